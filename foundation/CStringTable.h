@@ -1,0 +1,25 @@
+// One language's string table: message texts by numeric id.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+// Immutable once parsed; any thread may read it.
+class CStringTable
+{
+public:
+    CStringTable() = default;
+
+    // Parses the table file format: one entry a line, "<id><TAB><text>", UTF-8, with the escapes
+    // \n, \t and \\; blank lines and lines starting with '#' are skipped. A line that is not an entry
+    // is reported in `error` ("line 12: ...") and the parse fails; a later duplicate id replaces the earlier.
+    bool Parse(std::string_view text, std::wstring& error);
+
+    // The text of an id, or nullptr when the table lacks it.
+    const std::wstring* Find(std::uint32_t id) const;
+
+private:
+    std::map<std::uint32_t, std::wstring> m_entries;
+};

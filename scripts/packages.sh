@@ -1,0 +1,25 @@
+# Installs the Debian packages the build and the tests need, when any is missing. Sourced by run.sh and test.sh.
+
+KELVARO_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
+                  firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils)
+
+kelvaro_install_packages() {
+  local missing=()
+  local pkg
+  for pkg in "${KELVARO_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$pkg")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo=(sudo)
+  fi
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -q
+  # The server package must not ask questions or start a service that CI cannot run.
+  echo "firebird3.0-server shared/firebird/enabled boolean false" | "${sudo[@]}" debconf-set-selections 2>/dev/null || true
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}"
+}
