@@ -1,10 +1,13 @@
 # Helpers shared by the folders' CMakeLists.
 
 # kelvaro_library(<name> [LIBS <targets>...])
-# One static library from every .cpp directly in the calling folder.
+# One static library from every .cpp directly in the calling folder; none while the folder has no source.
 function(kelvaro_library name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})

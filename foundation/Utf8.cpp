@@ -40,7 +40,7 @@ std::wstring Utf8ToWide(std::string_view text)
         }
         if (!valid || code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
             out.push_back(kReplacement);
-            i = valid ? j : i + 1;
+            i = j;
             continue;
         }
         out.push_back(static_cast<wchar_t>(code));
