@@ -19,7 +19,5 @@ kelvaro_install_packages() {
   fi
   echo "Installing: ${missing[*]}"
   "${sudo[@]}" apt-get update -q
-  # The server package must not ask questions or start a service that CI cannot run.
-  echo "firebird3.0-server shared/firebird/enabled boolean false" | "${sudo[@]}" debconf-set-selections 2>/dev/null || true
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}"
 }
