@@ -1,0 +1,10 @@
+#include "dbclient/values/FBCUser.h"
+
+namespace FBC {
+
+void User::clear()
+{
+    *this = User();
+}
+
+}
