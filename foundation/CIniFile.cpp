@@ -1,0 +1,309 @@
+#include "foundation/CIniFile.h"
+
+#include "foundation/CharacterSetConvertTool.h"
+#include "foundation/Utf8.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace {
+
+const std::string kWhiteSpace = " \t\r\n";
+
+std::filesystem::path DiskPath(const std::string& path)
+{
+    return ToFileSystemPath(CharacterSetConvertTool::ToWide(path));
+}
+
+bool IsCommentMark(char c)
+{
+    return c == ';' || c == '#';
+}
+
+// Splits one trimmed, non-empty line into a record; a comment line only extends `pendingComment`.
+void ParseLine(const std::string& line, std::string& pendingComment, std::string& currentSection,
+               IniRecords& records)
+{
+    IniRecord record;
+    std::string body = line;
+    if (IsCommentMark(body.front())) {
+        if (body.find_first_of("[=") == std::string::npos) {
+            pendingComment += line + '\n';
+            return;
+        }
+        record.commentMark = body.front();
+        body = CIniFile::Trim(body.substr(1), kWhiteSpace);
+    }
+    record.comment = std::move(pendingComment);
+    pendingComment.clear();
+    if (!body.empty() && body.front() == '[') {
+        // A header without "]" takes the rest of the line as its name.
+        const auto close = body.find(']');
+        record.kind = IniRecord::Kind::Section;
+        record.section = body.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+        currentSection = record.section;
+    } else if (const auto equals = body.find('='); equals != std::string::npos) {
+        record.kind = IniRecord::Kind::Key;
+        record.section = currentSection;
+        record.key = body.substr(0, equals);
+        record.value = body.substr(equals + 1);
+    } else {
+        // Kept as it was read, mark included, so that saving writes it back unchanged.
+        record.kind = IniRecord::Kind::Text;
+        record.commentMark = ' ';
+        record.section = currentSection;
+        record.value = line;
+    }
+    records.push_back(std::move(record));
+}
+
+std::string FormatRecord(const IniRecord& record)
+{
+    std::string text = record.comment;
+    const std::string mark = record.commentMark == ' ' ? std::string() : std::string(1, record.commentMark);
+    switch (record.kind) {
+    case IniRecord::Kind::Section:
+        text += mark + '[' + record.section + "]\r\n";
+        break;
+    case IniRecord::Kind::Key:
+        text += mark + record.key + '=' + record.value + "\r\n";
+        break;
+    case IniRecord::Kind::Text:
+        if (!record.value.empty())
+            text += record.value + "\r\n";
+        break;
+    }
+    // Comment lines carry bare line feeds; the file gets CR LF throughout.
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out += '\r';
+        out += text[i];
+    }
+    return out;
+}
+
+IniRecords::iterator FindKey(IniRecords& records, const std::string& key, const std::string& section)
+{
+    return std::find_if(records.begin(), records.end(), [&](const IniRecord& r) {
+        return r.IsKey() && r.section == section && r.key == key;
+    });
+}
+
+IniRecords::iterator FindFirstOfSection(IniRecords& records, const std::string& section)
+{
+    return std::find_if(records.begin(), records.end(),
+                        [&](const IniRecord& r) { return r.section == section; });
+}
+
+}
+
+IniRecords CIniFile::GetSectionRecords(const std::string& path)
+{
+    IniRecords records;
+    if (!Load(path, records))
+        return {};
+    std::erase_if(records, [](const IniRecord& r) { return !r.IsSection(); });
+    return records;
+}
+
+bool CIniFile::Load(const std::string& path, IniRecords& records)
+{
+    std::ifstream in(DiskPath(path), std::ios::binary);
+    if (!in)
+        return false;
+    IniRecords loaded;
+    std::string pendingComment;
+    std::string currentSection;
+    std::string line;
+    while (std::getline(in, line)) {
+        line = Trim(line, kWhiteSpace);
+        if (!line.empty())
+            ParseLine(line, pendingComment, currentSection, loaded);
+    }
+    if (in.bad())
+        return false;
+    // Comment lines after the last record are kept in a record of their own.
+    if (!pendingComment.empty()) {
+        IniRecord trailer;
+        trailer.kind = IniRecord::Kind::Text;
+        trailer.section = currentSection;
+        trailer.comment = std::move(pendingComment);
+        loaded.push_back(std::move(trailer));
+    }
+    records = std::move(loaded);
+    return true;
+}
+
+bool CIniFile::Save(const std::string& path, const IniRecords& records)
+{
+    static std::atomic<unsigned> s_tempCounter{0};
+    if (path.empty())
+        return false;
+    const std::filesystem::path target = DiskPath(path);
+    std::filesystem::path temp = target;
+    temp += ".tmp" + std::to_string(getpid()) + '-' + std::to_string(s_tempCounter++);
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return false;
+        for (const IniRecord& record : records)
+            out << FormatRecord(record);
+        out.flush();
+        if (!out) {
+            out.close();
+            std::error_code ignored;
+            std::filesystem::remove(temp, ignored);
+            return false;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temp, target, error);
+    if (error) {
+        std::filesystem::remove(temp, error);
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> CIniFile::GetSectionNames(const std::string& path)
+{
+    std::vector<std::string> names;
+    for (const IniRecord& record : GetSectionRecords(path))
+        names.push_back(record.section);
+    return names;
+}
+
+IniRecords CIniFile::GetRecord(const std::string& key, const std::string& section, const std::string& path)
+{
+    IniRecords records;
+    if (!Load(path, records))
+        return {};
+    const auto found = FindKey(records, key, section);
+    if (found == records.end())
+        return {};
+    return {*found};
+}
+
+bool CIniFile::SectionExists(const std::string& section, const std::string& path)
+{
+    IniRecords records;
+    return Load(path, records) && FindFirstOfSection(records, section) != records.end();
+}
+
+bool CIniFile::KeyExists(const std::string& key, const std::string& section, const std::string& path)
+{
+    return !GetRecord(key, section, path).empty();
+}
+
+bool CIniFile::SetValue(const std::string& key, const std::string& value, const std::string& section,
+                        const std::string& path)
+{
+    IniRecords records;
+    if (!Load(path, records))
+        return false;
+    IniRecord keyRecord;
+    keyRecord.section = section;
+    keyRecord.key = key;
+    keyRecord.value = value;
+    if (const auto first = FindFirstOfSection(records, section); first != records.end()) {
+        if (const auto existing = FindKey(records, key, section); existing != records.end())
+            existing->value = value;
+        else
+            records.insert(first + 1, std::move(keyRecord));
+    } else {
+        IniRecord header;
+        header.kind = IniRecord::Kind::Section;
+        header.section = section;
+        records.push_back(std::move(header));
+        records.push_back(std::move(keyRecord));
+    }
+    return Save(path, records);
+}
+
+bool CIniFile::AddSection(const std::string& section, const std::string& path)
+{
+    IniRecords records;
+    if (!Load(path, records))
+        return false;
+    IniRecord header;
+    header.kind = IniRecord::Kind::Section;
+    header.section = section;
+    records.push_back(std::move(header));
+    return Save(path, records);
+}
+
+bool CIniFile::DeleteSection(const std::string& section, const std::string& path)
+{
+    IniRecords records;
+    if (!Load(path, records))
+        return false;
+    std::erase_if(records, [&](const IniRecord& r) { return r.section == section; });
+    return Save(path, records);
+}
+
+bool CIniFile::SetCommentMark(char mark, const std::string& section, const std::string& path)
+{
+    IniRecords records;
+    if (!Load(path, records))
+        return false;
+    for (IniRecord& record : records) {
+        // Text records are written back as read, so their mark stays blank.
+        if (record.section == section && record.kind != IniRecord::Kind::Text)
+            record.commentMark = mark;
+    }
+    return Save(path, records);
+}
+
+bool CIniFile::SetSectionComment(const std::string& comment, const std::string& section, const std::string& path)
+{
+    IniRecords records;
+    if (!Load(path, records))
+        return false;
+    const auto header = std::find_if(records.begin(), records.end(), [&](const IniRecord& r) {
+        return r.IsSection() && r.section == section;
+    });
+    if (header == records.end())
+        return false;
+    header->comment = comment;
+    // Any comment gets its closing line feed, so that it can never run into the header line.
+    if (!comment.empty() && comment.back() != '\n')
+        header->comment += '\n';
+    return Save(path, records);
+}
+
+bool CIniFile::CreateEmptyFile(const std::string& path)
+{
+    return Save(path, {});
+}
+
+std::string CIniFile::Trim(const std::string& text, const std::string& set, int mode)
+{
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    if (mode == TrimBoth || mode == TrimStart) {
+        begin = text.find_first_not_of(set);
+        if (begin == std::string::npos)
+            return {};
+    }
+    if (mode == TrimBoth || mode == TrimEnd) {
+        const auto last = text.find_last_not_of(set);
+        if (last == std::string::npos)
+            return {};
+        end = last + 1;
+    }
+    return text.substr(begin, end - begin);
+}
+
+bool CIniFile::FileExists(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(DiskPath(path), error);
+}
