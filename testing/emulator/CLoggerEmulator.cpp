@@ -1,0 +1,126 @@
+// The slave side of a QBus line.
+#include "testing/emulator/CLoggerEmulator.h"
+
+std::uint8_t CLoggerEmulator::AddDevice(std::unique_ptr<CEmuLogger> device)
+{
+    std::lock_guard lock(m_mutex);
+    for (const auto& present : m_devices) {
+        if (present->Address() == device->Address())
+            throw std::invalid_argument("emulator already has a device at address " + std::to_string(device->Address()));
+    }
+    m_devices.push_back(std::move(device));
+    return m_devices.back()->Address();
+}
+
+std::uint8_t CLoggerEmulator::AddDevice(std::uint8_t address, const CEmuIdentity& identity, std::uint8_t checksumKind)
+{
+    return AddDevice(std::make_unique<CEmuLogger>(address, identity, checksumKind));
+}
+
+CEmuLogger& CLoggerEmulator::FindDevice(std::uint8_t address)
+{
+    for (const auto& device : m_devices) {
+        if (device->Address() == address)
+            return *device;
+    }
+    throw std::invalid_argument("emulator has no device at address " + std::to_string(address));
+}
+
+void CLoggerEmulator::ApplyFault(std::vector<std::uint8_t>& reply, std::vector<std::uint8_t>& out)
+{
+    std::optional<CEmuFault> fault = m_persistent;
+    if (!m_queued.empty()) {
+        fault = m_queued.front();
+        m_queued.pop_front();
+    }
+    if (fault) {
+        if (fault->silence)
+            return;
+        out.insert(out.end(), fault->leadingBytes.begin(), fault->leadingBytes.end());
+        if (fault->corruptChecksum && !reply.empty())
+            reply.back() ^= 0xFF;
+    }
+    out.insert(out.end(), reply.begin(), reply.end());
+}
+
+std::vector<std::uint8_t> CLoggerEmulator::Receive(std::span<const std::uint8_t> bytes)
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<std::uint8_t> out;
+    for (const std::uint8_t byte : bytes) {
+        ++m_receivedBytes;
+        bool addressed = false;
+        std::optional<std::uint8_t> foreignAddress;
+        for (const auto& device : m_devices) {
+            std::vector<std::uint8_t> reply;
+            std::uint8_t address = 0;
+            switch (device->Receive(byte, reply, address)) {
+            case CEmuLogger::Outcome::Answered:
+                addressed = true;
+                ApplyFault(reply, out);
+                break;
+            case CEmuLogger::Outcome::Silent:
+                addressed = true;
+                break;
+            case CEmuLogger::Outcome::Foreign:
+                foreignAddress = address;
+                break;
+            case CEmuLogger::Outcome::Pending:
+                break;
+            }
+        }
+        if (foreignAddress && !addressed)
+            m_unexpected.push_back("request to address " + std::to_string(*foreignAddress) + ", which no device has");
+    }
+    return out;
+}
+
+void CLoggerEmulator::QueueFault(const CEmuFault& fault)
+{
+    std::lock_guard lock(m_mutex);
+    m_queued.push_back(fault);
+}
+
+void CLoggerEmulator::SetPersistentFault(const CEmuFault& fault)
+{
+    std::lock_guard lock(m_mutex);
+    m_persistent = fault;
+}
+
+void CLoggerEmulator::ClearFaults()
+{
+    std::lock_guard lock(m_mutex);
+    m_queued.clear();
+    m_persistent.reset();
+}
+
+void CLoggerEmulator::ResetReceivers()
+{
+    std::lock_guard lock(m_mutex);
+    for (const auto& device : m_devices)
+        device->ResetReceiver();
+}
+
+std::vector<std::string> CLoggerEmulator::Unexpected() const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<std::string> all = m_unexpected;
+    for (const auto& device : m_devices)
+        all.insert(all.end(), device->Unexpected().begin(), device->Unexpected().end());
+    return all;
+}
+
+std::size_t CLoggerEmulator::ReceivedByteCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_receivedBytes;
+}
+
+std::size_t CLoggerEmulator::RequestCount() const
+{
+    std::lock_guard lock(m_mutex);
+    std::size_t count = 0;
+    for (const auto& device : m_devices)
+        count += device->Requests().size();
+    return count;
+}

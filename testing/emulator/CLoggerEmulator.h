@@ -1,0 +1,73 @@
+// The slave side of a QBus line: one or more emulated loggers behind one byte stream.
+#pragma once
+
+#include "testing/emulator/CEmuFault.h"
+#include "testing/emulator/CEmuIdentity.h"
+#include "testing/emulator/CEmuLogger.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Bytes from the master go in through Receive; the bytes the loggers send back come out, faults
+// applied. Every device sees every byte, as on a shared line; replies of several devices to one
+// request come out one after the other. No I/O and no clock: a pseudo-terminal runner or a fake
+// connection moves the bytes. All members lock, so a test thread may configure the line while
+// another thread feeds it.
+class CLoggerEmulator
+{
+public:
+    CLoggerEmulator() = default;
+    CLoggerEmulator(const CLoggerEmulator&) = delete;
+    CLoggerEmulator& operator=(const CLoggerEmulator&) = delete;
+
+    // Adds a device; returns its address. Throws std::invalid_argument when the address is taken.
+    std::uint8_t AddDevice(std::unique_ptr<CEmuLogger> device);
+    std::uint8_t AddDevice(std::uint8_t address, const CEmuIdentity& identity, std::uint8_t checksumKind);
+
+    // Takes bytes from the master; returns the reply bytes they caused (empty while a request is
+    // incomplete, or when nobody answers).
+    std::vector<std::uint8_t> Receive(std::span<const std::uint8_t> bytes);
+
+    // The next reply gets this fault (queued faults apply one per reply, in order).
+    void QueueFault(const CEmuFault& fault);
+    // Every reply gets this fault while no queued fault is left.
+    void SetPersistentFault(const CEmuFault& fault);
+    void ClearFaults();
+
+    // Runs f(CEmuLogger&) on the device now at that address, under the lock. Throws
+    // std::invalid_argument when no device has the address.
+    template <typename F>
+    decltype(auto) WithDevice(std::uint8_t address, F&& f)
+    {
+        std::lock_guard lock(m_mutex);
+        return f(FindDevice(address));
+    }
+
+    // Forgets partly received frames in every device, e.g. after an aborted request.
+    void ResetReceivers();
+
+    // What was asked and could not be answered, by the line (no such address) and by the devices.
+    std::vector<std::string> Unexpected() const;
+    // Bytes received so far, and requests handled by all devices (right checksum, addressed).
+    std::size_t ReceivedByteCount() const;
+    std::size_t RequestCount() const;
+
+private:
+    CEmuLogger& FindDevice(std::uint8_t address);
+    void ApplyFault(std::vector<std::uint8_t>& reply, std::vector<std::uint8_t>& out);
+
+    mutable std::mutex m_mutex;
+    std::vector<std::unique_ptr<CEmuLogger>> m_devices;
+    std::deque<CEmuFault> m_queued;
+    std::optional<CEmuFault> m_persistent;
+    std::vector<std::string> m_unexpected;
+    std::size_t m_receivedBytes = 0;
+};
