@@ -64,6 +64,8 @@ int Ioctl(int fd, unsigned long request, void* argument)
 
 }  // namespace
 
+CSerialPort::CSerialPort() = default;
+
 CSerialPort::~CSerialPort()
 {
     CSerialPort::Close();
@@ -81,6 +83,17 @@ std::wstring CSerialPort::DevicePathOfName(const std::wstring& portName)
     if (portName.find(L'/') != std::wstring::npos)
         return portName;
     return L"/dev/" + portName;
+}
+
+bool CSerialPort::IsSerialDevice(const std::wstring& path)
+{
+    const int fd = ::open(ToFileSystemPath(path).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    termios settings{};
+    const bool terminal = ::tcgetattr(fd, &settings) == 0;
+    ::close(fd);
+    return terminal;
 }
 
 void CSerialPort::Open(int portNumber, std::uint32_t baud, SerialParity parity, std::uint8_t dataBits,

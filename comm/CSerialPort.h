@@ -23,7 +23,7 @@ enum class SerialWaitResult { Input, WakeUp, HangUp };
 class CSerialPort
 {
 public:
-    CSerialPort() = default;
+    CSerialPort();
     // Closes the port; never throws.
     virtual ~CSerialPort();
     CSerialPort(const CSerialPort&) = delete;
@@ -33,6 +33,8 @@ public:
     static std::wstring DevicePathOfNumber(int portNumber);
     // A name without '/' is taken under "/dev/"; a path is used as it stands.
     static std::wstring DevicePathOfName(const std::wstring& portName);
+    // Whether `path` opens as a terminal device. Opens it briefly without taking it (no lock, no settings).
+    static bool IsSerialDevice(const std::wstring& path);
 
     // Opens and configures the port; an open port is closed first. 1.5 stop bits, flow control with a
     // DSR or DTR handshake, a data-bit count outside 5..8 and an unknown baud rate are refused (EINVAL).

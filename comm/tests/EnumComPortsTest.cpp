@@ -1,0 +1,89 @@
+#include "comm/EnumComPorts.h"
+#include "comm/CSerialPort.h"
+#include "foundation/ModulePath.h"
+#include "testing/pty/CPseudoTerminalPair.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A program folder of its own holding "settings.ini" with the given text.
+class ProgramFolder
+{
+public:
+    explicit ProgramFolder(const std::string& settings)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kelvaro-ports-XXXXXX").string();
+        m_folder = ::mkdtemp(pattern.data());
+        WriteSettings(settings);
+        SetProgramFolder(m_folder.wstring() + L"/");
+    }
+    void WriteSettings(const std::string& settings) { std::ofstream(m_folder / "settings.ini") << settings; }
+    ~ProgramFolder()
+    {
+        SetProgramFolder(L"");
+        std::filesystem::remove_all(m_folder);
+    }
+    const std::filesystem::path& Path() const { return m_folder; }
+
+private:
+    std::filesystem::path m_folder;
+};
+
+bool Contains(const std::vector<std::wstring>& list, const std::wstring& item)
+{
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+}  // namespace
+
+TEST(EnumComPorts, ListsTheExtraPathsThatOpenAsSerialDevices)
+{
+    CPseudoTerminalPair first;
+    CPseudoTerminalPair second;
+    ProgramFolder folder("");
+    const std::filesystem::path link = folder.Path() / "LINK";
+    std::filesystem::create_symlink(second.SlavePath(), link);
+    // Blanks around entries, missing devices, an empty entry, a plain file and a repeated entry.
+    folder.WriteSettings("[Ports]\r\nextra=" + first.SlavePath() + " ; /tmp/kelvaro-no-such-port;kelvaro-no-such-port;;" +
+                         (folder.Path() / "settings.ini").string() + ";" + link.string() + ";" + second.SlavePath() +
+                         ";" + first.SlavePath() + "\r\n");
+
+    std::vector<std::wstring> ports = {L"stale entry"};
+    EnumComPorts(ports);
+
+    EXPECT_FALSE(Contains(ports, L"stale entry"));
+    EXPECT_TRUE(Contains(ports, first.SlavePathWide()));
+    EXPECT_TRUE(Contains(ports, second.SlavePathWide()));
+    EXPECT_TRUE(Contains(ports, link.wstring()));
+    EXPECT_EQ(std::count(ports.begin(), ports.end(), first.SlavePathWide()), 1);
+    for (const std::wstring& port : ports) {
+        SCOPED_TRACE(std::string(port.begin(), port.end()));
+        EXPECT_TRUE(CSerialPort::IsSerialDevice(port));
+    }
+    // Extra paths keep their order after the system's ports.
+    const auto at = [&](const std::wstring& item) { return std::find(ports.begin(), ports.end(), item); };
+    EXPECT_LT(at(first.SlavePathWide()), at(link.wstring()));
+    EXPECT_LT(at(link.wstring()), at(second.SlavePathWide()));
+}
+
+TEST(EnumComPorts, CommentedOutOrMissingExtrasAddNothing)
+{
+    CPseudoTerminalPair pair;
+    for (const std::string& settings : {";[Ports]\n;extra=" + pair.SlavePath() + "\n",
+                                       "[Ports]\n;extra=" + pair.SlavePath() + "\n",
+                                       "[Other]\nextra=" + pair.SlavePath() + "\n", std::string()}) {
+        SCOPED_TRACE(settings);
+        ProgramFolder folder(settings);
+        std::vector<std::wstring> ports;
+        EnumComPorts(ports);
+        EXPECT_FALSE(Contains(ports, pair.SlavePathWide()));
+    }
+}
