@@ -1,0 +1,79 @@
+// The data channel's defaults and its reopen interval.
+#include "comm/CoConnection.h"
+
+void CoConnection::AttachPort(CoSerialPort*)
+{
+}
+
+CoSerialPort* CoConnection::GetPort()
+{
+    return nullptr;
+}
+
+bool CoConnection::IsOpen(bool)
+{
+    return false;
+}
+
+void CoConnection::Close()
+{
+}
+
+std::uint32_t CoConnection::Read(std::uint8_t*, std::uint32_t)
+{
+    return 0;
+}
+
+std::uint32_t CoConnection::Write(const std::uint8_t*, std::uint32_t)
+{
+    return 0;
+}
+
+std::uint32_t CoConnection::GetRxCount()
+{
+    return 0;
+}
+
+std::uint32_t CoConnection::GetTxCount()
+{
+    return 0;
+}
+
+void CoConnection::ClearRxBuff()
+{
+}
+
+void CoConnection::ClearTxBuff()
+{
+}
+
+void CoConnection::WaitTxReady(std::uint32_t)
+{
+}
+
+std::int8_t CoConnection::WaitRx(std::uint32_t)
+{
+    return 0;
+}
+
+bool CoConnection::IsReopenDue()
+{
+    // The first attempt is always due, whatever the tick count; unsigned differences survive its wrap.
+    return !m_openAttempted || m_clock->Now() - m_lastOpenAttempt > m_reopenIntervalMs;
+}
+
+void CoConnection::StampOpenAttempt()
+{
+    m_lastOpenAttempt = m_clock->Now();
+    m_openAttempted = true;
+}
+
+void CoConnection::SetClock(CTickClock& clock)
+{
+    m_clock = &clock;
+}
+
+CTickClock& CoConnection::GetClock() const
+{
+    return *m_clock;
+}

@@ -1,0 +1,57 @@
+// The data channel under a protocol: reads, writes, waits and the reopen interval of a lost channel.
+#pragma once
+
+#include "comm/CTickClock.h"
+#include "foundation/CLoggable.h"
+
+#include <cstdint>
+
+class CoSerialPort;
+
+// The protocol holds one (not owned) and sends and receives every packet through it. No operation
+// throws: a channel that is not open and cannot be opened reads and writes nothing. The defaults here
+// describe a channel with nothing behind it; CoUART is the channel over a serial port. Used by the one
+// worker thread that owns the stack.
+class CoConnection : public CLoggable
+{
+public:
+    static constexpr std::uint32_t kReopenIntervalMs = 5000;
+
+    CoConnection(const CoConnection&) = delete;
+    CoConnection& operator=(const CoConnection&) = delete;
+    ~CoConnection() override = default;
+
+    virtual void AttachPort(CoSerialPort* port);
+    virtual CoSerialPort* GetPort();
+    // With tryOpen a closed channel is opened again, at most once per reopen interval.
+    virtual bool IsOpen(bool tryOpen);
+    virtual void Close();
+    // Both return how many bytes were read or queued; 0 when the channel failed.
+    virtual std::uint32_t Read(std::uint8_t* buffer, std::uint32_t count);
+    virtual std::uint32_t Write(const std::uint8_t* bytes, std::uint32_t count);
+    virtual std::uint32_t GetRxCount();
+    virtual std::uint32_t GetTxCount();
+    virtual void ClearRxBuff();
+    virtual void ClearTxBuff();
+    // Sends what is queued and waits for it to leave, at most limitMs.
+    virtual void WaitTxReady(std::uint32_t limitMs);
+    // 1 as soon as bytes are readable, -1 after timeoutMs; the base returns 0.
+    virtual std::int8_t WaitRx(std::uint32_t timeoutMs);
+
+    // More than the reopen interval has passed since the last open attempt (true before the first).
+    bool IsReopenDue();
+    void StampOpenAttempt();
+
+    // The clock must outlive the connection; the system clock by default.
+    void SetClock(CTickClock& clock);
+    CTickClock& GetClock() const;
+
+protected:
+    CoConnection() = default;
+
+private:
+    CTickClock* m_clock = &CTickClock::System();
+    std::uint32_t m_reopenIntervalMs = kReopenIntervalMs;
+    std::uint32_t m_lastOpenAttempt = 0;
+    bool m_openAttempted = false;
+};
