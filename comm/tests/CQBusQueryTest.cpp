@@ -110,6 +110,17 @@ void MemoryRead(CQBusPacket& rq, std::uint8_t function)
     rq.m_type = 2;
 }
 
+// Two 16-bit elements 0x1234 and 0x5678, in host order, to index 0x10.
+void WriteTwoWordsByIndex(CQBusPacket& rq)
+{
+    rq.m_address = 7;
+    rq.m_function = 0x27;
+    rq.m_word1 = 0x0010;
+    rq.m_count = 2;
+    rq.m_type = 2;
+    rq.m_data = {0x34, 0x12, 0x78, 0x56};
+}
+
 const RequestCase kRequestCases[] = {
     {"Identify", 0, false, [](CQBusPacket& rq) { rq.m_address = 5; rq.m_function = 0x20; }, {0x05, 0x20}},
     {"ReadVersion0TwoByteAddress", 0, false, [](CQBusPacket& rq) { MemoryRead(rq, 0x02); },
@@ -179,24 +190,10 @@ const RequestCase kRequestCases[] = {
      },
      {0x07, 0x25, 0x02, 0x01, 0x05, 0x00}},
     {"WriteByIndexLittleEndianKeepsData", 4, false,
-     [](CQBusPacket& rq) {
-         rq.m_address = 7;
-         rq.m_function = 0x27;
-         rq.m_word1 = 0x0010;
-         rq.m_count = 2;
-         rq.m_type = 2;
-         rq.m_data = {0x34, 0x12, 0x78, 0x56};
-     },
+     WriteTwoWordsByIndex,
      {0x07, 0x27, 0x10, 0x00, 0x00, 0x00, 0x02, 0x02, 0x34, 0x12, 0x78, 0x56}},
     {"WriteByIndexBigEndianTurnsElements", 4, true,
-     [](CQBusPacket& rq) {
-         rq.m_address = 7;
-         rq.m_function = 0x27;
-         rq.m_word1 = 0x0010;
-         rq.m_count = 2;
-         rq.m_type = 2;
-         rq.m_data = {0x34, 0x12, 0x78, 0x56};
-     },
+     WriteTwoWordsByIndex,
      {0x07, 0x27, 0x00, 0x10, 0x00, 0x00, 0x02, 0x02, 0x12, 0x34, 0x56, 0x78}},
     {"WriteByIndexBigEndianDateTimeElement", 4, true,
      [](CQBusPacket& rq) {
