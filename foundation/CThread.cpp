@@ -33,6 +33,8 @@ bool CThread::Resume()
 {
     if (m_suspendCount == 0)
         return true;
+    // Raised again in case an earlier attempt failed and dropped it.
+    m_running = true;
     try {
         m_thread = std::thread(&CThread::ThreadMain, this);
     } catch (const std::system_error&) {

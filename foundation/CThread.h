@@ -18,7 +18,7 @@ public:
     virtual ~CThread();
 
     // Starts the thread when it is suspended. True when it is no longer suspended; false when the system
-    // cannot make a thread (the running flag then drops, since Run never runs).
+    // cannot make a thread (it stays suspended and the running flag drops until a later Resume succeeds).
     bool Resume();
     bool IsSuspended() const;
 

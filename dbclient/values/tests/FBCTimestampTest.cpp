@@ -122,7 +122,7 @@ TEST(FBCTimestamp, MovesBeyondThirtyTwoBitDaysAreRefused)
     EXPECT_TRUE(timestamp == before);
 }
 
-TEST(FBCTimestamp, CopyChecksTheDateButAssignmentDoesNot)
+TEST(FBCTimestamp, CopyingAnOutOfRangeTimestampThrows)
 {
     FBC::Timestamp timestamp(9999, 12, 30, 23, 0, 0, 0);
     const FBC::Timestamp copy(timestamp);
