@@ -1,0 +1,97 @@
+// The logger emulator served on a pseudo-terminal.
+#include "testing/emulatorline/CEmulatorLine.h"
+
+#include "testing/emulator/CLoggerEmulator.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <poll.h>
+#include <span>
+#include <sys/eventfd.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Ten bits a character at 9600 bit/s.
+constexpr std::chrono::microseconds kByteTime9600{1042};
+
+}  // namespace
+
+CEmulatorLine::CEmulatorLine(CLoggerEmulator& emulator, Options options) : m_emulator(emulator), m_options(options)
+{
+    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wakeFd < 0)
+        throw std::system_error(errno, std::generic_category(), "eventfd for the emulator line");
+    m_thread = std::thread([this] { Serve(); });
+}
+
+CEmulatorLine::~CEmulatorLine()
+{
+    Stop();
+    ::close(m_wakeFd);
+}
+
+void CEmulatorLine::Stop()
+{
+    if (!m_thread.joinable())
+        return;
+    const std::uint64_t one = 1;
+    while (::write(m_wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+    m_thread.join();
+}
+
+void CEmulatorLine::HangUp()
+{
+    Stop();
+    m_pair.CloseMaster();
+}
+
+void CEmulatorLine::Send(const std::uint8_t* bytes, std::size_t count)
+{
+    if (!m_options.pace9600) {
+        m_pair.WriteMaster(std::vector<std::uint8_t>(bytes, bytes + count));
+        return;
+    }
+    auto due = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < count; ++i) {
+        std::this_thread::sleep_until(due);
+        m_pair.WriteMaster({bytes[i]});
+        due += kByteTime9600;
+    }
+}
+
+void CEmulatorLine::Serve()
+{
+    std::uint8_t buffer[512];
+    for (;;) {
+        pollfd p[2] = {{m_wakeFd, POLLIN, 0}, {m_pair.MasterFd(), POLLIN, 0}};
+        if (::poll(p, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (p[0].revents != 0)
+            return;
+        if ((p[1].revents & POLLIN) == 0)
+            return;
+        const ssize_t n = ::read(m_pair.MasterFd(), buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return;
+        m_received += static_cast<std::size_t>(n);
+        try {
+            if (m_options.echo)
+                Send(buffer, static_cast<std::size_t>(n));
+            const std::vector<std::uint8_t> reply =
+                m_emulator.Receive(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)));
+            Send(reply.data(), reply.size());
+        } catch (const std::system_error&) {
+            return;
+        }
+    }
+}

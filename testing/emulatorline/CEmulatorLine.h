@@ -1,0 +1,52 @@
+// A serial line to emulated loggers: a pseudo-terminal whose far end a thread serves with the emulator.
+#pragma once
+
+#include "testing/pty/CPseudoTerminalPair.h"
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <thread>
+
+class CLoggerEmulator;
+
+// The port under test opens SlavePath(); a thread of this object reads what the port sends from the master
+// end, echoes it when asked (a two-wire line), hands it to the emulator and writes the replies back,
+// optionally paced like a 9600 bit/s line (about 1.04 ms a byte). The emulator belongs to the test and
+// must outlive the line; the test may configure it while the line runs. Stops and joins its thread in the
+// destructor.
+class CEmulatorLine
+{
+public:
+    struct Options {
+        bool echo = false;
+        bool pace9600 = false;
+    };
+
+    // Throws std::system_error when no pseudo-terminal or wake-up descriptor can be had.
+    CEmulatorLine(CLoggerEmulator& emulator, Options options);
+    ~CEmulatorLine();
+    CEmulatorLine(const CEmulatorLine&) = delete;
+    CEmulatorLine& operator=(const CEmulatorLine&) = delete;
+
+    const std::string& SlavePath() const { return m_pair.SlavePath(); }
+    std::wstring SlavePathWide() const { return m_pair.SlavePathWide(); }
+
+    // Stops serving and closes the master end: whoever has the slave open sees the line hang up.
+    void HangUp();
+
+    // Bytes read from the port so far.
+    std::size_t ReceivedByteCount() const { return m_received; }
+
+private:
+    void Serve();
+    void Stop();
+    void Send(const std::uint8_t* bytes, std::size_t count);
+
+    CLoggerEmulator& m_emulator;
+    const Options m_options;
+    CPseudoTerminalPair m_pair;
+    int m_wakeFd = -1;
+    std::atomic<std::size_t> m_received{0};
+    std::thread m_thread;
+};
