@@ -3,6 +3,7 @@
 
 #include "comm/CSerialException.h"
 #include "comm/CoSerialPort.h"
+#include "foundation/CThreadCrashGuard.h"
 #include "foundation/Utf8.h"
 
 #include <exception>
@@ -19,6 +20,7 @@ CRxTxThread::~CRxTxThread()
 
 std::uint32_t CRxTxThread::Run()
 {
+    CThreadCrashGuard guard(L"Thread for data exchange via \u0421\u041E\u041C port (CRxTxThread)");
     SetPriority(15);
     CoSerialPort& port = GetPort();
     try {

@@ -2,6 +2,7 @@
 #include "comm/CSerialException.h"
 #include "testing/pty/CPseudoTerminalPair.h"
 #include "testing/pty/ProcessResources.h"
+#include "testing/pty/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -205,10 +206,8 @@ TEST(CoSerialPort, HangUpMakesThePortInactiveAndClosesIt)
     Open(port, pair);
     EXPECT_TRUE(port.IsActive());
     pair.CloseMaster();
-    // The I/O thread ends on its own; poll the public state until it has.
-    for (int i = 0; i < 500 && port.IsActive(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(port.IsActive());
+    // The I/O thread ends on its own; IsActive then closes the port.
+    EXPECT_TRUE(WaitUntil([&] { return !port.IsActive(); }));
     EXPECT_FALSE(port.IsOpen());
 }
 

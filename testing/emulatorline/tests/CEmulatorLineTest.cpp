@@ -5,14 +5,13 @@
 #include "comm/CoSerialPort.h"
 #include "testing/emulator/CLoggerEmulator.h"
 #include "testing/pty/ProcessResources.h"
+#include "testing/pty/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -113,9 +112,7 @@ TEST(CEmulatorLine, HangUpEndsThePortAndNothingIsLeftBehind)
                         SerialFlowControl::None);
         ASSERT_TRUE(port.IsActive());
         line.HangUp();
-        for (int i = 0; i < 500 && port.IsActive(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_FALSE(port.IsActive());
+        EXPECT_TRUE(WaitUntil([&] { return !port.IsActive(); }));
         EXPECT_FALSE(port.IsOpen());
         EXPECT_THROW(port.Reopen(), CSerialException);
     }
