@@ -64,7 +64,8 @@ public:
     // Waits for the echo of what was sent (bounded), then up to 180 ms for `count` bytes; copies what is
     // readable, at most `count`, and returns how many.
     std::uint32_t GetRx(std::uint8_t* buffer, std::uint32_t count);
-    // Drop queued or received bytes, in the driver and in the ring, and forget the echo state.
+    // Drop queued or received bytes, in the driver and in the ring, and forget the echo state. A failed
+    // purge (the port is closed or broken) throws CSerialException and leaves the ring as it was.
     void ClearTx();
     void ClearRx();
     // Sends what is queued, then waits up to `limitMs` for the echo to come back (RTS raised again);
