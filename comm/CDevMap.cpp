@@ -1,0 +1,464 @@
+#include "comm/CDevMap.h"
+
+#include "foundation/CharacterSetConvertTool.h"
+#include "foundation/CoMemIniFile.h"
+#include "foundation/HexConversion.h"
+#include "foundation/Transliterator.h"
+#include "foundation/Utf8.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <iterator>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+namespace {
+
+const char kDeviceIdSection[] = "=DeviceID=";
+
+std::wstring W(const std::string& text)
+{
+    return CharacterSetConvertTool::ToWide(text);
+}
+
+bool FileExists(const std::wstring& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(ToFileSystemPath(path), error);
+}
+
+bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+std::uint32_t HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return static_cast<std::uint32_t>(c - '0');
+    if (c >= 'A' && c <= 'F')
+        return static_cast<std::uint32_t>(c - 'A' + 10);
+    return static_cast<std::uint32_t>(c - 'a' + 10);
+}
+
+// Reads an "Address" value: leading white space, a sign and a "0x" prefix are accepted, reading stops
+// at the first character that is not a hex digit, and a text without digits gives 0. False when the
+// number does not fit into 32 bits or is negative, which no memory address can be.
+bool ParseHexAddress(const std::string& text, std::uint32_t& address)
+{
+    std::size_t i = text.find_first_not_of(" \t\r\n\v\f");
+    if (i == std::string::npos) {
+        address = 0;
+        return true;
+    }
+    bool negative = false;
+    if (text[i] == '+' || text[i] == '-')
+        negative = text[i++] == '-';
+    // "0x" counts as a prefix only when a digit follows; "0xZ" reads as the number 0, as strtoul does.
+    if (text.size() - i > 2 && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') && IsHexDigit(text[i + 2]))
+        i += 2;
+    std::uint64_t value = 0;
+    for (; i < text.size() && IsHexDigit(text[i]); ++i) {
+        value = value * 16 + HexDigitValue(text[i]);
+        if (value > std::numeric_limits<std::uint32_t>::max())
+            return false;
+    }
+    if (negative && value != 0)
+        return false;
+    address = static_cast<std::uint32_t>(value);
+    return true;
+}
+
+// Reads a version 1 field of hexadecimal digits (empty gives 0). False, with the reason, for a character
+// that is no hex digit and for a number above `maximum`, which would otherwise lose its first digits.
+bool ReadHexField(const std::string& text, std::uint32_t maximum, std::uint32_t& value, std::wstring& error)
+{
+    try {
+        value = HexToNumber(text.c_str(), static_cast<int>(text.size()));
+    } catch (const CHexConvertException& e) {
+        error = e.GetText();
+        return false;
+    }
+    const std::size_t significant = text.size() - std::min(text.size(), text.find_first_not_of('0'));
+    if (significant > 8 || value > maximum) {
+        wchar_t limit[16];
+        std::swprintf(limit, std::size(limit), L"%X", static_cast<unsigned>(maximum));
+        error = L"Value '" + W(text) + L"' is out of range, at most " + limit;
+        return false;
+    }
+    return true;
+}
+
+// Keeps a device-reported text from steering the file name: only ASCII letters, digits, ' ', '.', '_'
+// and '-' stay, anything else (a '/', a ':', a control character, a byte above 127) becomes '_'.
+std::string SanitiseFileNamePart(const std::string& text)
+{
+    std::string result = text;
+    for (char& c : result) {
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == ' ' || c == '.' || c == '_' || c == '-';
+        if (!keep)
+            c = '_';
+    }
+    return result;
+}
+
+}
+
+CDevMap::CDevMap(const std::string& name, const std::string& version)
+    : m_name(name), m_version(version)
+{
+    ConfigureLog(L"CDevMap");
+}
+
+CDevMap::CDevMap(const CDevMap& other)
+    : CLoggable()
+{
+    ConfigureLog(L"CDevMap");
+    CopyFrom(other);
+}
+
+CDevMap::~CDevMap()
+{
+    ClearVars();
+}
+
+void CDevMap::CopyFrom(const CDevMap& other)
+{
+    if (&other == this)
+        return;
+    ClearVars();
+    m_name = other.m_name;
+    m_version = other.m_version;
+    m_vars.reserve(other.m_vars.size());
+    for (const auto& var : other.m_vars)
+        m_vars.push_back(std::make_unique<CDevVar>(*var));
+}
+
+bool CDevMap::IsSameDevice(const std::string& name, const std::string& version) const
+{
+    return m_name == name && m_version == version;
+}
+
+bool CDevMap::IsSameDevice(const CDevMap& other) const
+{
+    return IsSameDevice(other.m_name, other.m_version);
+}
+
+void CDevMap::AddVar(std::unique_ptr<CDevVar> var)
+{
+    if (var)
+        m_vars.push_back(std::move(var));
+}
+
+void CDevMap::ClearVars()
+{
+    m_vars.clear();
+}
+
+CDevMap::Position CDevMap::GetFirstVarPosition() const
+{
+    return m_vars.empty() ? kEndPosition : 0;
+}
+
+const CDevVar* CDevMap::GetNextVar(Position& position) const
+{
+    if (position >= m_vars.size()) {
+        position = kEndPosition;
+        return nullptr;
+    }
+    const CDevVar* var = m_vars[position].get();
+    position = position + 1 < m_vars.size() ? position + 1 : kEndPosition;
+    return var;
+}
+
+CDevVar* CDevMap::GetNextVar(Position& position)
+{
+    return const_cast<CDevVar*>(static_cast<const CDevMap&>(*this).GetNextVar(position));
+}
+
+bool CDevMap::HasVar(const std::string& name) const
+{
+    for (const auto& var : m_vars) {
+        if (var->GetName() == name)
+            return true;
+    }
+    return false;
+}
+
+std::uint16_t CDevMap::GetIndexByName(const std::string& name) const
+{
+    for (const auto& var : m_vars) {
+        if (var->GetName() == name)
+            return var->GetIndex();
+    }
+    return CDevVar::kNoIndex;
+}
+
+std::uint32_t CDevMap::GetAddressByName(const std::string& name) const
+{
+    for (const auto& var : m_vars) {
+        if (var->GetName() == name)
+            return var->GetAddress();
+    }
+    return CDevVar::kNoAddress;
+}
+
+std::string CDevMap::GetNameByIndex(std::uint16_t index) const
+{
+    for (const auto& var : m_vars) {
+        if (var->GetIndex() == index)
+            return var->GetName();
+    }
+    return {};
+}
+
+std::string CDevMap::GetNameByAddress(std::uint32_t address, std::uint8_t type) const
+{
+    for (const auto& var : m_vars) {
+        const std::uint32_t start = var->GetAddress();
+        // Address 0 in a map means "no address"; the 64-bit end keeps a range near 4 GiB from wrapping.
+        if (var->GetType() != type || start == 0 || start == CDevVar::kNoAddress)
+            continue;
+        const std::uint64_t end = static_cast<std::uint64_t>(start) + var->GetByteSize();
+        if (address >= start && address < end)
+            return var->GetName();
+    }
+    return {};
+}
+
+void CDevMap::LogFileError(int level, const std::wstring& text)
+{
+    LogBoth(level, text, true);
+}
+
+bool CDevMap::LoadDm2(const std::wstring& path)
+{
+    ClearVars();
+    if (!FileExists(path)) {
+        LogFileError(3, L"The device map file '" + path + L"' does not exist");
+        return false;
+    }
+    std::string multiBytePath;
+    if (!CharacterSetConvertTool().UnicodeToMultiByte(path, multiBytePath)) {
+        LogFileError(3, L"Ошибка преобразования в мультибайт строки с названием файла: '" + path + L"'.");
+        return false;
+    }
+    CoMemIniFile ini;
+    if (!ini.LoadFromFile(multiBytePath)) {
+        LogFileError(3, L"Failed to load file '" + path + L"'");
+        return false;
+    }
+
+    for (const IniRecord& header : ini.GetSections()) {
+        const std::string& section = header.section;
+        const std::wstring where = L" in the device map [" + W(m_name) + L"/" + W(m_version) + L"], file: " + path;
+        if (section == kDeviceIdSection) {
+            m_name = ini.GetValue("Name", section, "DevName_Error");
+            m_version = ini.GetValue("Version", section, "DevVersion_Error");
+            continue;
+        }
+        if (ini.IsSectionCommented(section)) {
+            LogFileError(1, L"The commented out variable '" + W(section) + L"' is" + where);
+            continue;
+        }
+        if (section.empty()) {
+            LogFileError(3, L"Variable name does not specified. File: " + path);
+            continue;
+        }
+        if (HasVar(section)) {
+            LogFileError(2, L"Duplicated variable name '" + W(section) + L"'" + where);
+            continue;
+        }
+        const std::string comment = ini.GetValue("Comment", section, "");
+        const int type = ini.GetIntValue("Type", section, -1);
+        if (!CDevVar::IsValidType(type)) {
+            LogFileError(3, L"Incorrect value of the '" + W(section) + L"' variable type" + where);
+            continue;
+        }
+        const int count = ini.GetIntValue("Count", section, -1);
+        if (count < 1 || count > 250) {
+            LogFileError(3, L"Incorrect value of the '" + W(section) + L"' variable size" + where);
+            continue;
+        }
+        const int attribute = ini.GetIntValue("Writable", section, 0);
+        if (attribute < 0 || attribute > 0xFFFF) {
+            LogFileError(3, L"Incorrect value of the '" + W(section) + L"' variable attribute" + where);
+            continue;
+        }
+        std::uint32_t address = 0;
+        if (!ParseHexAddress(ini.GetValue("Address", section, ""), address)) {
+            LogFileError(3, L"Incorrect value of the '" + W(section) + L"' variable address" + where);
+            continue;
+        }
+        const int index = ini.GetIntValue("Index", section, CDevVar::kNoIndex);
+        if (index < 0 || index > CDevVar::kNoIndex) {
+            LogFileError(3, L"Incorrect value of the '" + W(section) + L"' variable index" + where);
+            continue;
+        }
+        if (address == 0 && index == CDevVar::kNoIndex) {
+            LogFileError(3, L"Nor address nor index of the variable '" + W(section) + L"' does not specified" + where);
+            continue;
+        }
+        auto var = std::make_unique<CDevVar>(section, static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(count),
+                                             address, static_cast<std::uint16_t>(attribute));
+        var->SetIndex(static_cast<std::uint16_t>(index));
+        var->SetComment(comment);
+        m_vars.push_back(std::move(var));
+    }
+    return true;
+}
+
+bool CDevMap::LoadIni(const std::wstring& path)
+{
+    ClearVars();
+    if (!FileExists(path)) {
+        LogFileError(3, L"The device map file '" + path + L"' does not exist");
+        return false;
+    }
+    std::string multiBytePath;
+    if (!CharacterSetConvertTool().UnicodeToMultiByte(path, multiBytePath)) {
+        LogFileError(3, L"Failed to convert unicode file name string to multibyte string. File name: '" + path + L"'.");
+        return false;
+    }
+    CoMemIniFile ini;
+    if (!ini.LoadFromFile(multiBytePath)) {
+        LogFileError(3, L"Failed to load file '" + path + L"'");
+        return false;
+    }
+    const std::vector<IniRecord> sections = ini.GetSections();
+
+    std::string header;
+    for (const IniRecord& record : sections) {
+        if (record.section.find('/') != std::string::npos) {
+            header = record.section;
+            break;
+        }
+        LogFileError(2, L"Unknown section '" + W(record.section) + L"' has been found in the device map file (" + path + L")");
+    }
+    if (header.empty())
+        return true;
+    if (ini.GetIntValue("ID", header, 0) != 1) {
+        LogFileError(3, L"Wrong file format of the device map file: '" + path + L"'");
+        return false;
+    }
+    const std::size_t slash = header.find('/');
+    m_name = header.substr(0, slash);
+    m_version = header.substr(slash + 1);
+
+    for (const IniRecord& record : sections) {
+        const std::string& section = record.section;
+        const std::wstring where = L" - section: " + W(section) + L" (" + path + L")";
+        if (section.compare(0, 2, "1-") != 0) {
+            LogFileError(2, L"Unknown variable '" + W(section) + L"' has been found in the device map file " + W(header) +
+                                L" (" + path + L")");
+            continue;
+        }
+        if (ini.IsSectionCommented(section)) {
+            LogFileError(1, L"The commented out variable '" + W(section) + L"' is in the device map file " + W(header) +
+                                L" (" + path + L")");
+            continue;
+        }
+        std::uint32_t address = 0;
+        std::wstring error;
+        if (!ReadHexField(section.substr(2), 0xFFFFFFFF, address, error)) {
+            LogFileError(3, error + where);
+            continue;
+        }
+        const int type = ini.GetIntValue("Type", section, -1);
+        if (!CDevVar::IsValidType(type)) {
+            LogFileError(3, L"Incorrect value of the variable type" + where + L", Type=" + W(ini.GetValue("Type", section, "")));
+            continue;
+        }
+        const int count = ini.GetIntValue("Count", section, 0);
+        if (count < 1 || count > 250) {
+            LogFileError(3, L"Incorrect value of the variable size" + where + L", Count=" + W(ini.GetValue("Count", section, "")));
+            continue;
+        }
+        const std::string func = ini.GetValue("Func", section, "");
+        std::uint32_t attribute = 0;
+        if (!ReadHexField(func, 0xFFFF, attribute, error)) {
+            LogFileError(3, error + where + L", Func=" + W(func));
+            continue;
+        }
+        const std::string name = ini.GetValue("Name", section, "");
+        if (name.empty()) {
+            LogFileError(3, L"Variable name does not specified" + where);
+            continue;
+        }
+        if (HasVar(name)) {
+            LogFileError(2, L"Duplicated variable name '" + W(name) + L"' in the device map file " + W(header) + L" (" + path +
+                                L")");
+            continue;
+        }
+        auto var = std::make_unique<CDevVar>(name, static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(count), address,
+                                             static_cast<std::uint16_t>(attribute));
+        var->SetComment(ini.GetValue("Comment", section, ""));
+        m_vars.push_back(std::move(var));
+    }
+    return true;
+}
+
+bool CDevMap::SaveToFile(const std::wstring& path, int formatVersion)
+{
+    std::string multiBytePath;
+    if (!CharacterSetConvertTool().UnicodeToMultiByte(path, multiBytePath)) {
+        LogFileError(3, L"Failed to convert unicode file name string to multibyte string. File name: '" + path + L"'.");
+        return false;
+    }
+    if (formatVersion != 2) {
+        LogFileError(3, L"Device map file format version " + std::to_wstring(formatVersion) +
+                            L" cannot be written, only version 2. File: '" + path + L"'");
+        return false;
+    }
+    // The file is rewritten from scratch; every new key goes to the top of its section, so the keys are
+    // set in the reverse of their order in the file.
+    CoMemIniFile ini;
+    ini.SetValue("Version", m_version, kDeviceIdSection);
+    ini.SetValue("Name", m_name, kDeviceIdSection);
+    for (const auto& var : m_vars) {
+        const std::string& section = var->GetName();
+        char address[16];
+        std::snprintf(address, sizeof address, "%08X", static_cast<unsigned>(var->GetAddress()));
+        ini.SetValue("Comment", var->GetComment(), section);
+        ini.SetValue("Index", std::to_string(var->GetIndex()), section);
+        ini.SetValue("Address", address, section);
+        ini.SetValue("Writable", std::to_string(var->GetAttribute()), section);
+        ini.SetValue("Count", std::to_string(var->GetCount()), section);
+        ini.SetValue("Type", std::to_string(var->GetType()), section);
+        ini.SetSectionComment("; -", section);
+    }
+    return ini.SaveToFile(multiBytePath);
+}
+
+bool CDevMap::SaveToFolder(const std::wstring& folder, const std::wstring& fileName)
+{
+    std::wstring target = folder;
+    while (!target.empty() && target.front() == L'"')
+        target.erase(0, 1);
+    while (!target.empty() && target.back() == L'"')
+        target.pop_back();
+    while (!target.empty() && target.back() == L'/')
+        target.pop_back();
+    while (!target.empty() && target.back() == L'\\')
+        target.pop_back();
+
+    std::wstring name = fileName;
+    if (name.empty()) {
+        std::string deviceName = m_name;
+        std::string version = m_version;
+        const Transliterator transliterator;
+        if (transliterator.ContainsCyrillic(deviceName))
+            transliterator.Apply(deviceName);
+        if (transliterator.ContainsCyrillic(version))
+            transliterator.Apply(version);
+        std::string composed = SanitiseFileNamePart(deviceName) + "_" + SanitiseFileNamePart(version) + ".dm2";
+        // A leading '.' would hide the file or, as "..", leave the folder.
+        if (composed.front() == '.')
+            composed.front() = '_';
+        name = W(composed);
+    }
+    return SaveToFile(target + L"/" + name, 2);
+}

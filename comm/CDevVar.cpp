@@ -1,0 +1,24 @@
+#include "comm/CDevVar.h"
+
+#include "comm/VariableTypeSize.h"
+
+CDevVar::CDevVar(const std::string& name, std::uint8_t type, std::uint8_t count, std::uint32_t address,
+                 std::uint16_t attribute)
+    : m_name(name), m_address(address), m_type(type), m_count(count), m_attribute(attribute)
+{
+}
+
+void CDevVar::CopyFrom(const CDevVar& other)
+{
+    *this = other;
+}
+
+std::uint32_t CDevVar::GetByteSize() const
+{
+    return static_cast<std::uint32_t>(m_count) * GetVariableTypeSize(m_type);
+}
+
+bool CDevVar::IsValidType(int typeCode)
+{
+    return typeCode >= 0 && typeCode <= 9 && typeCode != 7;
+}
