@@ -1,6 +1,7 @@
 #include "comm/CDevMap.h"
 
 #include "foundation/CharacterSetConvertTool.h"
+#include "foundation/CIniFile.h"
 #include "foundation/CoMemIniFile.h"
 #include "foundation/HexConversion.h"
 #include "foundation/Transliterator.h"
@@ -9,9 +10,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
-#include <iterator>
 #include <filesystem>
+#include <iterator>
 #include <limits>
+#include <map>
+#include <memory>
 #include <system_error>
 
 namespace {
@@ -90,6 +93,32 @@ bool ReadHexField(const std::string& text, std::uint32_t maximum, std::uint32_t&
     }
     return true;
 }
+
+// The records of a map file split by section. CoIniFile copies every record for each look-up; looking a
+// key up among the records of its own section gives the same first match without that copying.
+class SectionFiles
+{
+public:
+    explicit SectionFiles(CoMemIniFile& file)
+    {
+        IniRecords all;
+        file.Load({}, all);
+        std::map<std::string, IniRecords> bySection;
+        for (IniRecord& record : all)
+            bySection[record.section].push_back(std::move(record));
+        for (auto& [section, records] : bySection) {
+            auto sectionFile = std::make_unique<CoMemIniFile>();
+            sectionFile->Save({}, records);
+            m_files.emplace(section, std::move(sectionFile));
+        }
+    }
+
+    // Every section of the file has one.
+    CoMemIniFile& Of(const std::string& section) { return *m_files.at(section); }
+
+private:
+    std::map<std::string, std::unique_ptr<CoMemIniFile>> m_files;
+};
 
 // Keeps a device-reported text from steering the file name: only ASCII letters, digits, ' ', '.', '_'
 // and '-' stay, anything else (a '/', a ':', a control character, a byte above 127) becomes '_'.
@@ -246,14 +275,16 @@ bool CDevMap::LoadDm2(const std::wstring& path)
         LogFileError(3, L"Ошибка преобразования в мультибайт строки с названием файла: '" + path + L"'.");
         return false;
     }
-    CoMemIniFile ini;
-    if (!ini.LoadFromFile(multiBytePath)) {
+    CoMemIniFile file;
+    if (!file.LoadFromFile(multiBytePath)) {
         LogFileError(3, L"Failed to load file '" + path + L"'");
         return false;
     }
+    SectionFiles sections(file);
 
-    for (const IniRecord& header : ini.GetSections()) {
+    for (const IniRecord& header : file.GetSections()) {
         const std::string& section = header.section;
+        CoMemIniFile& ini = sections.Of(section);
         const std::wstring where = L" in the device map [" + W(m_name) + L"/" + W(m_version) + L"], file: " + path;
         if (section == kDeviceIdSection) {
             m_name = ini.GetValue("Name", section, "DevName_Error");
@@ -323,15 +354,16 @@ bool CDevMap::LoadIni(const std::wstring& path)
         LogFileError(3, L"Failed to convert unicode file name string to multibyte string. File name: '" + path + L"'.");
         return false;
     }
-    CoMemIniFile ini;
-    if (!ini.LoadFromFile(multiBytePath)) {
+    CoMemIniFile file;
+    if (!file.LoadFromFile(multiBytePath)) {
         LogFileError(3, L"Failed to load file '" + path + L"'");
         return false;
     }
-    const std::vector<IniRecord> sections = ini.GetSections();
+    const IniRecords headers = file.GetSections();
+    SectionFiles sections(file);
 
     std::string header;
-    for (const IniRecord& record : sections) {
+    for (const IniRecord& record : headers) {
         if (record.section.find('/') != std::string::npos) {
             header = record.section;
             break;
@@ -340,7 +372,7 @@ bool CDevMap::LoadIni(const std::wstring& path)
     }
     if (header.empty())
         return true;
-    if (ini.GetIntValue("ID", header, 0) != 1) {
+    if (sections.Of(header).GetIntValue("ID", header, 0) != 1) {
         LogFileError(3, L"Wrong file format of the device map file: '" + path + L"'");
         return false;
     }
@@ -348,8 +380,9 @@ bool CDevMap::LoadIni(const std::wstring& path)
     m_name = header.substr(0, slash);
     m_version = header.substr(slash + 1);
 
-    for (const IniRecord& record : sections) {
+    for (const IniRecord& record : headers) {
         const std::string& section = record.section;
+        CoMemIniFile& ini = sections.Of(section);
         const std::wstring where = L" - section: " + W(section) + L" (" + path + L")";
         if (section.compare(0, 2, "1-") != 0) {
             LogFileError(2, L"Unknown variable '" + W(section) + L"' has been found in the device map file " + W(header) +
@@ -413,24 +446,42 @@ bool CDevMap::SaveToFile(const std::wstring& path, int formatVersion)
                             L" cannot be written, only version 2. File: '" + path + L"'");
         return false;
     }
-    // The file is rewritten from scratch; every new key goes to the top of its section, so the keys are
-    // set in the reverse of their order in the file.
-    CoMemIniFile ini;
-    ini.SetValue("Version", m_version, kDeviceIdSection);
-    ini.SetValue("Name", m_name, kDeviceIdSection);
+    // The file is rewritten from scratch in the layout the INI writer gives when the keys are set one by one
+    // (each new key goes to the top of its section), built here in one pass instead of one file pass per key.
+    IniRecords records;
+    const auto addSection = [&records](const std::string& section, const std::string& comment) {
+        IniRecord header;
+        header.comment = comment;
+        header.section = section;
+        header.kind = IniRecord::Kind::Section;
+        records.push_back(std::move(header));
+    };
+    const auto addKey = [&records](const std::string& key, const std::string& value) {
+        IniRecord record;
+        record.section = records.back().section;
+        record.key = key;
+        record.value = value;
+        records.push_back(std::move(record));
+    };
+    addSection(kDeviceIdSection, "");
+    addKey("Name", m_name);
+    addKey("Version", m_version);
     for (const auto& var : m_vars) {
-        const std::string& section = var->GetName();
         char address[16];
         std::snprintf(address, sizeof address, "%08X", static_cast<unsigned>(var->GetAddress()));
-        ini.SetValue("Comment", var->GetComment(), section);
-        ini.SetValue("Index", std::to_string(var->GetIndex()), section);
-        ini.SetValue("Address", address, section);
-        ini.SetValue("Writable", std::to_string(var->GetAttribute()), section);
-        ini.SetValue("Count", std::to_string(var->GetCount()), section);
-        ini.SetValue("Type", std::to_string(var->GetType()), section);
-        ini.SetSectionComment("; -", section);
+        addSection(var->GetName(), "; -\n");
+        addKey("Type", std::to_string(var->GetType()));
+        addKey("Count", std::to_string(var->GetCount()));
+        addKey("Writable", std::to_string(var->GetAttribute()));
+        addKey("Address", address);
+        addKey("Index", std::to_string(var->GetIndex()));
+        addKey("Comment", var->GetComment());
     }
-    return ini.SaveToFile(multiBytePath);
+    if (!CIniFile().Save(multiBytePath, records)) {
+        LogFileError(3, L"Failed to write the device map file '" + path + L"'");
+        return false;
+    }
+    return true;
 }
 
 bool CDevMap::SaveToFolder(const std::wstring& folder, const std::wstring& fileName)
