@@ -258,28 +258,30 @@ std::string CDevMap::GetNameByAddress(std::uint32_t address, std::uint8_t type) 
     return {};
 }
 
-void CDevMap::LogFileError(int level, const std::wstring& text)
-{
-    LogBoth(level, text, true);
-}
-
-bool CDevMap::LoadDm2(const std::wstring& path)
+bool CDevMap::OpenFile(const std::wstring& path, const std::wstring& conversionError, CoMemIniFile& file)
 {
     ClearVars();
     if (!FileExists(path)) {
-        LogFileError(3, L"The device map file '" + path + L"' does not exist");
+        LogBoth(3, L"The device map file '" + path + L"' does not exist");
         return false;
     }
     std::string multiBytePath;
     if (!CharacterSetConvertTool().UnicodeToMultiByte(path, multiBytePath)) {
-        LogFileError(3, L"Ошибка преобразования в мультибайт строки с названием файла: '" + path + L"'.");
+        LogBoth(3, conversionError);
         return false;
     }
-    CoMemIniFile file;
     if (!file.LoadFromFile(multiBytePath)) {
-        LogFileError(3, L"Failed to load file '" + path + L"'");
+        LogBoth(3, L"Failed to load file '" + path + L"'");
         return false;
     }
+    return true;
+}
+
+bool CDevMap::LoadDm2(const std::wstring& path)
+{
+    CoMemIniFile file;
+    if (!OpenFile(path, L"Ошибка преобразования в мультибайт строки с названием файла: '" + path + L"'.", file))
+        return false;
     SectionFiles sections(file);
 
     for (const IniRecord& header : file.GetSections()) {
@@ -292,45 +294,45 @@ bool CDevMap::LoadDm2(const std::wstring& path)
             continue;
         }
         if (ini.IsSectionCommented(section)) {
-            LogFileError(1, L"The commented out variable '" + W(section) + L"' is" + where);
+            LogBoth(1, L"The commented out variable '" + W(section) + L"' is" + where);
             continue;
         }
         if (section.empty()) {
-            LogFileError(3, L"Variable name does not specified. File: " + path);
+            LogBoth(3, L"Variable name does not specified. File: " + path);
             continue;
         }
         if (HasVar(section)) {
-            LogFileError(2, L"Duplicated variable name '" + W(section) + L"'" + where);
+            LogBoth(2, L"Duplicated variable name '" + W(section) + L"'" + where);
             continue;
         }
         const std::string comment = ini.GetValue("Comment", section, "");
         const int type = ini.GetIntValue("Type", section, -1);
         if (!CDevVar::IsValidType(type)) {
-            LogFileError(3, L"Incorrect value of the '" + W(section) + L"' variable type" + where);
+            LogBoth(3, L"Incorrect value of the '" + W(section) + L"' variable type" + where);
             continue;
         }
         const int count = ini.GetIntValue("Count", section, -1);
         if (count < 1 || count > 250) {
-            LogFileError(3, L"Incorrect value of the '" + W(section) + L"' variable size" + where);
+            LogBoth(3, L"Incorrect value of the '" + W(section) + L"' variable size" + where);
             continue;
         }
         const int attribute = ini.GetIntValue("Writable", section, 0);
         if (attribute < 0 || attribute > 0xFFFF) {
-            LogFileError(3, L"Incorrect value of the '" + W(section) + L"' variable attribute" + where);
+            LogBoth(3, L"Incorrect value of the '" + W(section) + L"' variable attribute" + where);
             continue;
         }
         std::uint32_t address = 0;
         if (!ParseHexAddress(ini.GetValue("Address", section, ""), address)) {
-            LogFileError(3, L"Incorrect value of the '" + W(section) + L"' variable address" + where);
+            LogBoth(3, L"Incorrect value of the '" + W(section) + L"' variable address" + where);
             continue;
         }
         const int index = ini.GetIntValue("Index", section, CDevVar::kNoIndex);
         if (index < 0 || index > CDevVar::kNoIndex) {
-            LogFileError(3, L"Incorrect value of the '" + W(section) + L"' variable index" + where);
+            LogBoth(3, L"Incorrect value of the '" + W(section) + L"' variable index" + where);
             continue;
         }
         if (address == 0 && index == CDevVar::kNoIndex) {
-            LogFileError(3, L"Nor address nor index of the variable '" + W(section) + L"' does not specified" + where);
+            LogBoth(3, L"Nor address nor index of the variable '" + W(section) + L"' does not specified" + where);
             continue;
         }
         auto var = std::make_unique<CDevVar>(section, static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(count),
@@ -344,21 +346,9 @@ bool CDevMap::LoadDm2(const std::wstring& path)
 
 bool CDevMap::LoadIni(const std::wstring& path)
 {
-    ClearVars();
-    if (!FileExists(path)) {
-        LogFileError(3, L"The device map file '" + path + L"' does not exist");
-        return false;
-    }
-    std::string multiBytePath;
-    if (!CharacterSetConvertTool().UnicodeToMultiByte(path, multiBytePath)) {
-        LogFileError(3, L"Failed to convert unicode file name string to multibyte string. File name: '" + path + L"'.");
-        return false;
-    }
     CoMemIniFile file;
-    if (!file.LoadFromFile(multiBytePath)) {
-        LogFileError(3, L"Failed to load file '" + path + L"'");
+    if (!OpenFile(path, L"Failed to convert unicode file name string to multibyte string. File name: '" + path + L"'.", file))
         return false;
-    }
     const IniRecords headers = file.GetSections();
     SectionFiles sections(file);
 
@@ -368,12 +358,12 @@ bool CDevMap::LoadIni(const std::wstring& path)
             header = record.section;
             break;
         }
-        LogFileError(2, L"Unknown section '" + W(record.section) + L"' has been found in the device map file (" + path + L")");
+        LogBoth(2, L"Unknown section '" + W(record.section) + L"' has been found in the device map file (" + path + L")");
     }
     if (header.empty())
         return true;
     if (sections.Of(header).GetIntValue("ID", header, 0) != 1) {
-        LogFileError(3, L"Wrong file format of the device map file: '" + path + L"'");
+        LogBoth(3, L"Wrong file format of the device map file: '" + path + L"'");
         return false;
     }
     const std::size_t slash = header.find('/');
@@ -385,44 +375,44 @@ bool CDevMap::LoadIni(const std::wstring& path)
         CoMemIniFile& ini = sections.Of(section);
         const std::wstring where = L" - section: " + W(section) + L" (" + path + L")";
         if (section.compare(0, 2, "1-") != 0) {
-            LogFileError(2, L"Unknown variable '" + W(section) + L"' has been found in the device map file " + W(header) +
+            LogBoth(2, L"Unknown variable '" + W(section) + L"' has been found in the device map file " + W(header) +
                                 L" (" + path + L")");
             continue;
         }
         if (ini.IsSectionCommented(section)) {
-            LogFileError(1, L"The commented out variable '" + W(section) + L"' is in the device map file " + W(header) +
+            LogBoth(1, L"The commented out variable '" + W(section) + L"' is in the device map file " + W(header) +
                                 L" (" + path + L")");
             continue;
         }
         std::uint32_t address = 0;
         std::wstring error;
         if (!ReadHexField(section.substr(2), 0xFFFFFFFF, address, error)) {
-            LogFileError(3, error + where);
+            LogBoth(3, error + where);
             continue;
         }
         const int type = ini.GetIntValue("Type", section, -1);
         if (!CDevVar::IsValidType(type)) {
-            LogFileError(3, L"Incorrect value of the variable type" + where + L", Type=" + W(ini.GetValue("Type", section, "")));
+            LogBoth(3, L"Incorrect value of the variable type" + where + L", Type=" + W(ini.GetValue("Type", section, "")));
             continue;
         }
         const int count = ini.GetIntValue("Count", section, 0);
         if (count < 1 || count > 250) {
-            LogFileError(3, L"Incorrect value of the variable size" + where + L", Count=" + W(ini.GetValue("Count", section, "")));
+            LogBoth(3, L"Incorrect value of the variable size" + where + L", Count=" + W(ini.GetValue("Count", section, "")));
             continue;
         }
         const std::string func = ini.GetValue("Func", section, "");
         std::uint32_t attribute = 0;
         if (!ReadHexField(func, 0xFFFF, attribute, error)) {
-            LogFileError(3, error + where + L", Func=" + W(func));
+            LogBoth(3, error + where + L", Func=" + W(func));
             continue;
         }
         const std::string name = ini.GetValue("Name", section, "");
         if (name.empty()) {
-            LogFileError(3, L"Variable name does not specified" + where);
+            LogBoth(3, L"Variable name does not specified" + where);
             continue;
         }
         if (HasVar(name)) {
-            LogFileError(2, L"Duplicated variable name '" + W(name) + L"' in the device map file " + W(header) + L" (" + path +
+            LogBoth(2, L"Duplicated variable name '" + W(name) + L"' in the device map file " + W(header) + L" (" + path +
                                 L")");
             continue;
         }
@@ -438,11 +428,11 @@ bool CDevMap::SaveToFile(const std::wstring& path, int formatVersion)
 {
     std::string multiBytePath;
     if (!CharacterSetConvertTool().UnicodeToMultiByte(path, multiBytePath)) {
-        LogFileError(3, L"Failed to convert unicode file name string to multibyte string. File name: '" + path + L"'.");
+        LogBoth(3, L"Failed to convert unicode file name string to multibyte string. File name: '" + path + L"'.");
         return false;
     }
     if (formatVersion != 2) {
-        LogFileError(3, L"Device map file format version " + std::to_wstring(formatVersion) +
+        LogBoth(3, L"Device map file format version " + std::to_wstring(formatVersion) +
                             L" cannot be written, only version 2. File: '" + path + L"'");
         return false;
     }
@@ -478,7 +468,7 @@ bool CDevMap::SaveToFile(const std::wstring& path, int formatVersion)
         addKey("Comment", var->GetComment());
     }
     if (!CIniFile().Save(multiBytePath, records)) {
-        LogFileError(3, L"Failed to write the device map file '" + path + L"'");
+        LogBoth(3, L"Failed to write the device map file '" + path + L"'");
         return false;
     }
     return true;

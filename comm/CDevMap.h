@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class CoMemIniFile;
+
 // A map is identified by its (device name, version) pair and owns its variables. Names, versions and
 // variable texts are code page 1251; paths are wide. A map and the variables it hands out belong to the
 // thread that owns it (the device-map library hands its maps out for reading only).
@@ -70,7 +72,8 @@ public:
     bool SaveToFolder(const std::wstring& folder, const std::wstring& fileName);
 
 private:
-    void LogFileError(int level, const std::wstring& text);
+    // Clears the variables and loads the map file; false, logged, when it is missing or unreadable.
+    bool OpenFile(const std::wstring& path, const std::wstring& conversionError, CoMemIniFile& file);
 
     std::string m_name;
     std::string m_version;

@@ -34,7 +34,7 @@ TEST(CDevMapIniFile, ReadsTheDeviceIdFromTheHead)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fileName);
         WriteBytes(folder.Path() / c.fileName, c.bytes);
-        const std::wstring path = folder.Wide() + L"/" + Utf8ToWide(c.fileName);
+        const std::wstring path = folder.Wide() + Utf8ToWide(c.fileName);
         CDevMapIniFile file(path);
         EXPECT_EQ(file.ReadDeviceId(), c.error == nullptr);
         EXPECT_EQ(file.GetName(), c.name);
@@ -44,7 +44,7 @@ TEST(CDevMapIniFile, ReadsTheDeviceIdFromTheHead)
         }
     }
 
-    CDevMapIniFile missing(folder.Wide() + L"/missing.dm2");
+    CDevMapIniFile missing(folder.Wide() + L"missing.dm2");
     EXPECT_FALSE(missing.ReadDeviceId());
-    EXPECT_EQ(missing.GetError(), L"Can not open file for reading '" + folder.Wide() + L"/missing.dm2'");
+    EXPECT_EQ(missing.GetError(), L"Can not open file for reading '" + folder.Wide() + L"missing.dm2'");
 }

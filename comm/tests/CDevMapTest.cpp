@@ -17,12 +17,11 @@ protected:
         log.Attach(shared);
         map.SetSharedLogger(&shared);
     }
-    ~DevMapFile() override { map.SetSharedLogger(nullptr); }
 
     std::wstring Write(const std::string& fileName, const std::string& bytes)
     {
         WriteBytes(folder.Path() / fileName, bytes);
-        return folder.Wide() + L"/" + Utf8ToWide(fileName);
+        return folder.Wide() + Utf8ToWide(fileName);
     }
 
     TempFolder folder;
@@ -101,7 +100,7 @@ TEST_F(DevMapFile, WritesTheVersion2LayoutExactly)
     CDevMap written("KT-1", "2.0");
     Add(written, {"Temp", 3, 1, 0x1A00, CDevVar::kNoIndex, 0, ""});
     Add(written, {"Flow", 9, 2, 0, 4, 257, "m3/h"});
-    const std::wstring path = folder.Wide() + L"/out.dm2";
+    const std::wstring path = folder.Wide() + L"out.dm2";
     ASSERT_TRUE(written.SaveToFile(path, 2));
 
     EXPECT_EQ(ReadBytes(folder.Path() / "out.dm2"),
@@ -124,7 +123,7 @@ TEST_F(DevMapFile, WrittenMapReadsBackEqual)
     };
     for (const VarFields& v : vars)
         Add(written, v);
-    const std::wstring path = folder.Wide() + L"/map.dm2";
+    const std::wstring path = folder.Wide() + L"map.dm2";
     ASSERT_TRUE(written.SaveToFile(path, 2));
     // Writing over an existing file replaces it.
     ASSERT_TRUE(written.SaveToFile(path, 2));
@@ -136,11 +135,16 @@ TEST_F(DevMapFile, WrittenMapReadsBackEqual)
     EXPECT_TRUE(log.Lines().empty());
 }
 
-TEST_F(DevMapFile, OnlyVersion2IsWritten)
+TEST_F(DevMapFile, WriteFailuresAreReported)
 {
-    EXPECT_FALSE(map.SaveToFile(folder.Wide() + L"/v1.ini", 1));
+    EXPECT_FALSE(map.SaveToFile(folder.Wide() + L"v1.ini", 1));
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "v1.ini"));
-    EXPECT_EQ(log.Count(L"format version 1 cannot be written"), 1u);
+    EXPECT_EQ(log.Count(L"  ERROR: Device map file format version 1 cannot be written, only version 2."), 1u);
+
+    EXPECT_FALSE(map.SaveToFile(folder.Wide() + L"missing/map.dm2", 2));
+    EXPECT_EQ(log.Count(L"  ERROR: Failed to write the device map file '" + folder.Wide() + L"missing/map.dm2'"), 1u);
+    EXPECT_FALSE(map.SaveToFolder(folder.Wide() + L"missing", L""));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "missing"));
 }
 
 TEST_F(DevMapFile, Dm2SkipsBadVariablesWithOneMessageEach)
@@ -222,9 +226,9 @@ TEST_F(DevMapFile, FailedReadLeavesNoVariables)
         std::wstring path;
         const wchar_t* message;
     } cases[] = {
-        {folder.Wide() + L"/missing.dm2", L"  ERROR: The device map file '"},
-        {folder.Wide() + L"/folder.dm2", L"  ERROR: Failed to load file '"},
-        {folder.Wide() + L"/\u4E2D.dm2", L"  ERROR: Ошибка преобразования в мультибайт строки с названием файла: '"},
+        {folder.Wide() + L"missing.dm2", L"  ERROR: The device map file '"},
+        {folder.Wide() + L"folder.dm2", L"  ERROR: Failed to load file '"},
+        {folder.Wide() + L"\u4E2D.dm2", L"  ERROR: Ошибка преобразования в мультибайт строки с названием файла: '"},
     };
     WriteBytes(folder.Path() / WideToUtf8(L"\u4E2D.dm2"), kDm2Head);
     for (const auto& c : cases) {
@@ -309,7 +313,7 @@ TEST_F(DevMapFile, IniFailsAsAWholeOnAWrongHeader)
 
     // An unreadable file is a failure, not an empty map.
     std::filesystem::create_directory(folder.Path() / "folder.ini");
-    EXPECT_FALSE(map.LoadIni(folder.Wide() + L"/folder.ini"));
+    EXPECT_FALSE(map.LoadIni(folder.Wide() + L"folder.ini"));
     EXPECT_EQ(log.Count(L"  ERROR: Failed to load file '"), 1u);
 
     // A file without a header has no device name to give: an empty map.
@@ -342,12 +346,12 @@ TEST_F(DevMapFile, CacheFileNameIsTransliteratedAndSanitised)
         std::filesystem::create_directory(cache);
         CDevMap named(Cp1251(c.name), Cp1251(c.version));
         Add(named, {"V", 2, 1, 0x10, 0, 0, ""});
-        ASSERT_TRUE(named.SaveToFolder(L"\"" + root.Wide() + L"/Cache//\"", L""));
+        ASSERT_TRUE(named.SaveToFolder(L"\"" + root.Wide() + L"Cache//\"", L""));
         std::vector<std::string> files;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root.Path()))
             files.push_back(std::filesystem::relative(entry.path(), root.Path()).string());
         EXPECT_EQ(files, (std::vector<std::string>{"Cache", std::string("Cache/") + c.fileName}));
-        ASSERT_TRUE(map.LoadDm2(root.Wide() + L"/Cache/" + Utf8ToWide(c.fileName)));
+        ASSERT_TRUE(map.LoadDm2(root.Wide() + L"Cache/" + Utf8ToWide(c.fileName)));
         EXPECT_TRUE(map.IsSameDevice(named));
     }
 }

@@ -151,7 +151,7 @@ TEST_F(DevMapper, BrokenFilesAreLoggedOnceAndHideNothing)
     WriteBytes(root.Path() / "Cache" / "KT-100_1.02.dm2",
                "[=DeviceID=]\r\nName=KT-100\r\nVersion=1.02\r\n[X]\r\nType=77\r\nCount=1\r\nIndex=0\r\n");
     WriteBytes(root.Path() / "DevMaps" / "broken.ini", "[no header here\r\n");
-    const std::wstring cache = root.Wide() + L"/Cache/";
+    const std::wstring cache = root.Wide() + L"Cache/";
 
     CDevMap* map = Find("KT-100", "1.02");
     ASSERT_NE(map, nullptr);
@@ -162,7 +162,7 @@ TEST_F(DevMapper, BrokenFilesAreLoggedOnceAndHideNothing)
 
     EXPECT_EQ(sharedLog.Count(L"  ERROR: Incorrect file format '" + cache + L"garbage.dm2'"), 1u);
     EXPECT_EQ(sharedLog.Count(L"  ERROR: Error while reading device map from the file: '" + cache + L"KT-100_1.02.dm2'"), 1u);
-    EXPECT_EQ(sharedLog.Count(L"  ERROR: Incorrect file format '" + root.Wide() + L"/DevMaps/broken.ini'"), 1u);
+    EXPECT_EQ(sharedLog.Count(L"  ERROR: Incorrect file format '" + root.Wide() + L"DevMaps/broken.ini'"), 1u);
     // The map reader's own message reaches the shared log too.
     EXPECT_EQ(sharedLog.Count(L"Incorrect value of the 'X' variable type"), 1u);
     EXPECT_EQ(sharedLog.Count(L"ERROR"), 4u);
@@ -182,7 +182,7 @@ TEST_F(DevMapper, FolderThatCannotBeReadFailsTheLookupUntilItCan)
     CDevMap* map = reinterpret_cast<CDevMap*>(1);
     EXPECT_EQ(mapper->FindDevMap("KT-200", "2.10", map), -1);
     EXPECT_EQ(map, nullptr);
-    EXPECT_EQ(sharedLog.Count(L"  ERROR: Can not read the folder '" + root.Wide() + L"/DevMaps': "), 1u);
+    EXPECT_EQ(sharedLog.Count(L"  ERROR: Can not read the folder '" + root.Wide() + L"DevMaps': "), 1u);
 
     fs::remove(root.Path() / "DevMaps");
     fs::create_directory(root.Path() / "DevMaps");
@@ -235,14 +235,14 @@ TEST_F(DevMapper, HostileNamesNeverWriteOutsideTheCache)
 
 TEST_F(DevMapper, CacheFolderThatCannotBeCreatedIsLogged)
 {
-    SetProgramFolder(root.Wide() + L"/missing/");
+    SetProgramFolder(root.Wide() + L"missing/");
     mapper = NewMapper();
     CDevMap built("M", "1");
     Add(built, {"A", 2, 1, 0x10, 0, 0, ""});
     EXPECT_EQ(mapper->AddDevMap(built), 0u);
     EXPECT_NE(mapper->GetLoadedMap(0), nullptr);
     EXPECT_EQ(sharedLog.Count(L"  ERROR: The folder '" + root.Wide() +
-                              L"/missing/Cache' does not exist. An error occurred while trying to create it. Error: 2"),
+                              L"missing/Cache' does not exist. An error occurred while trying to create it. Error: 2"),
               1u);
 }
 

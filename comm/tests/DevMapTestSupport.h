@@ -5,9 +5,8 @@
 #include "foundation/CLogger.h"
 #include "foundation/CharacterSetConvertTool.h"
 #include "foundation/Utf8.h"
+#include "foundation/tests/TempFolder.h"
 
-#include <cstdlib>
-#include <stdexcept>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,32 +17,6 @@
 #include <vector>
 
 namespace devmap_test {
-
-// A fresh folder below the system's temporary folder, removed with everything in it.
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kelvaro-devmap-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(m_path, error);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return m_path; }
-    std::wstring Wide() const { return FromFileSystemPath(m_path); }
-
-private:
-    std::filesystem::path m_path;
-};
 
 inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes)
 {
