@@ -1,3 +1,4 @@
+// Device-map variables and look-ups; the version 1 and 2 map file readers and the version 2 writer.
 #include "comm/CDevMap.h"
 
 #include "foundation/CharacterSetConvertTool.h"

@@ -1,3 +1,4 @@
+// Reading the device name and version from the head of a map file.
 #include "comm/CDevMapIniFile.h"
 
 #include "foundation/Utf8.h"

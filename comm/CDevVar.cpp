@@ -1,3 +1,4 @@
+// Byte size and type check of a device-map variable.
 #include "comm/CDevVar.h"
 
 #include "comm/VariableTypeSize.h"

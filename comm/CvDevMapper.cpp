@@ -1,3 +1,4 @@
+// Finding, loading, adding and caching device maps.
 #include "comm/CvDevMapper.h"
 
 #include "foundation/CharacterSetConvertTool.h"

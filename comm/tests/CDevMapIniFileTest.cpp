@@ -1,3 +1,4 @@
+// The device id read from the head of map files.
 #include "comm/CDevMapIniFile.h"
 
 #include "DevMapTestSupport.h"

@@ -1,3 +1,4 @@
+// Device maps: look-ups, the two file readers, the writer and cache file names.
 #include "comm/CDevMap.h"
 
 #include "DevMapTestSupport.h"

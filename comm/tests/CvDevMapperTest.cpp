@@ -1,3 +1,4 @@
+// The device-map library: cache and library search, unavailable pairs, added maps, broken files.
 #include "comm/CvDevMapper.h"
 
 #include "DevMapTestSupport.h"
