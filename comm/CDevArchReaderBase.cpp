@@ -1,0 +1,7 @@
+// The callback through which a caller follows and cancels an archive download.
+#include "comm/CDevArchReaderBase.h"
+
+bool CDevArchReaderBase::OnProgress(std::uint32_t, std::uint32_t)
+{
+    return true;
+}
