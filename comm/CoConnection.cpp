@@ -56,6 +56,18 @@ std::int8_t CoConnection::WaitRx(std::uint32_t)
     return 0;
 }
 
+std::int8_t CoConnection::PollRx(std::uint32_t timeoutMs)
+{
+    const std::uint32_t start = m_clock->Now();
+    for (;;) {
+        if (GetRxCount() > 0)
+            return 1;
+        m_clock->Sleep(kRxPollMs);
+        if (m_clock->Now() - start >= timeoutMs)
+            return -1;
+    }
+}
+
 bool CoConnection::IsReopenDue()
 {
     // The first attempt is always due, whatever the tick count; unsigned differences survive its wrap.

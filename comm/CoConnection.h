@@ -47,7 +47,13 @@ public:
     CTickClock& GetClock() const;
 
 protected:
+    static constexpr std::uint32_t kRxPollMs = 30;
+
     CoConnection() = default;
+
+    // WaitRx by polling GetRxCount every 30 ms: the count is tested before the first pause, and a
+    // time-out of 0 still pauses once.
+    std::int8_t PollRx(std::uint32_t timeoutMs);
 
 private:
     CTickClock* m_clock = &CTickClock::System();

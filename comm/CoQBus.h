@@ -1,0 +1,174 @@
+// The QBus master: exchange of one request and its reply, the device table, identification, the dead list.
+#pragma once
+
+#include "comm/CQBusQuery.h"
+#include "comm/CoProtocol.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+class CDevMap;
+class CTickClock;
+class CvDevMapper;
+
+// What the master knows of the device at one bus address.
+struct CQBusDeviceEntry {
+    std::string name;       // from the identity record, code page 1251, blanks trimmed
+    std::string version;
+    CDevMap* devMap = nullptr;    // owned by the device-map library
+    std::uint32_t checksumKind = CQBusPacket::kChecksumCrc16;
+    std::uint8_t protocolVersion = 0;
+    bool virtualDevice = false;
+    bool bigEndian = false;
+    std::uint8_t failures = 0;       // consecutive failed queries, up to 11
+    std::uint32_t failureTime = 0;    // tick count of the 10th consecutive failure
+    std::uint32_t queries = 0;
+    std::uint32_t packetFormatErrors = 0;
+    std::uint32_t checksumErrors = 0;
+    std::uint32_t noResponseErrors = 0;
+    std::uint32_t otherErrors = 0;
+};
+
+// Talks through its connection to up to 246 loggers on one line. The owner sets the connection, the
+// device-map library (both must outlive the bus) and clears the current map before use. Every operation
+// returns a result code of ProtocolResult.h and never throws. Belongs to one worker thread; no locks.
+//
+// A query operation: PrepareQuery from the device's entry, fill the request of GetQuery(), SendPacket,
+// ReceivePacket or ReceiveInto, then RecordSuccess on 1 or RecordFailure otherwise.
+class CoQBus : public CoProtocol
+{
+public:
+    static constexpr std::uint8_t kMaxAddress = 246;
+    static constexpr std::uint8_t kBroadcastAddress = 255;
+    // Consecutive failures that put a device on the dead list, and how long it stays there.
+    static constexpr std::uint8_t kDeadFailureCount = 10;
+    static constexpr std::uint32_t kDeadPeriodMs = 60000;
+    static constexpr std::uint32_t kTxReadyLimitMs = 500;
+    static constexpr std::uint32_t kReadPauseMs = 15;
+    static constexpr std::uint32_t kDrainPasses = 11;
+    static constexpr std::uint32_t kTrashBufferSize = 128;
+    static constexpr std::uint32_t kIdentityLength = 32;
+
+    // Handles the data of a complete reply and returns the operation's result.
+    using ReplyHandler = std::uint8_t (CoQBus::*)(std::span<const std::uint8_t> data);
+
+    CoQBus();
+    // Closes the connection when it is open and writes the statistics to the own log at debug level.
+    ~CoQBus() override;
+
+    // Drains stray bytes, clears both buffers, writes the request byte by byte; 1 when it was all
+    // written (the reply is then awaited), 226 when the request cannot be built or there is no
+    // connection. A request the connection failed to write shows up as 255 on receiving.
+    virtual std::uint8_t SendPacket();
+    // Receives one reply within the reply time-out, resynchronising on the next start byte after a
+    // broken packet. Complete: the reply in host order and the handler's result, or 1 without one.
+    // 255 nothing came, 250 wrong checksum, 251 the device refused the request's checksum, 252 a
+    // broken or incomplete reply.
+    virtual std::uint8_t ReceivePacket(ReplyHandler handler);
+    // ReceivePacket without handler; on 1 the reply's data is copied to the front of the buffer.
+    // 226 for a buffer without storage; 252 when the reply carries more than the buffer holds.
+    std::uint8_t ReceiveInto(std::span<std::uint8_t> buffer);
+
+    // Further packets of the reply to the request just answered, received with the long reply time-out
+    // and without sending anything. An empty buffer receives without copying.
+    // Function 0x23: the packet must start at `firstRecordNumber`; `recordCount` gets its record
+    // count. 3 at once for a device of protocol version 0; no success or failure is recorded.
+    std::uint8_t ReceiveMoreRecords(std::uint8_t address, std::uint32_t firstRecordNumber,
+                                    std::span<std::uint8_t> buffer, std::uint32_t& recordCount);
+    // Function 0x24 mode 1. A result other than 1 is recorded as a failure of the address.
+    std::uint8_t ReceiveMoreArchive(std::uint8_t address, std::span<std::uint8_t> buffer);
+    // Function 0x24 mode 2: the packet must carry word A = `wordA`. Failures are recorded.
+    std::uint8_t ReceiveMoreStructure(std::uint8_t address, std::uint16_t wordA, std::span<std::uint8_t> buffer);
+    // Function 0x25: the packet must start at `firstIndex`. Failures are recorded.
+    std::uint8_t ReceiveMoreVarList(std::uint8_t address, std::uint16_t firstIndex, std::span<std::uint8_t> buffer);
+
+    // Resets the query and takes the device's checksum kind, protocol version and byte order.
+    void PrepareQuery(const CQBusDeviceEntry& device);
+    void RecordSuccess(std::uint8_t address);
+    // Counts the failure by kind; the 10th in a row starts the dead period and logs the loss once.
+    void RecordFailure(std::uint8_t address, std::uint8_t result);
+    static bool IsValidAddress(std::uint8_t address);
+    // Width of a memory address in functions 0x02/0x03: 4 bytes from protocol version 1 on, else 2.
+    std::uint8_t AddressWidth(std::uint8_t address) const;
+
+    // The entry of a valid address (1..246).
+    CQBusDeviceEntry& GetDevice(std::uint8_t address);
+    const CQBusDeviceEntry& GetDevice(std::uint8_t address) const;
+    // "Invalid device address" for an address outside 1..246.
+    std::string GetDeviceName(std::uint8_t address) const;
+    std::string GetDeviceVersion(std::uint8_t address) const;
+    // 0xFF for an invalid address.
+    std::uint8_t GetProtocolVersion(std::uint8_t address) const;
+    bool HasDevMap(std::uint8_t address) const;
+
+    // Function 0x20 to the address with the entry's settings (CRC-16, version 0, little-endian for 255,
+    // which any device answers from its own address); the reply fills the entry of the address it came from.
+    std::uint8_t RequestIdentity(std::uint8_t address);
+    // The handler of the identification reply: stores the identity and selects the device map.
+    // 253 without device-map library, 252 for a record shorter than 32 bytes, 248 for a reply from an
+    // invalid address, 249 when the map look-up failed; else 1 with a map, 0 without.
+    std::uint8_t OnIdentity(std::span<const std::uint8_t> data);
+    // Identification that tries the other allowed checksum kinds (CRC-16, XOR-8, sum-8), then CRC-16
+    // big-endian; the entry keeps what worked. On failure the entry's kind is restored, big-endian
+    // cleared and the failure recorded.
+    std::uint8_t IdentifyWithRetry(std::uint8_t address);
+    // Makes the device usable for variable and archive operations: 1 identified with a map (now the
+    // current map), 0 answered without a map, 254 while it is on the dead list, 248 invalid address,
+    // or the failure of identification. A device identified before is connected without an exchange;
+    // one that does not answer goes on the dead list at once.
+    std::uint8_t ConnectDevice(std::uint8_t address);
+    // Function 0x21; the reply must come from the new address. The device table is not moved.
+    std::uint8_t ChangeAddress(std::uint8_t oldAddress, std::uint8_t newAddress);
+
+    // Reads and logs bytes waiting on the line (at most 128 logged, the rest cleared); true when
+    // there were any.
+    bool DiscardTrash();
+
+    std::uint64_t GetTotalQueryCount() const override;
+    std::uint64_t GetTotalErrorCount() const override;
+    std::uint64_t GetTotalPacketFormatErrors() const override;
+    std::uint64_t GetTotalChecksumErrors() const override;
+    std::uint64_t GetTotalOtherErrors() const override;
+    std::uint64_t GetTotalNoResponseErrors() const override;
+    std::int64_t GetDeviceQueryCount(const CParameterMap& parameters) const override;
+    std::int64_t GetDeviceErrorCount(const CParameterMap& parameters) const override;
+    std::int64_t GetDevicePacketFormatErrors(const CParameterMap& parameters) const override;
+    std::int64_t GetDeviceChecksumErrors(const CParameterMap& parameters) const override;
+    std::int64_t GetDeviceNoResponseErrors(const CParameterMap& parameters) const override;
+    void PrintStatistics(int level, CLogger* logger) override;
+
+    void SetDevMapper(CvDevMapper* devMapper) { m_devMapper = devMapper; }
+    CvDevMapper* GetDevMapper() const { return m_devMapper; }
+    // The map of the device most recently connected; owned by the device-map library.
+    CDevMap* GetCurrentDevMap() const { return m_currentDevMap; }
+    void SetCurrentDevMap(CDevMap* devMap) { m_currentDevMap = devMap; }
+    // Drain stray bytes after every reply (on by default); off while further packets of one reply come.
+    bool GetDiscardAfterReply() const { return m_discardAfterReply; }
+    void SetDiscardAfterReply(bool discard) { m_discardAfterReply = discard; }
+    // Which checksum kinds identification may try; all by default.
+    void SetChecksumKindAllowed(std::uint32_t checksumKind, bool allowed);
+    CQBusQuery& GetQuery() { return m_query; }
+    // The clock must outlive the bus; the system clock by default.
+    void SetClock(CTickClock& clock) { m_clock = &clock; }
+
+private:
+    std::uint8_t ReceiveMore(std::span<std::uint8_t> buffer);
+    std::uint8_t IdentifyWithKind(std::uint8_t address, std::uint32_t checksumKind, bool bigEndian);
+    void StoreIdentity(CQBusDeviceEntry& device, std::span<const std::uint8_t> record);
+    std::uint8_t SelectDevMap(CQBusDeviceEntry& device);
+    // The address a parameter map names for this protocol, or 0.
+    std::uint8_t DeviceAddressOf(const CParameterMap& parameters) const;
+    template <typename Sum>
+    std::uint64_t SumOverDevices(Sum sum) const;
+    std::uint32_t ElapsedSince(std::uint32_t start) const;
+
+    CvDevMapper* m_devMapper = nullptr;
+    CDevMap* m_currentDevMap = nullptr;
+    std::array<CQBusDeviceEntry, kMaxAddress> m_devices{};
+    bool m_discardAfterReply = true;
+    CQBusQuery m_query;
+    std::array<bool, 4> m_allowedChecksumKinds{true, true, true, true};
+    CTickClock* m_clock;
+};

@@ -1,0 +1,548 @@
+// The QBus master over the logger emulator: exchanges, identification, the dead list, address change, statistics.
+#include "comm/CoQBus.h"
+
+#include "comm/CDevMap.h"
+#include "comm/CParameterMap.h"
+#include "comm/ProtocolResult.h"
+#include "testing/emulator/CEmuFrameCodec.h"
+#include "testing/emuline/CEmulatedBusStack.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+using namespace ProtocolResult;
+
+namespace {
+
+constexpr std::uint8_t kAddress = 5;
+
+CEmuIdentity Identity(const std::string& name, const std::string& version, bool bigEndian = false,
+                      std::uint8_t protocolVersion = 0)
+{
+    CEmuIdentity identity;
+    identity.name = name;
+    identity.version = version;
+    identity.bigEndian = bigEndian;
+    identity.protocolVersion = protocolVersion;
+    return identity;
+}
+
+// Fills a read of `count` bytes at 0x100 of memory area 0x02 into the query and sends it.
+std::uint8_t SendMemoryRead(CoQBus& bus, std::uint8_t address, std::uint8_t count)
+{
+    bus.PrepareQuery(bus.GetDevice(address));
+    CQBusPacket& request = bus.GetQuery().m_request;
+    request.m_address = address;
+    request.m_function = 0x02;
+    request.m_memAddress = 0x100;
+    request.m_count = count;
+    request.m_type = 0;
+    return bus.SendPacket();
+}
+
+std::uint8_t ReadMemory(CoQBus& bus, std::uint8_t address, std::span<std::uint8_t> buffer)
+{
+    const std::uint8_t sent = SendMemoryRead(bus, address, static_cast<std::uint8_t>(buffer.size()));
+    return sent != RES_OK ? sent : bus.ReceiveInto(buffer);
+}
+
+const std::vector<std::uint8_t> kMemory{0x11, 0x22, 0x33, 0x44};
+
+class CoQBusTest : public ::testing::Test
+{
+protected:
+    void AddPlainDevice(std::uint8_t address = kAddress, std::uint8_t checksumKind = 0)
+    {
+        stack.emulator.AddDevice(address, Identity("EMULOGGER", "1.00"), checksumKind);
+        stack.emulator.WithDevice(address, [](CEmuLogger& d) { d.Memory(0x02).Write(0x100, kMemory); });
+    }
+
+    std::size_t RequestsSent() const { return stack.CountOwn(L"->"); }
+
+    CEmulatedBusStack stack;
+};
+
+}
+
+TEST_F(CoQBusTest, ReplyOutcomes)
+{
+    struct Case {
+        const char* name;
+        CEmuFault fault;
+        std::uint32_t replyDelayMs;
+        std::uint8_t expected;
+    };
+    const Case cases[] = {
+        {"clean reply", {}, 0, RES_OK},
+        {"stray bytes before the start byte are skipped", CEmuFault::Leading({0x13, 0x77, 0xFE}), 0, RES_OK},
+        {"idle zeros before the reply", CEmuFault::Leading({0x00, 0x00}), 0, RES_OK},
+        {"a broken packet, then the reply", CEmuFault::Leading({0x50, 0x09, 0x02}), 0, RES_OK},
+        {"reply late but inside the time-out", {}, 900, RES_OK},
+        {"wrong reply checksum", CEmuFault::CorruptChecksum(), 0, RES_RX_CHECKSUM},
+        {"silence", CEmuFault::Silence(), 0, RES_NO_RESPONSE},
+        {"reply after the time-out", {}, 1200, RES_NO_RESPONSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CEmulatedBusStack line;
+        line.emulator.AddDevice(kAddress, Identity("EMULOGGER", "1.00"), 0);
+        line.emulator.WithDevice(kAddress, [](CEmuLogger& d) { d.Memory(0x02).Write(0x100, kMemory); });
+        line.emulator.QueueFault(c.fault);
+        line.connection.SetReplyDelayMs(c.replyDelayMs);
+
+        std::array<std::uint8_t, 4> buffer{};
+        EXPECT_EQ(c.expected, ReadMemory(line.bus, kAddress, buffer));
+        if (c.expected == RES_OK)
+            EXPECT_EQ(kMemory, std::vector<std::uint8_t>(buffer.begin(), buffer.end()));
+        else
+            EXPECT_EQ((std::array<std::uint8_t, 4>{}), buffer);
+    }
+}
+
+TEST_F(CoQBusTest, InjectedRepliesThatBreakTheExchange)
+{
+    const CEmuFormat format;
+    CEmuFrame reply;
+    reply.address = kAddress;
+    reply.function = 0x02;
+    reply.memAddress = 0x100;
+    reply.count = 4;
+    reply.data = kMemory;
+    const std::vector<std::uint8_t> whole = CEmuFrameCodec::EncodeReply(reply, format);
+    const std::vector<std::uint8_t> truncated(whole.begin(), whole.begin() + 6);
+    reply.address = kAddress + 1;
+    const std::vector<std::uint8_t> foreign = CEmuFrameCodec::EncodeReply(reply, format);
+
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::uint8_t expected;
+    };
+    const Case cases[] = {
+        {"the device refused the request's checksum", CEmuFrameCodec::EncodeBadChecksumReply(kAddress, format),
+         RES_TX_CHECKSUM},
+        {"reply stops half-way", truncated, RES_BAD_FORMAT},
+        {"reply from another address", foreign, RES_BAD_FORMAT},
+        {"only garbage", {0x01, 0x02, 0x03}, RES_BAD_FORMAT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CEmulatedBusStack line;
+        line.emulator.AddDevice(kAddress, Identity("EMULOGGER", "1.00"), 0);
+        line.emulator.SetPersistentFault(CEmuFault::Silence());
+        ASSERT_EQ(RES_OK, SendMemoryRead(line.bus, kAddress, 4));
+        line.connection.InjectRx(c.bytes, 50);
+        std::array<std::uint8_t, 4> buffer{};
+        EXPECT_EQ(c.expected, line.bus.ReceiveInto(buffer));
+    }
+}
+
+TEST_F(CoQBusTest, StrayBytesBeforeARequestAreDrainedAndLogged)
+{
+    AddPlainDevice();
+    std::vector<std::uint8_t> stray(200, 0x50);
+    stack.connection.InjectRx(stray);
+    std::array<std::uint8_t, 4> buffer{};
+    EXPECT_EQ(RES_OK, ReadMemory(stack.bus, kAddress, buffer));
+    EXPECT_EQ(1u, stack.CountOwn(L"trash detected:"));
+    EXPECT_EQ(1u, stack.CountOwn(L"+ 72 bytes..."));
+    EXPECT_FALSE(stack.bus.DiscardTrash());
+}
+
+TEST_F(CoQBusTest, LateBytesOfAnEarlierReplyAreNotReadAsTheNextReply)
+{
+    AddPlainDevice();
+    stack.connection.SetReplyDelayMs(1100);
+    std::array<std::uint8_t, 4> buffer{};
+    EXPECT_EQ(RES_NO_RESPONSE, ReadMemory(stack.bus, kAddress, buffer));
+    EXPECT_NE(0u, stack.connection.InFlightCount());
+
+    stack.connection.SetReplyDelayMs(0);
+    stack.emulator.WithDevice(kAddress, [](CEmuLogger& d) { d.Memory(0x02).Write(0x100, {{0xAA, 0xBB, 0xCC, 0xDD}}); });
+    EXPECT_EQ(RES_OK, ReadMemory(stack.bus, kAddress, buffer));
+    EXPECT_EQ((std::array<std::uint8_t, 4>{0xAA, 0xBB, 0xCC, 0xDD}), buffer);
+}
+
+TEST_F(CoQBusTest, ReceiveIntoRefusesWhatTheBufferCannotHold)
+{
+    AddPlainDevice();
+    std::array<std::uint8_t, 4> small{};
+    ASSERT_EQ(RES_OK, SendMemoryRead(stack.bus, kAddress, 4));
+    EXPECT_EQ(RES_BAD_FORMAT, stack.bus.ReceiveInto(std::span(small).first(3)));
+    EXPECT_EQ(RES_ERROR, stack.bus.ReceiveInto({}));
+}
+
+TEST_F(CoQBusTest, UnbuildableRequestWritesNothing)
+{
+    AddPlainDevice();
+    stack.bus.PrepareQuery(stack.bus.GetDevice(kAddress));
+    stack.bus.GetQuery().m_request.m_address = kAddress;
+    stack.bus.GetQuery().m_request.m_function = 0x77;
+    EXPECT_EQ(RES_ERROR, stack.bus.SendPacket());
+    EXPECT_TRUE(stack.connection.Written().empty());
+}
+
+TEST_F(CoQBusTest, IdentificationFindsChecksumKindAndByteOrder)
+{
+    struct Case {
+        const char* name;
+        std::uint8_t deviceKind;
+        bool bigEndian;
+        std::size_t tries;
+        std::uint32_t keptKind;
+    };
+    const Case cases[] = {
+        {"CRC-16 answers at once", 0, false, 1, 0},
+        {"XOR-8 on the second try", 1, false, 2, 1},
+        {"sum-8 on the third try", 2, false, 3, 2},
+        {"big-endian CRC-16 on the last try", 0, true, 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CEmulatedBusStack line;
+        line.UseDevMapLibrary();
+        line.emulator.AddDevice(kAddress, Identity("KT-100", "1.02", c.bigEndian, 1), c.deviceKind);
+        line.emulator.WithDevice(kAddress, [](CEmuLogger& d) { d.Memory(0x02).Write(0x100, kMemory); });
+
+        EXPECT_EQ(RES_OK, line.bus.IdentifyWithRetry(kAddress));
+        EXPECT_EQ(c.tries, line.CountOwn(L"->"));
+        const CQBusDeviceEntry& device = line.bus.GetDevice(kAddress);
+        EXPECT_EQ(c.keptKind, device.checksumKind);
+        EXPECT_EQ(c.bigEndian, device.bigEndian);
+        EXPECT_EQ("KT-100", device.name);
+        EXPECT_EQ(1, device.protocolVersion);
+        EXPECT_EQ(0, device.failures);
+
+        // What was learnt is used from then on: the next request is answered at once.
+        std::array<std::uint8_t, 4> buffer{};
+        EXPECT_EQ(RES_OK, ReadMemory(line.bus, kAddress, buffer));
+        EXPECT_EQ(c.tries + 1, line.CountOwn(L"->"));
+    }
+}
+
+TEST_F(CoQBusTest, IdentificationThatNeverSucceedsRestoresTheEntry)
+{
+    struct Case {
+        const char* name;
+        std::vector<CEmuFault> queued;
+        std::uint8_t expected;
+    };
+    const Case cases[] = {
+        {"silence throughout", {}, RES_NO_RESPONSE},
+        {"a wrong checksum, then silence", {CEmuFault::CorruptChecksum()}, RES_NO_RESPONSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CEmulatedBusStack line;
+        line.UseDevMapLibrary();
+        line.emulator.AddDevice(kAddress, Identity("KT-100", "1.02"), 0);
+        for (const CEmuFault& fault : c.queued)
+            line.emulator.QueueFault(fault);
+        line.emulator.SetPersistentFault(CEmuFault::Silence());
+        line.bus.GetDevice(kAddress).checksumKind = 1;
+
+        EXPECT_EQ(c.expected, line.bus.IdentifyWithRetry(kAddress));
+        const CQBusDeviceEntry& device = line.bus.GetDevice(kAddress);
+        EXPECT_EQ(1u, device.checksumKind);
+        EXPECT_FALSE(device.bigEndian);
+        EXPECT_EQ(1, device.failures);
+        EXPECT_EQ(1u, device.noResponseErrors);
+        EXPECT_EQ(4u, line.CountOwn(L"->"));
+    }
+}
+
+TEST_F(CoQBusTest, BroadcastIdentifyFillsTheEntryOfTheAnsweringDevice)
+{
+    stack.UseDevMapLibrary();
+    stack.emulator.AddDevice(7, Identity("KT-200", "2.10", false, 2), 0);
+    EXPECT_EQ(RES_OK, stack.bus.RequestIdentity(CoQBus::kBroadcastAddress));
+    EXPECT_EQ("KT-200", stack.bus.GetDeviceName(7));
+    EXPECT_EQ("2.10", stack.bus.GetDeviceVersion(7));
+    EXPECT_EQ(2, stack.bus.GetProtocolVersion(7));
+    EXPECT_TRUE(stack.bus.HasDevMap(7));
+    EXPECT_EQ(1u, stack.CountShared(L"Device has been identified. Name: 'KT-200'. Version: '2.10'. Address: 7."));
+}
+
+TEST_F(CoQBusTest, IdentityRecordIsSplitAndChecked)
+{
+    stack.UseDevMapLibrary();
+    std::vector<std::uint8_t> record(32, 0);
+    const std::string name = "  KT-100 ";
+    std::copy(name.begin(), name.end(), record.begin());
+    record[21] = 0xC3;    // virtual, big-endian, protocol version 3
+    const std::string version = "1.02  ";
+    std::copy(version.begin(), version.end(), record.begin() + 22);
+
+    stack.bus.GetQuery().m_reply.m_address = 9;
+    EXPECT_EQ(RES_OK, stack.bus.OnIdentity(record));
+    const CQBusDeviceEntry& device = stack.bus.GetDevice(9);
+    EXPECT_EQ("KT-100", device.name);
+    EXPECT_EQ("1.02", device.version);
+    EXPECT_EQ(3, device.protocolVersion);
+    EXPECT_TRUE(device.virtualDevice);
+    EXPECT_TRUE(device.bigEndian);
+    EXPECT_EQ(1u, stack.CountOwn(L"Used protocol version: 3. Virtual device: Yes. Byte order: Big-endian"));
+
+    // Without the information byte the version starts at byte 20 and every flag is clear.
+    const std::string longVersion = "V2.10-beta12";
+    std::copy(longVersion.begin(), longVersion.end(), record.begin() + 20);
+    stack.bus.GetQuery().m_reply.m_address = 10;
+    EXPECT_EQ(RES_NO_DEVMAP, stack.bus.OnIdentity(record));
+    EXPECT_EQ("V2.10-beta12", stack.bus.GetDeviceVersion(10));
+    EXPECT_EQ(0, stack.bus.GetProtocolVersion(10));
+    EXPECT_FALSE(stack.bus.GetDevice(10).bigEndian);
+
+    record[20] = 0;
+    EXPECT_EQ(RES_BAD_FORMAT, stack.bus.OnIdentity(std::span(record).first(31)));
+    stack.bus.GetQuery().m_reply.m_address = 247;
+    EXPECT_EQ(RES_BAD_ADDRESS, stack.bus.OnIdentity(record));
+}
+
+TEST_F(CoQBusTest, ConnectDeviceSelectsTheDeviceMap)
+{
+    struct Case {
+        const char* name;
+        bool withLibrary;
+        std::string deviceName;
+        std::uint8_t expected;
+        const wchar_t* logged;
+    };
+    const Case cases[] = {
+        {"map in the library", true, "KT-100", RES_OK,
+         L"Connection with the device [KT-100/1.02] has been established (address 5)"},
+        {"no map for the device", true, "KT-999", RES_NO_DEVMAP,
+         L"No device map for the device with address 5: [KT-999/1.02]"},
+        {"no library", false, "KT-100", RES_NO_DEVMAPPER, L"No device map for the device with address 5: [/]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CEmulatedBusStack line;
+        if (c.withLibrary)
+            line.UseDevMapLibrary();
+        line.emulator.AddDevice(kAddress, Identity(c.deviceName, "1.02"), 0);
+
+        EXPECT_EQ(c.expected, line.bus.ConnectDevice(kAddress));
+        EXPECT_EQ(1u, line.CountShared(c.logged));
+        CDevMap* map = line.bus.GetCurrentDevMap();
+        EXPECT_EQ(c.expected == RES_OK, map != nullptr);
+        if (map != nullptr) {
+            EXPECT_EQ("KT-100", map->GetName());
+        }
+
+        // Known devices are connected again without an exchange.
+        const std::size_t written = line.connection.Written().size();
+        if (c.expected != RES_NO_DEVMAPPER) {
+            EXPECT_EQ(c.expected, line.bus.ConnectDevice(kAddress));
+            EXPECT_EQ(written, line.connection.Written().size());
+        }
+    }
+}
+
+TEST_F(CoQBusTest, ConnectDeviceRefusesInvalidAddresses)
+{
+    for (std::uint8_t address : {0, 247}) {
+        EXPECT_EQ(RES_BAD_ADDRESS, stack.bus.ConnectDevice(address));
+        EXPECT_EQ(1u, stack.CountOwn(L"Invalid device address: " + std::to_wstring(address) +
+                                     L". Valid addresses: [1..246]"));
+    }
+    EXPECT_TRUE(stack.connection.Written().empty());
+}
+
+TEST_F(CoQBusTest, SilentDeviceIsDeadAtOnceAndIdentifiedAfterTheDeadPeriod)
+{
+    stack.UseDevMapLibrary();
+    stack.emulator.AddDevice(kAddress, Identity("KT-100", "1.02"), 0);
+    stack.emulator.SetPersistentFault(CEmuFault::Silence());
+
+    EXPECT_EQ(RES_NO_RESPONSE, stack.bus.ConnectDevice(kAddress));
+    EXPECT_EQ(1u, stack.CountShared(L"Device with 5 address does not respond"));
+    const std::size_t written = stack.connection.Written().size();
+
+    stack.clock.Advance(59999);
+    EXPECT_EQ(RES_DEAD_DEVICE, stack.bus.ConnectDevice(kAddress));
+    EXPECT_EQ(written, stack.connection.Written().size());
+
+    // Still silent after the dead period: dead again, without a second "does not respond".
+    stack.clock.Advance(2);
+    EXPECT_EQ(RES_NO_RESPONSE, stack.bus.ConnectDevice(kAddress));
+    EXPECT_EQ(1u, stack.CountShared(L"does not respond"));
+    EXPECT_EQ(RES_DEAD_DEVICE, stack.bus.ConnectDevice(kAddress));
+
+    stack.emulator.ClearFaults();
+    stack.clock.Advance(60001);
+    EXPECT_EQ(RES_OK, stack.bus.ConnectDevice(kAddress));
+    EXPECT_EQ(0, stack.bus.GetDevice(kAddress).failures);
+}
+
+TEST_F(CoQBusTest, TenFailedQueriesPutADeviceOnTheDeadListOnce)
+{
+    stack.UseDevMapLibrary();
+    stack.emulator.AddDevice(kAddress, Identity("KT-100", "1.02"), 0);
+    ASSERT_EQ(RES_OK, stack.bus.ConnectDevice(kAddress));
+    stack.emulator.SetPersistentFault(CEmuFault::Silence());
+
+    const std::wstring lost = L"Connection with the device [KT-100/1.02] has been lost (address 5)";
+    std::array<std::uint8_t, 4> buffer{};
+    for (int query = 1; query <= 9; ++query)
+        stack.bus.RecordFailure(kAddress, ReadMemory(stack.bus, kAddress, buffer));
+    EXPECT_EQ(0u, stack.CountShared(lost));
+    EXPECT_EQ(RES_OK, stack.bus.ConnectDevice(kAddress));
+
+    stack.bus.RecordFailure(kAddress, ReadMemory(stack.bus, kAddress, buffer));
+    const std::uint32_t failureTime = stack.bus.GetDevice(kAddress).failureTime;
+    EXPECT_EQ(stack.clock.Now(), failureTime);
+    EXPECT_EQ(1u, stack.CountShared(lost));
+    EXPECT_EQ(1u, stack.CountOwn(lost));
+
+    stack.clock.Advance(1000);
+    stack.bus.RecordFailure(kAddress, ReadMemory(stack.bus, kAddress, buffer));
+    EXPECT_EQ(1u, stack.CountShared(lost));
+    EXPECT_EQ(failureTime, stack.bus.GetDevice(kAddress).failureTime);
+    EXPECT_EQ(11, stack.bus.GetDevice(kAddress).failures);
+    EXPECT_EQ(11u, stack.bus.GetDevice(kAddress).noResponseErrors);
+
+    const std::size_t written = stack.connection.Written().size();
+    EXPECT_EQ(RES_DEAD_DEVICE, stack.bus.ConnectDevice(kAddress));
+    EXPECT_EQ(written, stack.connection.Written().size());
+
+    stack.emulator.ClearFaults();
+    stack.clock.Set(failureTime + CoQBus::kDeadPeriodMs);
+    EXPECT_EQ(RES_OK, stack.bus.ConnectDevice(kAddress));
+    EXPECT_EQ(2u, stack.CountShared(L"Connection with the device [KT-100/1.02] has been established (address 5)"));
+    EXPECT_EQ(0, stack.bus.GetDevice(kAddress).failures);
+}
+
+TEST_F(CoQBusTest, ChangeAddress)
+{
+    AddPlainDevice(3);
+    stack.bus.GetDevice(3).failures = 4;
+    EXPECT_EQ(RES_OK, stack.bus.ChangeAddress(3, 9));
+    EXPECT_EQ(0, stack.bus.GetDevice(3).failures);
+    std::array<std::uint8_t, 4> buffer{};
+    EXPECT_EQ(RES_OK, ReadMemory(stack.bus, 9, buffer));
+
+    const std::size_t written = stack.connection.Written().size();
+    EXPECT_EQ(RES_OK, stack.bus.ChangeAddress(9, 9));
+    EXPECT_EQ(RES_BAD_ADDRESS, stack.bus.ChangeAddress(9, 0));
+    EXPECT_EQ(RES_BAD_ADDRESS, stack.bus.ChangeAddress(247, 9));
+    EXPECT_EQ(written, stack.connection.Written().size());
+}
+
+namespace {
+
+// Takes the new address but answers from the old one.
+class CStubbornLogger : public CEmuLogger
+{
+public:
+    CStubbornLogger() : CEmuLogger(3, CEmuIdentity{}, 0) {}
+
+protected:
+    std::optional<CEmuFrame> Answer(const CEmuFrame& request) override
+    {
+        CEmuFrame reply = request;
+        reply.address = Address();
+        return reply;
+    }
+};
+
+}
+
+TEST_F(CoQBusTest, ChangeAddressAnsweredFromTheOldAddressFails)
+{
+    stack.emulator.AddDevice(std::make_unique<CStubbornLogger>());
+    EXPECT_EQ(RES_BAD_FORMAT, stack.bus.ChangeAddress(3, 9));
+    EXPECT_EQ(1, stack.bus.GetDevice(3).failures);
+    EXPECT_EQ(1u, stack.bus.GetDevice(3).packetFormatErrors);
+    EXPECT_EQ(0u, stack.bus.GetDevice(9).queries);
+}
+
+TEST_F(CoQBusTest, SeveralDevicesOnOneLine)
+{
+    stack.UseDevMapLibrary();
+    stack.emulator.AddDevice(1, Identity("KT-100", "1.02"), 2);
+    stack.emulator.AddDevice(2, Identity("KT-200", "2.10", true, 1), 0);
+    stack.emulator.AddDevice(3, Identity("KT-100", "1.01"), 1);
+    for (std::uint8_t address : {1, 2, 3}) {
+        SCOPED_TRACE(address);
+        EXPECT_EQ(RES_OK, stack.bus.ConnectDevice(address));
+        EXPECT_EQ(stack.bus.GetDevice(address).version, stack.bus.GetCurrentDevMap()->GetVersion());
+    }
+    EXPECT_EQ(2u, stack.bus.GetDevice(1).checksumKind);
+    EXPECT_TRUE(stack.bus.GetDevice(2).bigEndian);
+    EXPECT_EQ(1u, stack.bus.GetDevice(3).checksumKind);
+}
+
+TEST_F(CoQBusTest, ReceiveMoreChecksTheNextPacketAndRestoresTheTimeout)
+{
+    stack.emulator.AddDevice(kAddress, Identity("EMULOGGER", "1.00", false, 4), 0);
+    stack.bus.GetDevice(kAddress).protocolVersion = 4;
+    stack.bus.PrepareQuery(stack.bus.GetDevice(kAddress));
+    CQBusPacket& request = stack.bus.GetQuery().m_request;
+    request.m_address = kAddress;
+    request.m_function = 0x25;
+
+    CEmuFrame more;
+    more.address = kAddress;
+    more.function = 0x25;
+    more.word1 = 3;
+    more.word2 = 1;
+    more.data.assign(21, 0x41);
+    const std::vector<std::uint8_t> packet = CEmuFrameCodec::EncodeReply(more, CEmuFormat{});
+    stack.bus.SetDiscardAfterReply(false);
+
+    std::array<std::uint8_t, 21> entry{};
+    stack.connection.InjectRx(packet, 100);
+    EXPECT_EQ(RES_OK, stack.bus.ReceiveMoreVarList(kAddress, 3, entry));
+    EXPECT_EQ(0x41, entry[20]);
+    EXPECT_EQ(CoProtocol::kDefaultReplyTimeoutMs, stack.bus.GetReplyTimeout());
+
+    // A packet that does not continue where the last one ended is a failure of the device.
+    stack.connection.InjectRx(packet, 100);
+    EXPECT_EQ(RES_BAD_FORMAT, stack.bus.ReceiveMoreVarList(kAddress, 4, entry));
+    EXPECT_EQ(1u, stack.bus.GetDevice(kAddress).packetFormatErrors);
+
+    std::uint32_t records = 77;
+    stack.bus.GetDevice(kAddress).protocolVersion = 0;
+    EXPECT_EQ(RES_NOT_SUPPORTED, stack.bus.ReceiveMoreRecords(kAddress, 10, {}, records));
+    EXPECT_EQ(77u, records);
+}
+
+TEST_F(CoQBusTest, StatisticsReport)
+{
+    CLogger report;
+    std::wstring text;
+    report.SetCallback([&text](std::wstring line) { text += line; });
+    stack.bus.PrintStatistics(1, &report);
+    EXPECT_NE(std::wstring::npos, text.find(L"  - query count: 0; errors: 0 (0.000 %)"));
+    EXPECT_EQ(std::wstring::npos, text.find(L"  - address"));
+    EXPECT_EQ(std::wstring::npos, text.find(L"other errors"));
+
+    AddPlainDevice();
+    std::array<std::uint8_t, 4> buffer{};
+    stack.bus.RecordSuccess(kAddress);
+    stack.emulator.QueueFault(CEmuFault::Silence());
+    stack.bus.RecordFailure(kAddress, ReadMemory(stack.bus, kAddress, buffer));
+    stack.bus.RecordFailure(kAddress, RES_BAD_FORMAT);
+    stack.bus.RecordFailure(kAddress, RES_ERROR);
+    text.clear();
+    stack.bus.PrintStatistics(1, &report);
+    EXPECT_NE(std::wstring::npos, text.find(L"  - query count: 4; errors: 3 (75.000 %)"));
+    EXPECT_NE(std::wstring::npos, text.find(L"  - other errors:            1 (25.000 %)"));
+    EXPECT_NE(std::wstring::npos,
+              text.find(L"  - address 005: errors 3 of 4 - 75.000% (PF: 1 - 25.000%, CHS: 0 - 0.000%, NR: 1 - 25.000%)"));
+
+    CParameterMap parameters;
+    parameters.SetString("PROTOCOL", "QBUS_CLEAN");
+    parameters.SetInt("DEVADDR", kAddress);
+    EXPECT_EQ(4, stack.bus.GetDeviceQueryCount(parameters));
+    EXPECT_EQ(3, stack.bus.GetDeviceErrorCount(parameters));
+    EXPECT_EQ(1, stack.bus.GetDeviceNoResponseErrors(parameters));
+    parameters.SetInt("DEVADDR", 0);
+    EXPECT_EQ(-1, stack.bus.GetDeviceQueryCount(parameters));
+    parameters.SetInt("DEVADDR", kAddress);
+    parameters.SetString("PROTOCOL", "UNDEFINED");
+    EXPECT_EQ(-1, stack.bus.GetDeviceErrorCount(parameters));
+}
