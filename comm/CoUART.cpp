@@ -1,0 +1,188 @@
+// The connection over a serial port.
+#include "comm/CoUART.h"
+
+#include "comm/CSerialException.h"
+#include "comm/CoSerialPort.h"
+#include "foundation/Utf8.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+constexpr int kInfo = 1;
+constexpr int kError = 3;
+constexpr std::size_t kMaxExceptionText = 255;
+
+}
+
+CoUART::CoUART()
+{
+    ConfigureLog(L"CoUART");
+}
+
+CoUART::~CoUART()
+{
+    if (m_port != nullptr)
+        Close();
+}
+
+void CoUART::AttachPort(CoSerialPort* port)
+{
+    Close();
+    m_port = port;
+}
+
+CoSerialPort* CoUART::GetPort()
+{
+    return m_port;
+}
+
+bool CoUART::IsOpen(bool tryOpen)
+{
+    if (m_port == nullptr)
+        return false;
+    if (tryOpen && !m_port->IsActive() && IsReopenDue()) {
+        try {
+            m_port->Reopen();
+        } catch (const CSerialException& error) {
+            Log(kError, error.GetErrorMessage());
+        } catch (const std::exception& error) {
+            Log(kError, Utf8ToWide(error.what()).substr(0, kMaxExceptionText));
+        } catch (...) {
+            Log(kError, L"Unknown error occurred while opening СОМ port (CoUART::IsOpen)");
+        }
+        StampOpenAttempt();
+        if (m_port->IsActive())
+            LogBoth(kInfo, L"Data exchange via port " + m_port->GetPortName() + L" was restored");
+    }
+    return m_port->IsActive();
+}
+
+void CoUART::Close()
+{
+    if (m_port != nullptr && m_port->IsActive())
+        m_port->Close();
+}
+
+void CoUART::OnPortError(const CSerialException& error)
+{
+    Log(kError, error.GetErrorMessage());
+    LogShared(kError, L"Data exchange via port " + m_port->GetPortName() + L" was interrupted");
+    Close();
+}
+
+void CoUART::LogNotOpen(const wchar_t* operation)
+{
+    Log(kError, std::wstring(L"CoUART::") + operation + L": port is't open");
+}
+
+void CoUART::TraceBytes(const wchar_t* mark, const std::uint8_t* bytes, std::uint32_t count)
+{
+    if (GetLogger().GetMinLevel() > 0)
+        return;
+    std::wstring text;
+    wchar_t hex[4];
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::swprintf(hex, std::size(hex), L"%02X", bytes[i]);
+        text += mark;
+        text += hex;
+    }
+    GetLogger().ContinueDebug(text);
+}
+
+std::uint32_t CoUART::Read(std::uint8_t* buffer, std::uint32_t count)
+{
+    if (m_port == nullptr)
+        return 0;
+    if (!IsOpen(true)) {
+        LogNotOpen(L"Read");
+        return 0;
+    }
+    std::uint32_t read = 0;
+    try {
+        read = m_port->GetRx(buffer, count);
+    } catch (const CSerialException& error) {
+        OnPortError(error);
+        return 0;
+    }
+    if (read > 0)
+        TraceBytes(L"+", buffer, read);
+    return read;
+}
+
+std::uint32_t CoUART::Write(const std::uint8_t* bytes, std::uint32_t count)
+{
+    if (m_port == nullptr)
+        return 0;
+    if (!IsOpen(true)) {
+        LogNotOpen(L"Write");
+        return 0;
+    }
+    std::uint32_t queued = 0;
+    try {
+        queued = m_port->PutTx(bytes, count);
+    } catch (const CSerialException& error) {
+        OnPortError(error);
+        return 0;
+    }
+    if (queued > 0)
+        TraceBytes(L"-", bytes, queued);
+    return queued;
+}
+
+std::uint32_t CoUART::GetRxCount()
+{
+    return m_port != nullptr ? m_port->GetRxCount() : 0;
+}
+
+std::uint32_t CoUART::GetTxCount()
+{
+    return m_port != nullptr ? m_port->GetTxCount() : 0;
+}
+
+void CoUART::ClearRxBuff()
+{
+    if (m_port == nullptr)
+        return;
+    if (!IsOpen(true)) {
+        LogNotOpen(L"ClearRxBuff");
+        return;
+    }
+    try {
+        m_port->ClearRx();
+    } catch (const CSerialException& error) {
+        OnPortError(error);
+    }
+}
+
+void CoUART::ClearTxBuff()
+{
+    if (m_port == nullptr)
+        return;
+    if (!IsOpen(true)) {
+        LogNotOpen(L"ClearTxBuff");
+        return;
+    }
+    try {
+        m_port->ClearTx();
+    } catch (const CSerialException& error) {
+        OnPortError(error);
+    }
+}
+
+void CoUART::WaitTxReady(std::uint32_t limitMs)
+{
+    if (m_port == nullptr)
+        return;
+    try {
+        m_port->WaitTxReady(limitMs);
+    } catch (const CSerialException& error) {
+        OnPortError(error);
+    }
+}
+
+std::int8_t CoUART::WaitRx(std::uint32_t timeoutMs)
+{
+    return m_port != nullptr ? PollRx(timeoutMs) : -1;
+}

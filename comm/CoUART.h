@@ -1,0 +1,46 @@
+// The connection over a serial port: opening on demand, reopening after a loss, byte traces.
+#pragma once
+
+#include "comm/CoConnection.h"
+
+#include <cstdint>
+#include <string>
+
+class CSerialException;
+
+// The channel of one worker's stack over an attached CoSerialPort (not owned; it must outlive the
+// UART, whose destructor closes it). Opens the port on demand and, after it was lost, at most once
+// per reopen interval. No operation throws: a port error is logged, closes the port and reads or
+// writes nothing; with a shared logger set, the loss ("interrupted") and the return ("restored") of
+// the port also go there. Without an attached port every operation does nothing. Log section "CoUART".
+class CoUART : public CoConnection
+{
+public:
+    CoUART();
+    ~CoUART() override;
+
+    // Closes the port attached before.
+    void AttachPort(CoSerialPort* port) override;
+    CoSerialPort* GetPort() override;
+    // With tryOpen a port that is not active is opened again when the reopen interval has passed
+    // since the last attempt (the first attempt is due at once).
+    bool IsOpen(bool tryOpen) override;
+    void Close() override;
+    // Open the port when needed; 0 when it cannot be opened or fails.
+    std::uint32_t Read(std::uint8_t* buffer, std::uint32_t count) override;
+    std::uint32_t Write(const std::uint8_t* bytes, std::uint32_t count) override;
+    std::uint32_t GetRxCount() override;
+    std::uint32_t GetTxCount() override;
+    void ClearRxBuff() override;
+    void ClearTxBuff() override;
+    // Does not open the port.
+    void WaitTxReady(std::uint32_t limitMs) override;
+    std::int8_t WaitRx(std::uint32_t timeoutMs) override;
+
+private:
+    void OnPortError(const CSerialException& error);
+    void LogNotOpen(const wchar_t* operation);
+    void TraceBytes(const wchar_t* mark, const std::uint8_t* bytes, std::uint32_t count);
+
+    CoSerialPort* m_port = nullptr;
+};
