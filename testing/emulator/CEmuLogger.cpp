@@ -70,11 +70,23 @@ CEmuLogger::Outcome CEmuLogger::Receive(std::uint8_t byte, std::vector<std::uint
     }
     const CEmuFrame request = CEmuFrameCodec::DecodeRequest(frame, m_format);
     m_requests.push_back(request);
-    const std::optional<CEmuFrame> answer = Answer(request);
-    if (!answer)
+    const std::vector<CEmuFrame> packets = AnswerPackets(request);
+    if (packets.empty())
         return Outcome::Silent;
-    reply = CEmuFrameCodec::EncodeReply(*answer, m_format);
+    reply.clear();
+    for (const CEmuFrame& packet : packets) {
+        const std::vector<std::uint8_t> bytes = CEmuFrameCodec::EncodeReply(packet, m_format);
+        reply.insert(reply.end(), bytes.begin(), bytes.end());
+    }
     return Outcome::Answered;
+}
+
+std::vector<CEmuFrame> CEmuLogger::AnswerPackets(const CEmuFrame& request)
+{
+    std::optional<CEmuFrame> answer = Answer(request);
+    if (!answer)
+        return {};
+    return {std::move(*answer)};
 }
 
 std::optional<CEmuFrame> CEmuLogger::Answer(const CEmuFrame& request)

@@ -59,6 +59,9 @@ protected:
     // The reply fields for a request addressed to this device; nullopt keeps it silent (and
     // should note why with NoteUnexpected).
     virtual std::optional<CEmuFrame> Answer(const CEmuFrame& request);
+    // Every packet of the reply, sent back to back; empty keeps the device silent. The base answers
+    // with the one packet of Answer; models whose replies span several packets override it.
+    virtual std::vector<CEmuFrame> AnswerPackets(const CEmuFrame& request);
 
     void NoteUnexpected(std::string text) { m_unexpected.push_back(std::move(text)); }
     void SetAddress(std::uint8_t address) { m_address = address; }
