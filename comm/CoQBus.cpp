@@ -4,38 +4,18 @@
 #include "comm/CParameterMap.h"
 #include "comm/CTickClock.h"
 #include "comm/CoConnection.h"
+#include "comm/CoQBus_p.h"
 #include "comm/CvDevMapper.h"
 #include "comm/ProtocolResult.h"
 #include "foundation/CharacterSetConvertTool.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <ctime>
 
 using namespace ProtocolResult;
+using namespace qbus_internal;
 
 namespace {
-
-constexpr int kDebug = 0;
-constexpr int kInfo = 1;
-constexpr int kWarning = 2;
-constexpr int kError = 3;
-
-std::wstring Format(const wchar_t* pattern, ...)
-{
-    wchar_t text[512];
-    va_list args;
-    va_start(args, pattern);
-    const int length = std::vswprintf(text, std::size(text), pattern, args);
-    va_end(args);
-    return length < 0 ? std::wstring(pattern) : std::wstring(text, static_cast<std::size_t>(length));
-}
-
-std::wstring Wide(const std::string& text)
-{
-    return CharacterSetConvertTool::ToWide(text);
-}
 
 std::string TrimBlanks(const std::string& text)
 {
@@ -444,7 +424,17 @@ std::uint8_t CoQBus::OnIdentity(std::span<const std::uint8_t> data)
     LogShared(kDebug, m_message);
 
     CDevMap* map = nullptr;
-    const bool lookedUp = m_devMapper->FindDevMap(device.name, device.version, map) == 0;
+    bool lookedUp = m_devMapper->FindDevMap(device.name, device.version, map) == 0;
+    if (lookedUp && map == nullptr && device.protocolVersion >= 4) {
+        // Such a device tells its variables itself; the library keeps (and caches) the map built from them.
+        if (const std::unique_ptr<CDevMap> built = ReadVarList(address)) {
+            map = m_devMapper->GetLoadedMap(m_devMapper->AddDevMap(*built));
+        } else {
+            lookedUp = false;
+            device.name.clear();
+            device.version.clear();
+        }
+    }
     device.devMap = map;
     if (!lookedUp)
         return RES_DEVMAP_ERROR;

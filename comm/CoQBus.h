@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -121,6 +122,66 @@ public:
     std::uint8_t ConnectDevice(std::uint8_t address);
     // Function 0x21; the reply must come from the new address. The device table is not moved.
     std::uint8_t ChangeAddress(std::uint8_t oldAddress, std::uint8_t newAddress);
+
+    // Variables by memory address. `function` is the code of the access, which selects the memory area:
+    // 0x02, 0x12, 0x42 to read, 0x03, 0x13, 0x43 to write. A read fills count x element size bytes of the
+    // buffer in the device's memory order and leaves it untouched unless the reply was complete; a reply
+    // longer than the buffer is refused with 252. A write takes count x element size bytes of `data`.
+    // Results besides the reply's: 247 for memory address 0xFFFFFFFF, 4 for a function of the other
+    // direction, for a type without size or for data shorter than count x element size, 248 for an
+    // invalid address, and the connection's failures (ConnectDevice; 0, 249 and 253 go on).
+    std::uint8_t ReadVarByAddress(std::uint8_t address, std::uint8_t function, std::uint32_t memAddress,
+                                  std::span<std::uint8_t> buffer, std::uint8_t count, std::uint8_t type);
+    // Functions 0x13 and 0x43 write all elements in one request, 0x03 one request per element.
+    std::uint8_t WriteVarByAddress(std::uint8_t address, std::uint8_t function, std::uint32_t memAddress,
+                                   std::span<const std::uint8_t> data, std::uint8_t count, std::uint8_t type);
+    // One request and its reply, without connecting; the result is recorded for the device.
+    std::uint8_t ReadMemory(std::uint8_t address, std::uint8_t function, std::uint32_t memAddress,
+                            std::span<std::uint8_t> buffer, std::uint8_t count, std::uint8_t type);
+    std::uint8_t WriteMemory(std::uint8_t address, std::uint8_t function, std::uint32_t memAddress,
+                             std::span<const std::uint8_t> data, std::uint8_t count, std::uint8_t type);
+    // One request per element at ascending addresses, stopping at the first that fails (the elements
+    // before it stay written); 225 for no elements. The last result is recorded once.
+    std::uint8_t WriteMemoryByElement(std::uint8_t address, std::uint8_t function, std::uint32_t memAddress,
+                                      std::span<const std::uint8_t> data, std::uint8_t count, std::uint8_t type);
+
+    // Variables by index, devices of protocol version 4 and later (else 226). Elements are in host
+    // order. The read fills count x size of the type the device reports; 3, with the buffer untouched,
+    // when the device answers with the absent marker. The write gives 247 for second word 0xFFFF and
+    // connects first; 3 when the device refuses the index.
+    std::uint8_t ReadVarByIndex(std::uint8_t address, std::uint16_t index, std::uint16_t secondWord,
+                                std::span<std::uint8_t> buffer);
+    std::uint8_t WriteVarByIndex(std::uint8_t address, std::uint16_t index, std::uint16_t secondWord,
+                                 std::uint8_t count, std::uint8_t type, std::span<const std::uint8_t> data);
+    // Function 0x27 without connecting; the result is recorded for the device.
+    std::uint8_t WriteByIndex(std::uint8_t address, std::uint16_t index, std::uint16_t secondWord,
+                              std::uint8_t count, std::uint8_t type, std::span<const std::uint8_t> data);
+
+    // Variables by name in the map of the device, which is connected first: any result but 1 is
+    // returned as it is (0 when it has no map), with nothing more sent. By index on protocol version 4
+    // and later when the map gives one, else by memory address (0x02 to read, 0x03 element by element
+    // to write); 247 for a name the map does not know. A read reply longer than count x element size
+    // is refused with 252.
+    std::uint8_t ReadVarByName(std::uint8_t address, const std::string& name, std::span<std::uint8_t> buffer,
+                               std::uint8_t count, std::uint8_t type);
+    std::uint8_t WriteVarByName(std::uint8_t address, const std::string& name, std::span<const std::uint8_t> data,
+                                std::uint8_t count, std::uint8_t type);
+
+    // A variable described by a parameter map: 4 unless "PROTOCOL" is "QBUS_CLEAN"; a non-zero "VARADDR"
+    // selects the access by address with the function of "MEMTYPE", else a non-empty "VARNAME" the
+    // access by name, else 4. "DEVADDR" outside 1..246 gives 248; "VARSIZE", "VARTYPE" and "MEMTYPE"
+    // outside 0..255 give 4.
+    std::uint8_t Read(const CParameterMap& parameters, std::span<std::uint8_t> buffer) override;
+    std::uint8_t Write(const CParameterMap& parameters, std::span<const std::uint8_t> data) override;
+
+    // Function 0x25: `count` entries of the variable list from `firstIndex`; the reply's data goes into
+    // the buffer when one is given. The result is recorded for the device.
+    std::uint8_t ReadVarListPart(std::uint8_t address, std::uint16_t firstIndex, std::uint16_t count,
+                                 std::span<std::uint8_t> buffer);
+    // The device's whole variable list as a map of its name and version, each variable with its list
+    // position as index; null for an invalid address, a device below protocol version 4, a failed
+    // exchange or a list that does not hold as many entries as the device announced.
+    std::unique_ptr<CDevMap> ReadVarList(std::uint8_t address);
 
     // Reads and logs bytes waiting on the line (at most 128 logged, the rest cleared); true when
     // there were any.

@@ -1,0 +1,391 @@
+// The QBus master's variable access: by memory address, by index, by name, by parameter map, and the
+// device's variable list.
+#include "comm/CoQBus.h"
+
+#include "comm/CDevMap.h"
+#include "comm/CParameterMap.h"
+#include "comm/CoQBus_p.h"
+#include "comm/ProtocolResult.h"
+#include "comm/VariableTypeSize.h"
+#include "foundation/StringTools.h"
+
+#include <algorithm>
+
+using namespace ProtocolResult;
+using namespace qbus_internal;
+
+namespace {
+
+constexpr std::uint32_t kNoMemAddress = 0xFFFFFFFF;
+constexpr std::uint16_t kAbsent = 0xFFFF;
+constexpr std::uint8_t kFirstIndexVersion = 4;
+constexpr std::uint8_t kFunctionReadVarList = 0x25;
+constexpr std::uint8_t kFunctionReadByIndex = 0x26;
+constexpr std::uint8_t kFunctionWriteByIndex = 0x27;
+constexpr std::uint8_t kFunctionRead = 0x02;
+constexpr std::uint8_t kFunctionWrite = 0x03;
+constexpr std::size_t kVarListEntrySize = 21;
+constexpr std::size_t kVarListNameOffset = 3;
+constexpr char kProtocolId[] = "QBUS_CLEAN";
+
+// Results of ConnectDevice after which an access by address or index may go on.
+bool AllowsAccess(std::uint8_t result)
+{
+    return result == RES_OK || result == RES_NO_DEVMAP || result == RES_DEVMAP_ERROR || result == RES_NO_DEVMAPPER;
+}
+
+bool IsReadFunction(std::uint8_t function)
+{
+    return function == 0x02 || function == 0x12 || function == 0x42;
+}
+
+bool IsWriteFunction(std::uint8_t function)
+{
+    return function == 0x03 || function == 0x13 || function == 0x43;
+}
+
+// count x element size, or 0 for a type without size.
+std::size_t DataSize(std::uint8_t count, std::uint8_t type)
+{
+    return std::size_t{count} * GetVariableTypeSize(type);
+}
+
+// One variable-list entry: count, type, attribute byte, name of up to 18 characters ended by 0x00.
+std::unique_ptr<CDevVar> MakeVariable(std::span<const std::uint8_t> entry, std::uint16_t index)
+{
+    std::string name;
+    for (std::size_t i = kVarListNameOffset; i < entry.size() && entry[i] != 0; ++i)
+        name += static_cast<char>(entry[i]);
+    StringTools::TrimSpaces(name);
+    auto variable = std::make_unique<CDevVar>(name, entry[1], entry[0], CDevVar::kNoAddress, entry[2]);
+    variable->SetIndex(index);
+    return variable;
+}
+
+// An integer of a parameter map that must fit one byte.
+bool ByteParameter(const CParameterMap& parameters, const char* key, std::uint8_t& value)
+{
+    const int number = parameters.GetInt(key);
+    if (number < 0 || number > 0xFF)
+        return false;
+    value = static_cast<std::uint8_t>(number);
+    return true;
+}
+
+}
+
+std::uint8_t CoQBus::ReadVarByAddress(std::uint8_t address, std::uint8_t function, std::uint32_t memAddress,
+                                      std::span<std::uint8_t> buffer, std::uint8_t count, std::uint8_t type)
+{
+    if (memAddress == kNoMemAddress)
+        return RES_BAD_VARIABLE;
+    if (!IsReadFunction(function))
+        return RES_BAD_PARAMS;
+    const std::uint8_t connected = ConnectDevice(address);
+    if (!AllowsAccess(connected))
+        return connected;
+    return ReadMemory(address, function, memAddress, buffer, count, type);
+}
+
+std::uint8_t CoQBus::WriteVarByAddress(std::uint8_t address, std::uint8_t function, std::uint32_t memAddress,
+                                       std::span<const std::uint8_t> data, std::uint8_t count, std::uint8_t type)
+{
+    if (memAddress == kNoMemAddress)
+        return RES_BAD_VARIABLE;
+    if (!IsWriteFunction(function))
+        return RES_BAD_PARAMS;
+    const std::uint8_t connected = ConnectDevice(address);
+    if (!AllowsAccess(connected))
+        return connected;
+    if (function == 0x13 || function == 0x43)
+        return WriteMemory(address, function, memAddress, data, count, type);
+    return WriteMemoryByElement(address, function, memAddress, data, count, type);
+}
+
+std::uint8_t CoQBus::ReadMemory(std::uint8_t address, std::uint8_t function, std::uint32_t memAddress,
+                                std::span<std::uint8_t> buffer, std::uint8_t count, std::uint8_t type)
+{
+    if (!IsValidAddress(address))
+        return RES_BAD_ADDRESS;
+    PrepareQuery(GetDevice(address));
+    CQBusPacket& request = m_query.m_request;
+    request.m_address = address;
+    request.m_function = function;
+    request.m_memAddress = memAddress;
+    request.m_count = count;
+    request.m_type = type;
+    std::uint8_t result = SendPacket();
+    if (result == RES_OK)
+        result = ReceiveInto(buffer);
+    result == RES_OK ? RecordSuccess(address) : RecordFailure(address, result);
+    return result;
+}
+
+std::uint8_t CoQBus::WriteMemory(std::uint8_t address, std::uint8_t function, std::uint32_t memAddress,
+                                 std::span<const std::uint8_t> data, std::uint8_t count, std::uint8_t type)
+{
+    if (!IsValidAddress(address))
+        return RES_BAD_ADDRESS;
+    const std::size_t size = DataSize(count, type);
+    if (size == 0 || data.size() < size)
+        return RES_BAD_PARAMS;
+    PrepareQuery(GetDevice(address));
+    CQBusPacket& request = m_query.m_request;
+    request.m_address = address;
+    request.m_function = function;
+    request.m_memAddress = memAddress;
+    request.m_count = count;
+    request.m_type = type;
+    // A request beyond the data area is refused by the builder.
+    request.m_dataLength = static_cast<std::uint32_t>(std::min<std::size_t>(size, CQBusPacket::kMaxData));
+    std::copy_n(data.begin(), request.m_dataLength, request.m_data.begin());
+    std::uint8_t result = SendPacket();
+    if (result == RES_OK)
+        result = ReceivePacket(nullptr);
+    result == RES_OK ? RecordSuccess(address) : RecordFailure(address, result);
+    return result;
+}
+
+std::uint8_t CoQBus::WriteMemoryByElement(std::uint8_t address, std::uint8_t function, std::uint32_t memAddress,
+                                          std::span<const std::uint8_t> data, std::uint8_t count, std::uint8_t type)
+{
+    if (!IsValidAddress(address))
+        return RES_BAD_ADDRESS;
+    if (count == 0)
+        return RES_UNKNOWN;
+    const std::uint32_t size = GetVariableTypeSize(type);
+    if (size == 0 || data.size() < DataSize(count, type))
+        return RES_BAD_PARAMS;
+    std::uint8_t result = RES_UNKNOWN;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        PrepareQuery(GetDevice(address));
+        CQBusPacket& request = m_query.m_request;
+        request.m_address = address;
+        request.m_function = function;
+        request.m_memAddress = memAddress + i * size;
+        request.m_count = 1;
+        request.m_type = type;
+        request.m_dataLength = size;
+        std::copy_n(data.begin() + i * size, size, request.m_data.begin());
+        result = SendPacket();
+        if (result == RES_OK)
+            result = ReceivePacket(nullptr);
+        if (result != RES_OK)
+            break;
+    }
+    result == RES_OK ? RecordSuccess(address) : RecordFailure(address, result);
+    return result;
+}
+
+std::uint8_t CoQBus::ReadVarByIndex(std::uint8_t address, std::uint16_t index, std::uint16_t secondWord,
+                                    std::span<std::uint8_t> buffer)
+{
+    if (!IsValidAddress(address))
+        return RES_BAD_ADDRESS;
+    const CQBusDeviceEntry& device = GetDevice(address);
+    if (device.protocolVersion < kFirstIndexVersion)
+        return RES_ERROR;
+    PrepareQuery(device);
+    CQBusPacket& request = m_query.m_request;
+    request.m_address = address;
+    request.m_function = kFunctionReadByIndex;
+    request.m_word1 = index;
+    request.m_word2 = secondWord;
+    std::uint8_t result = SendPacket();
+    if (result == RES_OK)
+        result = ReceiveInto(buffer);
+    // The absent marker carries no data, so nothing was copied.
+    if (result == RES_OK && m_query.m_reply.m_word1 == kAbsent && m_query.m_reply.m_word2 == kAbsent)
+        result = RES_NOT_SUPPORTED;
+    result == RES_OK ? RecordSuccess(address) : RecordFailure(address, result);
+    return result;
+}
+
+std::uint8_t CoQBus::WriteVarByIndex(std::uint8_t address, std::uint16_t index, std::uint16_t secondWord,
+                                     std::uint8_t count, std::uint8_t type, std::span<const std::uint8_t> data)
+{
+    if (secondWord == kAbsent)
+        return RES_BAD_VARIABLE;
+    const std::uint8_t connected = ConnectDevice(address);
+    if (!AllowsAccess(connected))
+        return connected;
+    return WriteByIndex(address, index, secondWord, count, type, data);
+}
+
+std::uint8_t CoQBus::WriteByIndex(std::uint8_t address, std::uint16_t index, std::uint16_t secondWord,
+                                  std::uint8_t count, std::uint8_t type, std::span<const std::uint8_t> data)
+{
+    if (!IsValidAddress(address))
+        return RES_BAD_ADDRESS;
+    const CQBusDeviceEntry& device = GetDevice(address);
+    if (device.protocolVersion < kFirstIndexVersion)
+        return RES_ERROR;
+    const std::size_t size = DataSize(count, type);
+    if (size == 0 || data.size() < size)
+        return RES_BAD_PARAMS;
+    PrepareQuery(device);
+    CQBusPacket& request = m_query.m_request;
+    request.m_address = address;
+    request.m_function = kFunctionWriteByIndex;
+    request.m_word1 = index;
+    request.m_word2 = secondWord;
+    request.m_count = count;
+    request.m_type = type;
+    request.m_dataLength = static_cast<std::uint32_t>(std::min<std::size_t>(size, CQBusPacket::kMaxData));
+    std::copy_n(data.begin(), request.m_dataLength, request.m_data.begin());
+    std::uint8_t result = SendPacket();
+    if (result == RES_OK)
+        result = ReceivePacket(nullptr);
+    if (result == RES_OK && m_query.m_reply.m_word1 == kAbsent)
+        result = RES_NOT_SUPPORTED;
+    result == RES_OK ? RecordSuccess(address) : RecordFailure(address, result);
+    return result;
+}
+
+std::uint8_t CoQBus::ReadVarByName(std::uint8_t address, const std::string& name, std::span<std::uint8_t> buffer,
+                                   std::uint8_t count, std::uint8_t type)
+{
+    const std::uint8_t connected = ConnectDevice(address);
+    if (connected != RES_OK)
+        return connected;
+    if (m_currentDevMap == nullptr)
+        return RES_NO_DEVMAP;
+    const CDevMap& map = *m_currentDevMap;
+    if (GetDevice(address).protocolVersion >= kFirstIndexVersion) {
+        const std::uint16_t index = map.GetIndexByName(name);
+        if (index != CDevVar::kNoIndex) {
+            // A reply larger than the variable the caller reads is refused like one larger than the buffer.
+            return ReadVarByIndex(address, index, 1, buffer.first(std::min(buffer.size(), DataSize(count, type))));
+        }
+    }
+    const std::uint32_t memAddress = map.GetAddressByName(name);
+    if (memAddress == CDevVar::kNoAddress)
+        return RES_BAD_VARIABLE;
+    return ReadMemory(address, kFunctionRead, memAddress, buffer, count, type);
+}
+
+std::uint8_t CoQBus::WriteVarByName(std::uint8_t address, const std::string& name,
+                                    std::span<const std::uint8_t> data, std::uint8_t count, std::uint8_t type)
+{
+    const std::uint8_t connected = ConnectDevice(address);
+    if (connected != RES_OK)
+        return connected;
+    if (m_currentDevMap == nullptr)
+        return RES_NO_DEVMAP;
+    const CDevMap& map = *m_currentDevMap;
+    if (GetDevice(address).protocolVersion >= kFirstIndexVersion) {
+        const std::uint16_t index = map.GetIndexByName(name);
+        if (index != CDevVar::kNoIndex)
+            return WriteByIndex(address, index, 0, count, type, data);
+    }
+    const std::uint32_t memAddress = map.GetAddressByName(name);
+    if (memAddress == CDevVar::kNoAddress)
+        return RES_BAD_VARIABLE;
+    return WriteMemoryByElement(address, kFunctionWrite, memAddress, data, count, type);
+}
+
+std::uint8_t CoQBus::Read(const CParameterMap& parameters, std::span<std::uint8_t> buffer)
+{
+    if (parameters.GetString("PROTOCOL") != kProtocolId)
+        return RES_BAD_PARAMS;
+    const int deviceAddress = parameters.GetInt("DEVADDR");
+    if (deviceAddress < 1 || deviceAddress > kMaxAddress)
+        return RES_BAD_ADDRESS;
+    const auto address = static_cast<std::uint8_t>(deviceAddress);
+    std::uint8_t count = 0;
+    std::uint8_t type = 0;
+    std::uint8_t function = 0;
+    if (!ByteParameter(parameters, "VARSIZE", count) || !ByteParameter(parameters, "VARTYPE", type)
+        || !ByteParameter(parameters, "MEMTYPE", function))
+        return RES_BAD_PARAMS;
+    if (const auto memAddress = static_cast<std::uint32_t>(parameters.GetInt("VARADDR")); memAddress != 0)
+        return ReadVarByAddress(address, function, memAddress, buffer, count, type);
+    if (const std::string name = parameters.GetString("VARNAME"); !name.empty())
+        return ReadVarByName(address, name, buffer, count, type);
+    return RES_BAD_PARAMS;
+}
+
+std::uint8_t CoQBus::Write(const CParameterMap& parameters, std::span<const std::uint8_t> data)
+{
+    if (parameters.GetString("PROTOCOL") != kProtocolId)
+        return RES_BAD_PARAMS;
+    const int deviceAddress = parameters.GetInt("DEVADDR");
+    if (deviceAddress < 1 || deviceAddress > kMaxAddress)
+        return RES_BAD_ADDRESS;
+    const auto address = static_cast<std::uint8_t>(deviceAddress);
+    std::uint8_t count = 0;
+    std::uint8_t type = 0;
+    std::uint8_t function = 0;
+    if (!ByteParameter(parameters, "VARSIZE", count) || !ByteParameter(parameters, "VARTYPE", type)
+        || !ByteParameter(parameters, "MEMTYPE", function))
+        return RES_BAD_PARAMS;
+    if (const auto memAddress = static_cast<std::uint32_t>(parameters.GetInt("VARADDR")); memAddress != 0)
+        return WriteVarByAddress(address, function, memAddress, data, count, type);
+    if (const std::string name = parameters.GetString("VARNAME"); !name.empty())
+        return WriteVarByName(address, name, data, count, type);
+    return RES_BAD_PARAMS;
+}
+
+std::uint8_t CoQBus::ReadVarListPart(std::uint8_t address, std::uint16_t firstIndex, std::uint16_t count,
+                                     std::span<std::uint8_t> buffer)
+{
+    if (!IsValidAddress(address))
+        return RES_BAD_ADDRESS;
+    PrepareQuery(GetDevice(address));
+    CQBusPacket& request = m_query.m_request;
+    request.m_address = address;
+    request.m_function = kFunctionReadVarList;
+    request.m_word1 = firstIndex;
+    request.m_word2 = count;
+    std::uint8_t result = SendPacket();
+    if (result == RES_OK)
+        result = buffer.empty() ? ReceivePacket(nullptr) : ReceiveInto(buffer);
+    result == RES_OK ? RecordSuccess(address) : RecordFailure(address, result);
+    return result;
+}
+
+std::unique_ptr<CDevMap> CoQBus::ReadVarList(std::uint8_t address)
+{
+    if (!IsValidAddress(address) || GetDevice(address).protocolVersion < kFirstIndexVersion)
+        return nullptr;
+    const CQBusDeviceEntry& device = GetDevice(address);
+    Log(kInfo, Format(L"Reading the list of variables from the device [%ls/%ls]...", Wide(device.name).c_str(),
+                      Wide(device.version).c_str()));
+    auto map = std::make_unique<CDevMap>(device.name, device.version);
+
+    std::uint32_t total = 0;
+    std::uint8_t result = ReadVarListPart(address, kAbsent, kAbsent, {});
+    if (result == RES_OK && m_query.m_reply.m_word1 == kAbsent)
+        total = m_query.m_reply.m_word2;
+
+    // The list comes in several packets of one reply: none of them may be drained as stray bytes.
+    const bool discard = m_discardAfterReply;
+    m_discardAfterReply = false;
+    std::uint32_t next = 0;
+    if (result == RES_OK)
+        result = ReadVarListPart(address, 0, static_cast<std::uint16_t>(total), {});
+    while (result == RES_OK) {
+        const CQBusPacket& reply = m_query.m_reply;
+        if (reply.m_word1 == kAbsent && reply.m_word2 == kAbsent)
+            break;
+        const std::span<const std::uint8_t> data(reply.m_data.data(), reply.m_dataLength);
+        const std::size_t entries = data.size() / kVarListEntrySize;
+        for (std::size_t i = 0; i < entries; ++i)
+            map->AddVar(MakeVariable(data.subspan(i * kVarListEntrySize, kVarListEntrySize),
+                                     static_cast<std::uint16_t>(next + i)));
+        next += static_cast<std::uint32_t>(entries);
+        if (next >= total)
+            break;
+        result = ReceiveMoreVarList(address, static_cast<std::uint16_t>(next), {});
+    }
+    m_discardAfterReply = discard;
+
+    if (result == RES_OK && next != total)
+        result = RES_BAD_FORMAT;
+    if (result != RES_OK) {
+        Log(kError, L"Error. Failed to read the list of variables");
+        return nullptr;
+    }
+    Log(kInfo, L"The list of variables has been successfully read. Device map has been created");
+    return map;
+}
