@@ -5,7 +5,7 @@
 #include "comm/CParameterMap.h"
 #include "comm/ProtocolResult.h"
 #include "testing/emulator/CEmuFrameCodec.h"
-#include "testing/emuline/CEmulatedBusStack.h"
+#include "testing/qbusstack/CEmulatedBusStack.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "foundation/Utf8.h"
 #include "testing/clock/CFakeTickClock.h"
 #include "testing/pty/CPseudoTerminalPair.h"
+#include "testing/qbusstack/CountOccurrences.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +21,6 @@
 #include <vector>
 
 namespace {
-
-std::size_t Occurrences(const std::wstring& haystack, const std::wstring& needle)
-{
-    std::size_t count = 0;
-    for (std::size_t at = haystack.find(needle); at != std::wstring::npos; at = haystack.find(needle, at + 1))
-        ++count;
-    return count;
-}
 
 // A port whose transmission fails on request, as a line that breaks during an exchange.
 class CBreakablePort : public CoSerialPort
@@ -78,7 +71,7 @@ protected:
         }
     }
     void Plug() { std::filesystem::create_symlink(pty.SlavePath(), ToFileSystemPath(portPath)); }
-    std::size_t OpenAttempts() const { return Occurrences(ownText, L"ttyLogger failed"); }
+    std::size_t OpenAttempts() const { return CountOccurrences(ownText, L"ttyLogger failed"); }
 
     CFakeTickClock clock{1000};
     CLogger shared;
@@ -102,7 +95,7 @@ TEST_F(CoUARTTest, ReopensAtMostOncePerIntervalAndReportsTheReturn)
     const std::uint8_t byte = 0x50;
 
     EXPECT_EQ(0u, uart.Write(&byte, 1));
-    EXPECT_EQ(1u, Occurrences(ownText, L"CoUART::Write: port is't open"));
+    EXPECT_EQ(1u, CountOccurrences(ownText, L"CoUART::Write: port is't open"));
     EXPECT_EQ(1u, OpenAttempts());
 
     clock.Advance(5000);
@@ -111,17 +104,17 @@ TEST_F(CoUARTTest, ReopensAtMostOncePerIntervalAndReportsTheReturn)
     uart.ClearRxBuff();
     uart.ClearTxBuff();
     EXPECT_EQ(1u, OpenAttempts());
-    EXPECT_EQ(1u, Occurrences(ownText, L"CoUART::Read: port is't open"));
-    EXPECT_EQ(1u, Occurrences(ownText, L"CoUART::ClearRxBuff: port is't open"));
-    EXPECT_EQ(1u, Occurrences(ownText, L"CoUART::ClearTxBuff: port is't open"));
+    EXPECT_EQ(1u, CountOccurrences(ownText, L"CoUART::Read: port is't open"));
+    EXPECT_EQ(1u, CountOccurrences(ownText, L"CoUART::ClearRxBuff: port is't open"));
+    EXPECT_EQ(1u, CountOccurrences(ownText, L"CoUART::ClearTxBuff: port is't open"));
 
     Plug();
     EXPECT_FALSE(uart.IsOpen(false));
     clock.Advance(1);
     EXPECT_TRUE(uart.IsOpen(true));
     const std::wstring restored = L"Data exchange via port " + portPath + L" was restored";
-    EXPECT_EQ(1u, Occurrences(sharedText, restored));
-    EXPECT_EQ(1u, Occurrences(ownText, restored));
+    EXPECT_EQ(1u, CountOccurrences(sharedText, restored));
+    EXPECT_EQ(1u, CountOccurrences(ownText, restored));
     EXPECT_EQ(1u, uart.Write(&byte, 1));
     EXPECT_TRUE(sharedText.find(L"interrupted") == std::wstring::npos);
 }
@@ -150,10 +143,10 @@ TEST_F(CoUARTTest, PortErrorClosesThePortAndReportsTheInterruption)
         line.WaitTxReady(500);
 
         EXPECT_FALSE(port.IsActive());
-        EXPECT_EQ(1u, Occurrences(ownLines, L"write on " + pty.SlavePathWide() + L" failed"));
+        EXPECT_EQ(1u, CountOccurrences(ownLines, L"write on " + pty.SlavePathWide() + L" failed"));
         const std::wstring interrupted = L"Data exchange via port " + pty.SlavePathWide() + L" was interrupted";
-        EXPECT_EQ(withShared ? 1u : 0u, Occurrences(sharedLines, interrupted));
-        EXPECT_EQ(0u, Occurrences(ownLines, interrupted));
+        EXPECT_EQ(withShared ? 1u : 0u, CountOccurrences(sharedLines, interrupted));
+        EXPECT_EQ(0u, CountOccurrences(ownLines, interrupted));
         line.AttachPort(nullptr);
     }
 }
@@ -167,7 +160,7 @@ TEST_F(CoUARTTest, TracesTheBytesWrittenAndRead)
     ASSERT_EQ(3u, uart.Write(request, 3));
     uart.WaitTxReady(500);
     EXPECT_EQ((std::vector<std::uint8_t>{0x50, 0x01, 0x0A}), pty.ReadMaster(3, 1000));
-    EXPECT_EQ(1u, Occurrences(ownText, L"-50-01-0A"));
+    EXPECT_EQ(1u, CountOccurrences(ownText, L"-50-01-0A"));
 
     pty.WriteMaster({0x50, 0x01, 0x8A});
     // The fake clock does not wait for the line: the real one does.
@@ -176,7 +169,7 @@ TEST_F(CoUARTTest, TracesTheBytesWrittenAndRead)
     EXPECT_EQ(1, uart.WaitRx(0));
     std::uint8_t reply[3] = {};
     EXPECT_EQ(3u, uart.Read(reply, 3));
-    EXPECT_EQ(1u, Occurrences(ownText, L"+50+01+8A"));
+    EXPECT_EQ(1u, CountOccurrences(ownText, L"+50+01+8A"));
 }
 
 TEST_F(CoUARTTest, WaitRxWithNothingReadable)

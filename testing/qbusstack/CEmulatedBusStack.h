@@ -2,14 +2,13 @@
 #pragma once
 
 #include "comm/CoQBus.h"
-#include "comm/CvDevMapper.h"
 #include "foundation/CLogger.h"
 #include "testing/clock/CFakeTickClock.h"
 #include "testing/emulator/CLoggerEmulator.h"
-#include "testing/emuline/CEmulatedConnection.h"
+#include "testing/qbusstack/CDevMapLibraryFolder.h"
+#include "testing/qbusstack/CEmulatedConnection.h"
 
 #include <cstddef>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -40,8 +39,7 @@ public:
     std::wstring sharedText;
 
 private:
-    std::filesystem::path m_programFolder;
-    std::unique_ptr<CvDevMapper> m_devMapper;
+    std::unique_ptr<CDevMapLibraryFolder> m_devMaps;
 
 public:
     // Last, so it goes first: its destructor still uses the connection, the logs and the maps.

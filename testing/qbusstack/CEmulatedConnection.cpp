@@ -1,5 +1,5 @@
 // A connection to the logger emulator on a fake clock.
-#include "testing/emuline/CEmulatedConnection.h"
+#include "testing/qbusstack/CEmulatedConnection.h"
 
 #include "testing/clock/CFakeTickClock.h"
 #include "testing/emulator/CLoggerEmulator.h"

@@ -1,0 +1,106 @@
+// The whole stack over a pseudo-terminal: bus master, UART, buffered port, and the logger emulator behind the line.
+#include "comm/CoQBus.h"
+
+#include "comm/CoSerialPort.h"
+#include "comm/CoUART.h"
+#include "comm/ProtocolResult.h"
+#include "foundation/CLogger.h"
+#include "testing/emulator/CLoggerEmulator.h"
+#include "testing/emulatorline/CEmulatorLine.h"
+#include "testing/qbusstack/CDevMapLibraryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+using namespace ProtocolResult;
+
+namespace {
+
+struct LineCase {
+    const char* name;
+    CEmulatorLine::Options options;
+};
+
+class CoQBusLineTest : public ::testing::TestWithParam<LineCase>
+{
+};
+
+// Reads 4 bytes at 0x100 of memory area 0x02 the way the query operations do.
+std::uint8_t ReadMemory(CoQBus& bus, std::uint8_t address, std::array<std::uint8_t, 4>& buffer)
+{
+    bus.PrepareQuery(bus.GetDevice(address));
+    CQBusPacket& request = bus.GetQuery().m_request;
+    request.m_address = address;
+    request.m_function = 0x02;
+    request.m_memAddress = 0x100;
+    request.m_count = 4;
+    request.m_type = 0;
+    std::uint8_t result = bus.SendPacket();
+    if (result == RES_OK)
+        result = bus.ReceiveInto(buffer);
+    if (result == RES_OK)
+        bus.RecordSuccess(address);
+    else
+        bus.RecordFailure(address, result);
+    return result;
+}
+
+}
+
+TEST_P(CoQBusLineTest, IdentifiesReadsAndReaddressesADevice)
+{
+    CLoggerEmulator emulator;
+    CEmuIdentity identity;
+    identity.name = "KT-100";
+    identity.version = "1.02";
+    identity.protocolVersion = 1;
+    emulator.AddDevice(3, identity, 2);
+    const std::vector<std::uint8_t> memory{0x11, 0x22, 0x33, 0x44};
+    emulator.WithDevice(3, [&memory](CEmuLogger& device) { device.Memory(0x02).Write(0x100, memory); });
+    CEmulatorLine line(emulator, GetParam().options);
+
+    CDevMapLibraryFolder devMaps;
+    CLogger programLog;
+    std::wstring programText;
+    programLog.SetCallback([&programText](std::wstring text) { programText += text; });
+    CoSerialPort port;
+    port.OpenByName(line.SlavePathWide(), 9600, SerialParity::None, 8, SerialStopBits::One, SerialFlowControl::None);
+    CoUART uart;
+    uart.SetSharedLogger(&programLog);
+    uart.AttachPort(&port);
+    {
+        CoQBus bus;
+        bus.SetSharedLogger(&programLog);
+        bus.SetDevMapper(&devMaps.Mapper());
+        bus.SetCurrentDevMap(nullptr);
+        bus.SetConnection(&uart);
+        bus.SetDrainWaitMs(100);
+        bus.SetReplyTimeout(300);
+
+        // Sum-8 is found on the third try.
+        EXPECT_EQ(RES_OK, bus.ConnectDevice(3));
+        EXPECT_EQ(CQBusPacket::kChecksumSum8, bus.GetDevice(3).checksumKind);
+        ASSERT_NE(nullptr, bus.GetCurrentDevMap());
+        EXPECT_NE(std::wstring::npos,
+                  programText.find(L"Connection with the device [KT-100/1.02] has been established (address 3)"));
+
+        std::array<std::uint8_t, 4> buffer{};
+        EXPECT_EQ(RES_OK, ReadMemory(bus, 3, buffer));
+        EXPECT_EQ(memory, std::vector<std::uint8_t>(buffer.begin(), buffer.end()));
+
+        EXPECT_EQ(RES_OK, bus.ChangeAddress(3, 9));
+        bus.GetDevice(9).checksumKind = CQBusPacket::kChecksumSum8;
+        bus.GetDevice(9).protocolVersion = 1;
+        EXPECT_EQ(RES_OK, ReadMemory(bus, 9, buffer));
+        EXPECT_EQ(RES_NO_RESPONSE, ReadMemory(bus, 3, buffer));
+    }
+    EXPECT_FALSE(port.IsActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, CoQBusLineTest,
+                         ::testing::Values(LineCase{"FourWire", {false, false}}, LineCase{"TwoWireEcho", {true, false}},
+                                           LineCase{"TwoWireEchoAt9600", {true, true}}),
+                         [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
