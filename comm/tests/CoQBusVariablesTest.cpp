@@ -7,7 +7,7 @@
 #include "foundation/ModulePath.h"
 #include "foundation/Utf8.h"
 #include "testing/emulator/CEmuVariableLogger.h"
-#include "testing/emuline/CEmulatedBusStack.h"
+#include "testing/qbusstack/CEmulatedBusStack.h"
 
 #include <gtest/gtest.h>
 
