@@ -1,8 +1,11 @@
 // The QBus master: exchange of one request and its reply, the device table, identification, the dead list.
 #pragma once
 
+#include "comm/CArchRecordCodec.h"
+#include "comm/CArchiveDescr.h"
 #include "comm/CQBusQuery.h"
 #include "comm/CoProtocol.h"
+#include "dbclient/values/FBCTimestamp.h"
 
 #include <array>
 #include <cstdint>
@@ -183,6 +186,24 @@ public:
     // exchange or a list that does not hold as many entries as the device announced.
     std::unique_ptr<CDevMap> ReadVarList(std::uint8_t address);
 
+    // Checks and decodes the raw records of one request of a device of protocol version 0 to 3 with the
+    // bus's archive geometry (records.size() / record size records, the first with record number
+    // `firstRecordNumber` and time stamp `firstTime`, each next one period later). A record is good in
+    // either checksum form. Bad records before the first good one are skipped and counted; a bad record
+    // after a good one ends the processing. Every value of a good record goes to `list` with the name and
+    // element position of the current map's variable at the field's address. Returns the number of
+    // records processed. Each record is traced in the own log.
+    std::uint32_t CheckArchRecordsV3(std::uint8_t address, std::span<const std::uint8_t> records,
+                                     std::uint32_t firstRecordNumber, const FBC::Timestamp& firstTime,
+                                     CDevArchRecordList& list);
+    // One record of a device of protocol version 4, in the checksum form of the geometry's layout; the
+    // values of a good record go to `list` with the name of the current map's variable of the field's
+    // index. Whether the record is good.
+    bool CheckArchRecordV4(std::uint8_t address, std::span<const std::uint8_t> record, const FBC::Timestamp& time,
+                           CDevArchRecordList& list);
+    // Geometry and record structure of the archive being downloaded; kept between downloads.
+    CArchiveDescr& GetArchDescr() { return m_archDescr; }
+
     // Reads and logs bytes waiting on the line (at most 128 logged, the rest cleared); true when
     // there were any.
     bool DiscardTrash();
@@ -215,6 +236,12 @@ public:
     void SetClock(CTickClock& clock) { m_clock = &clock; }
 
 private:
+    // Decodes a good record's values into the list (names and channels from the current map).
+    void PushArchValues(const CQBusDeviceEntry& device, const CArchRecordCodec& codec,
+                        std::span<const std::uint8_t> record, CArchRecordCodec::Form form, const FBC::Timestamp& time,
+                        CDevArchRecordList& list);
+    // Continues the trace line of one record with the outcome of its check.
+    void TraceArchCheck(const CArchRecordCodec::CheckResult& check);
     std::uint8_t ReceiveMore(std::span<std::uint8_t> buffer);
     std::uint8_t IdentifyWithKind(std::uint8_t address, std::uint32_t checksumKind, bool bigEndian);
     void StoreIdentity(CQBusDeviceEntry& device, std::span<const std::uint8_t> record);
@@ -229,6 +256,7 @@ private:
     CDevMap* m_currentDevMap = nullptr;
     std::array<CQBusDeviceEntry, kMaxAddress> m_devices{};
     bool m_discardAfterReply = true;
+    CArchiveDescr m_archDescr;
     CQBusQuery m_query;
     std::array<bool, 4> m_allowedChecksumKinds{true, true, true, true};
     CTickClock* m_clock;

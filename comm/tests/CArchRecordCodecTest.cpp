@@ -2,7 +2,7 @@
 #include "comm/CArchRecordCodec.h"
 
 #include "comm/ArchTime.h"
-#include "comm/QBusChecksum.h"
+#include "comm/tests/ArchRecordTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -29,27 +29,11 @@ CArchFieldDescr Field(std::int8_t kind, std::uint8_t divisor = 0, std::int8_t mu
     return field;
 }
 
-void PutChecksum(Bytes& out, std::uint16_t checksum, bool lowFirst)
-{
-    const std::uint8_t high = static_cast<std::uint8_t>(checksum >> 8);
-    const std::uint8_t low = static_cast<std::uint8_t>(checksum & 0xFF);
-    out.push_back(lowFirst ? low : high);
-    out.push_back(lowFirst ? high : low);
-}
-
 // A record of the field bytes in the given checksum form, as a device writes it.
 Bytes MakeRecord(const Bytes& data, Form form, const FBC::Timestamp& time = kTime, bool lowFirst = false)
 {
-    const std::uint16_t timeChecksum = ArchTimeChecksum(time, kPeriod);
-    Bytes record;
-    if (form == Form::Time) {
-        PutChecksum(record, timeChecksum, lowFirst);
-        record.insert(record.end(), data.begin(), data.end());
-    } else {
-        record = data;
-        PutChecksum(record, CalcCRC16(timeChecksum, data), lowFirst);
-    }
-    return record;
+    return arch_test::MakeRecord(data, form == Form::Time ? arch_test::ChecksumAt::Start : arch_test::ChecksumAt::End,
+                                 time, kPeriod, lowFirst);
 }
 
 class CArchRecordCodecTest : public testing::Test
