@@ -5,7 +5,7 @@
 #include "comm/CDevMap.h"
 #include "comm/tests/ArchRecordTestSupport.h"
 #include "foundation/ModulePath.h"
-#include "testing/emuline/CEmulatedBusStack.h"
+#include "testing/qbusstack/CEmulatedBusStack.h"
 
 #include <gtest/gtest.h>
 
