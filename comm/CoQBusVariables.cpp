@@ -72,6 +72,34 @@ bool ByteParameter(const CParameterMap& parameters, const char* key, std::uint8_
     return true;
 }
 
+// The variable a parameter map describes for this protocol.
+struct VariableParameters {
+    std::uint8_t address = 0;
+    std::uint8_t count = 0;
+    std::uint8_t type = 0;
+    std::uint8_t function = 0;
+    std::uint32_t memAddress = 0;    // 0: by name
+    std::string name;
+};
+
+// 1 when the map names this protocol, a valid device and either a memory address or a name; else the
+// result to return.
+std::uint8_t ParseVariableParameters(const CParameterMap& parameters, VariableParameters& variable)
+{
+    if (parameters.GetString("PROTOCOL") != kProtocolId)
+        return RES_BAD_PARAMS;
+    const int deviceAddress = parameters.GetInt("DEVADDR");
+    if (deviceAddress < 1 || deviceAddress > CoQBus::kMaxAddress)
+        return RES_BAD_ADDRESS;
+    variable.address = static_cast<std::uint8_t>(deviceAddress);
+    if (!ByteParameter(parameters, "VARSIZE", variable.count) || !ByteParameter(parameters, "VARTYPE", variable.type)
+        || !ByteParameter(parameters, "MEMTYPE", variable.function))
+        return RES_BAD_PARAMS;
+    variable.memAddress = static_cast<std::uint32_t>(parameters.GetInt("VARADDR"));
+    variable.name = parameters.GetString("VARNAME");
+    return variable.memAddress != 0 || !variable.name.empty() ? RES_OK : RES_BAD_PARAMS;
+}
+
 }
 
 std::uint8_t CoQBus::ReadVarByAddress(std::uint8_t address, std::uint8_t function, std::uint32_t memAddress,
@@ -286,44 +314,26 @@ std::uint8_t CoQBus::WriteVarByName(std::uint8_t address, const std::string& nam
 
 std::uint8_t CoQBus::Read(const CParameterMap& parameters, std::span<std::uint8_t> buffer)
 {
-    if (parameters.GetString("PROTOCOL") != kProtocolId)
-        return RES_BAD_PARAMS;
-    const int deviceAddress = parameters.GetInt("DEVADDR");
-    if (deviceAddress < 1 || deviceAddress > kMaxAddress)
-        return RES_BAD_ADDRESS;
-    const auto address = static_cast<std::uint8_t>(deviceAddress);
-    std::uint8_t count = 0;
-    std::uint8_t type = 0;
-    std::uint8_t function = 0;
-    if (!ByteParameter(parameters, "VARSIZE", count) || !ByteParameter(parameters, "VARTYPE", type)
-        || !ByteParameter(parameters, "MEMTYPE", function))
-        return RES_BAD_PARAMS;
-    if (const auto memAddress = static_cast<std::uint32_t>(parameters.GetInt("VARADDR")); memAddress != 0)
-        return ReadVarByAddress(address, function, memAddress, buffer, count, type);
-    if (const std::string name = parameters.GetString("VARNAME"); !name.empty())
-        return ReadVarByName(address, name, buffer, count, type);
-    return RES_BAD_PARAMS;
+    VariableParameters variable;
+    if (const std::uint8_t parsed = ParseVariableParameters(parameters, variable); parsed != RES_OK)
+        return parsed;
+    if (variable.memAddress != 0) {
+        return ReadVarByAddress(variable.address, variable.function, variable.memAddress, buffer, variable.count,
+                                variable.type);
+    }
+    return ReadVarByName(variable.address, variable.name, buffer, variable.count, variable.type);
 }
 
 std::uint8_t CoQBus::Write(const CParameterMap& parameters, std::span<const std::uint8_t> data)
 {
-    if (parameters.GetString("PROTOCOL") != kProtocolId)
-        return RES_BAD_PARAMS;
-    const int deviceAddress = parameters.GetInt("DEVADDR");
-    if (deviceAddress < 1 || deviceAddress > kMaxAddress)
-        return RES_BAD_ADDRESS;
-    const auto address = static_cast<std::uint8_t>(deviceAddress);
-    std::uint8_t count = 0;
-    std::uint8_t type = 0;
-    std::uint8_t function = 0;
-    if (!ByteParameter(parameters, "VARSIZE", count) || !ByteParameter(parameters, "VARTYPE", type)
-        || !ByteParameter(parameters, "MEMTYPE", function))
-        return RES_BAD_PARAMS;
-    if (const auto memAddress = static_cast<std::uint32_t>(parameters.GetInt("VARADDR")); memAddress != 0)
-        return WriteVarByAddress(address, function, memAddress, data, count, type);
-    if (const std::string name = parameters.GetString("VARNAME"); !name.empty())
-        return WriteVarByName(address, name, data, count, type);
-    return RES_BAD_PARAMS;
+    VariableParameters variable;
+    if (const std::uint8_t parsed = ParseVariableParameters(parameters, variable); parsed != RES_OK)
+        return parsed;
+    if (variable.memAddress != 0) {
+        return WriteVarByAddress(variable.address, variable.function, variable.memAddress, data, variable.count,
+                                 variable.type);
+    }
+    return WriteVarByName(variable.address, variable.name, data, variable.count, variable.type);
 }
 
 std::uint8_t CoQBus::ReadVarListPart(std::uint8_t address, std::uint16_t firstIndex, std::uint16_t count,
