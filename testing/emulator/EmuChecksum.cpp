@@ -3,17 +3,6 @@
 
 namespace {
 
-std::uint16_t Crc16(std::span<const std::uint8_t> bytes)
-{
-    std::uint16_t crc = 0xFFFF;
-    for (const std::uint8_t byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
-    }
-    return crc;
-}
-
 std::uint8_t Crc8(std::span<const std::uint8_t> bytes)
 {
     std::uint8_t crc = 0xFF;
@@ -27,6 +16,17 @@ std::uint8_t Crc8(std::span<const std::uint8_t> bytes)
 
 } // namespace
 
+std::uint16_t EmuCrc16(std::span<const std::uint8_t> bytes, std::uint16_t start)
+{
+    std::uint16_t crc = start;
+    for (const std::uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
+    }
+    return crc;
+}
+
 std::size_t EmuChecksumLength(std::uint8_t kind)
 {
     return kind == 0 ? 2 : 1;
@@ -37,7 +37,7 @@ std::vector<std::uint8_t> EmuChecksumBytes(std::uint8_t kind, bool bigEndian, st
     switch (kind) {
     case 0: {
         // A little-endian logger sends the CRC's high byte first, a big-endian one its low byte.
-        const std::uint16_t crc = Crc16(covered);
+        const std::uint16_t crc = EmuCrc16(covered);
         const auto high = static_cast<std::uint8_t>(crc >> 8);
         const auto low = static_cast<std::uint8_t>(crc & 0xFF);
         return bigEndian ? std::vector<std::uint8_t>{low, high} : std::vector<std::uint8_t>{high, low};
