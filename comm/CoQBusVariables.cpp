@@ -1,5 +1,4 @@
-// The QBus master's variable access: by memory address, by index, by name, by parameter map, and the
-// device's variable list.
+// The QBus master's variable access by address, index, name and parameter map, and the variable list.
 #include "comm/CoQBus.h"
 
 #include "comm/CDevMap.h"
