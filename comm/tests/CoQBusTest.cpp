@@ -227,12 +227,13 @@ TEST_F(CoQBusTest, IdentificationThatNeverSucceedsRestoresTheEntry)
 {
     struct Case {
         const char* name;
+        std::uint32_t knownKind;
         std::vector<CEmuFault> queued;
         std::uint8_t expected;
     };
     const Case cases[] = {
-        {"silence throughout", {}, RES_NO_RESPONSE},
-        {"a wrong checksum, then silence", {CEmuFault::CorruptChecksum()}, RES_NO_RESPONSE},
+        {"silence throughout", 1, {}, RES_NO_RESPONSE},
+        {"a wrong checksum, then silence", 0, {CEmuFault::CorruptChecksum()}, RES_NO_RESPONSE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,11 +243,11 @@ TEST_F(CoQBusTest, IdentificationThatNeverSucceedsRestoresTheEntry)
         for (const CEmuFault& fault : c.queued)
             line.emulator.QueueFault(fault);
         line.emulator.SetPersistentFault(CEmuFault::Silence());
-        line.bus.GetDevice(kAddress).checksumKind = 1;
+        line.bus.GetDevice(kAddress).checksumKind = c.knownKind;
 
         EXPECT_EQ(c.expected, line.bus.IdentifyWithRetry(kAddress));
         const CQBusDeviceEntry& device = line.bus.GetDevice(kAddress);
-        EXPECT_EQ(1u, device.checksumKind);
+        EXPECT_EQ(c.knownKind, device.checksumKind);
         EXPECT_FALSE(device.bigEndian);
         EXPECT_EQ(1, device.failures);
         EXPECT_EQ(1u, device.noResponseErrors);
@@ -527,18 +528,24 @@ TEST_F(CoQBusTest, StatisticsReport)
     stack.bus.RecordFailure(kAddress, ReadMemory(stack.bus, kAddress, buffer));
     stack.bus.RecordFailure(kAddress, RES_BAD_FORMAT);
     stack.bus.RecordFailure(kAddress, RES_ERROR);
+    stack.bus.RecordFailure(kAddress, RES_RX_CHECKSUM);
+    stack.bus.RecordFailure(kAddress, RES_TX_CHECKSUM);
+    stack.bus.RecordSuccess(kAddress);
+    stack.bus.RecordSuccess(kAddress);
     text.clear();
     stack.bus.PrintStatistics(1, &report);
-    EXPECT_NE(std::wstring::npos, text.find(L"  - query count: 4; errors: 3 (75.000 %)"));
-    EXPECT_NE(std::wstring::npos, text.find(L"  - other errors:            1 (25.000 %)"));
+    EXPECT_NE(std::wstring::npos, text.find(L"  - query count: 8; errors: 5 (62.500 %)"));
+    EXPECT_NE(std::wstring::npos, text.find(L"  - 'checksum' errors:       2 (25.000 %)"));
+    EXPECT_NE(std::wstring::npos, text.find(L"  - other errors:            1 (12.500 %)"));
     EXPECT_NE(std::wstring::npos,
-              text.find(L"  - address 005: errors 3 of 4 - 75.000% (PF: 1 - 25.000%, CHS: 0 - 0.000%, NR: 1 - 25.000%)"));
+              text.find(L"  - address 005: errors 5 of 8 - 62.500% (PF: 1 - 12.500%, CHS: 2 - 25.000%, NR: 1 - 12.500%)"));
 
     CParameterMap parameters;
     parameters.SetString("PROTOCOL", "QBUS_CLEAN");
     parameters.SetInt("DEVADDR", kAddress);
-    EXPECT_EQ(4, stack.bus.GetDeviceQueryCount(parameters));
-    EXPECT_EQ(3, stack.bus.GetDeviceErrorCount(parameters));
+    EXPECT_EQ(8, stack.bus.GetDeviceQueryCount(parameters));
+    EXPECT_EQ(5, stack.bus.GetDeviceErrorCount(parameters));
+    EXPECT_EQ(2, stack.bus.GetDeviceChecksumErrors(parameters));
     EXPECT_EQ(1, stack.bus.GetDeviceNoResponseErrors(parameters));
     parameters.SetInt("DEVADDR", 0);
     EXPECT_EQ(-1, stack.bus.GetDeviceQueryCount(parameters));
