@@ -204,6 +204,48 @@ public:
     // Geometry and record structure of the archive being downloaded; kept between downloads.
     CArchiveDescr& GetArchDescr() { return m_archDescr; }
 
+    // The archive records of "DEVADDR" from "FBCTS_FROM" to "FBCTS_TO" into `records`: by time on
+    // protocol version 4 and later, else by record number after the structure and geometry reads. A
+    // `from` without a date reads the whole ring up to `to`; a period that starts before the oldest
+    // record the ring can hold starts there. The reader (may be null) hears of every batch and may
+    // cancel. 1 all read or cancelled, 2 read in part, 226 nothing read or a geometry without period,
+    // record size or record count; 4 for another protocol or a cleared time stamp, 248 for an invalid
+    // address, the failure of ConnectDevice or of the structure or geometry read. Three batches in a
+    // row that process no record, or get more records than were asked, end the download.
+    std::uint8_t DownloadArchive(const CParameterMap& parameters, CDevArchRecordList& records,
+                                 CDevArchReaderBase* reader) override;
+    // Record structure of a device of protocol version 0 to 3 from the map's "arch_struct" and
+    // "arch_points" (247 when the map lacks one); any result of ConnectDevice but 1 is returned.
+    std::uint8_t ReadArchStructure(std::uint8_t address, CArchiveDescr& geometry);
+    // Record structure of a version-4 device as it stood at `time` (function 0x24 mode 2); the geometry is
+    // reset on failure.
+    std::uint8_t ReadArchStructureV4(std::uint8_t address, const FBC::Timestamp& time, CArchiveDescr& geometry);
+    // Function 0x22, or on protocol version 0 the memory at address 6 and "arch_Period" with the record
+    // size and count computed from the structure.
+    std::uint8_t ReadArchGeometry(std::uint8_t address, CArchiveDescr& geometry);
+    // 247 without "arch_Period" in the map, 226 when it is not of type 2.
+    std::uint8_t ReadArchPeriod(std::uint8_t address, CArchiveDescr& geometry);
+    // Raw records from `firstRecordNumber`: function 0x23 (first packet only), or the ring read as memory
+    // on protocol version 0. `count` comes back as the number of records received; the buffer must hold
+    // the requested count.
+    std::uint8_t ReadArchRecords(std::uint8_t address, std::uint32_t firstRecordNumber, std::uint32_t& count,
+                                 std::span<std::uint8_t> buffer);
+    // One batch by record number, never across the ring's end; `time` is that of the first record and
+    // moves on one period per record processed. The number of records processed; 0 also when the
+    // device sent more records than were asked.
+    std::uint32_t ReadArchRecordsByNumber(std::uint8_t address, std::uint32_t firstRecordNumber, std::uint32_t count,
+                                          FBC::Timestamp& time, CDevArchRecordList& list);
+    // One batch by time of at most `count` records from `time`; `count` comes back as the records
+    // processed, `time` moved on by one period each. The result of the last exchange.
+    std::uint8_t ReadArchByTime(std::uint8_t address, std::uint32_t& count, FBC::Timestamp& time,
+                                CDevArchRecordList& list);
+    // Function 0x24 in mode 1 (`count` records from `time`) and mode 2 (structure items from word A);
+    // the first reply packet is in the query. The result is recorded for the device.
+    std::uint8_t RequestArchByTime(std::uint8_t address, const FBC::Timestamp& time, std::uint32_t count);
+    std::uint8_t RequestArchStructure(std::uint8_t address, const FBC::Timestamp& time, std::uint16_t wordA,
+                                      std::uint16_t wordB);
+    void PrintArchGeometry(const CArchiveDescr& geometry);
+
     // Reads and logs bytes waiting on the line (at most 128 logged, the rest cleared); true when
     // there were any.
     bool DiscardTrash();
@@ -236,6 +278,13 @@ public:
     void SetClock(CTickClock& clock) { m_clock = &clock; }
 
 private:
+    std::uint8_t DownloadArchiveV4(std::uint8_t address, const FBC::Timestamp& from, const FBC::Timestamp& to,
+                                   CDevArchRecordList& list, CDevArchReaderBase* reader);
+    // Reads away what arrives on the line until it stays quiet for 100 ms.
+    void DrainLine();
+    // The records of one version-4 reply, packet by packet, into `list`.
+    std::uint8_t ProcessArchPackets(std::uint8_t address, std::uint32_t requested, FBC::Timestamp& time,
+                                    CDevArchRecordList& list, std::uint32_t& processed);
     // Decodes a good record's values into the list (names and channels from the current map).
     void PushArchValues(const CQBusDeviceEntry& device, const CArchRecordCodec& codec,
                         std::span<const std::uint8_t> record, CArchRecordCodec::Form form, const FBC::Timestamp& time,

@@ -153,9 +153,9 @@ std::vector<CEmuFrame> CEmuArchiveLogger::AnswerGeometry(const CEmuFrame& reques
 std::vector<CEmuFrame> CEmuArchiveLogger::AnswerRecordsByNumber(const CEmuFrame& request)
 {
     const std::uint32_t first = request.recordNumber;
-    const std::uint32_t count = request.recordCount;
+    const std::uint32_t count = request.recordCount + m_extraRecords;
     const std::uint32_t capacity = m_archive.Capacity();
-    if (count > 0 && first / capacity != (first + count - 1) / capacity)
+    if (m_extraRecords == 0 && count > 0 && first / capacity != (first + count - 1) / capacity)
         NoteUnexpected("address " + std::to_string(Address()) + ": " + std::to_string(count) +
                        " records from number " + std::to_string(first) + " run across the end of a ring of " +
                        std::to_string(capacity));
@@ -192,7 +192,7 @@ std::vector<CEmuFrame> CEmuArchiveLogger::AnswerRecordsByTime(const CEmuFrame& r
     if (m_archive.IsEmpty() || next > m_archive.Newest())
         return {end};
     next = std::max(next, m_archive.Oldest());
-    std::uint32_t left = std::min(request.recordCount, m_archive.Newest() - next + 1);
+    std::uint32_t left = std::min(request.recordCount + m_extraRecords, m_archive.Newest() - next + 1);
 
     std::vector<CEmuFrame> packets;
     while (left > 0) {

@@ -44,6 +44,8 @@ public:
     void StopAnsweringAfter(std::size_t packets) { m_packetsLeft = packets; }
     // The next request by time is answered with the packet that says the structure has changed.
     void ReportStructureChange() { m_structureChanged = true; }
+    // Requests of records by number or by time are answered with this many records more than asked.
+    void SendExtraRecords(std::uint32_t extra) { m_extraRecords = extra; }
     // Reply packets sent so far.
     std::size_t PacketsSent() const { return m_packetsSent; }
 
@@ -66,5 +68,6 @@ private:
     std::optional<std::size_t> m_packetsLeft;
     bool m_silent = false;
     bool m_structureChanged = false;
+    std::uint32_t m_extraRecords = 0;
     std::size_t m_packetsSent = 0;
 };
