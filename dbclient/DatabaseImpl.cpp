@@ -1,0 +1,419 @@
+// Attaching, creating, dropping and querying one Firebird database.
+#include "dbclient/DatabaseImpl_p.h"
+
+#include "dbclient/DPB_p.h"
+#include "dbclient/FBCEscapeSqlText.h"
+#include "dbclient/GDS_p.h"
+#include "dbclient/values/LogicExceptionImpl.h"
+#include "dbclient/RB_p.h"
+#include "dbclient/SQLExceptionImpl_p.h"
+#include "dbclient/StatusVector_p.h"
+#include "dbclient/TransactionImpl_p.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace fbc_internals {
+
+namespace {
+
+// Database parameter and information items of the client library.
+constexpr uint8_t kDpbUserName = isc_dpb_user_name;
+constexpr uint8_t kDpbPassword = isc_dpb_password;
+constexpr uint8_t kDpbRole = isc_dpb_sql_role_name;
+constexpr uint8_t kDpbCharset = isc_dpb_lc_ctype;
+constexpr int32_t kOldestOds = 10;
+constexpr size_t kConnectInfoBytes = 100;
+
+template <class List, class Item>
+void RemoveFirst(List& list, Item* item) {
+  if (auto found = std::find(list.begin(), list.end(), item); found != list.end()) {
+    list.erase(found);
+  }
+}
+
+template <class Out, class Value>
+void Store(Out* out, Value value) {
+  if (out != nullptr) {
+    *out = static_cast<Out>(value);
+  }
+}
+
+}  // namespace
+
+DatabaseImpl::DatabaseImpl(std::string server, std::string database, std::string user, std::string password,
+                           std::string role, std::string charset, std::string createParams)
+    : m_server(std::move(server)),
+      m_database(std::move(database)),
+      m_user(std::move(user)),
+      m_password(std::move(password)),
+      m_role(std::move(role)),
+      m_charset(std::move(charset)),
+      m_createParams(std::move(createParams)) {}
+
+DatabaseImpl::~DatabaseImpl() {
+  try {
+    if (Connected()) {
+      Disconnect();
+    }
+  } catch (...) {
+    // A destructor cannot report; the attachment is dropped either way.
+  }
+  UnlinkAll();
+}
+
+void DatabaseImpl::UnlinkAll() {
+  // Whatever is still listed (the object was never attached, its probe failed, or an unbinding step threw)
+  // would otherwise keep a link to freed memory.
+  while (!m_transactions.empty()) {
+    m_transactions.back()->ForgetDatabase(this);
+    RemoveFirst(m_transactions, m_transactions.back());
+  }
+  for (StatementLink* statement : m_statements) {
+    statement->ClearDatabaseLink();
+  }
+  for (BlobLink* blob : m_blobs) {
+    blob->ClearDatabaseLink();
+  }
+  for (EventsLink* events : m_events) {
+    events->ClearDatabaseLink();
+  }
+  m_statements.clear();
+  m_blobs.clear();
+  m_events.clear();
+}
+
+void DatabaseImpl::RequireAttached(const char* context) const {
+  if (m_handle == 0) {
+    throw LogicExceptionImpl(context, "Database is not connected.");
+  }
+}
+
+void DatabaseImpl::QueryInfo(const char* context, const std::vector<char>& items, RB& result) {
+  StatusVector status;
+  GDS::Call().isc_database_info(status.Words(), &m_handle, static_cast<short>(items.size()), items.data(),
+                                result.Size(), result.Buffer());
+  if (status.HasError()) {
+    throw SQLExceptionImpl(status, context, "isc_database_info failed");
+  }
+}
+
+void DatabaseImpl::DropAttachment() {
+  StatusVector ignored;
+  GDS::Call().isc_detach_database(ignored.Words(), &m_handle);
+  m_handle = 0;
+}
+
+void DatabaseImpl::Connect() {
+  static constexpr const char* kContext = "Database::Connect";
+  if (m_handle != 0) {
+    return;
+  }
+  if (m_database.empty()) {
+    throw LogicExceptionImpl(kContext, "Unspecified database name.");
+  }
+  if (m_user.empty()) {
+    throw LogicExceptionImpl(kContext, "Unspecified user name.");
+  }
+  DPB dpb;
+  dpb.Insert(kDpbUserName, m_user);
+  dpb.Insert(kDpbPassword, m_password);
+  if (!m_role.empty()) {
+    dpb.Insert(kDpbRole, m_role);
+  }
+  if (!m_charset.empty()) {
+    dpb.Insert(kDpbCharset, m_charset);
+  }
+  const std::string target = m_server.empty() ? m_database : m_server + ":" + m_database;
+  constexpr size_t kMaxShort = std::numeric_limits<short>::max();
+  if (target.size() > kMaxShort || dpb.Size() > kMaxShort) {
+    throw LogicExceptionImpl(kContext, "connection text of %zu bytes is too long", target.size());
+  }
+
+  StatusVector status;
+  GDS::Call().isc_attach_database(status.Words(), static_cast<short>(target.size()), target.c_str(), &m_handle,
+                                  static_cast<short>(dpb.Size()), dpb.Data());
+  if (status.HasError()) {
+    m_handle = 0;
+    throw SQLExceptionImpl(status, kContext, "isc_attach_database failed");
+  }
+
+  const std::vector<char> items = {isc_info_ods_version, isc_info_db_sql_dialect, isc_info_end};
+  RB result(kConnectInfoBytes);
+  int64_t odsVersion = 0;
+  int64_t dialect = 0;
+  try {
+    QueryInfo(kContext, items, result);
+    odsVersion = result.GetValue(isc_info_ods_version);
+    dialect = result.GetValue(isc_info_db_sql_dialect);
+  } catch (...) {
+    DropAttachment();
+    throw;
+  }
+  if (odsVersion < kOldestOds) {
+    DropAttachment();
+    throw LogicExceptionImpl(kContext, "Unsupported Server : wrong ODS version (%d), at least '10' required.",
+                             static_cast<int>(odsVersion));
+  }
+  if (dialect != 1 && dialect != 3) {
+    DropAttachment();
+    throw LogicExceptionImpl(kContext, "Dialect 1 or 3 required");
+  }
+  m_dialect = static_cast<int32_t>(dialect);
+  m_lastContact = std::chrono::steady_clock::now();
+}
+
+bool DatabaseImpl::Connected() {
+  if (m_handle == 0) {
+    return false;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (now - m_lastContact < m_probeInterval) {
+    return true;
+  }
+  const char items[] = {isc_info_ods_version, isc_info_end};
+  RB result(kConnectInfoBytes);
+  StatusVector status;
+  GDS::Call().isc_database_info(status.Words(), &m_handle, sizeof items, items, result.Size(), result.Buffer());
+  if (status.HasError()) {
+    // The attachment is dead; its transactions and statements stay listed until they are ended or rebound.
+    DropAttachment();
+    return false;
+  }
+  m_lastContact = now;
+  return true;
+}
+
+void DatabaseImpl::Create(int32_t dialect) {
+  static constexpr const char* kContext = "Database::Create";
+  if (m_handle != 0) {
+    throw LogicExceptionImpl(kContext, "Database is already connected.");
+  }
+  if (m_database.empty()) {
+    throw LogicExceptionImpl(kContext, "Unspecified database name.");
+  }
+  if (m_user.empty()) {
+    throw LogicExceptionImpl(kContext, "Unspecified user name.");
+  }
+  if (dialect != 1 && dialect != 3) {
+    throw LogicExceptionImpl(kContext, "Only dialects 1 and 3 are supported.");
+  }
+  std::string sql = "CREATE DATABASE '";
+  if (!m_server.empty()) {
+    sql += FBC::EscapeSqlText(m_server) + ":";
+  }
+  sql += FBC::EscapeSqlText(m_database) + "' USER '" + FBC::EscapeSqlText(m_user) + "' ";
+  if (!m_password.empty()) {
+    sql += "PASSWORD '" + FBC::EscapeSqlText(m_password) + "' ";
+  }
+  sql += m_createParams;
+  if (sql.size() > std::numeric_limits<unsigned short>::max()) {
+    throw LogicExceptionImpl(kContext, "statement of %zu bytes is too long", sql.size());
+  }
+
+  StatusVector status;
+  isc_tr_handle noTransaction = 0;
+  GDS::Call().isc_dsql_execute_immediate(status.Words(), &m_handle, &noTransaction,
+                                         static_cast<unsigned short>(sql.size()), sql.c_str(),
+                                         static_cast<unsigned short>(dialect), nullptr);
+  if (status.HasError()) {
+    m_handle = 0;
+    throw SQLExceptionImpl(status, kContext, "isc_dsql_execute_immediate failed");
+  }
+  // The engine leaves the new database attached without the checks and the dialect of Connect; detach, so that
+  // Connect attaches it properly.
+  StatusVector detachStatus;
+  GDS::Call().isc_detach_database(detachStatus.Words(), &m_handle);
+  m_handle = 0;
+  if (detachStatus.HasError()) {
+    throw SQLExceptionImpl(detachStatus, kContext, "isc_detach_database failed");
+  }
+}
+
+void DatabaseImpl::DetachDependents() {
+  if (m_handle == 0) {
+    return;
+  }
+  for (TransactionImpl* transaction : std::vector<TransactionImpl*>(m_transactions)) {
+    try {
+      if (transaction->IsStarted()) {
+        transaction->Rollback();
+      }
+    } catch (...) {
+      // The attachment is being ended; a transaction that cannot roll back ends with it.
+    }
+  }
+  for (EventsLink* events : std::vector<EventsLink*>(m_events)) {
+    events->EndUse();
+  }
+  while (!m_blobs.empty()) {
+    BlobLink* blob = m_blobs.back();
+    DetachBlob(blob);
+    blob->ClearDatabaseLink();
+  }
+  while (!m_statements.empty()) {
+    StatementLink* statement = m_statements.back();
+    statement->EndUse();
+    DetachStatement(statement);
+    statement->ClearDatabaseLink();
+  }
+  while (!m_transactions.empty()) {
+    m_transactions.back()->DetachDatabaseImpl(this);
+  }
+  while (!m_events.empty()) {
+    EventsLink* events = m_events.back();
+    DetachEventsImpl(events);
+    events->ClearDatabaseLink();
+  }
+}
+
+void DatabaseImpl::Disconnect() {
+  if (m_handle == 0) {
+    return;
+  }
+  DetachDependents();
+  StatusVector status;
+  GDS::Call().isc_detach_database(status.Words(), &m_handle);
+  m_handle = 0;
+  if (status.HasError()) {
+    throw SQLExceptionImpl(status, "Database::Disconnect", "isc_detach_database failed");
+  }
+}
+
+void DatabaseImpl::Drop() {
+  if (m_handle == 0) {
+    throw LogicExceptionImpl("Database::Drop", "Database must be connected.");
+  }
+  DetachDependents();
+  StatusVector status;
+  isc_db_handle handle = m_handle;
+  GDS::Call().isc_drop_database(status.Words(), &handle);
+  if (status.HasError()) {
+    throw SQLExceptionImpl(status, "Database::Drop", "isc_drop_database failed");
+  }
+  m_handle = 0;
+}
+
+void DatabaseImpl::Info(int32_t* odsVersion, int32_t* odsMinorVersion, int32_t* pageSize, int32_t* pages,
+                        int32_t* buffers, int32_t* sweepInterval, bool* forcedWrites, bool* reserve) {
+  static constexpr const char* kContext = "Database::Info";
+  RequireAttached(kContext);
+  const std::vector<char> items = {isc_info_ods_version, isc_info_ods_minor_version, isc_info_page_size,
+                                   isc_info_allocation,  isc_info_num_buffers,       isc_info_sweep_interval,
+                                   isc_info_forced_writes, isc_info_no_reserve,      isc_info_end};
+  RB result(256);
+  QueryInfo(kContext, items, result);
+  Store(odsVersion, result.GetValue(isc_info_ods_version));
+  Store(odsMinorVersion, result.GetValue(isc_info_ods_minor_version));
+  Store(pageSize, result.GetValue(isc_info_page_size));
+  Store(pages, result.GetValue(isc_info_allocation));
+  Store(buffers, result.GetValue(isc_info_num_buffers));
+  Store(sweepInterval, result.GetValue(isc_info_sweep_interval));
+  Store(forcedWrites, result.GetValue(isc_info_forced_writes) == 1);
+  Store(reserve, result.GetValue(isc_info_no_reserve) != 1);
+}
+
+void DatabaseImpl::Statistics(int64_t* fetches, int64_t* marks, int64_t* reads, int64_t* writes) {
+  static constexpr const char* kContext = "Database::Statistics";
+  RequireAttached(kContext);
+  const std::vector<char> items = {isc_info_fetches, isc_info_marks, isc_info_reads, isc_info_writes,
+                                   isc_info_end};
+  RB result(128);
+  QueryInfo(kContext, items, result);
+  Store(fetches, result.GetValue(isc_info_fetches));
+  Store(marks, result.GetValue(isc_info_marks));
+  Store(reads, result.GetValue(isc_info_reads));
+  Store(writes, result.GetValue(isc_info_writes));
+}
+
+void DatabaseImpl::Counts(int64_t* inserts, int64_t* updates, int64_t* deletes, int64_t* readIdx,
+                          int64_t* readSeq) {
+  static constexpr const char* kContext = "Database::Counts";
+  RequireAttached(kContext);
+  const std::vector<char> items = {isc_info_insert_count,   isc_info_update_count,   isc_info_delete_count,
+                                   isc_info_read_idx_count, isc_info_read_seq_count, isc_info_end};
+  RB result(1024);
+  QueryInfo(kContext, items, result);
+  Store(inserts, result.GetCountValue(isc_info_insert_count));
+  Store(updates, result.GetCountValue(isc_info_update_count));
+  Store(deletes, result.GetCountValue(isc_info_delete_count));
+  Store(readIdx, result.GetCountValue(isc_info_read_idx_count));
+  Store(readSeq, result.GetCountValue(isc_info_read_seq_count));
+}
+
+void DatabaseImpl::Users(std::vector<std::string>& users) {
+  static constexpr const char* kContext = "Database::Users";
+  RequireAttached(kContext);
+  RB result(8000);
+  QueryInfo(kContext, {isc_info_user_names, isc_info_end}, result);
+  users.clear();
+  for (const std::string& record : result.GetStrings(isc_info_user_names)) {
+    // Each record: a name-length byte, then the name.
+    const size_t nameBytes = record.empty() ? 0 : static_cast<uint8_t>(record[0]);
+    if (nameBytes + 1 > record.size()) {
+      throw LogicExceptionImpl(kContext, "user name of %zu bytes in a record of %zu bytes", nameBytes,
+                               record.size());
+    }
+    if (nameBytes != 0) {
+      users.push_back(record.substr(1, nameBytes));
+    }
+  }
+}
+
+void DatabaseImpl::AttachTransaction(TransactionImpl* transaction) {
+  if (transaction == nullptr) {
+    throw LogicExceptionImpl("Database::AttachTransaction", "Transaction object is null.");
+  }
+  m_transactions.push_back(transaction);
+}
+
+void DatabaseImpl::DetachTransaction(TransactionImpl* transaction) {
+  if (transaction == nullptr) {
+    throw LogicExceptionImpl("Database::DetachTransaction", "ITransaction object is null.");
+  }
+  RemoveFirst(m_transactions, transaction);
+}
+
+void DatabaseImpl::AttachStatement(StatementLink* statement) {
+  if (statement == nullptr) {
+    throw LogicExceptionImpl("Database::AttachStatement", "Can't attach a null Statement object.");
+  }
+  m_statements.push_back(statement);
+}
+
+void DatabaseImpl::DetachStatement(StatementLink* statement) {
+  if (statement == nullptr) {
+    throw LogicExceptionImpl("Database::DetachStatement", "Can't detach a null Statement object.");
+  }
+  RemoveFirst(m_statements, statement);
+}
+
+void DatabaseImpl::AttachBlob(BlobLink* blob) {
+  if (blob == nullptr) {
+    throw LogicExceptionImpl("Database::AttachBlob", "Can't attach a null Blob object.");
+  }
+  m_blobs.push_back(blob);
+}
+
+void DatabaseImpl::DetachBlob(BlobLink* blob) {
+  if (blob == nullptr) {
+    throw LogicExceptionImpl("Database::DetachBlob", "Can't detach a null Blob object.");
+  }
+  RemoveFirst(m_blobs, blob);
+}
+
+void DatabaseImpl::AttachEventsImpl(EventsLink* events) {
+  if (events == nullptr) {
+    throw LogicExceptionImpl("Database::AttachEventsImpl", "Can't attach a null Events object.");
+  }
+  m_events.push_back(events);
+}
+
+void DatabaseImpl::DetachEventsImpl(EventsLink* events) {
+  if (events == nullptr) {
+    throw LogicExceptionImpl("Database::DetachEventsImpl", "Can't detach a null Events object.");
+  }
+  RemoveFirst(m_events, events);
+}
+
+}  // namespace fbc_internals

@@ -1,0 +1,30 @@
+// fbc_internals::SQLExceptionImpl, thrown when the engine answers a call with an error.
+#pragma once
+
+#include "dbclient/FBCSQLException.h"
+#include "dbclient/values/ExceptionBase.h"
+
+namespace fbc_internals {
+
+class StatusVector;
+
+// The common text, then the status vector's engine text. Thrown by value; callers catch FBC::SQLException,
+// FBC::Exception or std::exception.
+class SQLExceptionImpl : public FBC::SQLException, public ExceptionBase {
+ public:
+  // `status` is the failed call's; `format` is printf-style and may be null (no message line).
+  SQLExceptionImpl(StatusVector& status, const char* context, const char* format, ...)
+      __attribute__((format(printf, 4, 5)));
+
+  const char* what() const noexcept override { return ExceptionBase::what(); }
+  const char* Context() const noexcept override { return ExceptionBase::Context(); }
+  const char* Text() const noexcept override { return ExceptionBase::Text(); }
+  int32_t SqlCode() const noexcept override { return m_sqlCode; }
+  int32_t EngineCode() const noexcept override { return m_engineCode; }
+
+ private:
+  int32_t m_sqlCode = 0;
+  int32_t m_engineCode = 0;
+};
+
+}  // namespace fbc_internals

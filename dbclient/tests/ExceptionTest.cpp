@@ -1,0 +1,62 @@
+// Texts of the engine-error and type-mismatch exceptions.
+#include "dbclient/SQLExceptionImpl_p.h"
+#include "dbclient/StatusVector_p.h"
+#include "dbclient/WrongTypeImpl_p.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using fbc_internals::ValueKind;
+
+TEST(WrongType, LastLineNamesBothSidesOrNothingForUnknownCodes) {
+  struct Case {
+    int32_t sqlType;
+    ValueKind kind;
+    const char* line;
+  };
+  const Case cases[] = {
+      {496, ValueKind::String, "INTEGER  and  std::string\n"},
+      {497, ValueKind::Int8, "INTEGER  and  int8_t\n"},  // the nullable bit does not matter
+      {580, ValueKind::DBKey, "BIGINT  and  DBKey\n"},
+      {452, ValueKind::Timestamp, "CHAR  and  Timestamp\n"},
+      {999, ValueKind::Bool, "  and  bool\n"},
+      {570, static_cast<ValueKind>(14), "DATE  and  \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const fbc_internals::WrongTypeImpl e("Row::Get", c.sqlType, c.kind, "column %d", 3);
+    EXPECT_EQ(std::string(e.what()),
+              std::string("*** FBC::WrongType ***\nContext: Row::Get\nMessage: column 3\n\n") + c.line);
+  }
+}
+
+TEST(WrongType, IsCaughtAsALogicException) {
+  EXPECT_THROW(throw fbc_internals::WrongTypeImpl("", 496, ValueKind::Float, nullptr), FBC::LogicException);
+}
+
+TEST(SQLException, TextOfAStatusWithoutEngineMessages) {
+  // A status with no error: no SQL code text is derived from it, and the engine part is still written.
+  fbc_internals::StatusVector status;
+  const fbc_internals::SQLExceptionImpl e(status, "Transaction::Commit", nullptr);
+  EXPECT_EQ(e.EngineCode(), 0);
+  const std::string text = e.what();
+  const std::string head = "*** FBC::SQLException ***\nContext: Transaction::Commit\n\n";
+  ASSERT_EQ(text.substr(0, head.size()), head);
+  EXPECT_NE(text.find("Engine Code    : 0\nEngine Message :\n"), std::string::npos) << text;
+  EXPECT_EQ(text.back(), '\n');
+}
+
+TEST(SQLException, StatusVectorJudgesOnlyTheFirstTwoWords) {
+  fbc_internals::StatusVector status;
+  EXPECT_FALSE(status.HasError());
+  status.Words()[0] = 1;
+  EXPECT_FALSE(status.HasError());
+  status.Words()[1] = isc_network_error;
+  EXPECT_TRUE(status.HasError());
+  EXPECT_EQ(status.EngineCode(), isc_network_error);
+  status.Words()[0] = 3;
+  EXPECT_EQ(status.EngineCode(), 0);
+  status.Reset();
+  EXPECT_FALSE(status.HasError());
+}
