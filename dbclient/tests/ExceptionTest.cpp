@@ -35,16 +35,14 @@ TEST(WrongType, IsCaughtAsALogicException) {
   EXPECT_THROW(throw fbc_internals::WrongTypeImpl("", 496, ValueKind::Float, nullptr), FBC::LogicException);
 }
 
-TEST(SQLException, TextOfAStatusWithoutEngineMessages) {
-  // A status with no error: no SQL code text is derived from it, and the engine part is still written.
+TEST(SQLException, StatusWithoutSqlCodeLeavesTheSqlLinesOut) {
+  // An empty status has no SQL code (-999): only the engine part follows the common text.
   fbc_internals::StatusVector status;
   const fbc_internals::SQLExceptionImpl e(status, "Transaction::Commit", nullptr);
+  EXPECT_EQ(e.SqlCode(), -999);
   EXPECT_EQ(e.EngineCode(), 0);
-  const std::string text = e.what();
-  const std::string head = "*** FBC::SQLException ***\nContext: Transaction::Commit\n\n";
-  ASSERT_EQ(text.substr(0, head.size()), head);
-  EXPECT_NE(text.find("Engine Code    : 0\nEngine Message :\n"), std::string::npos) << text;
-  EXPECT_EQ(text.back(), '\n');
+  EXPECT_STREQ(e.what(),
+               "*** FBC::SQLException ***\nContext: Transaction::Commit\n\nEngine Code    : 0\nEngine Message :\n\n");
 }
 
 TEST(SQLException, StatusVectorJudgesOnlyTheFirstTwoWords) {
