@@ -1,0 +1,81 @@
+// CdbAPIBase, the base of the data-access objects: connection settings, the connection, and shared operations.
+#pragma once
+
+#include "database/CoFBC.h"
+#include "foundation/CLoggable.h"
+
+#include <cstdint>
+#include <string>
+
+class CBinaryData;
+class CFile;
+class CLogger;
+
+// Holds the connection settings and one CoFBC, and offers what every table's access needs: running a change,
+// inserting under a new id, moving blobs, and the OPTIONS table. Every operation but Connect first asks
+// IsConnected(false) and fails at once (false or 0, no log line) when the connection is down. Engine failures
+// are logged by the connection; exceptions reaching this level are logged at level 3 here. One thread at a
+// time per object (the query text is shared by all operations); each worker has its own object.
+class CdbAPIBase : public CLoggable
+{
+public:
+    // Server "localhost", database "NonameDB", account "SYSDBA", password "pondlarix".
+    CdbAPIBase();
+    CdbAPIBase(const std::string& server, const std::string& database);
+    // Closes the connection.
+    ~CdbAPIBase() override;
+
+    // Also passes the logger to the connection, so its error lines reach the shared log.
+    void SetSharedLogger(CLogger* logger) override;
+
+    // Makes sure the account exists on the server (not for the embedded engine, which checks no account), then
+    // opens a connection with the settings. False with an error line when that fails; the connection can still
+    // come up later through GetConnection().IsConnected(true).
+    bool Connect();
+
+    // Runs a change (CoFBC::Execute).
+    bool ExecuteSql(const std::wstring& sql, bool commit);
+    // Runs "execute procedure <procedure>", takes the column "ID" of its row as the new id, puts it in place of
+    // every occurrence of `placeholder` in `sql` and runs that change. Returns the id, or 0 when the
+    // placeholder is empty or absent (the procedure is not run then), when the procedure gives no positive id,
+    // or when the change fails; an id drawn for a failed change is not used again.
+    std::int32_t InsertWithNewId(const std::string& procedure, const std::wstring& sql,
+                                 const std::wstring& placeholder, bool commit);
+
+    // Stores the holder's bytes as the blob bound to the only "?" of `sql`, in chunks of its buffer size.
+    bool WriteBlob(const std::wstring& sql, CBinaryData& data, bool commit);
+    // Reads the holder's column of the first row `sql` selects into the holder, replacing its bytes; a NULL
+    // column succeeds and leaves them as they were. The position ends after the bytes.
+    bool ReadBlob(const std::wstring& sql, CBinaryData& data);
+    // The file from its start, in chunks of `chunkBytes`; false when `file` is null, `chunkBytes` is below 1 or
+    // the file cannot be read.
+    bool WriteBlobFromFile(CFile* file, const std::wstring& sql, std::int32_t chunkBytes, bool commit);
+    // Empties `file` and writes the blob of `column` into it in chunks of `chunkBytes`, unless the column is
+    // NULL (true, file untouched). False when `file` is null, `chunkBytes` is below 1, no row comes or the file
+    // cannot be written.
+    bool ReadBlobToFile(const std::wstring& sql, CFile* file, std::int32_t chunkBytes, const std::string& column);
+
+    // The DATA of the OPTIONS row named `name` (empty when NULL). False, and `value` untouched, when there is no
+    // such row or the query fails.
+    bool GetOption(const std::wstring& name, std::wstring& value);
+    // Updates the row named `name`, or inserts it, and commits at once.
+    bool SetOption(const std::wstring& name, const std::wstring& value);
+
+    const std::string& GetServer() const { return m_server; }
+    void SetServer(const std::string& server) { m_server = server; }
+    const std::string& GetDatabase() const { return m_database; }
+    void SetDatabase(const std::string& database) { m_database = database; }
+    const std::string& GetAccount() const { return m_account; }
+    // The last SQL text an operation built.
+    const std::wstring& GetQueryText() const { return m_query; }
+    CoFBC& GetConnection() { return m_fbc; }
+
+protected:
+    std::string m_server;
+    std::string m_database;
+    std::string m_account;
+    std::string m_password;
+    CoFBC m_fbc;
+    // Each operation builds its SQL text here before running it.
+    std::wstring m_query;
+};

@@ -1,0 +1,96 @@
+// CoFBC, the application's locked connection to one Firebird database with its read and write transactions.
+#pragma once
+
+#include "dbclient/FBCIBlob.h"
+#include "dbclient/FBCIDatabase.h"
+#include "dbclient/FBCIRow.h"
+#include "dbclient/FBCIStatement.h"
+#include "dbclient/FBCITransaction.h"
+#include "foundation/CLoggable.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+// One attachment, a read-only transaction for queries and a read-write transaction for changes, each started on
+// demand. Every operation takes the connection's re-entrant lock, so any thread may call it; a caller that must
+// keep other threads out across several calls (a query and its fetches, a blob and the statement that stores it)
+// holds GetLock() around them. Engine failures are caught here, logged at level 3 (own and shared log) and
+// reported as false or a null handle; every SQL text is written to the own log at level 0 before it runs.
+// Owned by one data-access object.
+class CoFBC : public CLoggable
+{
+public:
+    CoFBC();
+    // Closes the connection.
+    ~CoFBC() override;
+
+    // Closes the connection and keeps a new, detached database object with these settings and the character set
+    // "WIN1251"; an empty server means the embedded engine on a local file. Does not attach. Throws
+    // FBC::Exception when the client library cannot be loaded; the previous settings then stay.
+    void Init(const std::string& server, const std::string& database, const std::string& account,
+              const std::string& password);
+    // Attaches (when not attached yet) and makes both transactions anew, dropping the old ones (a started one
+    // is rolled back). False, without a log line, before the first Init; false with an error line when the
+    // engine refuses.
+    bool Open();
+    // Detaches and drops both transactions; the settings stay, so Open attaches again. True when Init was called.
+    bool Close();
+    // Whether the attachment is alive; the server is asked at most once per 2 s, and a dead attachment is
+    // dropped. With `reopen`, a lost attachment is opened again (Open). False before the first Init.
+    bool IsConnected(bool reopen);
+
+    // A statement on the database and the read transaction, with no SQL text. Throws FBC::Exception when there
+    // is no database object (Init was never called).
+    FBC::Statement NewStatement();
+    // Runs a query on `statement` (a new one on the read transaction when null), starting its transaction when
+    // needed; rows then come from Fetch. A failure on a started transaction rolls it back and starts it again;
+    // on a transaction that has not started (the attachment is gone) the connection is closed. False also when
+    // the text cannot be converted to code page 1251 (then nothing is run or logged).
+    bool ExecuteQuery(FBC::Statement statement, const std::wstring& sql);
+    // The next row of the statement's result set into `row`; false at the end (no log line) and on failure.
+    bool Fetch(const FBC::Statement& statement, FBC::Row& row);
+    // Runs a change on a new statement of the write transaction, committing when `commit` is set. A duplicate
+    // key fails without an error line. On failure a started write transaction is rolled back when `commit` is
+    // set and left started otherwise, so the caller can roll back the whole of it.
+    bool Execute(const std::wstring& sql, bool commit);
+    // Runs "execute procedure <name>" with "(<parameters>)" when they are not empty: as a query on `statement`,
+    // whose output row the caller fetches, or, when `statement` is null, as a committed change.
+    bool ExecuteProcedure(const std::string& name, const std::string& parameters, FBC::Statement statement);
+    // Runs a change whose only "?" parameter takes `blob` (created and closed on the write transaction), with
+    // the recovery of Execute but without the duplicate-key exemption.
+    bool ExecuteWithBlob(const std::wstring& sql, const FBC::Blob& blob, bool commit);
+    // A new blob on the write transaction (or the read transaction), which is started when needed; null on
+    // failure.
+    FBC::Blob CreateBlob(bool write);
+    // Commits the write transaction when started; true when nothing was started. A refused commit is logged and
+    // rolled back, and gives false.
+    bool Commit();
+    // Rolls the write transaction back when started; true when nothing was started.
+    bool Rollback();
+    // Adds `account` with `password` on the server's security database through the service manager, logged in
+    // as the administrator, unless an account of that name (in any letter case) exists. Failures are logged
+    // only; the caller connects regardless.
+    void EnsureAccount(const std::string& server, const std::string& account, const std::string& password);
+
+    // The connection's re-entrant lock, for callers that keep a sequence of calls together.
+    std::recursive_mutex& GetLock() { return m_lock; }
+
+private:
+    bool RunQuery(const FBC::Statement& statement, const std::string& sql);
+    bool RunUpdate(const FBC::Statement& statement, const std::string& sql, bool commit);
+    // The recovery after a failed change: a started transaction is rolled back when `commit` is set; a
+    // transaction that has not started closes the connection.
+    void RecoverUpdate(const FBC::Statement& statement, bool commit);
+    void LogError(const std::string& text);
+    void LogError(const std::wstring& text);
+
+    std::string m_adminAccount;
+    std::string m_adminPassword;
+    FBC::Database m_database;
+    FBC::Transaction m_readTransaction;
+    FBC::Transaction m_writeTransaction;
+    // Set once Init has made a database object; read without the lock by the fast paths.
+    std::atomic<bool> m_hasDatabase{false};
+    std::recursive_mutex m_lock;
+};
