@@ -1,0 +1,9 @@
+// The DEVTEMPLATE row.
+#include "database/CDBDevTemplateDescr.h"
+
+CDBDevTemplateDescr::CDBDevTemplateDescr(std::int32_t id, std::int32_t devTypeId, std::int32_t devVarId,
+    std::int32_t devVarIndex, const std::wstring& showText, std::int32_t archival, std::int32_t measUnitId)
+    : m_id(id), m_devTypeId(devTypeId), m_devVarId(devVarId), m_devVarIndex(devVarIndex), m_measUnitId(measUnitId),
+      m_archival(archival), m_showText(showText)
+{
+}
