@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs every test.
+# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, starts the Firebird server
+# for the loopback tests, runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
+source scripts/firebird-server.sh
 
 kelvaro_install_packages
+kelvaro_start_firebird_server
 
 build=build-test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVARO_SANITIZE=ON
