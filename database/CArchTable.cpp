@@ -12,8 +12,9 @@ void CArchTable::AddRecord(const CDBArchRecord& record)
         m_lastRow = m_rows.emplace(m_rows.end(), record);
         return;
     }
-    // Values mostly arrive in ascending time, so the search starts at the row touched last when it lies before.
-    auto row = m_lastRow != m_rows.end() && m_lastRow->GetTime() < time ? m_lastRow : m_rows.begin();
+    // Values mostly arrive in ascending time, several of one time in a row, so the search starts at the row
+    // touched last unless that row lies after the time.
+    auto row = m_lastRow != m_rows.end() && m_lastRow->GetTime() <= time ? m_lastRow : m_rows.begin();
     while (row->GetTime() < time)
         ++row;
     if (row->GetTime() == time) {
