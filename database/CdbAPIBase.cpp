@@ -1,0 +1,252 @@
+// The data-access base: connecting, changes, inserts under a new id, blobs and options.
+#include "database/CdbAPIBase.h"
+
+#include "database/CBinaryData.h"
+#include "database/CFile.h"
+#include "database/EscapeSqlText.h"
+#include "foundation/CThreadSafeAccessor.h"
+#include "foundation/CharacterSetConvertTool.h"
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+namespace {
+
+const wchar_t* const kUnknownException = L"Unknown exception has been caught...";
+
+// The largest segment a blob reads or writes at once.
+constexpr std::int32_t kMaxSegmentBytes = 65535;
+
+}  // namespace
+
+CdbAPIBase::CdbAPIBase()
+    : m_server("localhost"), m_database("NonameDB"), m_account("SYSDBA"), m_password("pondlarix")
+{
+    ConfigureLog(L"CdbAPIBase");
+}
+
+CdbAPIBase::CdbAPIBase(const std::string& server, const std::string& database) : CdbAPIBase()
+{
+    m_server = server;
+    m_database = database;
+}
+
+CdbAPIBase::~CdbAPIBase()
+{
+    m_fbc.Close();
+}
+
+void CdbAPIBase::SetSharedLogger(CLogger* logger)
+{
+    CLoggable::SetSharedLogger(logger);
+    m_fbc.SetSharedLogger(logger);
+}
+
+bool CdbAPIBase::Connect()
+{
+    try {
+        // The embedded engine checks no account, so there is none to add.
+        if (!m_server.empty())
+            m_fbc.EnsureAccount(m_server, m_account, m_password);
+        m_fbc.Init(m_server, m_database, m_account, m_password);
+        return m_fbc.Open();
+    } catch (const std::exception& error) {
+        LogBoth(3, CharacterSetConvertTool::ToWide(error.what()));
+    } catch (...) {
+        LogBoth(3, std::wstring(L"CdbAPIBase::Connect - ") + kUnknownException);
+    }
+    return false;
+}
+
+bool CdbAPIBase::ExecuteSql(const std::wstring& sql, bool commit)
+{
+    if (!m_fbc.IsConnected(false))
+        return false;
+    return m_fbc.Execute(sql, commit);
+}
+
+std::int32_t CdbAPIBase::InsertWithNewId(const std::string& procedure, const std::wstring& sql,
+                                         const std::wstring& placeholder, bool commit)
+{
+    if (!m_fbc.IsConnected(false))
+        return 0;
+    if (placeholder.empty() || sql.find(placeholder) == std::wstring::npos)
+        return 0;
+    CThreadSafeAccessor guard(m_fbc.GetLock());
+    try {
+        FBC::Statement statement = m_fbc.NewStatement();
+        if (!m_fbc.ExecuteProcedure(procedure, "", statement))
+            return 0;
+        FBC::Row row;
+        if (!m_fbc.Fetch(statement, row))
+            return 0;
+        std::int32_t id = 0;
+        row->Get("ID", id);
+        if (id <= 0)
+            return 0;
+        const std::wstring idText = std::to_wstring(id);
+        std::wstring insert = sql;
+        for (std::size_t at = insert.find(placeholder); at != std::wstring::npos;
+             at = insert.find(placeholder, at + idText.size()))
+            insert.replace(at, placeholder.size(), idText);
+        return m_fbc.Execute(insert, commit) ? id : 0;
+    } catch (const std::exception& error) {
+        LogBoth(3, CharacterSetConvertTool::ToWide(error.what()));
+    } catch (...) {
+        LogBoth(3, kUnknownException);
+    }
+    return 0;
+}
+
+bool CdbAPIBase::WriteBlob(const std::wstring& sql, CBinaryData& data, bool commit)
+{
+    return WriteBlobFromFile(&data.GetMemFile(), sql, data.GetBufferSize(), commit);
+}
+
+bool CdbAPIBase::ReadBlob(const std::wstring& sql, CBinaryData& data)
+{
+    return ReadBlobToFile(sql, &data.GetMemFile(), data.GetBufferSize(), data.GetColumnName());
+}
+
+bool CdbAPIBase::WriteBlobFromFile(CFile* file, const std::wstring& sql, std::int32_t chunkBytes, bool commit)
+{
+    if (!m_fbc.IsConnected(false) || file == nullptr || chunkBytes < 1)
+        return false;
+    // The blob and the statement that stores it stay together: no other call of this connection may end the
+    // write transaction in between.
+    CThreadSafeAccessor guard(m_fbc.GetLock());
+    try {
+        if (!file->SeekToBegin()) {
+            LogBoth(3, L"CdbAPIBase::WriteBlobFromFile, the file cannot be rewound");
+            return false;
+        }
+        const std::int32_t segmentBytes = std::min(chunkBytes, kMaxSegmentBytes);
+        std::vector<unsigned char> buffer(static_cast<std::size_t>(segmentBytes));
+        FBC::Blob blob = m_fbc.CreateBlob(true);
+        if (!blob)
+            return false;
+        blob->Create();
+        for (;;) {
+            const std::int64_t got = file->Read(buffer.data(), buffer.size());
+            if (got == 0)
+                break;
+            if (got < 0) {
+                blob->Cancel();
+                LogBoth(3, L"CdbAPIBase::WriteBlobFromFile, the file cannot be read");
+                return false;
+            }
+            blob->Write(buffer.data(), static_cast<int>(got));
+        }
+        blob->Close();
+        return m_fbc.ExecuteWithBlob(sql, blob, commit);
+    } catch (const std::exception& error) {
+        LogBoth(3, CharacterSetConvertTool::ToWide(error.what()));
+    } catch (...) {
+        LogBoth(3, kUnknownException);
+    }
+    return false;
+}
+
+bool CdbAPIBase::ReadBlobToFile(const std::wstring& sql, CFile* file, std::int32_t chunkBytes,
+                                const std::string& column)
+{
+    if (!m_fbc.IsConnected(false) || file == nullptr || chunkBytes < 1)
+        return false;
+    CThreadSafeAccessor guard(m_fbc.GetLock());
+    try {
+        FBC::Statement statement = m_fbc.NewStatement();
+        if (!m_fbc.ExecuteQuery(statement, sql))
+            return false;
+        FBC::Row row;
+        if (!m_fbc.Fetch(statement, row))
+            return false;
+        if (row->IsNull(column))
+            return true;
+        const std::int32_t segmentBytes = std::min(chunkBytes, kMaxSegmentBytes);
+        std::vector<unsigned char> buffer(static_cast<std::size_t>(segmentBytes));
+        FBC::Blob blob = m_fbc.CreateBlob(false);
+        if (!blob)
+            return false;
+        row->Get(column, blob);
+        blob->Open();
+        // The file is emptied only once the blob is open, so a blob that cannot be reached keeps its old bytes.
+        if (!file->SetLength(0) || !file->SeekToBegin()) {
+            LogBoth(3, L"CdbAPIBase::ReadBlobToFile, the file cannot be emptied");
+            return false;
+        }
+        int sizeBytes = 0;
+        blob->GetInfo(&sizeBytes, nullptr, nullptr);
+        if (sizeBytes > 0) {
+            for (int got = blob->Read(buffer.data(), segmentBytes); got > 0;
+                 got = blob->Read(buffer.data(), segmentBytes)) {
+                if (!file->Write(buffer.data(), static_cast<std::size_t>(got))) {
+                    LogBoth(3, L"CdbAPIBase::ReadBlobToFile, the file cannot be written");
+                    return false;
+                }
+            }
+        }
+        blob->Close();
+        return true;
+    } catch (const std::exception& error) {
+        LogBoth(3, CharacterSetConvertTool::ToWide(error.what()));
+    } catch (...) {
+        LogBoth(3, kUnknownException);
+    }
+    return false;
+}
+
+bool CdbAPIBase::GetOption(const std::wstring& name, std::wstring& value)
+{
+    if (!m_fbc.IsConnected(false))
+        return false;
+    CThreadSafeAccessor guard(m_fbc.GetLock());
+    m_query = L"select * from OPTIONS where NAME = '" + EscapeSqlText(name) + L"'";
+    try {
+        FBC::Statement statement = m_fbc.NewStatement();
+        if (!m_fbc.ExecuteQuery(statement, m_query))
+            return false;
+        FBC::Row row;
+        if (!m_fbc.Fetch(statement, row))
+            return false;
+        std::string data;
+        row->Get("DATA", data);
+        value = CharacterSetConvertTool::ToWide(data);
+        return true;
+    } catch (const std::exception& error) {
+        LogBoth(3, CharacterSetConvertTool::ToWide(error.what()));
+    } catch (...) {
+        LogBoth(3, kUnknownException);
+    }
+    return false;
+}
+
+bool CdbAPIBase::SetOption(const std::wstring& name, const std::wstring& value)
+{
+    if (!m_fbc.IsConnected(false))
+        return false;
+    // The look-up and the change are kept together, so another thread cannot insert the same name in between.
+    CThreadSafeAccessor guard(m_fbc.GetLock());
+    const std::wstring quotedName = L"'" + EscapeSqlText(name) + L"'";
+    const std::wstring quotedValue = L"'" + EscapeSqlText(value) + L"'";
+    m_query = L"select * from OPTIONS where NAME = " + quotedName;
+    bool found = false;
+    try {
+        FBC::Statement statement = m_fbc.NewStatement();
+        if (!m_fbc.ExecuteQuery(statement, m_query))
+            return false;
+        FBC::Row row;
+        found = m_fbc.Fetch(statement, row);
+    } catch (const std::exception& error) {
+        LogBoth(3, CharacterSetConvertTool::ToWide(error.what()));
+        return false;
+    } catch (...) {
+        LogBoth(3, kUnknownException);
+        return false;
+    }
+    if (found)
+        m_query = L"update OPTIONS set DATA = " + quotedValue + L" where NAME = " + quotedName;
+    else
+        m_query = L"insert into OPTIONS (DATA, NAME) values (" + quotedValue + L", " + quotedName + L")";
+    return m_fbc.Execute(m_query, true);
+}

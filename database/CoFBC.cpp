@@ -1,0 +1,404 @@
+// The application's connection: locking, transactions on demand, recovery after engine failures.
+#include "database/CoFBC.h"
+
+#include "database/AdministratorPassword.h"
+#include "dbclient/FBCBlobFactory.h"
+#include "dbclient/FBCDatabaseFactory.h"
+#include "dbclient/FBCIService.h"
+#include "dbclient/FBCSQLException.h"
+#include "dbclient/FBCServiceFactory.h"
+#include "dbclient/FBCStatementFactory.h"
+#include "dbclient/FBCTransactionFactory.h"
+#include "foundation/CThreadSafeAccessor.h"
+#include "foundation/CharacterSetConvertTool.h"
+#include "foundation/StringTools.h"
+
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+// Transaction settings: access 1 read only, 0 read-write; isolation 1 read committed with record versions;
+// lock resolution 1 no wait; no flags.
+constexpr std::int32_t kReadOnly = 1;
+constexpr std::int32_t kReadWrite = 0;
+constexpr std::int32_t kReadCommittedRecVersion = 1;
+constexpr std::int32_t kNoWait = 1;
+
+// isc_no_dup: a duplicate value in a unique index, which SQL code -803 also reports.
+constexpr std::int32_t kDuplicateKeyCode = 335544349;
+constexpr std::int32_t kDuplicateKeySqlCode = -803;
+
+const char* const kUnknownException = "Unknown exception has been caught...";
+const char* const kSystemException = "A system exception occurred!";
+
+bool IsDuplicateKey(const FBC::SQLException& error)
+{
+    return error.EngineCode() == kDuplicateKeyCode || error.SqlCode() == kDuplicateKeySqlCode;
+}
+
+// Whether the statement's transaction exists and has started.
+bool TransactionStarted(const FBC::Transaction& transaction)
+{
+    return transaction && transaction->IsStarted();
+}
+
+// Starts the statement's transaction when needed; a statement made before Open has none.
+FBC::Transaction StartedTransaction(const FBC::Statement& statement)
+{
+    FBC::Transaction transaction = statement->TransactionPtr();
+    if (!transaction)
+        throw std::runtime_error("the statement has no transaction: the connection is not open");
+    if (!transaction->IsStarted())
+        transaction->Start();
+    return transaction;
+}
+
+}  // namespace
+
+CoFBC::CoFBC() : m_adminAccount("SYSDBA"), m_adminPassword(GetAdministratorPassword())
+{
+    ConfigureLog(L"CoFBC");
+}
+
+CoFBC::~CoFBC()
+{
+    Close();
+}
+
+void CoFBC::Init(const std::string& server, const std::string& database, const std::string& account,
+                 const std::string& password)
+{
+    CThreadSafeAccessor guard(m_lock);
+    Close();
+    m_database = FBC::DatabaseFactory(server, database, account, password, "", "WIN1251", "");
+    m_hasDatabase = true;
+}
+
+bool CoFBC::Open()
+{
+    if (!m_hasDatabase)
+        return false;
+    CThreadSafeAccessor guard(m_lock);
+    try {
+        m_database->Connect();
+        const bool attached = m_database->Connected();
+        if (attached) {
+            m_readTransaction =
+                FBC::TransactionFactory(m_database, kReadOnly, kReadCommittedRecVersion, kNoWait, 0);
+            m_writeTransaction =
+                FBC::TransactionFactory(m_database, kReadWrite, kReadCommittedRecVersion, kNoWait, 0);
+        }
+        return attached;
+    } catch (const std::exception& error) {
+        LogError(error.what());
+    } catch (...) {
+        LogError("CoFBC::Open, A system exception occurred");
+    }
+    return false;
+}
+
+bool CoFBC::Close()
+{
+    CThreadSafeAccessor guard(m_lock);
+    if (!m_database)
+        return false;
+    try {
+        m_database->Disconnect();
+    } catch (const FBC::Exception& error) {
+        LogError(error.what());
+    } catch (...) {
+        LogError("CoFBC::Close, Another exception occurred!");
+    }
+    m_readTransaction.clear();
+    m_writeTransaction.clear();
+    return true;
+}
+
+bool CoFBC::IsConnected(bool reopen)
+{
+    if (!m_hasDatabase)
+        return false;
+    CThreadSafeAccessor guard(m_lock);
+    const bool attached = m_database->Connected();
+    if (!attached && reopen)
+        return Open();
+    return attached;
+}
+
+FBC::Statement CoFBC::NewStatement()
+{
+    CThreadSafeAccessor guard(m_lock);
+    return FBC::StatementFactory(m_database, m_readTransaction);
+}
+
+bool CoFBC::ExecuteQuery(FBC::Statement statement, const std::wstring& sql)
+{
+    std::string text;
+    if (!CharacterSetConvertTool().UnicodeToMultiByte(sql, text))
+        return false;
+    CThreadSafeAccessor guard(m_lock);
+    try {
+        if (!statement)
+            statement = FBC::StatementFactory(m_database, m_readTransaction);
+    } catch (const std::exception& error) {
+        LogError(error.what());
+        return false;
+    }
+    return RunQuery(statement, text);
+}
+
+bool CoFBC::Fetch(const FBC::Statement& statement, FBC::Row& row)
+{
+    CThreadSafeAccessor guard(m_lock);
+    try {
+        if (!statement)
+            throw std::invalid_argument("CoFBC::Fetch, no statement to fetch from");
+        return statement->Fetch(row);
+    } catch (const std::exception& error) {
+        LogError(error.what());
+    } catch (...) {
+        LogError(kUnknownException);
+    }
+    return false;
+}
+
+bool CoFBC::Execute(const std::wstring& sql, bool commit)
+{
+    std::string text;
+    if (!CharacterSetConvertTool().UnicodeToMultiByte(sql, text))
+        return false;
+    CThreadSafeAccessor guard(m_lock);
+    FBC::Statement statement;
+    try {
+        statement = FBC::StatementFactory(m_database, m_writeTransaction);
+    } catch (const std::exception& error) {
+        LogError(error.what());
+        return false;
+    }
+    return RunUpdate(statement, text, commit);
+}
+
+bool CoFBC::ExecuteProcedure(const std::string& name, const std::string& parameters, FBC::Statement statement)
+{
+    CThreadSafeAccessor guard(m_lock);
+    std::string text = "execute procedure " + name;
+    if (!parameters.empty())
+        text += "(" + parameters + ")";
+    if (statement)
+        return RunQuery(statement, text);
+    try {
+        statement = FBC::StatementFactory(m_database, m_writeTransaction);
+    } catch (const std::exception& error) {
+        LogError(error.what());
+        return false;
+    }
+    return RunUpdate(statement, text, true);
+}
+
+bool CoFBC::ExecuteWithBlob(const std::wstring& sql, const FBC::Blob& blob, bool commit)
+{
+    std::string text;
+    if (!CharacterSetConvertTool().UnicodeToMultiByte(sql, text))
+        return false;
+    CThreadSafeAccessor guard(m_lock);
+    FBC::Statement statement;
+    try {
+        statement = FBC::StatementFactory(m_database, m_writeTransaction);
+    } catch (const std::exception& error) {
+        LogError(error.what());
+        return false;
+    }
+    Log(0, sql);
+    try {
+        FBC::Transaction transaction = StartedTransaction(statement);
+        statement->Prepare(text);
+        statement->Set(1, blob);
+        statement->Execute();
+        const bool done = statement->Sql() == text;
+        if (commit)
+            transaction->Commit();
+        return done;
+    } catch (const FBC::Exception& error) {
+        LogError("A FBC::Exception occured!");
+        LogError(error.what());
+    } catch (const std::exception& error) {
+        LogError(error.what());
+    } catch (...) {
+        LogError(kSystemException);
+    }
+    RecoverUpdate(statement, commit);
+    return false;
+}
+
+FBC::Blob CoFBC::CreateBlob(bool write)
+{
+    CThreadSafeAccessor guard(m_lock);
+    try {
+        const FBC::Transaction& transaction = write ? m_writeTransaction : m_readTransaction;
+        if (!transaction)
+            throw std::runtime_error("CoFBC::CreateBlob, the connection is not open");
+        if (!transaction->IsStarted())
+            transaction->Start();
+        return FBC::BlobFactory(m_database, transaction);
+    } catch (const std::exception& error) {
+        LogError(error.what());
+    } catch (...) {
+        LogError(kUnknownException);
+    }
+    return FBC::Blob();
+}
+
+bool CoFBC::Commit()
+{
+    CThreadSafeAccessor guard(m_lock);
+    if (!TransactionStarted(m_writeTransaction))
+        return true;
+    try {
+        m_writeTransaction->Commit();
+        return true;
+    } catch (const std::exception& error) {
+        LogError(error.what());
+    } catch (...) {
+        LogError(kUnknownException);
+    }
+    // A refused commit leaves the transaction started; end it, so the next change starts clean.
+    Rollback();
+    return false;
+}
+
+bool CoFBC::Rollback()
+{
+    CThreadSafeAccessor guard(m_lock);
+    if (!TransactionStarted(m_writeTransaction))
+        return true;
+    try {
+        m_writeTransaction->Rollback();
+        return true;
+    } catch (const FBC::Exception& error) {
+        LogError(error.what());
+    } catch (...) {
+        LogError(kUnknownException);
+    }
+    return false;
+}
+
+void CoFBC::EnsureAccount(const std::string& server, const std::string& account, const std::string& password)
+{
+    CThreadSafeAccessor guard(m_lock);
+    try {
+        FBC::Service service = FBC::ServiceFactory(server, m_adminAccount, m_adminPassword);
+        service->Connect();
+        FBC::User user;
+        user.userName = account;
+        service->GetUser(user);
+        std::string found = user.userName;
+        std::string wanted = account;
+        StringTools::ToUpper(found);
+        StringTools::ToUpper(wanted);
+        if (found != wanted) {
+            user.clear();
+            user.userName = account;
+            user.password = password;
+            service->AddUser(user);
+        }
+        service->Disconnect();
+    } catch (const FBC::Exception& error) {
+        LogError(error.what());
+    } catch (...) {
+        LogError(kUnknownException);
+    }
+}
+
+bool CoFBC::RunQuery(const FBC::Statement& statement, const std::string& sql)
+{
+    GetLogger().LogMultiByte(sql);
+    try {
+        StartedTransaction(statement);
+        statement->Prepare(sql);
+        statement->Execute();
+        return statement->Sql() == sql;
+    } catch (const std::exception& error) {
+        LogError(error.what());
+    } catch (...) {
+        LogError("CoFBC::ExecuteQuery, A system exception occurred !");
+    }
+    try {
+        // A started (read) transaction is restarted, so the next query runs on a clean one; a transaction that
+        // never started means the attachment itself is unusable.
+        FBC::Transaction transaction = statement->TransactionPtr();
+        if (TransactionStarted(transaction)) {
+            transaction->Rollback();
+            transaction->Start();
+        } else {
+            Close();
+        }
+    } catch (const std::exception& error) {
+        Close();
+        LogError(error.what());
+    } catch (...) {
+        Close();
+        LogError(kSystemException);
+    }
+    return false;
+}
+
+bool CoFBC::RunUpdate(const FBC::Statement& statement, const std::string& sql, bool commit)
+{
+    GetLogger().LogMultiByte(sql);
+    try {
+        FBC::Transaction transaction = StartedTransaction(statement);
+        statement->Prepare(sql);
+        statement->Execute();
+        const bool done = statement->Sql() == sql;
+        if (commit)
+            transaction->Commit();
+        return done;
+    } catch (const FBC::SQLException& error) {
+        if (!IsDuplicateKey(error))
+            LogError(error.what());
+    } catch (const FBC::Exception& error) {
+        LogError("Not an engine error");
+        LogError(error.what());
+    } catch (const std::exception& error) {
+        LogError(error.what());
+    } catch (...) {
+        LogError(kSystemException);
+    }
+    RecoverUpdate(statement, commit);
+    return false;
+}
+
+void CoFBC::RecoverUpdate(const FBC::Statement& statement, bool commit)
+{
+    try {
+        FBC::Transaction transaction = statement->TransactionPtr();
+        if (TransactionStarted(transaction)) {
+            // Without commit the caller rolls back the whole transaction, earlier changes included.
+            if (commit)
+                transaction->Rollback();
+        } else {
+            Close();
+        }
+    } catch (const FBC::Exception& error) {
+        Close();
+        LogError("A FBC::Exception occured!");
+        LogError(error.what());
+    } catch (const std::exception& error) {
+        Close();
+        LogError(error.what());
+    } catch (...) {
+        Close();
+        LogError(kSystemException);
+    }
+}
+
+void CoFBC::LogError(const std::string& text)
+{
+    LogError(CharacterSetConvertTool::ToWide(text));
+}
+
+void CoFBC::LogError(const std::wstring& text)
+{
+    LogBoth(3, text);
+}

@@ -1,0 +1,77 @@
+// Creating the application database on the first run.
+#include "database/EnsureDatabaseFile.h"
+
+#include "dbclient/FBCDatabaseFactory.h"
+#include "dbclient/FBCSQLException.h"
+#include "dbclient/FBCStatementFactory.h"
+#include "dbclient/FBCTransactionFactory.h"
+
+#include <cstdint>
+#include <exception>
+
+namespace {
+
+// isc_io_error: the engine could not open (or create) the file.
+constexpr std::int32_t kFileNotOpened = 335544344;
+
+const char* const kOptionsTable =
+    "create table OPTIONS (NAME varchar(64) character set WIN1251 not null primary key, "
+    "DATA varchar(255) character set WIN1251)";
+const char* const kOptionsGrant = "grant all on OPTIONS to public";
+
+// Runs each statement on its own committed read-write transaction, as DDL must be committed before use.
+void RunCommitted(const FBC::Database& database, const char* sql)
+{
+    FBC::Transaction transaction = FBC::TransactionFactory(database, 0, 1, 1, 0);
+    transaction->Start();
+    FBC::Statement statement = FBC::StatementFactory(database, transaction, sql);
+    statement->Execute();
+    transaction->Commit();
+}
+
+void DropUnfinished(const FBC::Database& database)
+{
+    try {
+        database->Connect();
+        database->Drop();
+    } catch (const std::exception&) {
+        // The creation error is the one reported; a half-made file the engine refuses to drop stays.
+    }
+}
+
+}  // namespace
+
+DatabaseFileState EnsureDatabaseFile(const std::string& server, const std::string& database, const std::string& user,
+                                     const std::string& password, std::string& error)
+{
+    try {
+        FBC::Database db =
+            FBC::DatabaseFactory(server, database, user, password, "", "WIN1251", "DEFAULT CHARACTER SET WIN1251");
+        try {
+            db->Connect();
+            db->Disconnect();
+            return DatabaseFileState::Existing;
+        } catch (const FBC::SQLException& attachError) {
+            if (attachError.EngineCode() != kFileNotOpened) {
+                error = attachError.what();
+                return DatabaseFileState::Failed;
+            }
+        }
+        // The creation itself refuses an existing file, so a file that exists but cannot be opened is kept.
+        db->Create(3);
+        try {
+            db->Connect();
+            RunCommitted(db, kOptionsTable);
+            RunCommitted(db, kOptionsGrant);
+            db->Disconnect();
+        } catch (const std::exception& createError) {
+            error = createError.what();
+            DropUnfinished(db);
+            return DatabaseFileState::Failed;
+        }
+        return DatabaseFileState::Created;
+    } catch (const std::exception& otherError) {
+        error = otherError.what();
+    }
+    return DatabaseFileState::Failed;
+}
