@@ -110,7 +110,7 @@ class IRow {
   virtual bool Get(int col, void* buffer, int& length) = 0;
   virtual bool Get(int col, bool& value) = 0;
 
-  // Throws when no column or alias has this name (at most 31 characters are compared).
+  // Throws when no column or alias has this name; upper and lower case letters match.
   virtual int ColumnNum(const std::string& name) = 0;
   virtual std::string ColumnName(int col) = 0;
   virtual std::string ColumnAlias(int col) = 0;

@@ -392,8 +392,10 @@ bool StatementImpl::FetchInto(const char* context, RowImpl& row) {
     return false;
   }
   if (status.HasError()) {
+    // The text is taken before closing, while the status still reads as the engine left it.
+    SQLExceptionImpl error(status, context, "isc_dsql_fetch failed.");
     EndUse();
-    throw SQLExceptionImpl(status, context, "isc_dsql_fetch failed.");
+    throw error;
   }
   return true;
 }

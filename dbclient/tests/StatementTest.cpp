@@ -22,6 +22,10 @@ ISC_STATUS CountingDescribe(ISC_STATUS* status, isc_stmt_handle* statement, unsi
   return g_realDescribe(status, statement, version, area);
 }
 
+ISC_STATUS FailingFetch(ISC_STATUS* status, isc_stmt_handle*, unsigned short, const XSQLDA*) {
+  return FailAsNetworkError(status);
+}
+
 ISC_STATUS FailingFreeStatement(ISC_STATUS* status, isc_stmt_handle*, unsigned short) {
   return FailAsNetworkError(status);
 }
@@ -163,6 +167,26 @@ TEST_F(StatementOnTable, AProcedureGivesOneRow) {
   row->Get(1, b);
   EXPECT_EQ(b, 10);
   EXPECT_FALSE(st->Fetch(row));
+}
+
+TEST_F(StatementOnTable, AFetchErrorClosesTheStatementAndEmptiesTheRowHandle) {
+  FBC::Statement st = NewStatement("SELECT ID FROM T");
+  st->Execute();
+  FBC::Row row;
+  ASSERT_TRUE(st->Fetch(row));
+  {
+    EntryPointHook hook(GDS::Call().isc_dsql_fetch, &FailingFetch);
+    try {
+      st->Fetch(row);
+      FAIL() << "no exception";
+    } catch (const FBC::SQLException& e) {
+      EXPECT_STREQ(e.Context(), "Statement::Fetch(row)");
+      EXPECT_EQ(e.EngineCode(), isc_network_error);
+    }
+  }
+  EXPECT_FALSE(row);
+  EXPECT_EQ(st->Type(), FBC::StatementType::Unknown);
+  EXPECT_EQ(st->Sql(), "SELECT ID FROM T");
 }
 
 TEST_F(StatementOnTable, AffectedRowsCountTheLastExecution) {
