@@ -252,11 +252,19 @@ void ServiceImpl::Start(const char* context, const IISPB& request) {
     throw LogicExceptionImpl(context, "request of %zu bytes is too long, at most %zu fit", request.Size(),
                              kMaxRequestBytes);
   }
-  StatusVector status;
-  GDS::Call().isc_service_start(status.Words(), &m_handle, nullptr, static_cast<unsigned short>(request.Size()),
-                                request.Data());
-  if (status.HasError()) {
-    throw SQLExceptionImpl(status, context, "isc_service_start failed");
+  for (int attempt = 0;; ++attempt) {
+    StatusVector status;
+    GDS::Call().isc_service_start(status.Words(), &m_handle, nullptr, static_cast<unsigned short>(request.Size()),
+                                  request.Data());
+    if (!status.HasError()) {
+      return;
+    }
+    // After a request has failed the server still calls the session busy until that request's thread has
+    // ended, which takes milliseconds; a request that really runs on stays busy past the retries.
+    if (status.EngineCode() != isc_svc_in_use || attempt >= m_busyRetries) {
+      throw SQLExceptionImpl(status, context, "isc_service_start failed");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
@@ -504,12 +512,16 @@ void ServiceImpl::Restore(const std::string& backupFile, const std::string& dbFi
   Start(kContext, request);
 }
 
+void ServiceImpl::ReadLine(const char* context, std::string& line) {
+  RB answer(kLineAnswerBytes);
+  Query(context, isc_info_svc_line, answer);
+  answer.GetString(isc_info_svc_line, line);
+}
+
 const char* ServiceImpl::NextOutputLine() {
   static constexpr const char* kContext = "ServiceImpl::Wait";
   RequireAttached(kContext);
-  RB answer(kLineAnswerBytes);
-  Query(kContext, isc_info_svc_line, answer);
-  answer.GetString(isc_info_svc_line, m_outputLine);
+  ReadLine(kContext, m_outputLine);
   return m_outputLine.empty() ? nullptr : m_outputLine.c_str();
 }
 
@@ -519,9 +531,7 @@ void ServiceImpl::Wait() {
   std::string line;
   do {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    RB answer(kLineAnswerBytes);
-    Query(kContext, isc_info_svc_line, answer);
-    answer.GetString(isc_info_svc_line, line);
+    ReadLine(kContext, line);
   } while (!line.empty());
 }
 

@@ -19,6 +19,9 @@ class RB;
 // service parameter buffers; answers come back through RB. Dying while attached detaches and swallows any error.
 class ServiceImpl : public RefCounted<FBC::IService> {
  public:
+  // How often, 1 ms apart, a request the server refuses as busy is started again.
+  static constexpr int kDefaultBusyRetries = 1000;
+
   ServiceImpl(std::string server, std::string user, std::string password);
   ~ServiceImpl() override;
 
@@ -50,10 +53,12 @@ class ServiceImpl : public RefCounted<FBC::IService> {
   const char* NextOutputLine() override;
   void Wait() override;
 
-  // "service_mgr", after the server name and a colon when there is one.
-  std::string ServiceName() const;
+  // Tests set it small.
+  void SetBusyRetries(int retries) { m_busyRetries = retries; }
 
  private:
+  // "service_mgr", after the server name and a colon when there is one.
+  std::string ServiceName() const;
   void RequireAttached(const char* context) const;
   void Start(const char* context, const IISPB& request);
   // One information request for `item` into `answer`.
@@ -61,6 +66,8 @@ class ServiceImpl : public RefCounted<FBC::IService> {
   // Starts a properties request on `dbFile` with the item that `addItems` writes, then waits.
   template <class AddItems>
   void ChangeProperties(const char* context, const std::string& dbFile, AddItems addItems);
+  // One line of the running request's output; `context` names the caller.
+  void ReadLine(const char* context, std::string& line);
   // The users answer of a started display request, read until the server has no more of it.
   std::vector<uint8_t> ReadUsersAnswer(const char* context);
 
@@ -69,6 +76,7 @@ class ServiceImpl : public RefCounted<FBC::IService> {
   const std::string m_user;
   const std::string m_password;
   std::string m_outputLine;
+  int m_busyRetries = kDefaultBusyRetries;
 };
 
 }  // namespace fbc_internals

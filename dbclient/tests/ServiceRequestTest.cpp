@@ -28,6 +28,7 @@ struct Script {
   Bytes attachBuffer;
   bool attachFails = false;
   bool startFails = false;
+  int busyStarts = 0;
   bool detachFails = false;
   int detachCalls = 0;
   std::vector<Bytes> starts;
@@ -73,6 +74,13 @@ ISC_STATUS FakeStart(ISC_STATUS* status, isc_svc_handle* handle, isc_resv_handle
   g_script.starts.emplace_back(request, request + bytes);
   if (g_script.startFails) {
     return FailAsNetworkError(status);
+  }
+  if (g_script.busyStarts > 0) {
+    --g_script.busyStarts;
+    status[0] = isc_arg_gds;
+    status[1] = isc_svc_in_use;
+    status[2] = isc_arg_end;
+    return status[1];
   }
   ClearStatus(status);
   return 0;
@@ -431,6 +439,7 @@ TEST_F(ScriptedService, AttachmentStates) {
     EXPECT_STREQ(error.Context(), "Service::Sweep");
     EXPECT_EQ(error.EngineCode(), isc_network_error);
   }
+  EXPECT_EQ(g_script.starts.size(), 1u) << "only a busy session is asked again";
   EXPECT_TRUE(service->IsAttached());
 
   // A failed detach still leaves the object not attached, so a second Disconnect sends nothing.
@@ -445,6 +454,30 @@ TEST_F(ScriptedService, AttachmentStates) {
   FBC::Service refused = FBC::ServiceFactory("db.example", "SYSDBA", "pondlarix");
   EXPECT_THROW(refused->Connect(), FBC::SQLException);
   EXPECT_FALSE(refused->IsAttached());
+}
+
+TEST_F(ScriptedService, BusySessionIsAskedAgainForAWhile) {
+  FBC::Service service = Attached();
+  static_cast<fbc_internals::ServiceImpl*>(service.get())->SetBusyRetries(3);
+
+  // Busy for a moment, as after a failed request: the request goes through.
+  g_script.busyStarts = 3;
+  service->Sweep("db");
+  ASSERT_EQ(g_script.starts.size(), 4u);
+  EXPECT_EQ(g_script.starts.front(), g_script.starts.back());
+
+  // Busy for good: the server's refusal comes out.
+  g_script.starts.clear();
+  g_script.busyStarts = 100;
+  try {
+    service->Sweep("db");
+    FAIL() << "the busy session was not reported";
+  } catch (const FBC::SQLException& error) {
+    EXPECT_STREQ(error.Context(), "Service::Sweep");
+    EXPECT_EQ(error.EngineCode(), isc_svc_in_use);
+  }
+  EXPECT_EQ(g_script.starts.size(), 4u);
+  EXPECT_TRUE(service->IsAttached());
 }
 
 TEST_F(ScriptedService, ReleasingTheLastHandleDetaches) {

@@ -256,7 +256,7 @@ TEST_F(ServiceOnServer, ServerRefusalsArriveAsSqlErrorsAndKeepTheSession) {
   EXPECT_THROW(m_service->Backup("/nonexistent/kelvaro/none.fdb", "/nonexistent/kelvaro/none.fbk", 0);
                m_service->Wait(), FBC::SQLException);
 
-  // The session still serves requests.
+  // The failed requests have ended on the server, so the session takes the next one at once.
   FBC::User probe;
   probe.userName = "SYSDBA";
   m_service->GetUser(probe);
