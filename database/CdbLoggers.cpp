@@ -1,0 +1,121 @@
+// The data-access object: construction, the query shape shared by its readers, and its helpers.
+#include "database/CdbLoggers.h"
+
+#include "database/CdbLoggers_p.h"
+#include "database/EscapeSqlText.h"
+#include "dbclient/values/FBCException.h"
+#include "foundation/CharacterSetConvertTool.h"
+
+#include <mutex>
+#include <stdexcept>
+
+namespace cdbloggers {
+
+std::wstring Quoted(std::wstring_view text)
+{
+    return L"'" + EscapeSqlText(text) + L"'";
+}
+
+std::wstring Number(std::int32_t value)
+{
+    return std::to_wstring(value);
+}
+
+std::wstring IdPlaceholder(std::wstring_view values)
+{
+    std::wstring placeholder = L"%id%";
+    for (int n = 1; values.find(placeholder) != std::wstring_view::npos; ++n)
+        placeholder = L"%id" + std::to_wstring(n) + L"%";
+    return placeholder;
+}
+
+namespace {
+
+// The binding's message does not name the column, so it is added here.
+template <typename Value>
+Value GetColumn(const FBC::Row& row, const char* column)
+{
+    Value value{};
+    try {
+        row->Get(column, value);
+    } catch (const FBC::Exception& error) {
+        throw std::runtime_error(std::string("column ") + column + ": " + error.what());
+    }
+    return value;
+}
+
+}
+
+std::int32_t GetInt32(const FBC::Row& row, const char* column)
+{
+    return GetColumn<std::int32_t>(row, column);
+}
+
+std::int16_t GetInt16(const FBC::Row& row, const char* column)
+{
+    return GetColumn<std::int16_t>(row, column);
+}
+
+std::wstring GetText(const FBC::Row& row, const char* column)
+{
+    return CharacterSetConvertTool::ToWide(GetColumn<std::string>(row, column));
+}
+
+}
+
+CdbLoggers::CdbLoggers()
+{
+    ConfigureLog(L"CdbLoggers");
+    m_server = "localhost";
+    m_database = "LoggersDB";
+    m_account = "rcfg";
+    m_password = "wulm";
+}
+
+CdbLoggers::~CdbLoggers() = default;
+
+bool CdbLoggers::QueryRows(const RowReader& readRow, bool firstRowOnly)
+{
+    if (!m_fbc.IsConnected(false))
+        return false;
+    // The query and its fetches stay together against other users of the connection.
+    std::lock_guard<std::recursive_mutex> lock(m_fbc.GetLock());
+    bool ran = false;
+    try {
+        FBC::Statement statement = m_fbc.NewStatement();
+        FBC::Row row;
+        if (!m_fbc.ExecuteQuery(statement, m_query))
+            return false;
+        ran = true;
+        while (m_fbc.Fetch(statement, row)) {
+            readRow(row);
+            if (firstRowOnly)
+                break;
+        }
+    } catch (const std::exception& error) {
+        LogException(error);
+    }
+    return ran;
+}
+
+bool CdbLoggers::Require(bool condition, const wchar_t* message)
+{
+    if (!condition)
+        LogBoth(3, message);
+    return condition;
+}
+
+bool CdbLoggers::RequireStorable(const std::wstring& text)
+{
+    std::string converted;
+    if (CharacterSetConvertTool().UnicodeToMultiByte(text, converted))
+        return true;
+    LogBoth(3, L"The text '" + CharacterSetConvertTool::ToWide(converted) +
+                   L"' holds a character that code page 1251 cannot store ('?' here)");
+    return false;
+}
+
+void CdbLoggers::LogException(const std::exception& error)
+{
+    LogBoth(3, CharacterSetConvertTool::ToWide(error.what()));
+}

@@ -1,0 +1,250 @@
+// Users, groups and rights: the statements of ACTIONS, USERS, GROUPS and PRIVILEGIES.
+#include "database/CdbLoggers.h"
+
+#include "database/CdbLoggers_p.h"
+
+#include <mutex>
+
+using cdbloggers::GetInt16;
+using cdbloggers::GetInt32;
+using cdbloggers::GetText;
+using cdbloggers::IdPlaceholder;
+using cdbloggers::Number;
+using cdbloggers::Quoted;
+
+namespace {
+
+const wchar_t kNoSurname[] = L"User surname is not specified!";
+const wchar_t kNoUserId[] = L"User id is not specified!";
+const wchar_t kNoGroupName[] = L"User group name is not specified!";
+const wchar_t kNoGroupId[] = L"User group id is not specified!";
+const wchar_t kNoActionId[] = L"Action id is not specified!";
+
+}
+
+CDBActionDescr CdbLoggers::ReadActionRow(const FBC::Row& row)
+{
+    const std::int32_t id = GetInt32(row, "ID");
+    const std::wstring name = GetText(row, "NAME");
+    const std::wstring text = GetText(row, "TEXT");
+    return CDBActionDescr(id, name, text, GetInt16(row, "AUTORIZED"));
+}
+
+CDBUserDescr CdbLoggers::ReadUserRow(const FBC::Row& row)
+{
+    const std::int32_t id = GetInt32(row, "ID");
+    const std::wstring lastName = GetText(row, "LASTNAME");
+    const std::wstring firstName = GetText(row, "FIRSTNAME");
+    return CDBUserDescr(id, firstName, GetText(row, "SECONDNAME"), lastName);
+}
+
+CDBGroupDescr CdbLoggers::ReadGroupRow(const FBC::Row& row)
+{
+    const std::int32_t id = GetInt32(row, "ID");
+    return CDBGroupDescr(id, GetText(row, "LASTNAME"));
+}
+
+bool CdbLoggers::GetActions(CDBActionDescrList& actions)
+{
+    m_query = L"select * from ACTIONS";
+    return QueryRows([&actions](const FBC::Row& row) { actions.AddTail(ReadActionRow(row)); }, false);
+}
+
+std::int32_t CdbLoggers::AddAction(const CDBActionDescr& action)
+{
+    if (!RequireStorable(action.m_name) || !RequireStorable(action.m_text))
+        return 0;
+    const std::wstring values =
+        Quoted(action.m_name) + L", " + Quoted(action.m_text) + L", " + Number(action.m_autorized);
+    const std::wstring placeholder = IdPlaceholder(values);
+    m_query = L"insert into ACTIONS (ID, NAME, TEXT, AUTORIZED) values (" + placeholder + L", " + values + L")";
+    return InsertWithNewId("SP_GEN_ACTIONS_ID", m_query, placeholder, true);
+}
+
+bool CdbLoggers::GetUsers(CDBUserDescrList& users)
+{
+    m_query = L"select * from USERS where ISGROUP = 0 order by LASTNAME, FIRSTNAME, SECONDNAME";
+    return QueryRows([&users](const FBC::Row& row) { users.AddTail(ReadUserRow(row)); }, false);
+}
+
+std::int32_t CdbLoggers::AddUser(const CDBUserDescr& user, const std::wstring& passwordCode)
+{
+    if (!Require(!user.m_lastName.empty(), kNoSurname) || !RequireStorable(user.m_firstName) ||
+        !RequireStorable(user.m_secondName) || !RequireStorable(user.m_lastName))
+        return 0;
+    const std::wstring values = Quoted(user.m_firstName) + L", " + Quoted(user.m_secondName) + L", " +
+                                Quoted(user.m_lastName) + L", " + Quoted(passwordCode);
+    const std::wstring placeholder = IdPlaceholder(values);
+    m_query = L"insert into USERS (ID, ISGROUP, FIRSTNAME, SECONDNAME, LASTNAME, PWDCODE) values (" + placeholder +
+              L", 0, " + values + L")";
+    return InsertWithNewId("SP_GEN_USERS_ID", m_query, placeholder, true);
+}
+
+bool CdbLoggers::UpdateUser(const CDBUserDescr& user)
+{
+    if (!Require(user.m_id != 0, kNoUserId) || !RequireStorable(user.m_firstName) ||
+        !RequireStorable(user.m_secondName) || !RequireStorable(user.m_lastName))
+        return false;
+    m_query = L"update USERS set FIRSTNAME = " + Quoted(user.m_firstName) + L", SECONDNAME = " +
+              Quoted(user.m_secondName) + L", LASTNAME = " + Quoted(user.m_lastName) + L" where ID = " +
+              Number(user.m_id);
+    return ExecuteSql(m_query, true);
+}
+
+bool CdbLoggers::GetGroups(CDBGroupDescrList& groups)
+{
+    m_query = L"select * from USERS where ISGROUP = 1 order by LASTNAME";
+    return QueryRows([&groups](const FBC::Row& row) { groups.AddTail(ReadGroupRow(row)); }, false);
+}
+
+std::int32_t CdbLoggers::AddGroup(const CDBGroupDescr& group)
+{
+    if (!Require(!group.m_name.empty(), kNoGroupName) || !RequireStorable(group.m_name))
+        return 0;
+    const std::wstring values = Quoted(group.m_name);
+    const std::wstring placeholder = IdPlaceholder(values);
+    m_query = L"insert into USERS (ID, ISGROUP, FIRSTNAME, SECONDNAME, LASTNAME, PWDCODE) values (" + placeholder +
+              L", 1, '', '', " + values + L", '')";
+    return InsertWithNewId("SP_GEN_USERS_ID", m_query, placeholder, true);
+}
+
+bool CdbLoggers::UpdateGroup(const CDBGroupDescr& group)
+{
+    if (!Require(group.m_id != 0, kNoGroupId) || !RequireStorable(group.m_name))
+        return false;
+    m_query = L"update USERS set LASTNAME = " + Quoted(group.m_name) + L" where ID = " + Number(group.m_id);
+    return ExecuteSql(m_query, true);
+}
+
+bool CdbLoggers::DeleteUser(std::int32_t id)
+{
+    m_query = L"delete from USERS where ID = " + Number(id);
+    return ExecuteSql(m_query, true);
+}
+
+bool CdbLoggers::GetUserGroups(std::int32_t userId, CDBGroupDescrList& groups)
+{
+    m_query = L"select * from USERS where ID IN (select GROUPID from GROUPS where USERID = " + Number(userId) + L")";
+    return QueryRows([&groups](const FBC::Row& row) { groups.AddTail(ReadGroupRow(row)); }, false);
+}
+
+bool CdbLoggers::AddUserToGroup(std::int32_t userId, std::int32_t groupId)
+{
+    if (!Require(userId != 0, kNoUserId) || !Require(groupId != 0, kNoGroupId))
+        return false;
+    if (!m_fbc.IsConnected(false))
+        return false;
+    // The membership test and the insert stay together against other users of the connection.
+    std::lock_guard<std::recursive_mutex> lock(m_fbc.GetLock());
+    try {
+        m_query = L"select * from GROUPS where GROUPID = " + Number(groupId) + L" and USERID = " + Number(userId);
+        FBC::Statement statement = m_fbc.NewStatement();
+        FBC::Row row;
+        if (!m_fbc.ExecuteQuery(statement, m_query))
+            return false;
+        if (m_fbc.Fetch(statement, row) && !row->IsNull("USERID"))
+            return true;
+        m_query = L"insert into GROUPS (GROUPID, USERID) values (" + Number(groupId) + L", " + Number(userId) + L")";
+        return m_fbc.Execute(m_query, true);
+    } catch (const std::exception& error) {
+        LogException(error);
+        return false;
+    }
+}
+
+bool CdbLoggers::RemoveUserFromGroup(std::int32_t userId, std::int32_t groupId)
+{
+    m_query = L"delete from GROUPS where GROUPID = " + Number(groupId) + L" and USERID = " + Number(userId);
+    return ExecuteSql(m_query, true);
+}
+
+bool CdbLoggers::GetAllowedActions(std::int32_t userId, CDBActionDescrList& actions, bool ownOnly)
+{
+    const std::wstring user = Number(userId);
+    if (ownOnly)
+        m_query = L"select * from ACTIONS where AUTORIZED = 0 or ID in (select ACTIONID from PRIVILEGIES where "
+                  L"ALLOW = 1 and USERID = " + user + L") order by NAME";
+    else
+        m_query = L"select * from ACTIONS where AUTORIZED = 0 or ID in (select ACTIONID from PRIVILEGIES where "
+                  L"ALLOW = 1 and (USERID = " + user + L" or USERID in (select GROUPID from GROUPS where USERID = " +
+                  user + L"))) order by NAME";
+    return QueryRows([&actions](const FBC::Row& row) { actions.AddTail(ReadActionRow(row)); }, false);
+}
+
+bool CdbLoggers::IsActionAllowed(std::int32_t userId, const std::wstring& actionKey, bool& allowed)
+{
+    allowed = false;
+    CDBActionDescrList actions;
+    if (!GetAllowedActions(userId, actions, false))
+        return false;
+    for (const CDBActionDescr& action : actions) {
+        if (action.m_name == actionKey) {
+            allowed = true;
+            break;
+        }
+    }
+    return true;
+}
+
+bool CdbLoggers::AllowAction(std::int32_t userOrGroupId, std::int32_t actionId)
+{
+    if (!Require(userOrGroupId != 0, kNoUserId) || !Require(actionId != 0, kNoActionId))
+        return false;
+    m_query = L"insert into PRIVILEGIES (USERID, ACTIONID, ALLOW) values (" + Number(userOrGroupId) + L", " +
+              Number(actionId) + L", 1)";
+    return ExecuteSql(m_query, true);
+}
+
+bool CdbLoggers::DenyAction(std::int32_t userOrGroupId, std::int32_t actionId)
+{
+    if (!Require(userOrGroupId != 0, kNoUserId) || !Require(actionId != 0, kNoActionId))
+        return false;
+    m_query = L"delete from PRIVILEGIES where USERID = " + Number(userOrGroupId) + L" and ACTIONID = " +
+              Number(actionId);
+    return ExecuteSql(m_query, true);
+}
+
+bool CdbLoggers::AllowGroupAction(std::int32_t groupId, std::int32_t actionId)
+{
+    if (!Require(groupId != 0, kNoGroupId) || !Require(actionId != 0, kNoActionId))
+        return false;
+    return AllowAction(groupId, actionId);
+}
+
+bool CdbLoggers::DenyGroupAction(std::int32_t groupId, std::int32_t actionId)
+{
+    if (!Require(groupId != 0, kNoGroupId) || !Require(actionId != 0, kNoActionId))
+        return false;
+    return DenyAction(groupId, actionId);
+}
+
+bool CdbLoggers::CheckUserPassword(const CDBUserDescr& user, const std::wstring& passwordCode, int& result)
+{
+    if (!m_fbc.IsConnected(false))
+        return false;
+    result = 2;
+    std::lock_guard<std::recursive_mutex> lock(m_fbc.GetLock());
+    try {
+        m_query = L"select * from USERS where ID = " + Number(user.m_id);
+        FBC::Statement statement = m_fbc.NewStatement();
+        FBC::Row row;
+        if (!m_fbc.ExecuteQuery(statement, m_query))
+            return false;
+        if (!m_fbc.Fetch(statement, row)) {
+            result = 1;
+            return true;
+        }
+        if (GetText(row, "PWDCODE") == passwordCode)
+            result = 0;
+        return true;
+    } catch (const std::exception& error) {
+        LogException(error);
+        return false;
+    }
+}
+
+bool CdbLoggers::SetUserPassword(std::int32_t userId, const std::wstring& passwordCode)
+{
+    m_query = L"update USERS set PWDCODE = " + Quoted(passwordCode) + L" where ID = " + Number(userId);
+    return ExecuteSql(m_query, true);
+}
