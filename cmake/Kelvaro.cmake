@@ -26,7 +26,10 @@ function(kelvaro_tests name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  # The leak check leaves the dynamic TLS of dlopen'ed libraries alone: the Firebird engine's blocks can hold stale
+  # entries at exit that crash its thread tracer (the engine's allocations are suppressed anyway).
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/testing/lsan.supp;ASAN_OPTIONS=detect_leaks=1")
+    PROPERTIES ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/testing/lsan.supp:intercept_tls_get_addr=0;ASAN_OPTIONS=detect_leaks=1")
 endfunction()
