@@ -3,6 +3,7 @@
 #include "dbclient/FBCDatabaseFactory.h"
 #include "dbclient/FBCServiceFactory.h"
 #include "dbclient/FBCSQLException.h"
+#include "dbclient/FBCStatementFactory.h"
 #include "dbclient/FBCTransactionFactory.h"
 #include "dbclient/tests/EngineAccess.h"
 #include "testing/firebird/LoopbackServer.h"
@@ -17,50 +18,8 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using fbc_internals::GDS;
-using fbc_internals::StatusVector;
 
 namespace {
-
-// The one text column of a singleton select.
-std::string SelectText(const FBC::Database& database, const FBC::Transaction& transaction, const std::string& sql) {
-  std::vector<char> sqldaBytes(XSQLDA_LENGTH(1));
-  auto* sqlda = reinterpret_cast<XSQLDA*>(sqldaBytes.data());
-  sqlda->version = SQLDA_VERSION1;
-  sqlda->sqln = 1;
-  StatusVector status;
-  isc_stmt_handle statement = 0;
-  GDS::Call().isc_dsql_allocate_statement(status.Words(), &Impl(database)->EngineHandle(), &statement);
-  if (!status.HasError()) {
-    GDS::Call().isc_dsql_prepare(status.Words(), &Impl(transaction)->EngineHandle(), &statement, 0, sql.c_str(), 3,
-                                 sqlda);
-  }
-  std::vector<char> value;
-  short nullFlag = 0;
-  if (!status.HasError()) {
-    EXPECT_EQ(sqlda->sqld, 1);
-    EXPECT_EQ(sqlda->sqlvar[0].sqltype & ~1, SQL_VARYING);
-    value.resize(sqlda->sqlvar[0].sqllen + sizeof(short));
-    sqlda->sqlvar[0].sqldata = value.data();
-    sqlda->sqlvar[0].sqlind = &nullFlag;
-    GDS::Call().isc_dsql_execute2(status.Words(), &Impl(transaction)->EngineHandle(), &statement, 3, nullptr,
-                                  sqlda);
-  }
-  if (status.HasError()) {
-    fbc_internals::SQLExceptionImpl error(status, "SelectText", "%s", sql.c_str());
-    StatusVector ignored;
-    GDS::Call().isc_dsql_free_statement(ignored.Words(), &statement, DSQL_drop);
-    throw error;
-  }
-  StatusVector ignored;
-  GDS::Call().isc_dsql_free_statement(ignored.Words(), &statement, DSQL_drop);
-  if (nullFlag != 0) {
-    return "<null>";
-  }
-  short length = 0;
-  std::copy_n(value.data(), sizeof(short), reinterpret_cast<char*>(&length));
-  return std::string(value.data() + sizeof(short), length);
-}
 
 FBC::Transaction StartedTransaction(const FBC::Database& database) {
   FBC::Transaction transaction = FBC::TransactionFactory(database, 0, 0, 0, 0);
@@ -78,12 +37,20 @@ void RunSql(const FBC::Database& database, const std::vector<std::string>& state
   transaction->Commit();
 }
 
-constexpr const char* kRowsQuery =
-    "SELECT CAST(LIST(ID || '=' || NAME, ';') AS VARCHAR(2000)) FROM (SELECT ID, NAME FROM ITEMS ORDER BY ID)";
-
+// The rows of the test table as "id=name", joined by ';' in id order.
 std::string ReadRows(const FBC::Database& database) {
   FBC::Transaction transaction = StartedTransaction(database);
-  std::string rows = SelectText(database, transaction, kRowsQuery);
+  FBC::Statement statement =
+      FBC::StatementFactory(database, transaction, "SELECT ID, NAME FROM ITEMS ORDER BY ID");
+  statement->Execute();
+  std::string rows;
+  while (statement->Fetch()) {
+    int32_t id = 0;
+    std::string name;
+    statement->Get(1, id);
+    statement->Get(2, name);
+    rows += (rows.empty() ? "" : ";") + std::to_string(id) + "=" + name;
+  }
   transaction->Commit();
   return rows;
 }

@@ -16,6 +16,7 @@ FBC::Service LoopbackServer::ConnectAdmin() {
 }
 
 std::string LoopbackServer::Unreachable(const std::exception& error) {
-  return std::string("The Firebird server on ") + kHost + " refused " + kAdminUser + " with the test password; " +
-         "start it with scripts/firebird-server.sh (test.sh does). Engine said:\n" + error.what();
+  return std::string("The Firebird server on ") + kHost + " could not be reached as " + kAdminUser +
+         " with the test password; scripts/firebird-server.sh starts it (test.sh runs that). Engine said:\n" +
+         error.what();
 }
