@@ -1,5 +1,6 @@
-/* Application database structure: sixteen tables beside OPTIONS, their id generators and procedures,
-   the identifying keys, and the removal of a logger's rows with the logger. Dialect 3, code page WIN1251. */
+/* Application database structure: the sixteen tables beside OPTIONS (which comes with the database file),
+   their id generators and procedures, the identifying keys, and the removal of a logger's rows with the logger.
+   Dialect 3, code page WIN1251. */
 
 SET SQL DIALECT 3;
 SET NAMES WIN1251;
