@@ -118,8 +118,9 @@ bool CSqlConnectionText::Parse(std::string_view text, std::string& error)
         if (!ReadItem(text, pos, key, value, itemNumber, error))
             return false;
         if (key == "db_name") {
-            // The server ends at the first colon; a local path never starts with one.
-            const std::size_t colon = value.find(':');
+            // The server ends at the first colon after its brackets, if any ("[::1]:/db.fdb"); a local path
+            // never starts with a colon.
+            const std::size_t colon = value.find(':', value.starts_with('[') ? value.find(']') : 0);
             parsed.server = colon == std::string::npos ? std::string() : value.substr(0, colon);
             parsed.database = colon == std::string::npos ? value : value.substr(colon + 1);
             if (parsed.database.empty()) {

@@ -30,6 +30,8 @@ TEST(SqlConnectionTextTest, AwkwardValuesSurviveTheRoundTrip)
         Settings("db.example", "/data/semi;colon \"quoted\".fdb", "p;a\"ss=word"),
         Settings("", " /leading and trailing blanks/ ", " secret "),
         Settings("10.0.0.1", "/\xEC'\xFF\xF1\xEE/db.fdb", "\xEC'\xFF\xF1\xEE"),
+        Settings("[::1]", "/var/db/a:b.fdb", "x"),
+        Settings("db.example/3051", "/var/db/a.fdb", "x"),
     };
     for (const CSqlConnectionText& original : cases) {
         const std::string text = original.Format();
