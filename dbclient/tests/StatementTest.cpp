@@ -149,7 +149,7 @@ TEST_F(StatementOnTable, AnOpenResultSetSurvivesReexecutionAndCommit) {
   EXPECT_EQ(id, 1);
 }
 
-TEST_F(StatementOnTable, AProcedureGivesOneRow) {
+TEST_F(StatementOnTable, AProcedureOrAReturningInsertGivesOneRow) {
   FBC::Statement st = NewStatement("EXECUTE PROCEDURE TWICE ?");
   EXPECT_EQ(st->Type(), FBC::StatementType::ExecProcedure);
   st->Set(1, int32_t{21});
@@ -167,6 +167,14 @@ TEST_F(StatementOnTable, AProcedureGivesOneRow) {
   row->Get(1, b);
   EXPECT_EQ(b, 10);
   EXPECT_FALSE(st->Fetch(row));
+
+  // An insert that returns values gives them the same way.
+  st->Execute("INSERT INTO T (ID, NAME) VALUES (9, 'nine') RETURNING ID, NAME");
+  ASSERT_TRUE(st->Fetch());
+  std::string name;
+  st->Get("NAME", name);
+  EXPECT_EQ(name, "nine");
+  EXPECT_FALSE(st->Fetch());
 }
 
 TEST_F(StatementOnTable, AFetchErrorClosesTheStatementAndEmptiesTheRowHandle) {
