@@ -3,6 +3,7 @@
 #include "dbclient/FBCBlobFactory.h"
 #include "dbclient/FBCDatabaseFactory.h"
 #include "dbclient/FBCSQLException.h"
+#include "dbclient/FBCStatementFactory.h"
 #include "dbclient/FBCTransactionFactory.h"
 #include "dbclient/tests/EngineAccess.h"
 #include "dbclient/tests/ErrorText.h"
@@ -95,6 +96,18 @@ int g_closeCalls = 0;
 ISC_STATUS CountingClose(ISC_STATUS* status, isc_blob_handle* blob) {
   ++g_closeCalls;
   return g_realClose(status, blob);
+}
+
+ISC_STATUS FailingPut(ISC_STATUS* status, isc_blob_handle*, unsigned short, const ISC_SCHAR*) {
+  return FailAsNetworkError(status);
+}
+
+ISC_STATUS FailingClose(ISC_STATUS* status, isc_blob_handle*) { return FailAsNetworkError(status); }
+
+// The text of an SQL exception up to the engine's part.
+std::string SqlHead(const FBC::SQLException& e) {
+  const std::string text = e.what();
+  return text.substr(0, text.find("\n\n") + 2);
 }
 
 }  // namespace
@@ -349,12 +362,7 @@ TEST_F(BlobOnDatabase, FailedLoadKeepsTheCallersString) {
     blob->Load(data);
     FAIL() << "a bogus id loaded";
   } catch (const FBC::SQLException& e) {
-    EXPECT_STREQ(e.Context(), "Blob::Load");
-    EXPECT_EQ(std::string(e.what()).rfind("*** FBC::SQLException ***\nContext: Blob::Load\n"
-                                          "Message: isc_open_blob2 failed.\n\n",
-                                          0),
-              0u)
-        << e.what();
+    EXPECT_EQ(SqlHead(e), "*** FBC::SQLException ***\nContext: Blob::Load\nMessage: isc_open_blob2 failed.\n\n");
   }
   EXPECT_EQ(data, "untouched");
   // Still closed: a valid id opens at once.
@@ -364,6 +372,38 @@ TEST_F(BlobOnDatabase, FailedLoadKeepsTheCallersString) {
   Impl(blob)->SetId(&id);
   blob->Load(data);
   EXPECT_EQ(data, "value");
+}
+
+TEST_F(BlobOnDatabase, FailedEngineCallsLeaveTheBlobOpen) {
+  GDS& gds = GDS::Call();
+  FBC::Blob blob = NewBlob();
+  {
+    EntryPointHook hook(gds.isc_put_segment, &FailingPut);
+    try {
+      blob->Save("value");
+      FAIL() << "the failed write was not reported";
+    } catch (const FBC::SQLException& e) {
+      EXPECT_EQ(SqlHead(e), "*** FBC::SQLException ***\nContext: Blob::Save\nMessage: isc_put_segment failed.\n\n");
+      EXPECT_EQ(e.EngineCode(), isc_network_error);
+    }
+  }
+  EXPECT_EQ(ErrorOf([&] { blob->Create(); }), LogicText("Blob::Create", "Blob already opened."));
+  blob->Cancel();
+
+  blob->Create();
+  blob->Write("value", 5);
+  {
+    EntryPointHook hook(gds.isc_close_blob, &FailingClose);
+    try {
+      blob->Close();
+      FAIL() << "the failed close was not reported";
+    } catch (const FBC::SQLException& e) {
+      EXPECT_EQ(SqlHead(e), "*** FBC::SQLException ***\nContext: Blob::Close\nMessage: isc_close_blob failed.\n\n");
+    }
+  }
+  blob->Write("s", 1);
+  blob->Close();
+  EXPECT_EQ(LoadById(IdOf(blob)), "values");
 }
 
 TEST_F(BlobOnDatabase, BlobOpenWhenItsTransactionEndsIsNoLongerOpen) {
@@ -426,4 +466,53 @@ TEST(BlobOwners, BlobDestroyedFirstLeavesItsOwnersLists) {
   tr->Commit();
   tr.clear();
   db->Disconnect();
+}
+
+TEST(BlobInTable, ValuesSurviveStoringAndCommitting) {
+  TemporaryDatabase temporary;
+  FBC::Database db = temporary.Database();
+  FBC::Transaction tr = FBC::TransactionFactory(db, 0, 0, 0, 0);
+  tr->Start();
+  FBC::StatementFactory(db, tr)->ExecuteImmediate("CREATE TABLE B (ID INTEGER NOT NULL, V BLOB SUB_TYPE 0)");
+  tr->Commit();
+
+  const size_t sizes[] = {0, 1, 32767, 70000};
+  tr->Start();
+  FBC::Statement insert = FBC::StatementFactory(db, tr, "INSERT INTO B (ID, V) VALUES (?, ?)");
+  for (size_t sizeBytes : sizes) {
+    FBC::Blob blob = FBC::BlobFactory(db, tr);
+    blob->Save(Pattern(sizeBytes));
+    insert->Set(1, static_cast<int32_t>(sizeBytes));
+    insert->Set(2, blob);
+    insert->Execute();
+  }
+  tr->Commit();
+
+  // Read back through a fresh attachment, so nothing comes from this one's memory.
+  FBC::Database other = temporary.NewConnection();
+  other->Connect();
+  FBC::Transaction readTr = FBC::TransactionFactory(other, 1, 0, 0, 0);
+  readTr->Start();
+  FBC::Statement select = FBC::StatementFactory(other, readTr, "SELECT V FROM B WHERE ID = ?");
+  for (size_t sizeBytes : sizes) {
+    SCOPED_TRACE(sizeBytes);
+    select->Set(1, static_cast<int32_t>(sizeBytes));
+    select->Execute();
+    ASSERT_TRUE(select->Fetch());
+    FBC::Blob blob = FBC::BlobFactory(other, readTr);
+    EXPECT_FALSE(select->Get(1, blob));
+    blob->Open();
+    int size = -1;
+    blob->GetInfo(&size, nullptr, nullptr);
+    EXPECT_EQ(size, static_cast<int>(sizeBytes));
+    blob->Close();
+    std::string loaded;
+    blob->Load(loaded);
+    EXPECT_TRUE(loaded == Pattern(sizeBytes));
+    ISC_QUAD id{};
+    EXPECT_EQ(ErrorOf([&] { Impl(blob)->GetId(&id); }),
+              LogicText("BlobImpl::GetId", "Can only get Id of a newly created Blob."));
+  }
+  readTr->Commit();
+  other->Disconnect();
 }
