@@ -8,7 +8,10 @@
 #include "dbclient/FBCSQLException.h"
 #include "foundation/CLogger.h"
 #include "foundation/ModulePath.h"
+#include "foundation/Utf8.h"
 #include "foundation/tests/TempFolder.h"
+#include "testing/firebird/LoopbackServer.h"
+#include "testing/firebird/TemporaryServerDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -306,6 +309,59 @@ TEST_F(DBUpdateToolTest, MissingSettingsAndConnectionAreReported)
 }
 
 }  // namespace
+
+// Through the server the scripts attach with the administrator's password of the settings.
+TEST(DBUpdateToolOnServer, ScriptsLogInWithTheAdministratorPasswordOfTheSettings)
+{
+    TemporaryServerDatabase server;
+    TempFolder program;
+    SetProgramFolder(program.Wide());
+    std::filesystem::create_directories(program.Path("Update/ConfDB"));
+    program.Write("Update/ConfDB/2020.01.15.sql", CreateTable("T1"));
+    const std::string path = (server.Folder() / "app.fdb").string();
+    std::string error;
+    ASSERT_EQ(EnsureDatabaseFile(LoopbackServer::kHost, path, LoopbackServer::kAdminUser,
+                                 LoopbackServer::kAdminPassword, error),
+              DatabaseFileState::Created)
+        << error;
+    CdbAPIBase dataAccess(LoopbackServer::kHost, path);
+    ASSERT_TRUE(dataAccess.Connect());
+
+    const struct
+    {
+        std::string password;
+        bool updated;
+        std::wstring error;
+    } cases[] = {
+        {"wrong-secret", false,
+         L"Error while connecting to database: Can not attach database 127.0.0.1:" + Utf8ToWide(path) + L": "},
+        {LoopbackServer::kAdminPassword, true, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.password);
+        program.Write("settings.ini", "[MainDB]\r\nsysdba_password=" + c.password + "\r\n");
+        std::vector<std::wstring> lines;
+        CLogger shared;
+        shared.SetCallback([&](std::wstring line) { lines.push_back(std::move(line)); });
+        CDBUpdateTool tool(&dataAccess);
+        tool.SetSharedLogger(&shared);
+        tool.SetProgramFolder(program.Wide());
+        tool.SetScriptsFolder(L"Update/ConfDB/");
+        bool updated = false;
+        {
+            CCurrentUpdater current(tool);
+            updated = tool.UpdateDatabase();
+        }
+        EXPECT_EQ(updated, c.updated);
+        EXPECT_EQ(tool.GetLastError().substr(0, c.error.size()), c.error);
+        for (const std::wstring& line : lines)
+            EXPECT_EQ(line.find(L"secret"), std::wstring::npos);
+    }
+    std::wstring date;
+    ASSERT_TRUE(dataAccess.GetOption(L"VERSION_DATE", date));
+    EXPECT_EQ(date, L"2020.01.15");
+    SetProgramFolder(L"");
+}
 
 // The shipped scripts, run by the updater on a new database, give the application's schema.
 class ApplicationSchemaTest : public DBUpdateToolTest
