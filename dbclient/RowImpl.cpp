@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace fbc_internals {
 
@@ -127,17 +128,18 @@ int DecimalPlaces(const char* context, const XSQLVAR& var) {
 double ScaleAndRound(double value, int places) { return std::floor(value * kPowersOfTen[places] + 0.5); }
 
 // The name field as text, cut to the longest name the engine gives.
-std::string NameOf(ISC_SHORT length, const ISC_SCHAR* name) {
-  return std::string(name, std::min(static_cast<size_t>(std::max<ISC_SHORT>(length, 0)), kNameBytes));
+std::string_view NameOf(ISC_SHORT length, const ISC_SCHAR* name) {
+  return std::string_view(name, std::min(static_cast<size_t>(std::max<ISC_SHORT>(length, 0)), kNameBytes));
 }
 
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return text;
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Whether a name field holds `wanted`, letters compared without regard to case.
+bool SameName(const std::string& wanted, ISC_SHORT length, const ISC_SCHAR* name) {
+  const std::string_view stored = NameOf(length, name);
+  return stored.size() == wanted.size() &&
+         std::equal(stored.begin(), stored.end(), wanted.begin(),
+                    [](char a, char b) { return UpperAscii(a) == UpperAscii(b); });
 }
 
 bool IsTrueLetter(char c) { return c == 't' || c == 'T' || c == 'y' || c == 'Y' || c == '1'; }
@@ -786,18 +788,16 @@ int RowImpl::ColumnNum(const std::string& name) {
   if (name.empty()) {
     throw LogicExceptionImpl(kContext, "Column name <empty> not found.");
   }
-  // One byte more than a name can have, so a longer name never matches a cut one.
-  const std::string wanted = UpperAscii(name.substr(0, kNameBytes + 1));
   const int columns = Described();
   for (int i = 0; i < columns; ++i) {
     const XSQLVAR& var = m_descriptor->sqlvar[i];
-    if (UpperAscii(NameOf(var.sqlname_length, var.sqlname)) == wanted) {
+    if (SameName(name, var.sqlname_length, var.sqlname)) {
       return i + 1;
     }
   }
   for (int i = 0; i < columns; ++i) {
     const XSQLVAR& var = m_descriptor->sqlvar[i];
-    if (UpperAscii(NameOf(var.aliasname_length, var.aliasname)) == wanted) {
+    if (SameName(name, var.aliasname_length, var.aliasname)) {
       return i + 1;
     }
   }
@@ -807,21 +807,21 @@ int RowImpl::ColumnNum(const std::string& name) {
 std::string RowImpl::ColumnName(int col) {
   RequireInitialized("Row::ColumnName");
   const XSQLVAR& var = Column("Row::ColumName", col);
-  return NameOf(var.sqlname_length, var.sqlname);
+  return std::string(NameOf(var.sqlname_length, var.sqlname));
 }
 
 std::string RowImpl::ColumnAlias(int col) {
   static constexpr const char* kContext = "Row::ColumnAlias";
   RequireInitialized(kContext);
   const XSQLVAR& var = Column(kContext, col);
-  return NameOf(var.aliasname_length, var.aliasname);
+  return std::string(NameOf(var.aliasname_length, var.aliasname));
 }
 
 std::string RowImpl::ColumnTable(int col) {
   static constexpr const char* kContext = "Row::ColumnTable";
   RequireInitialized(kContext);
   const XSQLVAR& var = Column(kContext, col);
-  return NameOf(var.relname_length, var.relname);
+  return std::string(NameOf(var.relname_length, var.relname));
 }
 
 FBC::SqlDataType RowImpl::ColumnType(int col) {
