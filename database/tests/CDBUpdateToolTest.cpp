@@ -31,6 +31,16 @@ const char* const kFirst = "2020.01.15";
 const char* const kSecond = "2020.02.15";
 const char* const kThird = "2020.03.15";
 
+// Points the program folder at a test's folder while it lives.
+class ProgramFolderScope
+{
+public:
+    explicit ProgramFolderScope(const std::wstring& folder) { SetProgramFolder(folder); }
+    ~ProgramFolderScope() { SetProgramFolder(L""); }
+    ProgramFolderScope(const ProgramFolderScope&) = delete;
+    ProgramFolderScope& operator=(const ProgramFolderScope&) = delete;
+};
+
 std::string CreateTable(const std::string& name)
 {
     return "/* " + name + " */\ncreate table " + name + " (N integer);\ncommit;\n";
@@ -315,7 +325,7 @@ TEST(DBUpdateToolOnServer, ScriptsLogInWithTheAdministratorPasswordOfTheSettings
 {
     TemporaryServerDatabase server;
     TempFolder program;
-    SetProgramFolder(program.Wide());
+    const ProgramFolderScope programFolder(program.Wide());
     std::filesystem::create_directories(program.Path("Update/ConfDB"));
     program.Write("Update/ConfDB/2020.01.15.sql", CreateTable("T1"));
     const std::string path = (server.Folder() / "app.fdb").string();
@@ -360,7 +370,6 @@ TEST(DBUpdateToolOnServer, ScriptsLogInWithTheAdministratorPasswordOfTheSettings
     std::wstring date;
     ASSERT_TRUE(dataAccess.GetOption(L"VERSION_DATE", date));
     EXPECT_EQ(date, L"2020.01.15");
-    SetProgramFolder(L"");
 }
 
 // The shipped scripts, run by the updater on a new database, give the application's schema.
