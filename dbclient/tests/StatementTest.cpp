@@ -93,6 +93,20 @@ TEST_F(StatementOnTable, AQuestionMarkInALiteralIsNoParameter) {
   EXPECT_EQ(two->ParameterType(1), FBC::SqlDataType::Integer);
 }
 
+TEST_F(StatementOnTable, CountsBeyondSixteenBitsStillSizeTheRows) {
+  // 65536 question marks and as many commas, all but one inside a comment: a 16-bit count would read 0.
+  const std::string comment = "/* " + std::string(65535, '?') + std::string(65536, ',') + " */";
+  FBC::Statement st = NewStatement("SELECT ID, NAME " + comment + " FROM T WHERE ID = ?");
+  EXPECT_EQ(st->Parameters(), 1);
+  EXPECT_EQ(st->Columns(), 2);
+  st->Set(1, int32_t{2});
+  st->Execute();
+  ASSERT_TRUE(st->Fetch());
+  std::string name;
+  st->Get("NAME", name);
+  EXPECT_EQ(name, "n2");
+}
+
 TEST_F(StatementOnTable, EveryParameterMustBeGivenOnceAndKeepsItsValue) {
   FBC::Statement insert = NewStatement("INSERT INTO T (ID, NAME) VALUES (?, ?)");
   insert->Set(1, int32_t{10});
