@@ -1,0 +1,262 @@
+// Tests of the application connection on the embedded engine.
+#include "database/CoFBC.h"
+
+#include "database/tests/FirebirdTestSql.h"
+#include "database/tests/LogRecorder.h"
+#include "testing/firebird/TemporaryDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cwchar>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class CoFBCTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RunCommitted(m_file.Database(), "create table T (ID integer not null primary key, NAME varchar(40))");
+        RunCommitted(m_file.Database(), "insert into T (ID, NAME) values (1, 'one')");
+        m_log.RecordOwn(m_fbc);
+        m_fbc.SetSharedLogger(m_log.Shared());
+        m_fbc.Init("", m_file.Path(), "SYSDBA", "pondlarix");
+        ASSERT_TRUE(m_fbc.Open());
+    }
+
+    std::vector<std::int32_t> CommittedIds()
+    {
+        return SelectIntegers(m_file.Database(), "select ID from T order by ID");
+    }
+
+    // The IDs the connection's own read transaction sees.
+    std::vector<std::int32_t> QueryIds(const std::wstring& sql)
+    {
+        std::vector<std::int32_t> ids;
+        FBC::Statement statement = m_fbc.NewStatement();
+        EXPECT_TRUE(m_fbc.ExecuteQuery(statement, sql));
+        for (FBC::Row row; m_fbc.Fetch(statement, row);) {
+            std::int32_t id = 0;
+            row->Get("ID", id);
+            ids.push_back(id);
+        }
+        return ids;
+    }
+
+    LogRecorder m_log;
+    TemporaryDatabase m_file;
+    CoFBC m_fbc;
+};
+
+TEST(CoFBCWithoutInit, AnswersFalseAndLogsNothing)
+{
+    LogRecorder log;
+    CoFBC fbc;
+    log.RecordOwn(fbc);
+    fbc.SetSharedLogger(log.Shared());
+
+    EXPECT_FALSE(fbc.IsConnected(true));
+    EXPECT_FALSE(fbc.IsConnected(false));
+    EXPECT_FALSE(fbc.Open());
+    EXPECT_FALSE(fbc.Close());
+    EXPECT_TRUE(fbc.Commit());
+    EXPECT_TRUE(fbc.Rollback());
+    EXPECT_TRUE(log.Own().empty());
+    EXPECT_TRUE(log.SharedLines().empty());
+}
+
+TEST(CoFBCWithoutInit, ChangesFailWithAnErrorInsteadOfThrowing)
+{
+    LogRecorder log;
+    CoFBC fbc;
+    log.RecordOwn(fbc);
+    EXPECT_FALSE(fbc.Execute(L"insert into T (ID) values (1)", true));
+    EXPECT_FALSE(fbc.ExecuteQuery(FBC::Statement(), L"select * from T"));
+    EXPECT_FALSE(fbc.ExecuteProcedure("SP_ANY", "", FBC::Statement()));
+    EXPECT_FALSE(fbc.CreateBlob(true));
+    EXPECT_EQ(log.Errors().size(), 4u);
+}
+
+TEST_F(CoFBCTest, CommitAndRollbackWithNothingStartedSucceed)
+{
+    EXPECT_TRUE(m_fbc.Commit());
+    EXPECT_TRUE(m_fbc.Rollback());
+    EXPECT_TRUE(m_log.Errors().empty());
+}
+
+TEST_F(CoFBCTest, ChangesAreLoggedAndCommittedOrRolledBack)
+{
+    ASSERT_TRUE(m_fbc.Execute(L"insert into T (ID, NAME) values (2, 'two')", true));
+    ASSERT_TRUE(m_fbc.Execute(L"insert into T (ID, NAME) values (3, 'three')", false));
+    EXPECT_EQ(CommittedIds(), (std::vector<std::int32_t>{1, 2}));
+    ASSERT_TRUE(m_fbc.Rollback());
+    ASSERT_TRUE(m_fbc.Execute(L"insert into T (ID, NAME) values (4, 'four')", false));
+    ASSERT_TRUE(m_fbc.Commit());
+    EXPECT_EQ(CommittedIds(), (std::vector<std::int32_t>{1, 2, 4}));
+
+    const std::vector<std::wstring> debug = m_log.Debug();
+    ASSERT_EQ(debug.size(), 3u);
+    EXPECT_NE(debug[0].find(L"insert into T (ID, NAME) values (2, 'two')"), std::wstring::npos);
+    EXPECT_TRUE(m_log.Errors().empty());
+}
+
+// A duplicate key writes only the SQL line; with commit the whole write transaction is undone, without commit
+// its earlier changes wait for the caller's commit or rollback.
+TEST_F(CoFBCTest, DuplicateKeyIsSilentAndLeavesTheTransactionToTheCommitFlag)
+{
+    const struct
+    {
+        const char* name;
+        bool commitWithDuplicate;
+        bool callerCommits;
+        std::vector<std::int32_t> committed;
+    } cases[] = {
+        {"commit: rolled back", true, true, {1}},
+        {"no commit, caller commits", false, true, {1, 5}},
+        {"no commit, caller rolls back", false, false, {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunCommitted(m_file.Database(), "delete from T where ID <> 1");
+        m_log.Clear();
+        ASSERT_TRUE(m_fbc.Execute(L"insert into T (ID, NAME) values (5, 'five')", false));
+        EXPECT_FALSE(m_fbc.Execute(L"insert into T (ID, NAME) values (1, 'again')", c.commitWithDuplicate));
+        EXPECT_EQ(m_log.Own().size(), 2u);
+        EXPECT_TRUE(m_log.Errors().empty());
+        EXPECT_TRUE(m_log.SharedLines().empty());
+        EXPECT_TRUE(c.callerCommits ? m_fbc.Commit() : m_fbc.Rollback());
+        EXPECT_EQ(CommittedIds(), c.committed);
+    }
+}
+
+TEST_F(CoFBCTest, OtherEngineErrorsOfAChangeAreLoggedToBothLogs)
+{
+    EXPECT_FALSE(m_fbc.Execute(L"insert into NO_SUCH_TABLE (ID) values (1)", true));
+    ASSERT_EQ(m_log.Errors().size(), 1u);
+    EXPECT_NE(m_log.Errors()[0].find(L"NO_SUCH_TABLE"), std::wstring::npos);
+    EXPECT_EQ(m_log.SharedLines().size(), 1u);
+    EXPECT_TRUE(m_fbc.Execute(L"insert into T (ID, NAME) values (6, 'six')", true));
+}
+
+TEST_F(CoFBCTest, SyntaxErrorRestartsTheReadTransactionAndKeepsTheConnection)
+{
+    FBC::Statement open = m_fbc.NewStatement();
+    ASSERT_TRUE(m_fbc.ExecuteQuery(open, L"select * from T"));
+
+    EXPECT_FALSE(m_fbc.ExecuteQuery(FBC::Statement(), L"selec * fro T"));
+    ASSERT_EQ(m_log.Errors().size(), 1u);
+    EXPECT_NE(m_log.Errors()[0].find(L"Token unknown"), std::wstring::npos);
+
+    // The restart ended the result set of the earlier statement; new queries run on the restarted transaction.
+    FBC::Row row;
+    EXPECT_FALSE(m_fbc.Fetch(open, row));
+    EXPECT_TRUE(m_fbc.IsConnected(false));
+    RunCommitted(m_file.Database(), "insert into T (ID, NAME) values (7, 'seven')");
+    EXPECT_EQ(QueryIds(L"select * from T order by ID"), (std::vector<std::int32_t>{1, 7}));
+}
+
+TEST_F(CoFBCTest, FetchPastTheLastRowAnswersFalseWithoutAnError)
+{
+    FBC::Statement statement = m_fbc.NewStatement();
+    ASSERT_TRUE(m_fbc.ExecuteQuery(statement, L"select * from T"));
+    FBC::Row row;
+    EXPECT_TRUE(m_fbc.Fetch(statement, row));
+    EXPECT_FALSE(m_fbc.Fetch(statement, row));
+    EXPECT_FALSE(row);
+    EXPECT_TRUE(m_log.Errors().empty());
+}
+
+TEST_F(CoFBCTest, ProcedureTextCarriesParametersOnlyWhenGiven)
+{
+    m_fbc.Execute(L"create procedure SP_TWICE (A integer = 21) returns (R integer) as begin R = A * 2; end",
+                  true);
+    const struct
+    {
+        const char* parameters;
+        const wchar_t* sql;
+        std::int32_t result;
+    } cases[] = {
+        {"", L"execute procedure SP_TWICE\n", 42},
+        {"5", L"execute procedure SP_TWICE(5)\n", 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parameters);
+        m_log.Clear();
+        FBC::Statement statement = m_fbc.NewStatement();
+        ASSERT_TRUE(m_fbc.ExecuteProcedure("SP_TWICE", c.parameters, statement));
+        FBC::Row row;
+        ASSERT_TRUE(m_fbc.Fetch(statement, row));
+        std::int32_t result = 0;
+        row->Get("R", result);
+        EXPECT_EQ(result, c.result);
+        ASSERT_EQ(m_log.Debug().size(), 1u);
+        const std::wstring line = m_log.Debug()[0];
+        EXPECT_EQ(line.substr(line.size() - std::wcslen(c.sql)), c.sql);
+    }
+}
+
+TEST_F(CoFBCTest, TextOutsideTheCodePageRunsNothingAndLogsNothing)
+{
+    const std::wstring sql = L"insert into T (ID, NAME) values (8, '\u4e2d')";
+    EXPECT_FALSE(m_fbc.Execute(sql, true));
+    EXPECT_FALSE(m_fbc.ExecuteQuery(FBC::Statement(), L"select * from T where NAME = '\u4e2d'"));
+    EXPECT_FALSE(m_fbc.ExecuteWithBlob(L"update T set NAME = '\u4e2d' where ID = ?", FBC::Blob(), true));
+    EXPECT_TRUE(m_log.Own().empty());
+    EXPECT_EQ(CommittedIds(), (std::vector<std::int32_t>{1}));
+}
+
+// Within the probe interval the connection answers from memory, so an attachment killed right after a check goes
+// unnoticed; the first check after the interval finds it dead, and a reopening check attaches again with fresh
+// transactions.
+TEST_F(CoFBCTest, LostAttachmentIsFoundByTheNextProbeAndReopened)
+{
+    ASSERT_TRUE(m_fbc.IsConnected(false));
+    KillOtherAttachments(m_file.Database());
+    EXPECT_TRUE(m_fbc.IsConnected(false));
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_FALSE(m_fbc.IsConnected(false));
+    EXPECT_FALSE(m_fbc.IsConnected(false));
+    EXPECT_TRUE(m_fbc.IsConnected(true));
+    EXPECT_TRUE(m_fbc.Execute(L"insert into T (ID, NAME) values (9, 'nine')", true));
+    EXPECT_EQ(QueryIds(L"select * from T order by ID"), (std::vector<std::int32_t>{1, 9}));
+}
+
+// A change on a dead attachment cannot start its transaction, so the connection closes itself; the next
+// reopening check brings it back.
+TEST_F(CoFBCTest, FailureOnADeadAttachmentClosesTheConnection)
+{
+    KillOtherAttachments(m_file.Database());
+    EXPECT_FALSE(m_fbc.Execute(L"insert into T (ID, NAME) values (10, 'ten')", true));
+    EXPECT_FALSE(m_log.Errors().empty());
+    EXPECT_FALSE(m_fbc.IsConnected(false));
+    EXPECT_TRUE(m_fbc.IsConnected(true));
+    EXPECT_TRUE(m_fbc.Execute(L"insert into T (ID, NAME) values (10, 'ten')", true));
+    EXPECT_EQ(CommittedIds(), (std::vector<std::int32_t>{1, 10}));
+}
+
+TEST_F(CoFBCTest, ThreadsShareOneConnection)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRowsEach = 25;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([this, t] {
+            for (int i = 0; i < kRowsEach; ++i) {
+                const int id = 100 + t * kRowsEach + i;
+                EXPECT_TRUE(m_fbc.Execute(L"insert into T (ID) values (" + std::to_wstring(id) + L")", true));
+                EXPECT_TRUE(m_fbc.IsConnected(false));
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(CommittedIds().size(), 1u + kThreads * kRowsEach);
+    EXPECT_TRUE(m_log.Errors().empty());
+}
+
+}  // namespace
