@@ -37,7 +37,7 @@ bool IsDuplicateKey(const FBC::SQLException& error)
     return error.EngineCode() == kDuplicateKeyCode || error.SqlCode() == kDuplicateKeySqlCode;
 }
 
-// Whether the statement's transaction exists and has started.
+// Whether the transaction exists and has started.
 bool TransactionStarted(const FBC::Transaction& transaction)
 {
     return transaction && transaction->IsStarted();
