@@ -44,7 +44,10 @@ inline constexpr int32_t smDenyAttachments = 2;
 // server (an empty server name means the local one) with the stored administrator account; every other operation
 // needs the attachment and throws FBC::LogicException "Service is not connected." without it. A refused argument
 // throws FBC::LogicException before anything is sent; an engine refusal throws FBC::SQLException and leaves the
-// session attached. Database files are named as the server sees them. One thread at a time.
+// session attached. A request that fails on the server after it has started is reported by the call that waits
+// for it (the operations that return once the server has finished, Wait, NextOutputLine). Right after a failure
+// the server calls the session busy for a moment; a request is started again for about a second before that
+// is reported. Database files are named as the server sees them. One thread at a time.
 class IService {
  public:
   // Does nothing when attached. An empty user name or password, or one of more than 255 bytes, is refused; a
