@@ -25,21 +25,21 @@ constexpr size_t kClusterHeaderBytes = 3;
 constexpr size_t kNumberBytes = 4;
 constexpr int kTextLengthBytes = 2;
 
-// Repair options chosen by flag, and the extra options added to any of them.
-constexpr int32_t kRepairValidateFull = isc_spb_rpr_validate_db | isc_spb_rpr_full;
-constexpr struct {
+// A flag of the interface and the option bit it sets in a request.
+struct FlagOption {
   int32_t flag;
   int32_t option;
-} kRepairExtras[] = {
+};
+
+// Repair options chosen by flag, and the extra options added to any of them.
+constexpr int32_t kRepairValidateFull = isc_spb_rpr_validate_db | isc_spb_rpr_full;
+constexpr FlagOption kRepairExtras[] = {
     {FBC::rpCheckDatabase, isc_spb_rpr_check_db},
     {FBC::rpIgnoreChecksums, isc_spb_rpr_ignore_checksum},
     {FBC::rpKillShadows, isc_spb_rpr_kill_shadows},
 };
 
-constexpr struct {
-  int32_t flag;
-  int32_t option;
-} kBackupOptions[] = {
+constexpr FlagOption kBackupOptions[] = {
     {FBC::brIgnoreChecksums, isc_spb_bkp_ignore_checksums},
     {FBC::brIgnoreLimbo, isc_spb_bkp_ignore_limbo},
     {FBC::brMetadataOnly, isc_spb_bkp_metadata_only},
@@ -48,10 +48,7 @@ constexpr struct {
     {FBC::brConvertExtTables, isc_spb_bkp_convert},
 };
 
-constexpr struct {
-  int32_t flag;
-  int32_t option;
-} kRestoreOptions[] = {
+constexpr FlagOption kRestoreOptions[] = {
     {FBC::brDeactivateIndexes, isc_spb_res_deactivate_idx},
     {FBC::brNoShadow, isc_spb_res_no_shadow},
     {FBC::brNoValidity, isc_spb_res_no_validity},
@@ -59,10 +56,10 @@ constexpr struct {
     {FBC::brUseAllSpace, isc_spb_res_use_all_space},
 };
 
-template <class Table>
-int32_t OptionsOf(const Table& table, int32_t flags) {
+template <size_t N>
+int32_t OptionsOf(const FlagOption (&table)[N], int32_t flags) {
   int32_t options = 0;
-  for (const auto& entry : table) {
+  for (const FlagOption& entry : table) {
     if ((flags & entry.flag) != 0) {
       options |= entry.option;
     }
