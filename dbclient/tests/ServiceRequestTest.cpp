@@ -314,37 +314,42 @@ TEST_F(ScriptedService, WaitReadsLinesUntilTheServiceHasNoMore) {
 }
 
 TEST_F(ScriptedService, RefusedArgumentsSendNothing) {
+  using Call = std::function<void(FBC::IService&)>;
+  const char* const noUser = "Username required.";
+  const char* const noFile = "Main database file must be specified.";
+  const char* const noBackup = "Backup file must be specified.";
+  const char* const noRepair = "One of rpMendRecords, rpValidatePages, rpValidateFull is required.";
   const struct {
     const char* context;
     const char* message;
-    std::function<void(FBC::IService&)> call;
+    Call call;
   } cases[] = {
-      {"Service::AddUser", "Username required.", [](FBC::IService& s) { s.AddUser(MakeUser("", "pw", "", "", "", 0, 0)); }},
-      {"Service::AddUser", "Password required.", [](FBC::IService& s) { s.AddUser(MakeUser("A", "", "", "", "", 0, 0)); }},
-      {"Service::ModifyUser", "Username required.", [](FBC::IService& s) { s.ModifyUser(FBC::User()); }},
-      {"Service::RemoveUser", "Username required.", [](FBC::IService& s) { s.RemoveUser(""); }},
-      {"Service::GetUser", "Username required.",
+      {"Service::AddUser", noUser, [](FBC::IService& s) { s.AddUser(MakeUser("", "pw", "", "", "", 0, 0)); }},
+      {"Service::AddUser", "Password required.",
+       [](FBC::IService& s) { s.AddUser(MakeUser("A", "", "", "", "", 0, 0)); }},
+      {"Service::ModifyUser", noUser, [](FBC::IService& s) { s.ModifyUser(FBC::User()); }},
+      {"Service::RemoveUser", noUser, [](FBC::IService& s) { s.RemoveUser(""); }},
+      {"Service::GetUser", noUser,
        [](FBC::IService& s) {
          FBC::User user;
          s.GetUser(user);
        }},
-      {"Service::SetPageBuffers", "Main database file must be specified.", [](FBC::IService& s) { s.SetPageBuffers("", 1); }},
-      {"Service::SetSweepInterval", "Main database file must be specified.", [](FBC::IService& s) { s.SetSweepInterval("", 1); }},
-      {"Service::SetSyncWrite", "Main database file must be specified.", [](FBC::IService& s) { s.SetSyncWrite("", true); }},
-      {"Service::SetReadOnly", "Main database file must be specified.", [](FBC::IService& s) { s.SetReadOnly("", true); }},
-      {"Service::SetReserveSpace", "Main database file must be specified.", [](FBC::IService& s) { s.SetReserveSpace("", true); }},
-      {"Service::Shutdown", "Main database file must be specified.", [](FBC::IService& s) { s.Shutdown("", 0, 0); }},
-      {"Service::Restart", "Main database file must be specified.", [](FBC::IService& s) { s.Restart(""); }},
-      {"Service::Sweep", "Main database file must be specified.", [](FBC::IService& s) { s.Sweep(""); }},
-      {"Service::Repair", "Main database file must be specified.", [](FBC::IService& s) { s.Repair("", FBC::rpValidateFull); }},
-      {"Service::Repair", "One of rpMendRecords, rpValidatePages, rpValidateFull is required.",
-       [](FBC::IService& s) { s.Repair("db", 0); }},
-      {"Service::Repair", "One of rpMendRecords, rpValidatePages, rpValidateFull is required.",
+      {"Service::SetPageBuffers", noFile, [](FBC::IService& s) { s.SetPageBuffers("", 1); }},
+      {"Service::SetSweepInterval", noFile, [](FBC::IService& s) { s.SetSweepInterval("", 1); }},
+      {"Service::SetSyncWrite", noFile, [](FBC::IService& s) { s.SetSyncWrite("", true); }},
+      {"Service::SetReadOnly", noFile, [](FBC::IService& s) { s.SetReadOnly("", true); }},
+      {"Service::SetReserveSpace", noFile, [](FBC::IService& s) { s.SetReserveSpace("", true); }},
+      {"Service::Shutdown", noFile, [](FBC::IService& s) { s.Shutdown("", 0, 0); }},
+      {"Service::Restart", noFile, [](FBC::IService& s) { s.Restart(""); }},
+      {"Service::Sweep", noFile, [](FBC::IService& s) { s.Sweep(""); }},
+      {"Service::Repair", noFile, [](FBC::IService& s) { s.Repair("", FBC::rpValidateFull); }},
+      {"Service::Repair", noRepair, [](FBC::IService& s) { s.Repair("db", 0); }},
+      {"Service::Repair", noRepair,
        [](FBC::IService& s) { s.Repair("db", FBC::rpCheckDatabase | FBC::rpKillShadows); }},
-      {"Service::Backup", "Main database file must be specified.", [](FBC::IService& s) { s.Backup("", "b", 0); }},
-      {"Service::Backup", "Backup file must be specified.", [](FBC::IService& s) { s.Backup("db", "", 0); }},
-      {"Service::Restore", "Backup file must be specified.", [](FBC::IService& s) { s.Restore("", "db", 0, 0); }},
-      {"Service::Restore", "Main database file must be specified.", [](FBC::IService& s) { s.Restore("b", "", 0, 0); }},
+      {"Service::Backup", noFile, [](FBC::IService& s) { s.Backup("", "b", 0); }},
+      {"Service::Backup", noBackup, [](FBC::IService& s) { s.Backup("db", "", 0); }},
+      {"Service::Restore", noBackup, [](FBC::IService& s) { s.Restore("", "db", 0, 0); }},
+      {"Service::Restore", noFile, [](FBC::IService& s) { s.Restore("b", "", 0, 0); }},
   };
   FBC::Service service = Attached();
   for (const auto& refused : cases) {
@@ -542,7 +547,8 @@ TEST_F(ScriptedService, MalformedUsersAnswerIsReportedAndKeepsTheCallersList) {
        LogicText("Service::GetUsers", "users answer: item 10 at byte 6 claims 9 bytes, 1 left")},
       {"number cut short", Concat({TextItem(7, "ANN"), Bytes{5, 1, 0}}),
        LogicText("Service::GetUsers", "users answer: number item 5 at byte 6 has 2 of its 4 bytes")},
-      {"length cut short", Bytes{7, 3}, LogicText("Service::GetUsers", "users answer: item 7 at byte 0 ends before its length")},
+      {"length cut short", Bytes{7, 3},
+       LogicText("Service::GetUsers", "users answer: item 7 at byte 0 ends before its length")},
   };
   FBC::Service service = Attached();
   for (const auto& malformed : cases) {
