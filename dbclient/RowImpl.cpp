@@ -182,9 +182,6 @@ void RowImpl::AllocFrom(const RowImpl* source) {
   for (int i = 0; i < columns; ++i) {
     XSQLVAR& var = m_descriptor->sqlvar[i];
     const XSQLVAR& from = area->sqlvar[i];
-    if (BufferBytes(var) == 0) {
-      throw LogicExceptionImpl("RowImpl::Ctor", "Found an unknown sqltype !");
-    }
     m_values[i] = source->m_values.at(i);
     var.sqldata = m_values[i].data();
     if (IsNullable(var)) {
