@@ -105,16 +105,6 @@ bool CdbLoggers::Require(bool condition, const wchar_t* message)
     return condition;
 }
 
-bool CdbLoggers::RequireStorable(const std::wstring& text)
-{
-    std::string converted;
-    if (CharacterSetConvertTool().UnicodeToMultiByte(text, converted))
-        return true;
-    LogBoth(3, L"The text '" + CharacterSetConvertTool::ToWide(converted) +
-                   L"' holds a character that code page 1251 cannot store ('?' here)");
-    return false;
-}
-
 void CdbLoggers::LogException(const std::exception& error)
 {
     LogBoth(3, CharacterSetConvertTool::ToWide(error.what()));

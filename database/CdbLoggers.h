@@ -3,8 +3,18 @@
 
 #include "database/CDBActionDescr.h"
 #include "database/CDBActionDescrList.h"
+#include "database/CDBArchPeriodDescr.h"
+#include "database/CDBDevLogicDescr.h"
+#include "database/CDBDevTemplateDescr.h"
+#include "database/CDBDevVarDescr.h"
+#include "database/CDBDeviceDescr.h"
+#include "database/CDBDeviceLabelDescr.h"
+#include "database/CDBDeviceTypeDescr.h"
 #include "database/CDBGroupDescr.h"
 #include "database/CDBGroupDescrList.h"
+#include "database/CDBLabelDescr.h"
+#include "database/CDBLabelDescrList.h"
+#include "database/CDBRowList.h"
 #include "database/CDBUserDescr.h"
 #include "database/CDBUserDescrList.h"
 #include "database/CdbAPIBase.h"
@@ -24,8 +34,8 @@
 // - inserts answer the new id, or 0; they do not store it in the caller's object;
 // - changes and deletes answer whether the engine took the statement; deleting a missing row succeeds.
 // While the connection is down every method answers false or 0 at once and leaves its outputs untouched.
-// A method that checks its arguments logs the refusal at level 3 (shared and own log) and touches nothing; so
-// does a method given a text with a character that code page 1251 cannot hold.
+// A method that checks its arguments logs the refusal at level 3 (shared and own log) and touches nothing. A
+// character that code page 1251 cannot hold is stored as '?'.
 // Every change here commits at once.
 //
 // The application object owns one for its windows and services, and each archive save tool one more for its
@@ -87,6 +97,94 @@ public:
     bool CheckUserPassword(const CDBUserDescr& user, const std::wstring& passwordCode, int& result);
     bool SetUserPassword(std::int32_t userId, const std::wstring& passwordCode);
 
+    // Labels, device types, devices, their label links and variables. Adding or updating a device type is left
+    // uncommitted for SaveDeviceType; the other changes commit. An update answers the row's id, or 0.
+
+    bool GetLabelByText(const std::wstring& text, CDBLabelDescr& label);
+    // By text.
+    bool GetLabels(CDBLabelDescrList& labels);
+    std::int32_t AddLabel(const CDBLabelDescr& label);
+    bool DeleteLabel(std::int32_t id);
+
+    // Every column but DATA.
+    std::int32_t AddDeviceType(const CDBDeviceTypeDescr& type);
+    std::int32_t UpdateDeviceType(const CDBDeviceTypeDescr& type);
+    // The bytes of `type` as DATA of the row `typeId`, uncommitted; the position of its file moves.
+    bool SaveDeviceTypeData(std::int32_t typeId, CDBDeviceTypeDescr& type);
+    // Adds (id 0) or updates the type, stores its bytes when it holds any, and commits. Answers the id, or 0
+    // when a step fails; then the steps of this call are rolled back and work that earlier calls left
+    // uncommitted stays pending. The caller stores the id in `type`.
+    std::int32_t SaveDeviceType(CDBDeviceTypeDescr& type);
+    // These three read every column but DATA and empty the bytes of the object they fill.
+    bool GetDeviceType(std::int32_t id, CDBDeviceTypeDescr& type);
+    bool FindDeviceType(const std::wstring& devName, const std::wstring& devVers, CDBDeviceTypeDescr& type);
+    // By name.
+    bool GetDeviceTypes(CDBRowList<CDBDeviceTypeDescr>& types);
+    // Replaces the bytes of `type` with DATA of the row `type.m_id`; a NULL DATA keeps them and answers true.
+    // False when no row has that id.
+    bool LoadDeviceTypeData(CDBDeviceTypeDescr& type);
+    bool DeleteDeviceType(std::int32_t id);
+
+    std::int32_t AddDevice(const CDBDeviceDescr& device);
+    std::int32_t UpdateDevice(const CDBDeviceDescr& device);
+    bool GetDevice(std::int32_t id, CDBDeviceDescr& device);
+    // Refuses a serial number longer than 16 characters with an error line, before any query.
+    bool GetDeviceBySerialNo(const std::wstring& serialNo, CDBDeviceDescr& device);
+    // By serial number.
+    bool GetDevices(CDBRowList<CDBDeviceDescr>& devices);
+    bool GetDevicesByType(std::int32_t typeId, CDBRowList<CDBDeviceDescr>& devices);
+    // The database removes the device's logical parameters with their values, its history, label links and
+    // periods in the same statement.
+    bool DeleteDevice(std::int32_t id);
+
+    // A time outside the range of database timestamps is refused with an error line.
+    std::int32_t AddDeviceLabel(const CDBDeviceLabelDescr& link);
+    std::int32_t UpdateDeviceLabel(const CDBDeviceLabelDescr& link);
+    // These three list current links (ISACTIVE 1) only: of a device by label, of a label by device, and all of
+    // them by device.
+    bool GetDeviceLabels(std::int32_t deviceId, CDBRowList<CDBDeviceLabelDescr>& links);
+    bool GetLabelDevices(std::int32_t labelId, CDBRowList<CDBDeviceLabelDescr>& links);
+    bool GetDeviceLabelsByState(CDBRowList<CDBDeviceLabelDescr>& links);
+
+    std::int32_t AddDevVar(const CDBDevVarDescr& variable);
+    std::int32_t UpdateDevVar(const CDBDevVarDescr& variable);
+    // Every variable of the type.
+    bool DeleteDevVars(std::int32_t typeId);
+    // In no particular order.
+    bool GetDevVars(std::int32_t typeId, CDBRowList<CDBDevVarDescr>& variables);
+
+    // Templates of device types, logical parameters of devices and logging periods. An update answers the
+    // row's id, or 0.
+
+    // In no particular order.
+    bool GetDevTemplates(std::int32_t typeId, CDBRowList<CDBDevTemplateDescr>& templates);
+    std::int32_t AddDevTemplate(const CDBDevTemplateDescr& devTemplate);
+    std::int32_t UpdateDevTemplate(const CDBDevTemplateDescr& devTemplate);
+    // Every template of the type.
+    bool DeleteDevTemplates(std::int32_t typeId);
+
+    // In no particular order.
+    bool GetDevLogics(std::int32_t deviceId, CDBRowList<CDBDevLogicDescr>& logics);
+    // Without `commit` the change waits in the write transaction for the next commit or rollback.
+    std::int32_t AddDevLogic(const CDBDevLogicDescr& logic, bool commit);
+    std::int32_t UpdateDevLogic(const CDBDevLogicDescr& logic, bool commit);
+    // Adds (id 0) or updates each parameter and commits them together. False when one fails: then the changes
+    // of this call are rolled back and work that earlier calls left uncommitted stays pending. The ids of new
+    // rows are not written back into `logics`.
+    bool SaveDevLogics(const CDBRowList<CDBDevLogicDescr>& logics);
+    // Every parameter of the device.
+    bool DeleteDevLogics(std::int32_t deviceId);
+
+    // DEVICE_ID, time and PERIOD of `period`; a time outside the range of database timestamps is refused with
+    // an error line.
+    bool AddArchPeriod(const CDBArchPeriodDescr& period);
+    // The device's newest and oldest periods.
+    bool GetLastArchPeriod(std::int32_t deviceId, CDBArchPeriodDescr& period);
+    bool GetFirstArchPeriod(std::int32_t deviceId, CDBArchPeriodDescr& period);
+    // The period in force at `time`: the newest row not later than it; `period` is left as it was when the
+    // device has none so early (or `time` lies outside the range of database timestamps, with an error line).
+    bool GetArchPeriodAt(std::int32_t deviceId, CTime time, CDBArchPeriodDescr& period);
+
 protected:
     using RowReader = std::function<void(const FBC::Row& row)>;
 
@@ -99,12 +197,25 @@ protected:
 private:
     // Logs `message` at level 3 when `condition` fails, and answers `condition`.
     bool Require(bool condition, const wchar_t* message);
-    // Whether code page 1251 holds every character of `text`, which the connection needs to run the
-    // statement; logs the text at level 3 when it does not.
-    bool RequireStorable(const std::wstring& text);
     void LogException(const std::exception& error);
 
     static CDBActionDescr ReadActionRow(const FBC::Row& row);
     static CDBUserDescr ReadUserRow(const FBC::Row& row);
     static CDBGroupDescr ReadGroupRow(const FBC::Row& row);
+
+    // Formats `time` as a quoted UTC literal into `literal`; logs at level 3 and answers false when it lies
+    // outside the range of database timestamps.
+    bool RequireTime(CTime time, std::wstring& literal);
+    // Runs `run` between a savepoint and, when it answers false, a rollback to that savepoint, so a failed
+    // batch leaves none of its statements for the next commit. False when the savepoint cannot be set.
+    bool WithinSavepoint(const std::function<bool()>& run);
+
+    static CDBLabelDescr ReadLabelRow(const FBC::Row& row);
+    static CDBDeviceTypeDescr ReadDeviceTypeRow(const FBC::Row& row);
+    static CDBDeviceDescr ReadDeviceRow(const FBC::Row& row);
+    static CDBDeviceLabelDescr ReadDeviceLabelRow(const FBC::Row& row);
+    static CDBDevVarDescr ReadDevVarRow(const FBC::Row& row);
+    static CDBDevTemplateDescr ReadDevTemplateRow(const FBC::Row& row);
+    static CDBDevLogicDescr ReadDevLogicRow(const FBC::Row& row);
+    static CDBArchPeriodDescr ReadArchPeriodRow(const FBC::Row& row);
 };

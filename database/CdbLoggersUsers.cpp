@@ -52,8 +52,6 @@ bool CdbLoggers::GetActions(CDBActionDescrList& actions)
 
 std::int32_t CdbLoggers::AddAction(const CDBActionDescr& action)
 {
-    if (!RequireStorable(action.m_name) || !RequireStorable(action.m_text))
-        return 0;
     const std::wstring values =
         Quoted(action.m_name) + L", " + Quoted(action.m_text) + L", " + Number(action.m_autorized);
     const std::wstring placeholder = IdPlaceholder(values);
@@ -69,8 +67,7 @@ bool CdbLoggers::GetUsers(CDBUserDescrList& users)
 
 std::int32_t CdbLoggers::AddUser(const CDBUserDescr& user, const std::wstring& passwordCode)
 {
-    if (!Require(!user.m_lastName.empty(), kNoSurname) || !RequireStorable(user.m_firstName) ||
-        !RequireStorable(user.m_secondName) || !RequireStorable(user.m_lastName))
+    if (!Require(!user.m_lastName.empty(), kNoSurname))
         return 0;
     const std::wstring values = Quoted(user.m_firstName) + L", " + Quoted(user.m_secondName) + L", " +
                                 Quoted(user.m_lastName) + L", " + Quoted(passwordCode);
@@ -82,8 +79,7 @@ std::int32_t CdbLoggers::AddUser(const CDBUserDescr& user, const std::wstring& p
 
 bool CdbLoggers::UpdateUser(const CDBUserDescr& user)
 {
-    if (!Require(user.m_id != 0, kNoUserId) || !RequireStorable(user.m_firstName) ||
-        !RequireStorable(user.m_secondName) || !RequireStorable(user.m_lastName))
+    if (!Require(user.m_id != 0, kNoUserId))
         return false;
     m_query = L"update USERS set FIRSTNAME = " + Quoted(user.m_firstName) + L", SECONDNAME = " +
               Quoted(user.m_secondName) + L", LASTNAME = " + Quoted(user.m_lastName) + L" where ID = " +
@@ -99,7 +95,7 @@ bool CdbLoggers::GetGroups(CDBGroupDescrList& groups)
 
 std::int32_t CdbLoggers::AddGroup(const CDBGroupDescr& group)
 {
-    if (!Require(!group.m_name.empty(), kNoGroupName) || !RequireStorable(group.m_name))
+    if (!Require(!group.m_name.empty(), kNoGroupName))
         return 0;
     const std::wstring values = Quoted(group.m_name);
     const std::wstring placeholder = IdPlaceholder(values);
@@ -110,7 +106,7 @@ std::int32_t CdbLoggers::AddGroup(const CDBGroupDescr& group)
 
 bool CdbLoggers::UpdateGroup(const CDBGroupDescr& group)
 {
-    if (!Require(group.m_id != 0, kNoGroupId) || !RequireStorable(group.m_name))
+    if (!Require(group.m_id != 0, kNoGroupId))
         return false;
     m_query = L"update USERS set LASTNAME = " + Quoted(group.m_name) + L" where ID = " + Number(group.m_id);
     return ExecuteSql(m_query, true);

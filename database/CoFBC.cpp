@@ -134,9 +134,7 @@ FBC::Statement CoFBC::NewStatement()
 
 bool CoFBC::ExecuteQuery(FBC::Statement statement, const std::wstring& sql)
 {
-    std::string text;
-    if (!CharacterSetConvertTool().UnicodeToMultiByte(sql, text))
-        return false;
+    const std::string text = EngineText(sql);
     CThreadSafeAccessor guard(m_lock);
     try {
         if (!statement)
@@ -165,9 +163,7 @@ bool CoFBC::Fetch(const FBC::Statement& statement, FBC::Row& row)
 
 bool CoFBC::Execute(const std::wstring& sql, bool commit)
 {
-    std::string text;
-    if (!CharacterSetConvertTool().UnicodeToMultiByte(sql, text))
-        return false;
+    const std::string text = EngineText(sql);
     CThreadSafeAccessor guard(m_lock);
     FBC::Statement statement;
     try {
@@ -198,9 +194,7 @@ bool CoFBC::ExecuteProcedure(const std::string& name, const std::string& paramet
 
 bool CoFBC::ExecuteWithBlob(const std::wstring& sql, const FBC::Blob& blob, bool commit)
 {
-    std::string text;
-    if (!CharacterSetConvertTool().UnicodeToMultiByte(sql, text))
-        return false;
+    const std::string text = EngineText(sql);
     CThreadSafeAccessor guard(m_lock);
     FBC::Statement statement;
     try {
@@ -391,6 +385,14 @@ void CoFBC::RecoverUpdate(const FBC::Statement& statement, bool commit)
         Close();
         LogError(kSystemException);
     }
+}
+
+std::string CoFBC::EngineText(const std::wstring& sql)
+{
+    std::string text;
+    if (!CharacterSetConvertTool().UnicodeToMultiByte(sql, text))
+        LogBoth(2, L"Characters that code page 1251 cannot hold are stored as '?': " + sql);
+    return text;
 }
 
 void CoFBC::LogError(const std::string& text)

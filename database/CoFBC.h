@@ -45,8 +45,8 @@ public:
     FBC::Statement NewStatement();
     // Runs a query on `statement` (a new one on the read transaction when null), starting its transaction when
     // needed; rows then come from Fetch. A failure on a started transaction rolls it back and starts it again;
-    // on a transaction that has not started (the attachment is gone) the connection is closed. False also when
-    // the text cannot be converted to code page 1251 (then nothing is run or logged).
+    // on a transaction that has not started (the attachment is gone) the connection is closed. Characters that
+    // code page 1251 cannot hold go to the engine as '?', with a warning line.
     bool ExecuteQuery(FBC::Statement statement, const std::wstring& sql);
     // The next row of the statement's result set into `row`; false at the end (no log line) and on failure.
     bool Fetch(const FBC::Statement& statement, FBC::Row& row);
@@ -82,6 +82,8 @@ private:
     // The recovery after a failed change: a started transaction is rolled back when `commit` is set; a
     // transaction that has not started closes the connection.
     void RecoverUpdate(const FBC::Statement& statement, bool commit);
+    // `sql` in code page 1251; a character it cannot hold becomes '?' and the text is logged as a warning.
+    std::string EngineText(const std::wstring& sql);
     void LogError(const std::string& text);
     void LogError(const std::wstring& text);
 

@@ -397,14 +397,23 @@ TEST_F(CdbLoggersUsersTest, NulCharactersAreDroppedAndTheRestKept)
     EXPECT_EQ(groups.begin()->m_name, L"ab'c");
 }
 
-TEST_F(CdbLoggersUsersTest, RefusedArgumentsAndUnstorableTextsAreLoggedAndReachNoStatement)
+TEST_F(CdbLoggersUsersTest, CharactersOutsideTheCodePageAreStoredAsQuestionMarks)
+{
+    const std::int32_t group = AddGroup(L"\u65E5 \u0416\u20BF");
+    CDBGroupDescrList groups;
+    ASSERT_TRUE(m_db.GetGroups(groups));
+    ASSERT_EQ(groups.GetCount(), 1u);
+    EXPECT_EQ(groups.begin()->m_id, group);
+    EXPECT_EQ(groups.begin()->m_name, L"? \u0416?");
+}
+
+TEST_F(CdbLoggersUsersTest, RefusedArgumentsAreLoggedAndReachNoStatement)
 {
     const std::wstring surname = L"User surname is not specified!";
     const std::wstring userId = L"User id is not specified!";
     const std::wstring groupName = L"User group name is not specified!";
     const std::wstring groupId = L"User group id is not specified!";
     const std::wstring actionId = L"Action id is not specified!";
-    const std::wstring unstorable = L"code page 1251 cannot store";
     const struct
     {
         const char* name;
@@ -426,17 +435,6 @@ TEST_F(CdbLoggersUsersTest, RefusedArgumentsAndUnstorableTextsAreLoggedAndReachN
         {"AllowGroupAction action", [](CdbLoggers& db) { return db.AllowGroupAction(5, 0); }, actionId},
         {"DenyGroupAction group", [](CdbLoggers& db) { return db.DenyGroupAction(0, 0); }, groupId},
         {"DenyGroupAction action", [](CdbLoggers& db) { return db.DenyGroupAction(5, 0); }, actionId},
-        {"AddUser unstorable",
-            [](CdbLoggers& db) { return db.AddUser(CDBUserDescr(0, L"A", L"\u65E5", L"Smith"), L"c") != 0; },
-            unstorable},
-        {"UpdateUser unstorable",
-            [](CdbLoggers& db) { return db.UpdateUser(CDBUserDescr(3, L"A", L"B", L"Sm\u20BFith")); }, unstorable},
-        {"AddGroup unstorable", [](CdbLoggers& db) { return db.AddGroup(CDBGroupDescr(0, L"\u65E5")) != 0; },
-            unstorable},
-        {"UpdateGroup unstorable", [](CdbLoggers& db) { return db.UpdateGroup(CDBGroupDescr(3, L"\u65E5")); },
-            unstorable},
-        {"AddAction unstorable",
-            [](CdbLoggers& db) { return db.AddAction(CDBActionDescr(0, L"KEY", L"\u65E5", 1)) != 0; }, unstorable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

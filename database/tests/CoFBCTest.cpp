@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cwchar>
 #include <string>
@@ -199,14 +200,15 @@ TEST_F(CoFBCTest, ProcedureTextCarriesParametersOnlyWhenGiven)
     }
 }
 
-TEST_F(CoFBCTest, TextOutsideTheCodePageRunsNothingAndLogsNothing)
+TEST_F(CoFBCTest, TextOutsideTheCodePageIsStoredWithQuestionMarksAndAWarning)
 {
-    const std::wstring sql = L"insert into T (ID, NAME) values (8, '\u4e2d')";
-    EXPECT_FALSE(m_fbc.Execute(sql, true));
-    EXPECT_FALSE(m_fbc.ExecuteQuery(FBC::Statement(), L"select * from T where NAME = '\u4e2d'"));
-    EXPECT_FALSE(m_fbc.ExecuteWithBlob(L"update T set NAME = '\u4e2d' where ID = ?", FBC::Blob(), true));
-    EXPECT_TRUE(m_log.Own().empty());
-    EXPECT_EQ(CommittedIds(), (std::vector<std::int32_t>{1}));
+    EXPECT_TRUE(m_fbc.Execute(L"insert into T (ID, NAME) values (8, 'a\u4e2db')", true));
+    EXPECT_EQ(QueryIds(L"select * from T where NAME = 'a?b'"), (std::vector<std::int32_t>{8}));
+    const std::vector<std::wstring> lines = m_log.Own();
+    const auto warning = std::find_if(lines.begin(), lines.end(),
+        [](const std::wstring& line) { return line.find(L"WARNING: ") != std::wstring::npos; });
+    ASSERT_NE(warning, lines.end());
+    EXPECT_NE(warning->find(L"'a\u4e2db'"), std::wstring::npos);
 }
 
 // Within the probe interval the connection answers from memory, so an attachment killed right after a check goes
