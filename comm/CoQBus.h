@@ -131,14 +131,16 @@ public:
     // buffer in the device's memory order and leaves it untouched unless the reply was complete; a reply
     // longer than the buffer is refused with 252. A write takes count x element size bytes of `data`.
     // Results besides the reply's: 247 for memory address 0xFFFFFFFF, 4 for a function of the other
-    // direction, for a type without size or for data shorter than count x element size, 248 for an
+    // direction, for a type without size, for data shorter than count x element size or for one request
+    // of more than 1024 data bytes (refused before connecting, nothing sent or counted), 248 for an
     // invalid address, and the connection's failures (ConnectDevice; 0, 249 and 253 go on).
     std::uint8_t ReadVarByAddress(std::uint8_t address, std::uint8_t function, std::uint32_t memAddress,
                                   std::span<std::uint8_t> buffer, std::uint8_t count, std::uint8_t type);
     // Functions 0x13 and 0x43 write all elements in one request, 0x03 one request per element.
     std::uint8_t WriteVarByAddress(std::uint8_t address, std::uint8_t function, std::uint32_t memAddress,
                                    std::span<const std::uint8_t> data, std::uint8_t count, std::uint8_t type);
-    // One request and its reply, without connecting; the result is recorded for the device.
+    // One request and its reply, without connecting; the result is recorded for the device. More than
+    // 1024 data bytes give 4 with nothing sent or recorded.
     std::uint8_t ReadMemory(std::uint8_t address, std::uint8_t function, std::uint32_t memAddress,
                             std::span<std::uint8_t> buffer, std::uint8_t count, std::uint8_t type);
     std::uint8_t WriteMemory(std::uint8_t address, std::uint8_t function, std::uint32_t memAddress,
@@ -151,7 +153,8 @@ public:
     // Variables by index, devices of protocol version 4 and later (else 226). Elements are in host
     // order. The read fills count x size of the type the device reports; 3, with the buffer untouched,
     // when the device answers with the absent marker. The write gives 247 for second word 0xFFFF and
-    // connects first; 3 when the device refuses the index.
+    // connects first; 3 when the device refuses the index; 4, before anything is sent or recorded, for
+    // more than 1024 data bytes.
     std::uint8_t ReadVarByIndex(std::uint8_t address, std::uint16_t index, std::uint16_t secondWord,
                                 std::span<std::uint8_t> buffer);
     std::uint8_t WriteVarByIndex(std::uint8_t address, std::uint16_t index, std::uint16_t secondWord,

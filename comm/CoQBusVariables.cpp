@@ -49,6 +49,13 @@ std::size_t DataSize(std::uint8_t count, std::uint8_t type)
     return std::size_t{count} * GetVariableTypeSize(type);
 }
 
+// A request or reply of more elements than the data area holds is the caller's mistake, refused before
+// the device is connected or counted.
+bool FitsDataArea(std::uint8_t count, std::uint8_t type)
+{
+    return DataSize(count, type) <= CQBusPacket::kMaxData;
+}
+
 // One variable-list entry: count, type, attribute byte, name of up to 18 characters ended by 0x00.
 std::unique_ptr<CDevVar> MakeVariable(std::span<const std::uint8_t> entry, std::uint16_t index)
 {
@@ -106,7 +113,7 @@ std::uint8_t CoQBus::ReadVarByAddress(std::uint8_t address, std::uint8_t functio
 {
     if (memAddress == kNoMemAddress)
         return RES_BAD_VARIABLE;
-    if (!IsReadFunction(function))
+    if (!IsReadFunction(function) || !FitsDataArea(count, type))
         return RES_BAD_PARAMS;
     const std::uint8_t connected = ConnectDevice(address);
     if (!AllowsAccess(connected))
@@ -119,12 +126,13 @@ std::uint8_t CoQBus::WriteVarByAddress(std::uint8_t address, std::uint8_t functi
 {
     if (memAddress == kNoMemAddress)
         return RES_BAD_VARIABLE;
-    if (!IsWriteFunction(function))
+    const bool oneRequest = function == 0x13 || function == 0x43;
+    if (!IsWriteFunction(function) || (oneRequest && !FitsDataArea(count, type)))
         return RES_BAD_PARAMS;
     const std::uint8_t connected = ConnectDevice(address);
     if (!AllowsAccess(connected))
         return connected;
-    if (function == 0x13 || function == 0x43)
+    if (oneRequest)
         return WriteMemory(address, function, memAddress, data, count, type);
     return WriteMemoryByElement(address, function, memAddress, data, count, type);
 }
@@ -134,6 +142,8 @@ std::uint8_t CoQBus::ReadMemory(std::uint8_t address, std::uint8_t function, std
 {
     if (!IsValidAddress(address))
         return RES_BAD_ADDRESS;
+    if (!FitsDataArea(count, type))
+        return RES_BAD_PARAMS;
     PrepareQuery(GetDevice(address));
     CQBusPacket& request = m_query.m_request;
     request.m_address = address;
@@ -154,7 +164,7 @@ std::uint8_t CoQBus::WriteMemory(std::uint8_t address, std::uint8_t function, st
     if (!IsValidAddress(address))
         return RES_BAD_ADDRESS;
     const std::size_t size = DataSize(count, type);
-    if (size == 0 || data.size() < size)
+    if (size == 0 || size > CQBusPacket::kMaxData || data.size() < size)
         return RES_BAD_PARAMS;
     PrepareQuery(GetDevice(address));
     CQBusPacket& request = m_query.m_request;
@@ -163,9 +173,8 @@ std::uint8_t CoQBus::WriteMemory(std::uint8_t address, std::uint8_t function, st
     request.m_memAddress = memAddress;
     request.m_count = count;
     request.m_type = type;
-    // A request beyond the data area is refused by the builder.
-    request.m_dataLength = static_cast<std::uint32_t>(std::min<std::size_t>(size, CQBusPacket::kMaxData));
-    std::copy_n(data.begin(), request.m_dataLength, request.m_data.begin());
+    request.m_dataLength = static_cast<std::uint32_t>(size);
+    std::copy_n(data.begin(), size, request.m_data.begin());
     std::uint8_t result = SendPacket();
     if (result == RES_OK)
         result = ReceivePacket(nullptr);
@@ -233,6 +242,8 @@ std::uint8_t CoQBus::WriteVarByIndex(std::uint8_t address, std::uint16_t index, 
 {
     if (secondWord == kAbsent)
         return RES_BAD_VARIABLE;
+    if (!FitsDataArea(count, type))
+        return RES_BAD_PARAMS;
     const std::uint8_t connected = ConnectDevice(address);
     if (!AllowsAccess(connected))
         return connected;
@@ -244,12 +255,12 @@ std::uint8_t CoQBus::WriteByIndex(std::uint8_t address, std::uint16_t index, std
 {
     if (!IsValidAddress(address))
         return RES_BAD_ADDRESS;
+    const std::size_t size = DataSize(count, type);
+    if (size == 0 || size > CQBusPacket::kMaxData || data.size() < size)
+        return RES_BAD_PARAMS;
     const CQBusDeviceEntry& device = GetDevice(address);
     if (device.protocolVersion < kFirstIndexVersion)
         return RES_ERROR;
-    const std::size_t size = DataSize(count, type);
-    if (size == 0 || data.size() < size)
-        return RES_BAD_PARAMS;
     PrepareQuery(device);
     CQBusPacket& request = m_query.m_request;
     request.m_address = address;
@@ -258,8 +269,8 @@ std::uint8_t CoQBus::WriteByIndex(std::uint8_t address, std::uint16_t index, std
     request.m_word2 = secondWord;
     request.m_count = count;
     request.m_type = type;
-    request.m_dataLength = static_cast<std::uint32_t>(std::min<std::size_t>(size, CQBusPacket::kMaxData));
-    std::copy_n(data.begin(), request.m_dataLength, request.m_data.begin());
+    request.m_dataLength = static_cast<std::uint32_t>(size);
+    std::copy_n(data.begin(), size, request.m_data.begin());
     std::uint8_t result = SendPacket();
     if (result == RES_OK)
         result = ReceivePacket(nullptr);

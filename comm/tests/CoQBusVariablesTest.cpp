@@ -90,6 +90,8 @@ TEST_F(CoQBusVariablesTest, RefusedBeforeAnyByteGoesOnTheLine)
     AddKt100(0);
     std::array<std::uint8_t, 4> buffer{};
     const Bytes data{1, 2};
+    // 129 elements of 8 bytes are 1032 data bytes, 8 more than one request holds.
+    std::array<std::uint8_t, 1032> tooLarge{};
     struct Case {
         const char* name;
         std::uint8_t result;
@@ -105,12 +107,40 @@ TEST_F(CoQBusVariablesTest, RefusedBeforeAnyByteGoesOnTheLine)
         {"read at bus address 0", stack.bus.ReadVarByAddress(0, 0x02, 0x100, buffer, 1, 2), RES_BAD_ADDRESS},
         {"write at bus address 247", stack.bus.WriteVarByAddress(247, 0x03, 0x100, data, 1, 2), RES_BAD_ADDRESS},
         {"read by name at bus address 0", stack.bus.ReadVarByName(0, "LogPeriod", buffer, 1, 2), RES_BAD_ADDRESS},
+        {"read of 1032 bytes", stack.bus.ReadVarByAddress(kAddress, 0x42, 0x100, tooLarge, 129, 9), RES_BAD_PARAMS},
+        {"one-request write of 1032 bytes", stack.bus.WriteVarByAddress(kAddress, 0x13, 0x100, tooLarge, 129, 9),
+         RES_BAD_PARAMS},
+        {"write by index of 1032 bytes", stack.bus.WriteVarByIndex(kAddress, 1, 0, 129, 9, tooLarge),
+         RES_BAD_PARAMS},
+        {"memory read of 1032 bytes", stack.bus.ReadMemory(kAddress, 0x02, 0x100, tooLarge, 129, 9),
+         RES_BAD_PARAMS},
+        {"memory write of 1032 bytes", stack.bus.WriteMemory(kAddress, 0x43, 0x100, tooLarge, 129, 9),
+         RES_BAD_PARAMS},
+        {"index write of 1032 bytes", stack.bus.WriteByIndex(kAddress, 1, 0, 129, 9, tooLarge), RES_BAD_PARAMS},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.result, c.expected);
     }
     EXPECT_EQ(stack.emulator.ReceivedByteCount(), 0u);
+    // The caller's mistakes count nothing against the device.
+    const CQBusDeviceEntry& entry = stack.bus.GetDevice(kAddress);
+    EXPECT_EQ(entry.failures, 0u);
+    EXPECT_EQ(entry.queries, 0u);
+}
+
+// Ten oversized requests in a row leave a healthy device alive, and the largest request that fits goes out.
+TEST_F(CoQBusVariablesTest, OversizedRequestsDoNotMakeTheDeviceDead)
+{
+    CEmuVariableLogger& device = AddKt100(0);
+    const Bytes stored(1024, 0x5A);
+    device.Memory(0x42).Write(0x100, stored);
+    std::array<std::uint8_t, 1032> buffer{};
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(stack.bus.ReadMemory(kAddress, 0x42, 0x100, buffer, 129, 9), RES_BAD_PARAMS);
+    ASSERT_EQ(stack.bus.ReadVarByAddress(kAddress, 0x42, 0x100, buffer, 128, 9), RES_OK);
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 1024), stored);
+    EXPECT_EQ(stack.bus.GetDevice(kAddress).failures, 0u);
 }
 
 TEST_F(CoQBusVariablesTest, ReadByAddressFillsTheBufferOnlyFromACompleteReply)
@@ -316,8 +346,9 @@ TEST_F(CoQBusVariablesTest, ParameterMapSelectsTheAccess)
         SCOPED_TRACE(c.name);
         std::array<std::uint8_t, 2> buffer{};
         EXPECT_EQ(stack.bus.Read(c.parameters, buffer), c.expected);
-        if (c.expected == RES_OK)
+        if (c.expected == RES_OK) {
             EXPECT_EQ(Bytes(buffer.begin(), buffer.end()), (Bytes{0x58, 0x02}));
+        }
     }
 
     const Bytes data{0x2C, 0x01};
