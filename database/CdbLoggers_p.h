@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dbclient/FBCIRow.h"
+#include "foundation/CTime.h"
 
 #include <cstdint>
 #include <string>
@@ -23,5 +24,11 @@ std::int32_t GetInt32(const FBC::Row& row, const char* column);
 std::int16_t GetInt16(const FBC::Row& row, const char* column);
 // Code page 1251 bytes as wide text.
 std::wstring GetText(const FBC::Row& row, const char* column);
+// A TIMESTAMP column, which holds UTC.
+CTime GetTime(const FBC::Row& row, const char* column);
+
+// The time as one quoted UTC literal, "'dd.mm.yyyy hh:mm:ss.0000'"; false when the time lies outside the range
+// of database timestamps.
+bool QuotedTime(CTime time, std::wstring& literal);
 
 }

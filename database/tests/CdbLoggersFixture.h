@@ -1,0 +1,101 @@
+// CdbLoggersFixture: a fresh database with the application schema and a data-access object connected to it.
+#pragma once
+
+#include "database/CSqlScriptSplitter.h"
+#include "database/CdbLoggers.h"
+#include "database/tests/FirebirdTestSql.h"
+#include "dbclient/FBCStatementFactory.h"
+#include "dbclient/FBCTransactionFactory.h"
+#include "foundation/CLogger.h"
+#include "foundation/ModulePath.h"
+#include "foundation/tests/TempFolder.h"
+#include "testing/firebird/TemporaryDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Runs the schema script on the fixture's own attachment, committing after metadata changes, then connects the
+// object under test through the embedded engine and records what it writes to its shared logger. The fixture's
+// attachment sees only committed work, so tests ask it what another user of the database would find.
+class CdbLoggersFixture : public ::testing::Test
+{
+protected:
+    CdbLoggersFixture()
+    {
+        SetProgramFolder(m_folder.Wide());
+        m_shared.SetCallback([this](std::wstring text) {
+            std::lock_guard<std::mutex> lock(m_linesMutex);
+            m_lines.push_back(std::move(text));
+        });
+    }
+    ~CdbLoggersFixture() override { SetProgramFolder(L""); }
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(RunScript(ReadSchemaScript()));
+        m_db.SetServer("");
+        m_db.SetDatabase(m_temp.Path());
+        ASSERT_TRUE(m_db.Connect());
+        m_db.SetSharedLogger(&m_shared);
+    }
+
+    std::vector<std::wstring> Lines()
+    {
+        std::lock_guard<std::mutex> lock(m_linesMutex);
+        return m_lines;
+    }
+
+    void ClearLines()
+    {
+        std::lock_guard<std::mutex> lock(m_linesMutex);
+        m_lines.clear();
+    }
+
+    // The committed rows of `sql` ("select count(*) ..." answers one number).
+    std::vector<std::int32_t> Committed(const std::string& sql) { return SelectIntegers(m_temp.Database(), sql); }
+    std::int32_t CommittedCount(const std::string& sql) { return Committed(sql).at(0); }
+    // Runs `sql` on the fixture's attachment and commits.
+    void RunElsewhere(const std::string& sql) { RunCommitted(m_temp.Database(), sql); }
+
+    TempFolder m_folder;
+    TemporaryDatabase m_temp;
+    CLogger m_shared;
+    CdbLoggers m_db;
+    std::mutex m_linesMutex;
+    std::vector<std::wstring> m_lines;
+
+private:
+    static std::string ReadSchemaScript()
+    {
+        std::ifstream in(KELVARO_CONFDB_SOURCE_DIR "/2026.12.12.sql", std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    void RunScript(const std::string& script)
+    {
+        std::vector<CSqlScriptStatement> statements;
+        std::string error;
+        ASSERT_TRUE(CSqlScriptSplitter().Split(script, statements, error)) << error;
+        ASSERT_FALSE(statements.empty());
+        FBC::Transaction transaction = FBC::TransactionFactory(m_temp.Database(), 0, 1, 1, 0);
+        for (const CSqlScriptStatement& statement : statements) {
+            if (statement.kind == CSqlScriptStatement::Kind::ClientSetting)
+                continue;
+            transaction->Start();
+            if (statement.kind == CSqlScriptStatement::Kind::Sql)
+                FBC::StatementFactory(m_temp.Database(), transaction)->Execute(statement.text);
+            if (statement.kind != CSqlScriptStatement::Kind::Sql || statement.isDdl)
+                transaction->Commit();
+        }
+        if (transaction->IsStarted())
+            transaction->Commit();
+    }
+};
