@@ -83,6 +83,7 @@ bool CoFBC::Open()
     try {
         m_database->Connect();
         const bool attached = m_database->Connected();
+        m_parameterChange.clear();
         if (attached) {
             m_readTransaction =
                 FBC::TransactionFactory(m_database, kReadOnly, kReadCommittedRecVersion, kNoWait, 0);
@@ -110,6 +111,7 @@ bool CoFBC::Close()
     } catch (...) {
         LogError("CoFBC::Close, Another exception occurred!");
     }
+    m_parameterChange.clear();
     m_readTransaction.clear();
     m_writeTransaction.clear();
     return true;
@@ -221,6 +223,50 @@ bool CoFBC::ExecuteWithBlob(const std::wstring& sql, const FBC::Blob& blob, bool
     } catch (...) {
         LogError(kSystemException);
     }
+    RecoverUpdate(statement, commit);
+    return false;
+}
+
+bool CoFBC::ExecuteWithParameters(const std::wstring& sql, const std::function<void(FBC::IStatement&)>& bind,
+                                  bool commit)
+{
+    const std::string text = EngineText(sql);
+    CThreadSafeAccessor guard(m_lock);
+    if (!m_parameterChange || m_parameterChange->Sql() != text) {
+        try {
+            m_parameterChange = FBC::StatementFactory(m_database, m_writeTransaction);
+        } catch (const std::exception& error) {
+            m_parameterChange.clear();
+            LogError(error.what());
+            return false;
+        }
+    }
+    const FBC::Statement statement = m_parameterChange;
+    GetLogger().LogMultiByte(text);
+    try {
+        FBC::Transaction transaction = StartedTransaction(statement);
+        if (statement->Type() == FBC::StatementType::Unknown || statement->Sql() != text)
+            statement->Prepare(text);
+        bind(*statement.get());
+        statement->Execute();
+        if (commit)
+            transaction->Commit();
+        return true;
+    } catch (const FBC::SQLException& error) {
+        if (IsDuplicateKey(error)) {
+            RecoverUpdate(statement, commit);
+            return false;
+        }
+        LogError(error.what());
+    } catch (const FBC::Exception& error) {
+        LogError("Not an engine error");
+        LogError(error.what());
+    } catch (const std::exception& error) {
+        LogError(error.what());
+    } catch (...) {
+        LogError(kSystemException);
+    }
+    m_parameterChange.clear();
     RecoverUpdate(statement, commit);
     return false;
 }

@@ -9,6 +9,7 @@
 #include "foundation/CLoggable.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -60,6 +61,12 @@ public:
     // Runs a change whose only "?" parameter takes `blob` (created and closed on the write transaction), with
     // the recovery of Execute but without the duplicate-key exemption.
     bool ExecuteWithBlob(const std::wstring& sql, const FBC::Blob& blob, bool commit);
+    // Runs a change whose "?" parameters `bind` sets, with the recovery of Execute (a duplicate key fails
+    // without an error line). The statement stays prepared on the write transaction while the next call brings
+    // the same text, so a repeated change skips the engine's prepare; it is dropped when a call fails (but for a
+    // duplicate key) and when the connection opens or closes.
+    bool ExecuteWithParameters(const std::wstring& sql, const std::function<void(FBC::IStatement&)>& bind,
+                               bool commit);
     // A new blob on the write transaction (or the read transaction), which is started when needed; null on
     // failure.
     FBC::Blob CreateBlob(bool write);
@@ -92,6 +99,8 @@ private:
     FBC::Database m_database;
     FBC::Transaction m_readTransaction;
     FBC::Transaction m_writeTransaction;
+    // The statement of the last ExecuteWithParameters, prepared on the write transaction.
+    FBC::Statement m_parameterChange;
     // Set once Init has made a database object; read without the lock by the fast paths.
     std::atomic<bool> m_hasDatabase{false};
     std::recursive_mutex m_lock;
