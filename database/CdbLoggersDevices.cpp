@@ -281,13 +281,15 @@ std::int32_t CdbLoggers::UpdateDeviceLabel(const CDBDeviceLabelDescr& link)
 
 bool CdbLoggers::GetDeviceLabels(std::int32_t deviceId, CDBRowList<CDBDeviceLabelDescr>& links)
 {
-    m_query = L"select * from DEVICELABEL where DEVICE_ID = " + Number(deviceId) + L" and ISACTIVE = 1 order by LABEL_ID";
+    m_query =
+        L"select * from DEVICELABEL where DEVICE_ID = " + Number(deviceId) + L" and ISACTIVE = 1 order by LABEL_ID";
     return QueryRows([&links](const FBC::Row& row) { links.AddTail(ReadDeviceLabelRow(row)); }, false);
 }
 
 bool CdbLoggers::GetLabelDevices(std::int32_t labelId, CDBRowList<CDBDeviceLabelDescr>& links)
 {
-    m_query = L"select * from DEVICELABEL where LABEL_ID = " + Number(labelId) + L" and ISACTIVE = 1 order by DEVICE_ID";
+    m_query =
+        L"select * from DEVICELABEL where LABEL_ID = " + Number(labelId) + L" and ISACTIVE = 1 order by DEVICE_ID";
     return QueryRows([&links](const FBC::Row& row) { links.AddTail(ReadDeviceLabelRow(row)); }, false);
 }
 
