@@ -4,14 +4,19 @@
 #include "database/CDBActionDescr.h"
 #include "database/CDBActionDescrList.h"
 #include "database/CDBArchPeriodDescr.h"
+#include "database/CDBArchRecord.h"
+#include "database/CDBArchRecordList.h"
 #include "database/CDBDevLogicDescr.h"
 #include "database/CDBDevTemplateDescr.h"
 #include "database/CDBDevVarDescr.h"
 #include "database/CDBDeviceDescr.h"
+#include "database/CDBDeviceEventRecord.h"
 #include "database/CDBDeviceLabelDescr.h"
 #include "database/CDBDeviceTypeDescr.h"
+#include "database/CDBEventRecord.h"
 #include "database/CDBGroupDescr.h"
 #include "database/CDBGroupDescrList.h"
+#include "database/CDBHostDescr.h"
 #include "database/CDBLabelDescr.h"
 #include "database/CDBLabelDescrList.h"
 #include "database/CDBRowList.h"
@@ -182,8 +187,35 @@ public:
     bool GetLastArchPeriod(std::int32_t deviceId, CDBArchPeriodDescr& period);
     bool GetFirstArchPeriod(std::int32_t deviceId, CDBArchPeriodDescr& period);
     // The period in force at `time`: the newest row not later than it; `period` is left as it was when the
-    // device has none so early (or `time` lies outside the range of database timestamps, with an error line).
+    // device has none so early. A time outside the range of database timestamps is refused with an error line.
     bool GetArchPeriodAt(std::int32_t deviceId, CTime time, CDBArchPeriodDescr& period);
+
+    // Hosts, archive values and event logs. A time range selects from < DATETIME <= to; a time outside the range
+    // of database timestamps is refused with an error line.
+
+    // By computer name.
+    bool GetHosts(CDBRowList<CDBHostDescr>& hosts);
+    std::int32_t AddHost(const CDBHostDescr& host);
+    // Answers the host's id, or 0.
+    std::int32_t UpdateHost(const CDBHostDescr& host);
+
+    // Leaves the value uncommitted: the archive save tool commits its values itself. DATA keeps every bit of the
+    // double. A second value of the same parameter and time fails without an error line; a value that is not a
+    // finite number is refused with an error line. Repeated calls reuse one prepared statement.
+    bool AddArchRecord(const CDBArchRecord& record);
+    // The parameter's values in the range, by time.
+    bool GetArchRecords(std::int32_t paramId, CTime from, CTime to, CDBArchRecordList& records);
+
+    // Inserts the event with its text in one statement (an empty text leaves TEXT NULL) and commits. On failure
+    // nothing of the event is stored and work that other calls left uncommitted stays pending. A character that
+    // code page 1251 cannot hold is stored as '?' and logged at level 3.
+    bool AddEvent(const CDBEventRecord& event);
+    // By time.
+    bool GetEvents(CTime from, CTime to, CDBRowList<CDBEventRecord>& events);
+    // As AddEvent, but uncommitted: the caller commits a downloaded event log once after its last event.
+    bool AddDeviceEvent(const CDBDeviceEventRecord& event);
+    // By time, and the events of one second by NUMBER.
+    bool GetDeviceEvents(std::int32_t deviceId, CTime from, CTime to, CDBRowList<CDBDeviceEventRecord>& events);
 
 protected:
     using RowReader = std::function<void(const FBC::Row& row)>;
@@ -218,4 +250,16 @@ private:
     static CDBDevTemplateDescr ReadDevTemplateRow(const FBC::Row& row);
     static CDBDevLogicDescr ReadDevLogicRow(const FBC::Row& row);
     static CDBArchPeriodDescr ReadArchPeriodRow(const FBC::Row& row);
+
+    // Inserts one row of an event table: `columns` and `values` without TEXT, which takes `text` as its code
+    // page 1251 bytes in a blob, or stays NULL when the text is empty. Uncommitted.
+    bool InsertEvent(const wchar_t* table, const std::wstring& columns, const std::wstring& values,
+                     const std::wstring& text);
+    // The TEXT blob of an event row up to its first zero byte; empty when NULL. Throws when it cannot be read.
+    std::wstring ReadEventText(const FBC::Row& row);
+
+    static CDBHostDescr ReadHostRow(const FBC::Row& row);
+    static CDBArchRecord ReadArchRow(const FBC::Row& row);
+    CDBEventRecord ReadEventRow(const FBC::Row& row);
+    CDBDeviceEventRecord ReadDeviceEventRow(const FBC::Row& row);
 };
