@@ -200,6 +200,20 @@ TEST_F(CdbLoggersArchiveTest, ArchiveValuesWaitForTheCallersCommitAndADuplicateF
         (std::vector<std::int32_t>{15, 35}));
 }
 
+TEST_F(CdbLoggersArchiveTest, RefusedArchiveValueLeavesNothingOfItselfAndTheNextValueGoesIn)
+{
+    RefuseThirteen("ARCHDATA", "PARAM_ID");
+    ASSERT_TRUE(m_db.AddArchRecord(Value(5, kT0, 1)));
+    ClearLines();
+    EXPECT_FALSE(m_db.AddArchRecord(Value(13, kT0, 2)));
+    const std::vector<std::wstring> lines = Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find(L"thirteen refused"), std::wstring::npos);
+    ASSERT_TRUE(m_db.AddArchRecord(Value(5, kT0 + 1, 3)));
+    ASSERT_TRUE(m_db.GetConnection().Commit());
+    EXPECT_EQ(Committed("select PARAM_ID from ARCHDATA order by DATETIME"), (std::vector<std::int32_t>{5, 5}));
+}
+
 TEST_F(CdbLoggersArchiveTest, BadArchiveValuesAndTimesAreRefusedWithAnErrorLine)
 {
     const CTime tooLate = Utc(10000, 1, 1, 0, 0, 0);
