@@ -30,7 +30,7 @@
 #include <string>
 
 // Reads rows into the row classes and writes them back as SQL. Texts go into the statements with their single
-// quotes doubled, so every stored text equals the caller's text.
+// quotes doubled (or as bound parameters), so every stored text equals the caller's text.
 //
 // Results follow a few shapes:
 // - list queries append to the caller's list and never clear it; true once the query ran, even when a later
@@ -41,7 +41,7 @@
 // While the connection is down every method answers false or 0 at once and leaves its outputs untouched.
 // A method that checks its arguments logs the refusal at level 3 (shared and own log) and touches nothing. A
 // character that code page 1251 cannot hold is stored as '?'.
-// Every change here commits at once.
+// A change commits at once unless its comment says it stays uncommitted for the caller to commit.
 //
 // The application object owns one for its windows and services, and each archive save tool one more for its
 // worker; one thread at a time per object (the query text is shared by all methods).
