@@ -37,7 +37,24 @@ kelvaro_fb_packaged_password() {
 kelvaro_fb_record_password() {
   local file=/etc/firebird/3.0/SYSDBA.password
   kelvaro_fb_as_root test -f "$file" || return 0
-  kelvaro_fb_as_root sed -i "s|^ *ISC_PASSWORD=.*|ISC_PASSWORD=\"$1\"|" "$file"
+  # Shells source the file, so the value goes in double quotes with \ " $ ` escaped.
+  local value=$1
+  value=${value//\\/\\\\}
+  value=${value//\"/\\\"}
+  value=${value//\$/\\\$}
+  value=${value//\`/\\\`}
+  # The new file is built beside the old one, with its owner and mode, and moved over it; awk reads the line from
+  # the environment, where no character of it counts as a pattern, a replacement or an escape.
+  kelvaro_fb_as_root env KELVARO_FB_FILE="$file" KELVARO_FB_LINE="ISC_PASSWORD=\"$value\"" sh -c '
+    tmp=$(mktemp "$KELVARO_FB_FILE.XXXXXX") || exit 1
+    if awk "/^ *ISC_PASSWORD=/ { print ENVIRON[\"KELVARO_FB_LINE\"]; next } { print }" "$KELVARO_FB_FILE" >"$tmp" &&
+      chown --reference="$KELVARO_FB_FILE" "$tmp" && chmod --reference="$KELVARO_FB_FILE" "$tmp" &&
+      mv -f "$tmp" "$KELVARO_FB_FILE"; then
+      exit 0
+    fi
+    rm -f "$tmp"
+    echo "Could not record the SYSDBA password in $KELVARO_FB_FILE." >&2
+    exit 1'
 }
 
 # The folders the server writes to, owned by its user; lock files that an embedded engine running as root left in
