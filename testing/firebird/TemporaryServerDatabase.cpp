@@ -10,9 +10,10 @@
 
 namespace {
 
-// The server runs as its own user, so the folder is open to everyone.
+// The server runs as its own user, so the folder is open to everyone and lies in /tmp itself: TMPDIR may name a
+// folder inside one that user cannot enter.
 std::filesystem::path MakeServerFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kelvaro-fbserver-XXXXXX").string();
+  std::string pattern = "/tmp/kelvaro-fbserver-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
   }
