@@ -13,6 +13,12 @@ function(kelvaro_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
+# The environment of every test: the leak check with the suppressions of the engine's own allocations. One
+# variable per property, since test discovery splits a list value into separate arguments.
+set(KELVARO_TEST_ENVIRONMENT
+  ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/testing/lsan.supp:intercept_tls_get_addr=0"
+  ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=set:detect_leaks=1")
+
 # kelvaro_tests(<name> [LIBS <targets>...])
 # One test program from every .cpp in the calling folder's tests/, each test registered with CTest.
 function(kelvaro_tests name)
@@ -30,6 +36,5 @@ function(kelvaro_tests name)
   # entries at exit that crash its thread tracer (the engine's allocations are suppressed anyway).
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT
-    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/testing/lsan.supp:intercept_tls_get_addr=0;ASAN_OPTIONS=detect_leaks=1")
+    PROPERTIES ${KELVARO_TEST_ENVIRONMENT})
 endfunction()
