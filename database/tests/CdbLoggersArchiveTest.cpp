@@ -8,34 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 namespace {
-
-CTime Utc(int year, int month, int day, int hour, int minute, int second)
-{
-    std::tm parts{};
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day;
-    parts.tm_hour = hour;
-    parts.tm_min = minute;
-    parts.tm_sec = second;
-    return timegm(&parts);
-}
-
-template <typename List, typename Row, typename Value>
-std::vector<Value> Column(const List& list, Value Row::*field)
-{
-    std::vector<Value> values;
-    for (const Row& row : list)
-        values.push_back(row.*field);
-    return values;
-}
 
 CDBArchRecord Value(std::int32_t paramId, CTime time, double data, std::int16_t state = 0)
 {

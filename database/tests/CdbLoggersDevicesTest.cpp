@@ -9,25 +9,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace {
-
-CTime Utc(int year, int month, int day, int hour, int minute, int second)
-{
-    std::tm parts{};
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day;
-    parts.tm_hour = hour;
-    parts.tm_min = minute;
-    parts.tm_sec = second;
-    return timegm(&parts);
-}
 
 std::vector<unsigned char> Bytes(CBinaryData& data)
 {
@@ -57,15 +44,6 @@ CDBDeviceLabelDescr Link(std::int32_t deviceId, std::int32_t labelId, std::int32
     link.m_beginTime = begin;
     link.m_endTime = end;
     return link;
-}
-
-template <typename List, typename Row, typename Value>
-std::vector<Value> Column(const List& list, Value Row::*field)
-{
-    std::vector<Value> values;
-    for (const Row& row : list)
-        values.push_back(row.*field);
-    return values;
 }
 
 class CdbLoggersDevicesTest : public CdbLoggersFixture

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -22,11 +23,13 @@
 
 // Runs the schema script on the fixture's own attachment, committing after metadata changes, then connects the
 // object under test through the embedded engine and records what it writes to its shared logger. The fixture's
-// attachment sees only committed work, so tests ask it what another user of the database would find.
-class CdbLoggersFixture : public ::testing::Test
+// attachment sees only committed work, so tests ask it what another user of the database would find. `Dao` is
+// the object under test: CdbLoggers, or a test's subclass that reaches its protected query shapes.
+template <typename Dao>
+class CdbLoggersFixtureOf : public ::testing::Test
 {
 protected:
-    CdbLoggersFixture()
+    CdbLoggersFixtureOf()
     {
         SetProgramFolder(m_folder.Wide());
         m_shared.SetCallback([this](std::wstring text) {
@@ -34,7 +37,7 @@ protected:
             m_lines.push_back(std::move(text));
         });
     }
-    ~CdbLoggersFixture() override { SetProgramFolder(L""); }
+    ~CdbLoggersFixtureOf() override { SetProgramFolder(L""); }
 
     void SetUp() override
     {
@@ -66,7 +69,7 @@ protected:
     TempFolder m_folder;
     TemporaryDatabase m_temp;
     CLogger m_shared;
-    CdbLoggers m_db;
+    Dao m_db;
     std::mutex m_linesMutex;
     std::vector<std::wstring> m_lines;
 
@@ -99,3 +102,28 @@ private:
             transaction->Commit();
     }
 };
+
+using CdbLoggersFixture = CdbLoggersFixtureOf<CdbLoggers>;
+
+// The time of a calendar date and time of day in UTC.
+inline CTime Utc(int year, int month, int day, int hour, int minute, int second = 0)
+{
+    std::tm parts{};
+    parts.tm_year = year - 1900;
+    parts.tm_mon = month - 1;
+    parts.tm_mday = day;
+    parts.tm_hour = hour;
+    parts.tm_min = minute;
+    parts.tm_sec = second;
+    return timegm(&parts);
+}
+
+// One field of every row of a list, in the list's order.
+template <typename List, typename Row, typename Value>
+std::vector<Value> Column(const List& list, Value Row::*field)
+{
+    std::vector<Value> values;
+    for (const Row& row : list)
+        values.push_back(row.*field);
+    return values;
+}

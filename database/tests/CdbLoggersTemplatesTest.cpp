@@ -8,22 +8,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <ctime>
 #include <string>
 #include <vector>
 
 namespace {
-
-CTime Utc(int year, int month, int day, int hour, int minute)
-{
-    std::tm parts{};
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day;
-    parts.tm_hour = hour;
-    parts.tm_min = minute;
-    return timegm(&parts);
-}
 
 CDBArchPeriodDescr Period(std::int32_t deviceId, CTime time, std::int32_t period)
 {

@@ -1,56 +1,18 @@
 // Tests of the users, groups and rights access of the data-access object on the embedded engine.
 #include "database/CdbLoggers.h"
 
-#include "database/CSqlScriptSplitter.h"
-#include "dbclient/FBCStatementFactory.h"
-#include "dbclient/FBCTransactionFactory.h"
-#include "foundation/CLogger.h"
+#include "database/tests/CdbLoggersFixture.h"
 #include "foundation/CharacterSetConvertTool.h"
-#include "foundation/ModulePath.h"
-#include "foundation/tests/TempFolder.h"
-#include "testing/firebird/TemporaryDatabase.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cwctype>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string ReadSchemaScript()
-{
-    std::ifstream in(KELVARO_CONFDB_SOURCE_DIR "/2026.12.12.sql", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs a script on the attachment in one read-write transaction, committing after metadata changes.
-void RunScript(const FBC::Database& database, const std::string& script)
-{
-    std::vector<CSqlScriptStatement> statements;
-    std::string error;
-    ASSERT_TRUE(CSqlScriptSplitter().Split(script, statements, error)) << error;
-    FBC::Transaction transaction = FBC::TransactionFactory(database, 0, 1, 1, 0);
-    for (const CSqlScriptStatement& statement : statements) {
-        if (statement.kind == CSqlScriptStatement::Kind::ClientSetting)
-            continue;
-        transaction->Start();
-        if (statement.kind == CSqlScriptStatement::Kind::Sql)
-            FBC::StatementFactory(database, transaction)->Execute(statement.text);
-        if (statement.kind != CSqlScriptStatement::Kind::Sql || statement.isDdl)
-            transaction->Commit();
-    }
-    if (transaction->IsStarted())
-        transaction->Commit();
-}
 
 // Reaches the single-row query shape, which the users and rights statements do not use.
 class CdbLoggersProbe : public CdbLoggers
@@ -73,42 +35,9 @@ public:
     }
 };
 
-// A fresh database with the application schema, a connected data-access object on it, and the lines that
-// object writes to its shared logger.
-class CdbLoggersUsersTest : public ::testing::Test
+class CdbLoggersUsersTest : public CdbLoggersFixtureOf<CdbLoggersProbe>
 {
 protected:
-    CdbLoggersUsersTest()
-    {
-        SetProgramFolder(m_folder.Wide());
-        m_shared.SetCallback([this](std::wstring text) {
-            std::lock_guard<std::mutex> lock(m_linesMutex);
-            m_lines.push_back(std::move(text));
-        });
-    }
-    ~CdbLoggersUsersTest() override { SetProgramFolder(L""); }
-
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(RunScript(m_temp.Database(), ReadSchemaScript()));
-        m_db.SetServer("");
-        m_db.SetDatabase(m_temp.Path());
-        ASSERT_TRUE(m_db.Connect());
-        m_db.SetSharedLogger(&m_shared);
-    }
-
-    std::vector<std::wstring> Lines()
-    {
-        std::lock_guard<std::mutex> lock(m_linesMutex);
-        return m_lines;
-    }
-
-    void ClearLines()
-    {
-        std::lock_guard<std::mutex> lock(m_linesMutex);
-        m_lines.clear();
-    }
-
     bool Allowed(std::int32_t userId, const std::wstring& key)
     {
         bool allowed = true;
@@ -136,22 +65,6 @@ protected:
         EXPECT_GT(id, 0);
         return id;
     }
-
-    template <typename List, typename Field>
-    static std::vector<std::wstring> Texts(const List& list, Field field)
-    {
-        std::vector<std::wstring> texts;
-        for (const auto& row : list)
-            texts.push_back(row.*field);
-        return texts;
-    }
-
-    TempFolder m_folder;
-    TemporaryDatabase m_temp;
-    CLogger m_shared;
-    CdbLoggersProbe m_db;
-    std::mutex m_linesMutex;
-    std::vector<std::wstring> m_lines;
 };
 
 TEST_F(CdbLoggersUsersTest, PasswordCheckTellsMatchMissingRowAndMismatch)
@@ -203,7 +116,7 @@ TEST_F(CdbLoggersUsersTest, ActionNeedingNoGrantIsAllowedToEveryone)
 
     CDBActionDescrList own;
     ASSERT_TRUE(m_db.GetAllowedActions(user, own, true));
-    EXPECT_EQ(Texts(own, &CDBActionDescr::m_name), (std::vector<std::wstring>{L"LOGIN", L"LOGOUT"}));
+    EXPECT_EQ(Column(own, &CDBActionDescr::m_name), (std::vector<std::wstring>{L"LOGIN", L"LOGOUT"}));
 
     // A second grant of the pair is refused by the unique key, quietly; withdrawing removes it.
     ClearLines();
@@ -228,7 +141,7 @@ TEST_F(CdbLoggersUsersTest, RightGrantedThroughAGroupIsAllowedButNotListedAsOwn)
     EXPECT_TRUE(own.IsEmpty());
     CDBActionDescrList all;
     ASSERT_TRUE(m_db.GetAllowedActions(user, all, false));
-    EXPECT_EQ(Texts(all, &CDBActionDescr::m_name), (std::vector<std::wstring>{L"REPORT"}));
+    EXPECT_EQ(Column(all, &CDBActionDescr::m_name), (std::vector<std::wstring>{L"REPORT"}));
 
     ASSERT_TRUE(m_db.RemoveUserFromGroup(user, group));
     EXPECT_FALSE(Allowed(user, L"REPORT"));
@@ -248,21 +161,21 @@ TEST_F(CdbLoggersUsersTest, MembershipIsAddedOnceAndGroupsAndUsersAreListedApart
     EXPECT_TRUE(m_db.AddUserToGroup(user, operators));
     CDBGroupDescrList groups;
     ASSERT_TRUE(m_db.GetUserGroups(user, groups));
-    EXPECT_EQ(Texts(groups, &CDBGroupDescr::m_name), (std::vector<std::wstring>{L"Operators"}));
+    EXPECT_EQ(Column(groups, &CDBGroupDescr::m_name), (std::vector<std::wstring>{L"Operators"}));
 
     // A query that matches nothing leaves the list as it was; a second call appends again.
     CDBGroupDescrList kept;
     kept.AddTail(CDBGroupDescr(99, L"kept"));
     ASSERT_TRUE(m_db.GetUserGroups(loner, kept));
-    EXPECT_EQ(Texts(kept, &CDBGroupDescr::m_name), (std::vector<std::wstring>{L"kept"}));
+    EXPECT_EQ(Column(kept, &CDBGroupDescr::m_name), (std::vector<std::wstring>{L"kept"}));
     ASSERT_TRUE(m_db.GetGroups(kept));
     ASSERT_TRUE(m_db.GetGroups(kept));
-    EXPECT_EQ(Texts(kept, &CDBGroupDescr::m_name),
+    EXPECT_EQ(Column(kept, &CDBGroupDescr::m_name),
         (std::vector<std::wstring>{L"kept", L"Admins", L"Operators", L"Admins", L"Operators"}));
 
     CDBUserDescrList users;
     ASSERT_TRUE(m_db.GetUsers(users));
-    EXPECT_EQ(Texts(users, &CDBUserDescr::m_lastName), (std::vector<std::wstring>{L"Adams", L"Smith"}));
+    EXPECT_EQ(Column(users, &CDBUserDescr::m_lastName), (std::vector<std::wstring>{L"Adams", L"Smith"}));
     EXPECT_EQ(users.begin()->m_id, loner);
     EXPECT_EQ(users.begin()->m_firstName, L"First");
     EXPECT_EQ(users.begin()->m_secondName, L"Second");
@@ -312,7 +225,7 @@ TEST_F(CdbLoggersUsersTest, ChangesAndDeletesReachTheRows)
     EXPECT_EQ(users.begin()->GetFullName(), L"Brown Anna");
     CDBGroupDescrList groups;
     ASSERT_TRUE(m_db.GetGroups(groups));
-    EXPECT_EQ(Texts(groups, &CDBGroupDescr::m_name), (std::vector<std::wstring>{L"Operators 2"}));
+    EXPECT_EQ(Column(groups, &CDBGroupDescr::m_name), (std::vector<std::wstring>{L"Operators 2"}));
 
     ASSERT_TRUE(m_db.DeleteUser(user));
     ASSERT_TRUE(m_db.DeleteUser(group));
@@ -461,16 +374,13 @@ TEST_F(CdbLoggersUsersTest, UnreadableRowIsLoggedAndTheListKeepsWhatItHeld)
 {
     AddAction(L"A", 1);
     AddAction(L"B", 1);
-    FBC::Transaction transaction = FBC::TransactionFactory(m_temp.Database(), 0, 1, 1, 0);
-    transaction->Start();
-    FBC::StatementFactory(m_temp.Database(), transaction)->Execute("alter table ACTIONS drop AUTORIZED");
-    transaction->Commit();
+    RunElsewhere("alter table ACTIONS drop AUTORIZED");
 
     CDBActionDescrList actions;
     actions.AddTail(CDBActionDescr(7, L"kept", L"", 1));
     ClearLines();
     EXPECT_TRUE(m_db.GetActions(actions));
-    EXPECT_EQ(Texts(actions, &CDBActionDescr::m_name), (std::vector<std::wstring>{L"kept"}));
+    EXPECT_EQ(Column(actions, &CDBActionDescr::m_name), (std::vector<std::wstring>{L"kept"}));
     const std::vector<std::wstring> lines = Lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find(L"AUTORIZED"), std::wstring::npos) << std::string(lines[0].begin(), lines[0].end());
