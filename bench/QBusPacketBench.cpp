@@ -1,41 +1,11 @@
 // Speed of the QBus checksums, request builder and reply parser, and their heap use per packet.
+#include "bench/AllocationCount.h"
 #include "comm/CQBusQuery.h"
 #include "comm/QBusChecksum.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-namespace {
-
-std::atomic<std::size_t> g_allocations{0};
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    ++g_allocations;
-    if (void* memory = std::malloc(size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc();
-}
-
-// The replaced operator new takes its memory from malloc, so free is the matching release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -90,7 +60,7 @@ void BM_ReadExchange(benchmark::State& state)
     CQBusQuery query;
     std::size_t allocations = 0;
     for (auto _ : state) {
-        const std::size_t before = g_allocations;
+        const std::size_t before = AllocationCount();
         PrepareRead(query, 0);
         std::uint8_t byte = 0;
         while (query.BuildPacketByte(byte) == 1)
@@ -101,7 +71,7 @@ void BM_ReadExchange(benchmark::State& state)
             result = query.ParsePacketByte(received);
         if (result != 2)
             state.SkipWithError("reply not accepted");
-        allocations += g_allocations - before;
+        allocations += AllocationCount() - before;
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * reply.size()));
     state.counters["allocations"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);

@@ -1,4 +1,5 @@
 // Speed of walking a result set and reading its columns, and the heap use per fetched row and per get.
+#include "bench/AllocationCount.h"
 #include "dbclient/FBCIStatement.h"
 #include "dbclient/FBCStatementFactory.h"
 #include "dbclient/FBCTransactionFactory.h"
@@ -6,32 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
-
-namespace {
-
-std::atomic<std::size_t> g_allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  ++g_allocations;
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-    return memory;
-  }
-  throw std::bad_alloc();
-}
-
-// The replaced operator new takes its memory from malloc, so free is the matching release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* memory) noexcept { std::free(memory); }
-
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -83,7 +59,7 @@ void GetNumbers(benchmark::State& state) {
   const std::string amountName = "amount";
   const std::string stampName = "Stamp";
 
-  const std::size_t before = g_allocations;
+  const std::size_t before = AllocationCount();
   for (auto _ : state) {
     if (byName) {
       select->Get(idName, id);
@@ -97,7 +73,7 @@ void GetNumbers(benchmark::State& state) {
     benchmark::DoNotOptimize(amount);
   }
   state.counters["allocations_per_get"] = benchmark::Counter(
-      static_cast<double>(g_allocations - before) / static_cast<double>(state.iterations() * 3));
+      static_cast<double>(AllocationCount() - before) / static_cast<double>(state.iterations() * 3));
 }
 BENCHMARK(GetNumbers)->Arg(0)->Arg(1)->ArgNames({"by_name"});
 
@@ -111,7 +87,7 @@ void FetchAll(benchmark::State& state) {
   double amount = 0;
   std::string name;
 
-  const std::size_t before = g_allocations;
+  const std::size_t before = AllocationCount();
   for (auto _ : state) {
     select->Execute();
     if (intoHandle) {
@@ -132,7 +108,7 @@ void FetchAll(benchmark::State& state) {
   }
   const double rows = static_cast<double>(state.iterations()) * kRows;
   state.counters["rows_per_second"] = benchmark::Counter(rows, benchmark::Counter::kIsRate);
-  state.counters["allocations_per_row"] = benchmark::Counter(static_cast<double>(g_allocations - before) / rows);
+  state.counters["allocations_per_row"] = benchmark::Counter(static_cast<double>(AllocationCount() - before) / rows);
 }
 BENCHMARK(FetchAll)->Arg(0)->Arg(1)->ArgNames({"into_handle"});
 

@@ -1,41 +1,11 @@
 // Speed of the buffered serial port's receive path, and its heap use per reply.
+#include "bench/AllocationCount.h"
 #include "comm/CoSerialPort.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-namespace {
-
-std::atomic<std::size_t> g_allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    ++g_allocations;
-    if (void* memory = std::malloc(size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc();
-}
-
-// The replaced operator new takes its memory from malloc, so free is the matching release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -50,14 +20,14 @@ void ReceiveAndRead(benchmark::State& state)
     std::vector<std::uint8_t> buffer(size);
     CoSerialPort port;
 
-    const std::size_t before = g_allocations;
+    const std::size_t before = AllocationCount();
     for (auto _ : state) {
         for (std::uint32_t at = 0; at < size; at += 64)
             port.OnRxData(reply.data() + at, std::min<std::uint32_t>(64, size - at));
         benchmark::DoNotOptimize(port.GetRx(buffer.data(), size));
     }
     state.counters["allocations_per_reply"] =
-        benchmark::Counter(static_cast<double>(g_allocations - before) / static_cast<double>(state.iterations()));
+        benchmark::Counter(static_cast<double>(AllocationCount() - before) / static_cast<double>(state.iterations()));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size);
 }
 
