@@ -3,11 +3,9 @@
 
 #include "database/CdbLoggers_p.h"
 #include "database/EscapeSqlText.h"
-#include "dbclient/values/FBCException.h"
 #include "foundation/CharacterSetConvertTool.h"
 
 #include <mutex>
-#include <stdexcept>
 
 namespace cdbloggers {
 
@@ -27,23 +25,6 @@ std::wstring IdPlaceholder(std::wstring_view values)
     for (int n = 1; values.find(placeholder) != std::wstring_view::npos; ++n)
         placeholder = L"%id" + std::to_wstring(n) + L"%";
     return placeholder;
-}
-
-namespace {
-
-// The binding's message does not name the column, so it is added here.
-template <typename Value>
-Value GetColumn(const FBC::Row& row, const char* column)
-{
-    Value value{};
-    try {
-        row->Get(column, value);
-    } catch (const FBC::Exception& error) {
-        throw std::runtime_error(std::string("column ") + column + ": " + error.what());
-    }
-    return value;
-}
-
 }
 
 std::int32_t GetInt32(const FBC::Row& row, const char* column)
@@ -96,6 +77,15 @@ bool CdbLoggers::QueryRows(const RowReader& readRow, bool firstRowOnly)
         LogException(error);
     }
     return ran;
+}
+
+std::int32_t CdbLoggers::InsertRow(const char* procedure, const wchar_t* table, const wchar_t* columns,
+                                  const std::wstring& values, bool commit)
+{
+    const std::wstring placeholder = cdbloggers::IdPlaceholder(values);
+    m_query = std::wstring(L"insert into ") + table + L" (ID, " + columns + L") values (" + placeholder + L", " +
+              values + L")";
+    return InsertWithNewId(procedure, m_query, placeholder, commit);
 }
 
 bool CdbLoggers::Require(bool condition, const wchar_t* message)

@@ -235,6 +235,10 @@ private:
     static CDBUserDescr ReadUserRow(const FBC::Row& row);
     static CDBGroupDescr ReadGroupRow(const FBC::Row& row);
 
+    // Runs "insert into <table> (ID, <columns>) values (<id>, <values>)" with the id that `procedure` draws
+    // (InsertWithNewId); the statement is left in the query text. Returns the id, or 0 on failure.
+    std::int32_t InsertRow(const char* procedure, const wchar_t* table, const wchar_t* columns,
+                           const std::wstring& values, bool commit);
     // Formats `time` as a quoted UTC literal into `literal`; logs at level 3 and answers false when it lies
     // outside the range of database timestamps.
     bool RequireTime(CTime time, std::wstring& literal);

@@ -12,13 +12,14 @@
 #include <stdexcept>
 #include <string>
 
+using cdbloggers::GetColumn;
 using cdbloggers::GetInt16;
 using cdbloggers::GetInt32;
 using cdbloggers::GetText;
 using cdbloggers::GetTime;
-using cdbloggers::IdPlaceholder;
 using cdbloggers::Number;
 using cdbloggers::Quoted;
+using cdbloggers::ReadColumn;
 
 namespace {
 
@@ -28,26 +29,6 @@ const wchar_t kUnknownException[] = L"Unknown exception has been caught...";
 // Every value is bound, so DATA keeps all its bits (the engine's parsing of a literal loses the last ones) and
 // the one text stays prepared from value to value.
 const wchar_t kInsertArchRecord[] = L"insert into ARCHDATA (PARAM_ID, DATETIME, STATE, DATA) values (?, ?, ?, ?)";
-
-double GetDouble(const FBC::Row& row, const char* column)
-{
-    double value = 0.0;
-    try {
-        row->Get(column, value);
-    } catch (const FBC::Exception& error) {
-        throw std::runtime_error(std::string("column ") + column + ": " + error.what());
-    }
-    return value;
-}
-
-bool IsNull(const FBC::Row& row, const char* column)
-{
-    try {
-        return row->IsNull(column);
-    } catch (const FBC::Exception& error) {
-        throw std::runtime_error(std::string("column ") + column + ": " + error.what());
-    }
-}
 
 }
 
@@ -64,7 +45,7 @@ CDBArchRecord CdbLoggers::ReadArchRow(const FBC::Row& row)
     record.m_paramId = GetInt32(row, "PARAM_ID");
     record.m_dateTime = GetTime(row, "DATETIME");
     record.m_state = GetInt16(row, "STATE");
-    record.m_data = GetDouble(row, "DATA");
+    record.m_data = GetColumn<double>(row, "DATA");
     return record;
 }
 
@@ -90,19 +71,17 @@ CDBDeviceEventRecord CdbLoggers::ReadDeviceEventRow(const FBC::Row& row)
 
 std::wstring CdbLoggers::ReadEventText(const FBC::Row& row)
 {
-    if (IsNull(row, "TEXT"))
+    if (ReadColumn("TEXT", [&row] { return row->IsNull("TEXT"); }))
         return std::wstring();
     // The list query holds the connection's lock while it walks the rows, so the blob is read in one piece.
     FBC::Blob blob = m_fbc.CreateBlob(false);
     if (!blob)
         throw std::runtime_error("column TEXT: no blob can be made on the read transaction");
     std::string bytes;
-    try {
+    ReadColumn("TEXT", [&row, &blob, &bytes] {
         row->Get("TEXT", blob);
         blob->Load(bytes);
-    } catch (const FBC::Exception& error) {
-        throw std::runtime_error(std::string("column TEXT: ") + error.what());
-    }
+    });
     bytes.resize(std::min(bytes.find('\0'), bytes.size()));
     return CharacterSetConvertTool::ToWide(bytes);
 }
@@ -116,9 +95,7 @@ bool CdbLoggers::GetHosts(CDBRowList<CDBHostDescr>& hosts)
 std::int32_t CdbLoggers::AddHost(const CDBHostDescr& host)
 {
     const std::wstring values = Quoted(host.m_text) + L", " + Quoted(host.m_ip);
-    const std::wstring placeholder = IdPlaceholder(values);
-    m_query = L"insert into HOST (ID, TEXT, IP) values (" + placeholder + L", " + values + L")";
-    return InsertWithNewId("SP_GEN_HOST_ID", m_query, placeholder, true);
+    return InsertRow("SP_GEN_HOST_ID", L"HOST", L"TEXT, IP", values, true);
 }
 
 std::int32_t CdbLoggers::UpdateHost(const CDBHostDescr& host)

@@ -10,7 +10,6 @@
 using cdbloggers::GetInt32;
 using cdbloggers::GetText;
 using cdbloggers::GetTime;
-using cdbloggers::IdPlaceholder;
 using cdbloggers::Number;
 using cdbloggers::Quoted;
 
@@ -118,9 +117,7 @@ bool CdbLoggers::GetLabels(CDBLabelDescrList& labels)
 std::int32_t CdbLoggers::AddLabel(const CDBLabelDescr& label)
 {
     const std::wstring values = Quoted(label.m_label);
-    const std::wstring placeholder = IdPlaceholder(values);
-    m_query = L"insert into LABEL (ID, LABEL) values (" + placeholder + L", " + values + L")";
-    return InsertWithNewId("SP_GEN_LABEL_ID", m_query, placeholder, true);
+    return InsertRow("SP_GEN_LABEL_ID", L"LABEL", L"LABEL", values, true);
 }
 
 bool CdbLoggers::DeleteLabel(std::int32_t id)
@@ -134,10 +131,8 @@ std::int32_t CdbLoggers::AddDeviceType(const CDBDeviceTypeDescr& type)
     const std::wstring values = Quoted(type.m_devName) + L", " + Quoted(type.m_devVers) + L", " +
                                 Number(type.m_protocolVers) + L", " + Number(type.m_hasVars) + L", " +
                                 Number(type.m_hasTemplate);
-    const std::wstring placeholder = IdPlaceholder(values);
-    m_query = L"insert into SUPDEVTYPE (ID, DEV_NAME, DEV_VERS, PROTOCOL_VERS, HAS_VARS, HAS_TEMPLATE) values (" +
-              placeholder + L", " + values + L")";
-    return InsertWithNewId("SP_GEN_SUPDEVTYPE_ID", m_query, placeholder, false);
+    return InsertRow("SP_GEN_SUPDEVTYPE_ID", L"SUPDEVTYPE",
+                     L"DEV_NAME, DEV_VERS, PROTOCOL_VERS, HAS_VARS, HAS_TEMPLATE", values, false);
 }
 
 std::int32_t CdbLoggers::UpdateDeviceType(const CDBDeviceTypeDescr& type)
@@ -204,10 +199,7 @@ std::int32_t CdbLoggers::AddDevice(const CDBDeviceDescr& device)
 {
     const std::wstring values = Number(device.m_devTypeId) + L", " + Quoted(device.m_serialNo) + L", " +
                                 Number(device.m_state) + L", " + Number(device.m_hasLogic);
-    const std::wstring placeholder = IdPlaceholder(values);
-    m_query = L"insert into DEVICE (ID, DEV_TYPE_ID, SERIAL_NO, STATE, HAS_LOGIC) values (" + placeholder + L", " +
-              values + L")";
-    return InsertWithNewId("SP_GEN_DEVICE_ID", m_query, placeholder, true);
+    return InsertRow("SP_GEN_DEVICE_ID", L"DEVICE", L"DEV_TYPE_ID, SERIAL_NO, STATE, HAS_LOGIC", values, true);
 }
 
 std::int32_t CdbLoggers::UpdateDevice(const CDBDeviceDescr& device)
@@ -261,10 +253,8 @@ std::int32_t CdbLoggers::AddDeviceLabel(const CDBDeviceLabelDescr& link)
         return 0;
     const std::wstring values = Number(link.m_deviceId) + L", " + Number(link.m_labelId) + L", " +
                                 Number(link.m_isActive) + L", " + beginTime + L", " + endTime;
-    const std::wstring placeholder = IdPlaceholder(values);
-    m_query = L"insert into DEVICELABEL (ID, DEVICE_ID, LABEL_ID, ISACTIVE, BEGIN_TIME, END_TIME) values (" +
-              placeholder + L", " + values + L")";
-    return InsertWithNewId("SP_GEN_DEVICELABEL_ID", m_query, placeholder, true);
+    return InsertRow("SP_GEN_DEVICELABEL_ID", L"DEVICELABEL",
+                     L"DEVICE_ID, LABEL_ID, ISACTIVE, BEGIN_TIME, END_TIME", values, true);
 }
 
 std::int32_t CdbLoggers::UpdateDeviceLabel(const CDBDeviceLabelDescr& link)
@@ -305,10 +295,8 @@ std::int32_t CdbLoggers::AddDevVar(const CDBDevVarDescr& variable)
                                 Quoted(variable.m_varName) + L", " + Number(variable.m_varType) + L", " +
                                 Number(variable.m_varSize) + L", " + Number(variable.m_varAddr) + L", " +
                                 Number(variable.m_writable);
-    const std::wstring placeholder = IdPlaceholder(values);
-    m_query = L"insert into DEVVAR (ID, DEVTYPE_ID, SHOWTEXT, VARNAME, VARTYPE, VARSIZE, VARADDR, WRITABLE) values (" +
-              placeholder + L", " + values + L")";
-    return InsertWithNewId("SP_GEN_DEVVAR_ID", m_query, placeholder, true);
+    return InsertRow("SP_GEN_DEVVAR_ID", L"DEVVAR",
+                     L"DEVTYPE_ID, SHOWTEXT, VARNAME, VARTYPE, VARSIZE, VARADDR, WRITABLE", values, true);
 }
 
 std::int32_t CdbLoggers::UpdateDevVar(const CDBDevVarDescr& variable)

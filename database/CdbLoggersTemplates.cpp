@@ -8,20 +8,50 @@
 using cdbloggers::GetInt32;
 using cdbloggers::GetText;
 using cdbloggers::GetTime;
-using cdbloggers::IdPlaceholder;
 using cdbloggers::Number;
 using cdbloggers::Quoted;
+
+namespace {
+
+// DEVTEMPLATE and DEVICELOGIC share every column but the owner, DEVTYPE_ID or DEVICE_ID, which the callers add.
+// `Parameter` is CDBDevTemplateDescr or CDBDevLogicDescr.
+
+template <typename Parameter>
+void ReadParameterColumns(const FBC::Row& row, Parameter& parameter)
+{
+    parameter.m_devVarId = GetInt32(row, "DEVVAR_ID");
+    parameter.m_devVarIndex = GetInt32(row, "DEVVAR_INDEX");
+    parameter.m_measUnitId = GetInt32(row, "MEASUNIT_ID");
+    parameter.m_archival = GetInt32(row, "ARCHIVAL");
+    parameter.m_showText = GetText(row, "SHOWTEXT");
+}
+
+// The values of "DEVVAR_ID, DEVVAR_INDEX, MEASUNIT_ID, SHOWTEXT, ARCHIVAL".
+template <typename Parameter>
+std::wstring ParameterValues(const Parameter& parameter)
+{
+    return Number(parameter.m_devVarId) + L", " + Number(parameter.m_devVarIndex) + L", " +
+           Number(parameter.m_measUnitId) + L", " + Quoted(parameter.m_showText) + L", " +
+           Number(parameter.m_archival);
+}
+
+// The assignments of an update, from DEVVAR_ID to ARCHIVAL.
+template <typename Parameter>
+std::wstring ParameterAssignments(const Parameter& parameter)
+{
+    return L"DEVVAR_ID = " + Number(parameter.m_devVarId) + L", DEVVAR_INDEX = " +
+           Number(parameter.m_devVarIndex) + L", MEASUNIT_ID = " + Number(parameter.m_measUnitId) +
+           L", SHOWTEXT = " + Quoted(parameter.m_showText) + L", ARCHIVAL = " + Number(parameter.m_archival);
+}
+
+}
 
 CDBDevTemplateDescr CdbLoggers::ReadDevTemplateRow(const FBC::Row& row)
 {
     CDBDevTemplateDescr devTemplate;
     devTemplate.m_id = GetInt32(row, "ID");
     devTemplate.m_devTypeId = GetInt32(row, "DEVTYPE_ID");
-    devTemplate.m_devVarId = GetInt32(row, "DEVVAR_ID");
-    devTemplate.m_devVarIndex = GetInt32(row, "DEVVAR_INDEX");
-    devTemplate.m_measUnitId = GetInt32(row, "MEASUNIT_ID");
-    devTemplate.m_archival = GetInt32(row, "ARCHIVAL");
-    devTemplate.m_showText = GetText(row, "SHOWTEXT");
+    ReadParameterColumns(row, devTemplate);
     return devTemplate;
 }
 
@@ -30,11 +60,7 @@ CDBDevLogicDescr CdbLoggers::ReadDevLogicRow(const FBC::Row& row)
     CDBDevLogicDescr logic;
     logic.m_id = GetInt32(row, "ID");
     logic.m_deviceId = GetInt32(row, "DEVICE_ID");
-    logic.m_devVarId = GetInt32(row, "DEVVAR_ID");
-    logic.m_devVarIndex = GetInt32(row, "DEVVAR_INDEX");
-    logic.m_measUnitId = GetInt32(row, "MEASUNIT_ID");
-    logic.m_archival = GetInt32(row, "ARCHIVAL");
-    logic.m_showText = GetText(row, "SHOWTEXT");
+    ReadParameterColumns(row, logic);
     return logic;
 }
 
@@ -55,22 +81,15 @@ bool CdbLoggers::GetDevTemplates(std::int32_t typeId, CDBRowList<CDBDevTemplateD
 
 std::int32_t CdbLoggers::AddDevTemplate(const CDBDevTemplateDescr& devTemplate)
 {
-    const std::wstring values = Number(devTemplate.m_devTypeId) + L", " + Number(devTemplate.m_devVarId) + L", " +
-                                Number(devTemplate.m_devVarIndex) + L", " + Number(devTemplate.m_measUnitId) +
-                                L", " + Quoted(devTemplate.m_showText) + L", " + Number(devTemplate.m_archival);
-    const std::wstring placeholder = IdPlaceholder(values);
-    m_query = L"insert into DEVTEMPLATE (ID, DEVTYPE_ID, DEVVAR_ID, DEVVAR_INDEX, MEASUNIT_ID, SHOWTEXT, ARCHIVAL) "
-              L"values (" + placeholder + L", " + values + L")";
-    return InsertWithNewId("SP_GEN_DEVTEMPLATE_ID", m_query, placeholder, true);
+    return InsertRow("SP_GEN_DEVTEMPLATE_ID", L"DEVTEMPLATE",
+                     L"DEVTYPE_ID, DEVVAR_ID, DEVVAR_INDEX, MEASUNIT_ID, SHOWTEXT, ARCHIVAL",
+                     Number(devTemplate.m_devTypeId) + L", " + ParameterValues(devTemplate), true);
 }
 
 std::int32_t CdbLoggers::UpdateDevTemplate(const CDBDevTemplateDescr& devTemplate)
 {
-    m_query = L"update DEVTEMPLATE set DEVTYPE_ID = " + Number(devTemplate.m_devTypeId) + L", DEVVAR_ID = " +
-              Number(devTemplate.m_devVarId) + L", DEVVAR_INDEX = " + Number(devTemplate.m_devVarIndex) +
-              L", MEASUNIT_ID = " + Number(devTemplate.m_measUnitId) + L", SHOWTEXT = " +
-              Quoted(devTemplate.m_showText) + L", ARCHIVAL = " + Number(devTemplate.m_archival) + L" where ID = " +
-              Number(devTemplate.m_id);
+    m_query = L"update DEVTEMPLATE set DEVTYPE_ID = " + Number(devTemplate.m_devTypeId) + L", " +
+              ParameterAssignments(devTemplate) + L" where ID = " + Number(devTemplate.m_id);
     return ExecuteSql(m_query, true) ? devTemplate.m_id : 0;
 }
 
@@ -88,21 +107,15 @@ bool CdbLoggers::GetDevLogics(std::int32_t deviceId, CDBRowList<CDBDevLogicDescr
 
 std::int32_t CdbLoggers::AddDevLogic(const CDBDevLogicDescr& logic, bool commit)
 {
-    const std::wstring values = Number(logic.m_deviceId) + L", " + Number(logic.m_devVarId) + L", " +
-                                Number(logic.m_devVarIndex) + L", " + Number(logic.m_measUnitId) + L", " +
-                                Quoted(logic.m_showText) + L", " + Number(logic.m_archival);
-    const std::wstring placeholder = IdPlaceholder(values);
-    m_query = L"insert into DEVICELOGIC (ID, DEVICE_ID, DEVVAR_ID, DEVVAR_INDEX, MEASUNIT_ID, SHOWTEXT, ARCHIVAL) "
-              L"values (" + placeholder + L", " + values + L")";
-    return InsertWithNewId("SP_GEN_DEVICELOGIC_ID", m_query, placeholder, commit);
+    return InsertRow("SP_GEN_DEVICELOGIC_ID", L"DEVICELOGIC",
+                     L"DEVICE_ID, DEVVAR_ID, DEVVAR_INDEX, MEASUNIT_ID, SHOWTEXT, ARCHIVAL",
+                     Number(logic.m_deviceId) + L", " + ParameterValues(logic), commit);
 }
 
 std::int32_t CdbLoggers::UpdateDevLogic(const CDBDevLogicDescr& logic, bool commit)
 {
-    m_query = L"update DEVICELOGIC set DEVICE_ID = " + Number(logic.m_deviceId) + L", DEVVAR_ID = " +
-              Number(logic.m_devVarId) + L", DEVVAR_INDEX = " + Number(logic.m_devVarIndex) + L", MEASUNIT_ID = " +
-              Number(logic.m_measUnitId) + L", SHOWTEXT = " + Quoted(logic.m_showText) + L", ARCHIVAL = " +
-              Number(logic.m_archival) + L" where ID = " + Number(logic.m_id);
+    m_query = L"update DEVICELOGIC set DEVICE_ID = " + Number(logic.m_deviceId) + L", " +
+              ParameterAssignments(logic) + L" where ID = " + Number(logic.m_id);
     return ExecuteSql(m_query, commit) ? logic.m_id : 0;
 }
 

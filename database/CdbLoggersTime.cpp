@@ -5,20 +5,13 @@
 #include "dbclient/values/FBCException.h"
 #include "dbclient/values/TimestampConversions.h"
 
-#include <stdexcept>
 #include <string>
 
 namespace cdbloggers {
 
 CTime GetTime(const FBC::Row& row, const char* column)
 {
-    FBC::Timestamp value;
-    try {
-        row->Get(column, value);
-    } catch (const FBC::Exception& error) {
-        throw std::runtime_error(std::string("column ") + column + ": " + error.what());
-    }
-    return TimestampToCTime(value);
+    return TimestampToCTime(GetColumn<FBC::Timestamp>(row, column));
 }
 
 bool QuotedTime(CTime time, std::wstring& literal)

@@ -8,7 +8,6 @@
 using cdbloggers::GetInt16;
 using cdbloggers::GetInt32;
 using cdbloggers::GetText;
-using cdbloggers::IdPlaceholder;
 using cdbloggers::Number;
 using cdbloggers::Quoted;
 
@@ -54,9 +53,7 @@ std::int32_t CdbLoggers::AddAction(const CDBActionDescr& action)
 {
     const std::wstring values =
         Quoted(action.m_name) + L", " + Quoted(action.m_text) + L", " + Number(action.m_autorized);
-    const std::wstring placeholder = IdPlaceholder(values);
-    m_query = L"insert into ACTIONS (ID, NAME, TEXT, AUTORIZED) values (" + placeholder + L", " + values + L")";
-    return InsertWithNewId("SP_GEN_ACTIONS_ID", m_query, placeholder, true);
+    return InsertRow("SP_GEN_ACTIONS_ID", L"ACTIONS", L"NAME, TEXT, AUTORIZED", values, true);
 }
 
 bool CdbLoggers::GetUsers(CDBUserDescrList& users)
@@ -71,10 +68,8 @@ std::int32_t CdbLoggers::AddUser(const CDBUserDescr& user, const std::wstring& p
         return 0;
     const std::wstring values = Quoted(user.m_firstName) + L", " + Quoted(user.m_secondName) + L", " +
                                 Quoted(user.m_lastName) + L", " + Quoted(passwordCode);
-    const std::wstring placeholder = IdPlaceholder(values);
-    m_query = L"insert into USERS (ID, ISGROUP, FIRSTNAME, SECONDNAME, LASTNAME, PWDCODE) values (" + placeholder +
-              L", 0, " + values + L")";
-    return InsertWithNewId("SP_GEN_USERS_ID", m_query, placeholder, true);
+    return InsertRow("SP_GEN_USERS_ID", L"USERS", L"ISGROUP, FIRSTNAME, SECONDNAME, LASTNAME, PWDCODE",
+                     L"0, " + values, true);
 }
 
 bool CdbLoggers::UpdateUser(const CDBUserDescr& user)
@@ -97,11 +92,8 @@ std::int32_t CdbLoggers::AddGroup(const CDBGroupDescr& group)
 {
     if (!Require(!group.m_name.empty(), kNoGroupName))
         return 0;
-    const std::wstring values = Quoted(group.m_name);
-    const std::wstring placeholder = IdPlaceholder(values);
-    m_query = L"insert into USERS (ID, ISGROUP, FIRSTNAME, SECONDNAME, LASTNAME, PWDCODE) values (" + placeholder +
-              L", 1, '', '', " + values + L", '')";
-    return InsertWithNewId("SP_GEN_USERS_ID", m_query, placeholder, true);
+    return InsertRow("SP_GEN_USERS_ID", L"USERS", L"ISGROUP, FIRSTNAME, SECONDNAME, LASTNAME, PWDCODE",
+                     L"1, '', '', " + Quoted(group.m_name) + L", ''", true);
 }
 
 bool CdbLoggers::UpdateGroup(const CDBGroupDescr& group)

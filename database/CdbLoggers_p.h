@@ -2,9 +2,11 @@
 #pragma once
 
 #include "dbclient/FBCIRow.h"
+#include "dbclient/values/FBCException.h"
 #include "foundation/CTime.h"
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,29 @@ std::wstring Number(std::int32_t value);
 // "%id%", or, when `values` holds that text, the first "%idN%" it does not hold, so that putting the new id in
 // place of the placeholder cannot change a value.
 std::wstring IdPlaceholder(std::wstring_view values);
+
+// Runs `read`, which reads `column` of a row. The binding's message does not name the column, so an exception of
+// the binding becomes std::runtime_error naming it.
+template <typename Read>
+auto ReadColumn(const char* column, Read read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const FBC::Exception& error) {
+        throw std::runtime_error(std::string("column ") + column + ": " + error.what());
+    }
+}
+
+// A column by name as `Value`; a NULL column reads as `Value{}`. Throws as ReadColumn.
+template <typename Value>
+Value GetColumn(const FBC::Row& row, const char* column)
+{
+    return ReadColumn(column, [&row, column] {
+        Value value{};
+        row->Get(column, value);
+        return value;
+    });
+}
 
 // Columns by name; a NULL column reads as 0 or empty. A column the row lacks or cannot convert throws
 // std::runtime_error naming the column.
