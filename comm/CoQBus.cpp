@@ -237,29 +237,46 @@ std::uint8_t CoQBus::ReceiveMoreRecords(std::uint8_t address, std::uint32_t firs
     return result;
 }
 
-std::uint8_t CoQBus::ReceiveMoreArchive(std::uint8_t address, std::span<std::uint8_t> buffer)
+std::uint8_t CoQBus::ReceiveMoreRecorded(std::uint8_t address, std::span<std::uint8_t> buffer)
 {
     const std::uint8_t result = ReceiveMore(buffer);
     if (result != RES_OK)
         RecordFailure(address, result);
     return result;
+}
+
+std::uint8_t CoQBus::ReceiveMoreArchive(std::uint8_t address, std::span<std::uint8_t> buffer)
+{
+    return ReceiveMoreRecorded(address, buffer);
 }
 
 std::uint8_t CoQBus::ReceiveMoreStructure(std::uint8_t address, std::uint16_t wordA, std::span<std::uint8_t> buffer)
 {
     m_query.m_request.m_wordA = wordA;
-    const std::uint8_t result = ReceiveMore(buffer);
-    if (result != RES_OK)
-        RecordFailure(address, result);
-    return result;
+    return ReceiveMoreRecorded(address, buffer);
 }
 
 std::uint8_t CoQBus::ReceiveMoreVarList(std::uint8_t address, std::uint16_t firstIndex, std::span<std::uint8_t> buffer)
 {
     m_query.m_request.m_word1 = firstIndex;
-    const std::uint8_t result = ReceiveMore(buffer);
-    if (result != RES_OK)
-        RecordFailure(address, result);
+    return ReceiveMoreRecorded(address, buffer);
+}
+
+std::uint8_t CoQBus::SendAndReceive()
+{
+    const std::uint8_t result = SendPacket();
+    return result == RES_OK ? ReceivePacket(nullptr) : result;
+}
+
+std::uint8_t CoQBus::SendAndReceive(std::span<std::uint8_t> buffer)
+{
+    const std::uint8_t result = SendPacket();
+    return result == RES_OK ? ReceiveInto(buffer) : result;
+}
+
+std::uint8_t CoQBus::RecordResult(std::uint8_t address, std::uint8_t result)
+{
+    result == RES_OK ? RecordSuccess(address) : RecordFailure(address, result);
     return result;
 }
 
@@ -553,14 +570,7 @@ std::uint8_t CoQBus::ChangeAddress(std::uint8_t oldAddress, std::uint8_t newAddr
     request.m_function = 0x21;
     request.m_data[0] = newAddress;
     request.m_dataLength = 1;
-    std::uint8_t result = SendPacket();
-    if (result == RES_OK)
-        result = ReceivePacket(nullptr);
-    if (result == RES_OK)
-        RecordSuccess(oldAddress);
-    else
-        RecordFailure(oldAddress, result);
-    return result;
+    return RecordResult(oldAddress, SendAndReceive());
 }
 
 template <typename Sum>

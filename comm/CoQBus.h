@@ -295,6 +295,17 @@ private:
     // Continues the trace line of one record with the outcome of its check.
     void TraceArchCheck(const CArchRecordCodec::CheckResult& check);
     std::uint8_t ReceiveMore(std::span<std::uint8_t> buffer);
+    // ReceiveMore; a result other than 1 is recorded as a failure of the address.
+    std::uint8_t ReceiveMoreRecorded(std::uint8_t address, std::span<std::uint8_t> buffer);
+    // SendPacket and, once it is sent, ReceivePacket without handler, or ReceiveInto `buffer`.
+    std::uint8_t SendAndReceive();
+    std::uint8_t SendAndReceive(std::span<std::uint8_t> buffer);
+    // RecordSuccess on 1, RecordFailure otherwise; returns `result`.
+    std::uint8_t RecordResult(std::uint8_t address, std::uint8_t result);
+    // Connects the device and looks `name` up in its map: `index` when the device reads by index and the map
+    // has one for the name, else `memAddress` (both start absent). 1 when found; else the result to return.
+    std::uint8_t FindVariable(std::uint8_t address, const std::string& name, std::uint16_t& index,
+                              std::uint32_t& memAddress);
     std::uint8_t IdentifyWithKind(std::uint8_t address, std::uint32_t checksumKind, bool bigEndian);
     void StoreIdentity(CQBusDeviceEntry& device, std::span<const std::uint8_t> record);
     std::uint8_t SelectDevMap(CQBusDeviceEntry& device);

@@ -100,6 +100,17 @@ FBC::Timestamp FromDevDateTime(std::uint16_t day, std::uint32_t halfSeconds)
     return time;
 }
 
+// A request of function 0x24 in `mode` for the archive at `time`.
+void SetByTimeRequest(CQBusPacket& request, std::uint8_t address, std::uint8_t mode, const FBC::Timestamp& time)
+{
+    const DevDateTime dateTime = ToDevDateTime(time);
+    request.m_address = address;
+    request.m_function = kFunctionByTime;
+    request.m_mode = mode;
+    request.m_dateDay = dateTime.day;
+    request.m_dateHalfSeconds = dateTime.halfSeconds;
+}
+
 // "%d.%m.%Y %H:%M:%S"
 std::wstring TimeText(const FBC::Timestamp& time)
 {
@@ -130,23 +141,6 @@ void SetScaling(CArchFieldDescr& field, std::uint8_t scaling)
     field.m_divisorExponent = scaling & 0x0F;
     field.m_multiplierExponent = static_cast<std::int8_t>(static_cast<std::int8_t>(scaling) >> 4);
 }
-
-// Restores the bus's discard-after-reply flag when a batch ends, however it ends.
-class DiscardOffScope
-{
-public:
-    explicit DiscardOffScope(CoQBus& bus) : m_bus(bus), m_saved(bus.GetDiscardAfterReply())
-    {
-        bus.SetDiscardAfterReply(false);
-    }
-    ~DiscardOffScope() { m_bus.SetDiscardAfterReply(m_saved); }
-    DiscardOffScope(const DiscardOffScope&) = delete;
-    DiscardOffScope& operator=(const DiscardOffScope&) = delete;
-
-private:
-    CoQBus& m_bus;
-    bool m_saved;
-};
 
 }  // namespace
 
@@ -416,9 +410,7 @@ std::uint8_t CoQBus::ReadArchGeometry(std::uint8_t address, CArchiveDescr& geome
         m_query.m_request.m_address = address;
         m_query.m_request.m_function = kFunctionGeometry;
         std::array<std::uint8_t, kGeometryReplyLength> bytes{};
-        result = SendPacket();
-        if (result == RES_OK)
-            result = ReceiveInto(bytes);
+        result = SendAndReceive(bytes);
         if (result == RES_OK && m_query.m_reply.m_dataLength < kGeometryReplyLength)
             result = RES_BAD_FORMAT;
         if (result == RES_OK) {
@@ -429,8 +421,7 @@ std::uint8_t CoQBus::ReadArchGeometry(std::uint8_t address, CArchiveDescr& geome
             geometry.m_recordCount = Little(bytes, 12, 4);
         }
     }
-    result == RES_OK ? RecordSuccess(address) : RecordFailure(address, result);
-    return result;
+    return RecordResult(address, result);
 }
 
 std::uint8_t CoQBus::ReadArchPeriod(std::uint8_t address, CArchiveDescr& geometry)
@@ -493,13 +484,10 @@ std::uint8_t CoQBus::ReadArchRecords(std::uint8_t address, std::uint32_t firstRe
         request.m_function = kFunctionRecords;
         request.m_recordNumber = firstRecordNumber;
         request.m_recordCount = count;
-        result = SendPacket();
-        if (result == RES_OK)
-            result = ReceiveInto(buffer);
+        result = SendAndReceive(buffer);
         count = result == RES_OK ? m_query.m_reply.m_recordCount : 0;
     }
-    result == RES_OK ? RecordSuccess(address) : RecordFailure(address, result);
-    return result;
+    return RecordResult(address, result);
 }
 
 std::uint32_t CoQBus::ReadArchRecordsByNumber(std::uint8_t address, std::uint32_t firstRecordNumber,
@@ -551,39 +539,20 @@ std::uint32_t CoQBus::ReadArchRecordsByNumber(std::uint8_t address, std::uint32_
 std::uint8_t CoQBus::RequestArchByTime(std::uint8_t address, const FBC::Timestamp& time, std::uint32_t count)
 {
     PrepareQuery(GetDevice(address));
-    const DevDateTime dateTime = ToDevDateTime(time);
-    CQBusPacket& request = m_query.m_request;
-    request.m_address = address;
-    request.m_function = kFunctionByTime;
-    request.m_mode = kModeRecords;
-    request.m_dateDay = dateTime.day;
-    request.m_dateHalfSeconds = dateTime.halfSeconds;
-    request.m_recordCount = count;
-    std::uint8_t result = SendPacket();
-    if (result == RES_OK)
-        result = ReceivePacket(nullptr);
-    result == RES_OK ? RecordSuccess(address) : RecordFailure(address, result);
-    return result;
+    SetByTimeRequest(m_query.m_request, address, kModeRecords, time);
+    m_query.m_request.m_recordCount = count;
+    return RecordResult(address, SendAndReceive());
 }
 
 std::uint8_t CoQBus::RequestArchStructure(std::uint8_t address, const FBC::Timestamp& time, std::uint16_t wordA,
                                           std::uint16_t wordB)
 {
     PrepareQuery(GetDevice(address));
-    const DevDateTime dateTime = ToDevDateTime(time);
     CQBusPacket& request = m_query.m_request;
-    request.m_address = address;
-    request.m_function = kFunctionByTime;
-    request.m_mode = kModeStructure;
-    request.m_dateDay = dateTime.day;
-    request.m_dateHalfSeconds = dateTime.halfSeconds;
+    SetByTimeRequest(request, address, kModeStructure, time);
     request.m_wordA = wordA;
     request.m_wordB = wordB;
-    std::uint8_t result = SendPacket();
-    if (result == RES_OK)
-        result = ReceivePacket(nullptr);
-    result == RES_OK ? RecordSuccess(address) : RecordFailure(address, result);
-    return result;
+    return RecordResult(address, SendAndReceive());
 }
 
 std::uint8_t CoQBus::ReadArchStructureV4(std::uint8_t address, const FBC::Timestamp& time, CArchiveDescr& geometry)

@@ -68,6 +68,40 @@ std::unique_ptr<CDevVar> MakeVariable(std::span<const std::uint8_t> entry, std::
     return variable;
 }
 
+// A request of `count` elements of `type` at `memAddress` (functions 0x02, 0x03 and their relatives).
+void SetMemoryRequest(CQBusPacket& request, std::uint8_t address, std::uint8_t function, std::uint32_t memAddress,
+                      std::uint8_t count, std::uint8_t type)
+{
+    request.m_address = address;
+    request.m_function = function;
+    request.m_memAddress = memAddress;
+    request.m_count = count;
+    request.m_type = type;
+}
+
+// A request of functions 0x25 to 0x27, which carry two words in place of a memory address.
+void SetWordsRequest(CQBusPacket& request, std::uint8_t address, std::uint8_t function, std::uint16_t word1,
+                     std::uint16_t word2)
+{
+    request.m_address = address;
+    request.m_function = function;
+    request.m_word1 = word1;
+    request.m_word2 = word2;
+}
+
+// Data of `size` bytes that a write request can carry and `data` holds.
+bool FitsWriteData(std::size_t size, std::span<const std::uint8_t> data)
+{
+    return size != 0 && size <= CQBusPacket::kMaxData && data.size() >= size;
+}
+
+// The request carries the first `size` bytes of `data`, which holds at least that many.
+void SetRequestData(CQBusPacket& request, std::span<const std::uint8_t> data, std::size_t size)
+{
+    request.m_dataLength = static_cast<std::uint32_t>(size);
+    std::copy_n(data.begin(), size, request.m_data.begin());
+}
+
 // An integer of a parameter map that must fit one byte.
 bool ByteParameter(const CParameterMap& parameters, const char* key, std::uint8_t& value)
 {
@@ -145,17 +179,8 @@ std::uint8_t CoQBus::ReadMemory(std::uint8_t address, std::uint8_t function, std
     if (!FitsDataArea(count, type))
         return RES_BAD_PARAMS;
     PrepareQuery(GetDevice(address));
-    CQBusPacket& request = m_query.m_request;
-    request.m_address = address;
-    request.m_function = function;
-    request.m_memAddress = memAddress;
-    request.m_count = count;
-    request.m_type = type;
-    std::uint8_t result = SendPacket();
-    if (result == RES_OK)
-        result = ReceiveInto(buffer);
-    result == RES_OK ? RecordSuccess(address) : RecordFailure(address, result);
-    return result;
+    SetMemoryRequest(m_query.m_request, address, function, memAddress, count, type);
+    return RecordResult(address, SendAndReceive(buffer));
 }
 
 std::uint8_t CoQBus::WriteMemory(std::uint8_t address, std::uint8_t function, std::uint32_t memAddress,
@@ -164,22 +189,12 @@ std::uint8_t CoQBus::WriteMemory(std::uint8_t address, std::uint8_t function, st
     if (!IsValidAddress(address))
         return RES_BAD_ADDRESS;
     const std::size_t size = DataSize(count, type);
-    if (size == 0 || size > CQBusPacket::kMaxData || data.size() < size)
+    if (!FitsWriteData(size, data))
         return RES_BAD_PARAMS;
     PrepareQuery(GetDevice(address));
-    CQBusPacket& request = m_query.m_request;
-    request.m_address = address;
-    request.m_function = function;
-    request.m_memAddress = memAddress;
-    request.m_count = count;
-    request.m_type = type;
-    request.m_dataLength = static_cast<std::uint32_t>(size);
-    std::copy_n(data.begin(), size, request.m_data.begin());
-    std::uint8_t result = SendPacket();
-    if (result == RES_OK)
-        result = ReceivePacket(nullptr);
-    result == RES_OK ? RecordSuccess(address) : RecordFailure(address, result);
-    return result;
+    SetMemoryRequest(m_query.m_request, address, function, memAddress, count, type);
+    SetRequestData(m_query.m_request, data, size);
+    return RecordResult(address, SendAndReceive());
 }
 
 std::uint8_t CoQBus::WriteMemoryByElement(std::uint8_t address, std::uint8_t function, std::uint32_t memAddress,
@@ -195,22 +210,13 @@ std::uint8_t CoQBus::WriteMemoryByElement(std::uint8_t address, std::uint8_t fun
     std::uint8_t result = RES_UNKNOWN;
     for (std::uint32_t i = 0; i < count; ++i) {
         PrepareQuery(GetDevice(address));
-        CQBusPacket& request = m_query.m_request;
-        request.m_address = address;
-        request.m_function = function;
-        request.m_memAddress = memAddress + i * size;
-        request.m_count = 1;
-        request.m_type = type;
-        request.m_dataLength = size;
-        std::copy_n(data.begin() + i * size, size, request.m_data.begin());
-        result = SendPacket();
-        if (result == RES_OK)
-            result = ReceivePacket(nullptr);
+        SetMemoryRequest(m_query.m_request, address, function, memAddress + i * size, 1, type);
+        SetRequestData(m_query.m_request, data.subspan(i * size), size);
+        result = SendAndReceive();
         if (result != RES_OK)
             break;
     }
-    result == RES_OK ? RecordSuccess(address) : RecordFailure(address, result);
-    return result;
+    return RecordResult(address, result);
 }
 
 std::uint8_t CoQBus::ReadVarByIndex(std::uint8_t address, std::uint16_t index, std::uint16_t secondWord,
@@ -222,19 +228,12 @@ std::uint8_t CoQBus::ReadVarByIndex(std::uint8_t address, std::uint16_t index, s
     if (device.protocolVersion < kFirstIndexVersion)
         return RES_ERROR;
     PrepareQuery(device);
-    CQBusPacket& request = m_query.m_request;
-    request.m_address = address;
-    request.m_function = kFunctionReadByIndex;
-    request.m_word1 = index;
-    request.m_word2 = secondWord;
-    std::uint8_t result = SendPacket();
-    if (result == RES_OK)
-        result = ReceiveInto(buffer);
+    SetWordsRequest(m_query.m_request, address, kFunctionReadByIndex, index, secondWord);
+    std::uint8_t result = SendAndReceive(buffer);
     // The absent marker carries no data, so nothing was copied.
     if (result == RES_OK && m_query.m_reply.m_word1 == kAbsent && m_query.m_reply.m_word2 == kAbsent)
         result = RES_NOT_SUPPORTED;
-    result == RES_OK ? RecordSuccess(address) : RecordFailure(address, result);
-    return result;
+    return RecordResult(address, result);
 }
 
 std::uint8_t CoQBus::WriteVarByIndex(std::uint8_t address, std::uint16_t index, std::uint16_t secondWord,
@@ -256,33 +255,28 @@ std::uint8_t CoQBus::WriteByIndex(std::uint8_t address, std::uint16_t index, std
     if (!IsValidAddress(address))
         return RES_BAD_ADDRESS;
     const std::size_t size = DataSize(count, type);
-    if (size == 0 || size > CQBusPacket::kMaxData || data.size() < size)
+    if (!FitsWriteData(size, data))
         return RES_BAD_PARAMS;
     const CQBusDeviceEntry& device = GetDevice(address);
     if (device.protocolVersion < kFirstIndexVersion)
         return RES_ERROR;
     PrepareQuery(device);
     CQBusPacket& request = m_query.m_request;
-    request.m_address = address;
-    request.m_function = kFunctionWriteByIndex;
-    request.m_word1 = index;
-    request.m_word2 = secondWord;
+    SetWordsRequest(request, address, kFunctionWriteByIndex, index, secondWord);
     request.m_count = count;
     request.m_type = type;
-    request.m_dataLength = static_cast<std::uint32_t>(size);
-    std::copy_n(data.begin(), size, request.m_data.begin());
-    std::uint8_t result = SendPacket();
-    if (result == RES_OK)
-        result = ReceivePacket(nullptr);
+    SetRequestData(request, data, size);
+    std::uint8_t result = SendAndReceive();
     if (result == RES_OK && m_query.m_reply.m_word1 == kAbsent)
         result = RES_NOT_SUPPORTED;
-    result == RES_OK ? RecordSuccess(address) : RecordFailure(address, result);
-    return result;
+    return RecordResult(address, result);
 }
 
-std::uint8_t CoQBus::ReadVarByName(std::uint8_t address, const std::string& name, std::span<std::uint8_t> buffer,
-                                   std::uint8_t count, std::uint8_t type)
+std::uint8_t CoQBus::FindVariable(std::uint8_t address, const std::string& name, std::uint16_t& index,
+                                  std::uint32_t& memAddress)
 {
+    index = CDevVar::kNoIndex;
+    memAddress = CDevVar::kNoAddress;
     const std::uint8_t connected = ConnectDevice(address);
     if (connected != RES_OK)
         return connected;
@@ -290,35 +284,36 @@ std::uint8_t CoQBus::ReadVarByName(std::uint8_t address, const std::string& name
         return RES_NO_DEVMAP;
     const CDevMap& map = *m_currentDevMap;
     if (GetDevice(address).protocolVersion >= kFirstIndexVersion) {
-        const std::uint16_t index = map.GetIndexByName(name);
-        if (index != CDevVar::kNoIndex) {
-            // A reply larger than the variable the caller reads is refused like one larger than the buffer.
-            return ReadVarByIndex(address, index, 1, buffer.first(std::min(buffer.size(), DataSize(count, type))));
-        }
+        index = map.GetIndexByName(name);
+        if (index != CDevVar::kNoIndex)
+            return RES_OK;
     }
-    const std::uint32_t memAddress = map.GetAddressByName(name);
-    if (memAddress == CDevVar::kNoAddress)
-        return RES_BAD_VARIABLE;
+    memAddress = map.GetAddressByName(name);
+    return memAddress == CDevVar::kNoAddress ? RES_BAD_VARIABLE : RES_OK;
+}
+
+std::uint8_t CoQBus::ReadVarByName(std::uint8_t address, const std::string& name, std::span<std::uint8_t> buffer,
+                                   std::uint8_t count, std::uint8_t type)
+{
+    std::uint16_t index = 0;
+    std::uint32_t memAddress = 0;
+    if (const std::uint8_t found = FindVariable(address, name, index, memAddress); found != RES_OK)
+        return found;
+    // A reply larger than the variable the caller reads is refused like one larger than the buffer.
+    if (index != CDevVar::kNoIndex)
+        return ReadVarByIndex(address, index, 1, buffer.first(std::min(buffer.size(), DataSize(count, type))));
     return ReadMemory(address, kFunctionRead, memAddress, buffer, count, type);
 }
 
 std::uint8_t CoQBus::WriteVarByName(std::uint8_t address, const std::string& name,
                                     std::span<const std::uint8_t> data, std::uint8_t count, std::uint8_t type)
 {
-    const std::uint8_t connected = ConnectDevice(address);
-    if (connected != RES_OK)
-        return connected;
-    if (m_currentDevMap == nullptr)
-        return RES_NO_DEVMAP;
-    const CDevMap& map = *m_currentDevMap;
-    if (GetDevice(address).protocolVersion >= kFirstIndexVersion) {
-        const std::uint16_t index = map.GetIndexByName(name);
-        if (index != CDevVar::kNoIndex)
-            return WriteByIndex(address, index, 0, count, type, data);
-    }
-    const std::uint32_t memAddress = map.GetAddressByName(name);
-    if (memAddress == CDevVar::kNoAddress)
-        return RES_BAD_VARIABLE;
+    std::uint16_t index = 0;
+    std::uint32_t memAddress = 0;
+    if (const std::uint8_t found = FindVariable(address, name, index, memAddress); found != RES_OK)
+        return found;
+    if (index != CDevVar::kNoIndex)
+        return WriteByIndex(address, index, 0, count, type, data);
     return WriteMemoryByElement(address, kFunctionWrite, memAddress, data, count, type);
 }
 
@@ -352,16 +347,8 @@ std::uint8_t CoQBus::ReadVarListPart(std::uint8_t address, std::uint16_t firstIn
     if (!IsValidAddress(address))
         return RES_BAD_ADDRESS;
     PrepareQuery(GetDevice(address));
-    CQBusPacket& request = m_query.m_request;
-    request.m_address = address;
-    request.m_function = kFunctionReadVarList;
-    request.m_word1 = firstIndex;
-    request.m_word2 = count;
-    std::uint8_t result = SendPacket();
-    if (result == RES_OK)
-        result = buffer.empty() ? ReceivePacket(nullptr) : ReceiveInto(buffer);
-    result == RES_OK ? RecordSuccess(address) : RecordFailure(address, result);
-    return result;
+    SetWordsRequest(m_query.m_request, address, kFunctionReadVarList, firstIndex, count);
+    return RecordResult(address, buffer.empty() ? SendAndReceive() : SendAndReceive(buffer));
 }
 
 std::unique_ptr<CDevMap> CoQBus::ReadVarList(std::uint8_t address)
@@ -378,27 +365,27 @@ std::unique_ptr<CDevMap> CoQBus::ReadVarList(std::uint8_t address)
     if (result == RES_OK && m_query.m_reply.m_word1 == kAbsent)
         total = m_query.m_reply.m_word2;
 
-    // The list comes in several packets of one reply: none of them may be drained as stray bytes.
-    const bool discard = m_discardAfterReply;
-    m_discardAfterReply = false;
+    // The list comes in several packets of one reply.
     std::uint32_t next = 0;
-    if (result == RES_OK)
-        result = ReadVarListPart(address, 0, static_cast<std::uint16_t>(total), {});
-    while (result == RES_OK) {
-        const CQBusPacket& reply = m_query.m_reply;
-        if (reply.m_word1 == kAbsent && reply.m_word2 == kAbsent)
-            break;
-        const std::span<const std::uint8_t> data(reply.m_data.data(), reply.m_dataLength);
-        const std::size_t entries = data.size() / kVarListEntrySize;
-        for (std::size_t i = 0; i < entries; ++i)
-            map->AddVar(MakeVariable(data.subspan(i * kVarListEntrySize, kVarListEntrySize),
-                                     static_cast<std::uint16_t>(next + i)));
-        next += static_cast<std::uint32_t>(entries);
-        if (next >= total)
-            break;
-        result = ReceiveMoreVarList(address, static_cast<std::uint16_t>(next), {});
+    {
+        DiscardOffScope discardOff(*this);
+        if (result == RES_OK)
+            result = ReadVarListPart(address, 0, static_cast<std::uint16_t>(total), {});
+        while (result == RES_OK) {
+            const CQBusPacket& reply = m_query.m_reply;
+            if (reply.m_word1 == kAbsent && reply.m_word2 == kAbsent)
+                break;
+            const std::span<const std::uint8_t> data(reply.m_data.data(), reply.m_dataLength);
+            const std::size_t entries = data.size() / kVarListEntrySize;
+            for (std::size_t i = 0; i < entries; ++i)
+                map->AddVar(MakeVariable(data.subspan(i * kVarListEntrySize, kVarListEntrySize),
+                                         static_cast<std::uint16_t>(next + i)));
+            next += static_cast<std::uint32_t>(entries);
+            if (next >= total)
+                break;
+            result = ReceiveMoreVarList(address, static_cast<std::uint16_t>(next), {});
+        }
     }
-    m_discardAfterReply = discard;
 
     if (result == RES_OK && next != total)
         result = RES_BAD_FORMAT;

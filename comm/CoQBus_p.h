@@ -1,6 +1,7 @@
-// Text helpers shared by the source files of the QBus master.
+// Text helpers and the reply-batch scope shared by the source files of the QBus master.
 #pragma once
 
+#include "comm/CoQBus.h"
 #include "foundation/CharacterSetConvertTool.h"
 
 #include <cstdarg>
@@ -30,5 +31,23 @@ inline std::wstring Wide(const std::string& text)
 {
     return CharacterSetConvertTool::ToWide(text);
 }
+
+// Turns the bus's discard-after-reply off for a reply of several packets, none of which may be drained as
+// stray bytes, and restores the flag when the batch ends, however it ends.
+class DiscardOffScope
+{
+public:
+    explicit DiscardOffScope(CoQBus& bus) : m_bus(bus), m_saved(bus.GetDiscardAfterReply())
+    {
+        bus.SetDiscardAfterReply(false);
+    }
+    ~DiscardOffScope() { m_bus.SetDiscardAfterReply(m_saved); }
+    DiscardOffScope(const DiscardOffScope&) = delete;
+    DiscardOffScope& operator=(const DiscardOffScope&) = delete;
+
+private:
+    CoQBus& m_bus;
+    bool m_saved;
+};
 
 }
