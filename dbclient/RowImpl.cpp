@@ -33,6 +33,13 @@ int TypeCode(const XSQLVAR& var) { return var.sqltype & ~1; }
 bool IsNullable(const XSQLVAR& var) { return (var.sqltype & 1) != 0; }
 size_t Length(const XSQLVAR& var) { return static_cast<size_t>(std::max<ISC_SHORT>(var.sqllen, 0)); }
 
+// A column that only one SQL type can hold; any other is refused as incompatible with `kind`.
+void RequireType(const char* context, const XSQLVAR& var, int code, ValueKind kind) {
+  if (TypeCode(var) != code) {
+    throw WrongTypeImpl(context, var.sqltype, kind, kIncompatible);
+  }
+}
+
 // Bytes of a column's value buffer; 0 for a type the row does not handle. A fixed-size type never gets less
 // than the length the engine described, since the engine writes that many bytes.
 size_t BufferBytes(const XSQLVAR& var) {
@@ -477,9 +484,7 @@ void RowImpl::SetBool(int col, bool value) {
 
 void RowImpl::SetTimestamp(int col, const FBC::Timestamp& value) {
   XSQLVAR& var = Column(kSetContext, col);
-  if (TypeCode(var) != SQL_TIMESTAMP) {
-    throw WrongTypeImpl(kSetContext, var.sqltype, ValueKind::Timestamp, kIncompatible);
-  }
+  RequireType(kSetContext, var, SQL_TIMESTAMP, ValueKind::Timestamp);
   const FBC::EncodedTimestamp encoded = FBC::EncodeTimestamp(value);
   ISC_TIMESTAMP stored{encoded.date, encoded.time};
   Store(var, stored);
@@ -488,27 +493,21 @@ void RowImpl::SetTimestamp(int col, const FBC::Timestamp& value) {
 
 void RowImpl::SetDate(int col, const FBC::Date& value) {
   XSQLVAR& var = Column(kSetContext, col);
-  if (TypeCode(var) != SQL_TYPE_DATE) {
-    throw WrongTypeImpl(kSetContext, var.sqltype, ValueKind::Date, kIncompatible);
-  }
+  RequireType(kSetContext, var, SQL_TYPE_DATE, ValueKind::Date);
   Store(var, static_cast<ISC_DATE>(FBC::EncodeDate(value)));
   MarkSet(var, col);
 }
 
 void RowImpl::SetTime(int col, const FBC::Time& value) {
   XSQLVAR& var = Column(kSetContext, col);
-  if (TypeCode(var) != SQL_TYPE_TIME) {
-    throw WrongTypeImpl(kSetContext, var.sqltype, ValueKind::Time, kIncompatible);
-  }
+  RequireType(kSetContext, var, SQL_TYPE_TIME, ValueKind::Time);
   Store(var, static_cast<ISC_TIME>(value.TimeValue()));
   MarkSet(var, col);
 }
 
 void RowImpl::SetDBKey(int col, const FBC::DBKey& value) {
   XSQLVAR& var = Column(kSetContext, col);
-  if (TypeCode(var) != SQL_TEXT) {
-    throw WrongTypeImpl(kSetContext, var.sqltype, ValueKind::DBKey, kIncompatible);
-  }
+  RequireType(kSetContext, var, SQL_TEXT, ValueKind::DBKey);
   // Refused, with nothing copied, unless the key is exactly as long as the column.
   value.GetKey(var.sqldata, var.sqllen);
   MarkSet(var, col);
@@ -516,9 +515,7 @@ void RowImpl::SetDBKey(int col, const FBC::DBKey& value) {
 
 void RowImpl::SetBlob(int col, FBC::IBlob& blob) {
   XSQLVAR& var = Column(kSetContext, col);
-  if (TypeCode(var) != SQL_BLOB) {
-    throw WrongTypeImpl(kSetContext, var.sqltype, ValueKind::Blob, kIncompatible);
-  }
+  RequireType(kSetContext, var, SQL_BLOB, ValueKind::Blob);
   ISC_QUAD id{};
   ToImpl(blob).GetId(&id);
   Store(var, id);
@@ -639,9 +636,7 @@ bool RowImpl::Get(int col, FBC::Blob& value) {
   if (var == nullptr) {
     return true;
   }
-  if (TypeCode(*var) != SQL_BLOB) {
-    throw WrongTypeImpl(kGetContext, var->sqltype, ValueKind::Blob, kIncompatible);
-  }
+  RequireType(kGetContext, *var, SQL_BLOB, ValueKind::Blob);
   const ISC_QUAD id = Load<ISC_QUAD>(*var);
   ToImpl(*value.get()).SetId(&id);
   return false;
@@ -653,9 +648,7 @@ bool RowImpl::Get(int col, FBC::DBKey& value) {
   if (var == nullptr) {
     return true;
   }
-  if (TypeCode(*var) != SQL_TEXT) {
-    throw WrongTypeImpl(kGetContext, var->sqltype, ValueKind::DBKey, kIncompatible);
-  }
+  RequireType(kGetContext, *var, SQL_TEXT, ValueKind::DBKey);
   value.SetKey(var->sqldata, var->sqllen);
   return false;
 }
@@ -666,9 +659,7 @@ bool RowImpl::Get(int col, FBC::Time& value) {
   if (var == nullptr) {
     return true;
   }
-  if (TypeCode(*var) != SQL_TYPE_TIME) {
-    throw WrongTypeImpl(kGetContext, var->sqltype, ValueKind::Time, kIncompatible);
-  }
+  RequireType(kGetContext, *var, SQL_TYPE_TIME, ValueKind::Time);
   value.SetTime(static_cast<int32_t>(Load<ISC_TIME>(*var)));
   return false;
 }
@@ -688,9 +679,7 @@ bool RowImpl::Get(int col, FBC::Date& value) {
   if (var == nullptr) {
     return true;
   }
-  if (TypeCode(*var) != SQL_TYPE_DATE) {
-    throw WrongTypeImpl(kGetContext, var->sqltype, ValueKind::Date, kIncompatible);
-  }
+  RequireType(kGetContext, *var, SQL_TYPE_DATE, ValueKind::Date);
   value = FBC::DecodeDate(Load<ISC_DATE>(*var));
   return false;
 }
@@ -701,9 +690,7 @@ bool RowImpl::Get(int col, FBC::Timestamp& value) {
   if (var == nullptr) {
     return true;
   }
-  if (TypeCode(*var) != SQL_TIMESTAMP) {
-    throw WrongTypeImpl(kGetContext, var->sqltype, ValueKind::Timestamp, kIncompatible);
-  }
+  RequireType(kGetContext, *var, SQL_TIMESTAMP, ValueKind::Timestamp);
   const ISC_TIMESTAMP stored = Load<ISC_TIMESTAMP>(*var);
   value = FBC::DecodeTimestamp(FBC::EncodedTimestamp{stored.timestamp_date, stored.timestamp_time});
   return false;
