@@ -18,6 +18,26 @@ const wchar_t* const kUnknownException = L"Unknown exception has been caught..."
 // The largest segment a blob reads or writes at once.
 constexpr std::int32_t kMaxSegmentBytes = 65535;
 
+// Logs the exception being handled at level 3: its text, or `unknown` for one that is no std::exception. Called
+// only inside a catch block.
+void LogCaught(CLoggable& log, const std::wstring& unknown = kUnknownException)
+{
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        log.LogBoth(3, CharacterSetConvertTool::ToWide(error.what()));
+    } catch (...) {
+        log.LogBoth(3, unknown);
+    }
+}
+
+// Runs the query on a new statement and fetches its first row; false when the query fails or gives no row.
+bool FirstRow(CoFBC& fbc, const std::wstring& sql, FBC::Statement& statement, FBC::Row& row)
+{
+    statement = fbc.NewStatement();
+    return fbc.ExecuteQuery(statement, sql) && fbc.Fetch(statement, row);
+}
+
 }  // namespace
 
 CdbAPIBase::CdbAPIBase()
@@ -51,10 +71,8 @@ bool CdbAPIBase::Connect()
             m_fbc.EnsureAccount(m_server, m_account, m_password);
         m_fbc.Init(m_server, m_database, m_account, m_password);
         return m_fbc.Open();
-    } catch (const std::exception& error) {
-        LogBoth(3, CharacterSetConvertTool::ToWide(error.what()));
     } catch (...) {
-        LogBoth(3, std::wstring(L"CdbAPIBase::Connect - ") + kUnknownException);
+        LogCaught(*this, std::wstring(L"CdbAPIBase::Connect - ") + kUnknownException);
     }
     return false;
 }
@@ -91,10 +109,8 @@ std::int32_t CdbAPIBase::InsertWithNewId(const std::string& procedure, const std
              at = insert.find(placeholder, at + idText.size()))
             insert.replace(at, placeholder.size(), idText);
         return m_fbc.Execute(insert, commit) ? id : 0;
-    } catch (const std::exception& error) {
-        LogBoth(3, CharacterSetConvertTool::ToWide(error.what()));
     } catch (...) {
-        LogBoth(3, kUnknownException);
+        LogCaught(*this);
     }
     return 0;
 }
@@ -140,10 +156,8 @@ bool CdbAPIBase::WriteBlobFromFile(CFile* file, const std::wstring& sql, std::in
         }
         blob->Close();
         return m_fbc.ExecuteWithBlob(sql, blob, commit);
-    } catch (const std::exception& error) {
-        LogBoth(3, CharacterSetConvertTool::ToWide(error.what()));
     } catch (...) {
-        LogBoth(3, kUnknownException);
+        LogCaught(*this);
     }
     return false;
 }
@@ -155,11 +169,9 @@ bool CdbAPIBase::ReadBlobToFile(const std::wstring& sql, CFile* file, std::int32
         return false;
     CThreadSafeAccessor guard(m_fbc.GetLock());
     try {
-        FBC::Statement statement = m_fbc.NewStatement();
-        if (!m_fbc.ExecuteQuery(statement, sql))
-            return false;
+        FBC::Statement statement;
         FBC::Row row;
-        if (!m_fbc.Fetch(statement, row))
+        if (!FirstRow(m_fbc, sql, statement, row))
             return false;
         if (row->IsNull(column))
             return true;
@@ -188,10 +200,8 @@ bool CdbAPIBase::ReadBlobToFile(const std::wstring& sql, CFile* file, std::int32
         }
         blob->Close();
         return true;
-    } catch (const std::exception& error) {
-        LogBoth(3, CharacterSetConvertTool::ToWide(error.what()));
     } catch (...) {
-        LogBoth(3, kUnknownException);
+        LogCaught(*this);
     }
     return false;
 }
@@ -203,20 +213,16 @@ bool CdbAPIBase::GetOption(const std::wstring& name, std::wstring& value)
     CThreadSafeAccessor guard(m_fbc.GetLock());
     m_query = L"select * from OPTIONS where NAME = '" + EscapeSqlText(name) + L"'";
     try {
-        FBC::Statement statement = m_fbc.NewStatement();
-        if (!m_fbc.ExecuteQuery(statement, m_query))
-            return false;
+        FBC::Statement statement;
         FBC::Row row;
-        if (!m_fbc.Fetch(statement, row))
+        if (!FirstRow(m_fbc, m_query, statement, row))
             return false;
         std::string data;
         row->Get("DATA", data);
         value = CharacterSetConvertTool::ToWide(data);
         return true;
-    } catch (const std::exception& error) {
-        LogBoth(3, CharacterSetConvertTool::ToWide(error.what()));
     } catch (...) {
-        LogBoth(3, kUnknownException);
+        LogCaught(*this);
     }
     return false;
 }
@@ -237,11 +243,8 @@ bool CdbAPIBase::SetOption(const std::wstring& name, const std::wstring& value)
             return false;
         FBC::Row row;
         found = m_fbc.Fetch(statement, row);
-    } catch (const std::exception& error) {
-        LogBoth(3, CharacterSetConvertTool::ToWide(error.what()));
-        return false;
     } catch (...) {
-        LogBoth(3, kUnknownException);
+        LogCaught(*this);
         return false;
     }
     if (found)
