@@ -138,14 +138,9 @@ bool CoFBC::ExecuteQuery(FBC::Statement statement, const std::wstring& sql)
 {
     const std::string text = EngineText(sql);
     CThreadSafeAccessor guard(m_lock);
-    try {
-        if (!statement)
-            statement = FBC::StatementFactory(m_database, m_readTransaction);
-    } catch (const std::exception& error) {
-        LogError(error.what());
-        return false;
-    }
-    return RunQuery(statement, text);
+    if (!statement)
+        statement = MakeStatement(m_readTransaction);
+    return statement && RunQuery(statement, text);
 }
 
 bool CoFBC::Fetch(const FBC::Statement& statement, FBC::Row& row)
@@ -167,14 +162,8 @@ bool CoFBC::Execute(const std::wstring& sql, bool commit)
 {
     const std::string text = EngineText(sql);
     CThreadSafeAccessor guard(m_lock);
-    FBC::Statement statement;
-    try {
-        statement = FBC::StatementFactory(m_database, m_writeTransaction);
-    } catch (const std::exception& error) {
-        LogError(error.what());
-        return false;
-    }
-    return RunUpdate(statement, text, commit);
+    const FBC::Statement statement = MakeStatement(m_writeTransaction);
+    return statement && RunUpdate(statement, text, commit);
 }
 
 bool CoFBC::ExecuteProcedure(const std::string& name, const std::string& parameters, FBC::Statement statement)
@@ -185,26 +174,17 @@ bool CoFBC::ExecuteProcedure(const std::string& name, const std::string& paramet
         text += "(" + parameters + ")";
     if (statement)
         return RunQuery(statement, text);
-    try {
-        statement = FBC::StatementFactory(m_database, m_writeTransaction);
-    } catch (const std::exception& error) {
-        LogError(error.what());
-        return false;
-    }
-    return RunUpdate(statement, text, true);
+    statement = MakeStatement(m_writeTransaction);
+    return statement && RunUpdate(statement, text, true);
 }
 
 bool CoFBC::ExecuteWithBlob(const std::wstring& sql, const FBC::Blob& blob, bool commit)
 {
     const std::string text = EngineText(sql);
     CThreadSafeAccessor guard(m_lock);
-    FBC::Statement statement;
-    try {
-        statement = FBC::StatementFactory(m_database, m_writeTransaction);
-    } catch (const std::exception& error) {
-        LogError(error.what());
+    const FBC::Statement statement = MakeStatement(m_writeTransaction);
+    if (!statement)
         return false;
-    }
     Log(0, sql);
     try {
         FBC::Transaction transaction = StartedTransaction(statement);
@@ -233,13 +213,9 @@ bool CoFBC::ExecuteWithParameters(const std::wstring& sql, const std::function<v
     const std::string text = EngineText(sql);
     CThreadSafeAccessor guard(m_lock);
     if (!m_parameterChange || m_parameterChange->Sql() != text) {
-        try {
-            m_parameterChange = FBC::StatementFactory(m_database, m_writeTransaction);
-        } catch (const std::exception& error) {
-            m_parameterChange.clear();
-            LogError(error.what());
+        m_parameterChange = MakeStatement(m_writeTransaction);
+        if (!m_parameterChange)
             return false;
-        }
     }
     const FBC::Statement statement = m_parameterChange;
     GetLogger().LogMultiByte(text);
@@ -348,6 +324,16 @@ void CoFBC::EnsureAccount(const std::string& server, const std::string& account,
     } catch (...) {
         LogError(kUnknownException);
     }
+}
+
+FBC::Statement CoFBC::MakeStatement(const FBC::Transaction& transaction)
+{
+    try {
+        return FBC::StatementFactory(m_database, transaction);
+    } catch (const std::exception& error) {
+        LogError(error.what());
+    }
+    return FBC::Statement();
 }
 
 bool CoFBC::RunQuery(const FBC::Statement& statement, const std::string& sql)

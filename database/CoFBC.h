@@ -84,6 +84,8 @@ public:
     std::recursive_mutex& GetLock() { return m_lock; }
 
 private:
+    // A statement on `transaction`; empty, with the error logged, when it cannot be made.
+    FBC::Statement MakeStatement(const FBC::Transaction& transaction);
     bool RunQuery(const FBC::Statement& statement, const std::string& sql);
     bool RunUpdate(const FBC::Statement& statement, const std::string& sql, bool commit);
     // The recovery after a failed change: a started transaction is rolled back when `commit` is set; a
