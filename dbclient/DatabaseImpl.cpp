@@ -4,6 +4,7 @@
 #include "dbclient/DPB_p.h"
 #include "dbclient/FBCEscapeSqlText.h"
 #include "dbclient/GDS_p.h"
+#include "dbclient/LinkLists_p.h"
 #include "dbclient/values/LogicExceptionImpl.h"
 #include "dbclient/RB_p.h"
 #include "dbclient/SQLExceptionImpl_p.h"
@@ -24,13 +25,6 @@ constexpr uint8_t kDpbRole = isc_dpb_sql_role_name;
 constexpr uint8_t kDpbCharset = isc_dpb_lc_ctype;
 constexpr int32_t kOldestOds = 10;
 constexpr size_t kConnectInfoBytes = 100;
-
-template <class List, class Item>
-void RemoveFirst(List& list, Item* item) {
-  if (auto found = std::find(list.begin(), list.end(), item); found != list.end()) {
-    list.erase(found);
-  }
-}
 
 template <class Out, class Value>
 void Store(Out* out, Value value) {
@@ -361,59 +355,35 @@ void DatabaseImpl::Users(std::vector<std::string>& users) {
 }
 
 void DatabaseImpl::AttachTransaction(TransactionImpl* transaction) {
-  if (transaction == nullptr) {
-    throw LogicExceptionImpl("Database::AttachTransaction", "Transaction object is null.");
-  }
-  m_transactions.push_back(transaction);
+  AttachTo(m_transactions, transaction, "Database::AttachTransaction", "Transaction object is null.");
 }
 
 void DatabaseImpl::DetachTransaction(TransactionImpl* transaction) {
-  if (transaction == nullptr) {
-    throw LogicExceptionImpl("Database::DetachTransaction", "ITransaction object is null.");
-  }
-  RemoveFirst(m_transactions, transaction);
+  DetachFrom(m_transactions, transaction, "Database::DetachTransaction", "ITransaction object is null.");
 }
 
 void DatabaseImpl::AttachStatement(StatementLink* statement) {
-  if (statement == nullptr) {
-    throw LogicExceptionImpl("Database::AttachStatement", "Can't attach a null Statement object.");
-  }
-  m_statements.push_back(statement);
+  AttachTo(m_statements, statement, "Database::AttachStatement", "Can't attach a null Statement object.");
 }
 
 void DatabaseImpl::DetachStatement(StatementLink* statement) {
-  if (statement == nullptr) {
-    throw LogicExceptionImpl("Database::DetachStatement", "Can't detach a null Statement object.");
-  }
-  RemoveFirst(m_statements, statement);
+  DetachFrom(m_statements, statement, "Database::DetachStatement", "Can't detach a null Statement object.");
 }
 
 void DatabaseImpl::AttachBlob(BlobLink* blob) {
-  if (blob == nullptr) {
-    throw LogicExceptionImpl("Database::AttachBlob", "Can't attach a null Blob object.");
-  }
-  m_blobs.push_back(blob);
+  AttachTo(m_blobs, blob, "Database::AttachBlob", "Can't attach a null Blob object.");
 }
 
 void DatabaseImpl::DetachBlob(BlobLink* blob) {
-  if (blob == nullptr) {
-    throw LogicExceptionImpl("Database::DetachBlob", "Can't detach a null Blob object.");
-  }
-  RemoveFirst(m_blobs, blob);
+  DetachFrom(m_blobs, blob, "Database::DetachBlob", "Can't detach a null Blob object.");
 }
 
 void DatabaseImpl::AttachEventsImpl(EventsLink* events) {
-  if (events == nullptr) {
-    throw LogicExceptionImpl("Database::AttachEventsImpl", "Can't attach a null Events object.");
-  }
-  m_events.push_back(events);
+  AttachTo(m_events, events, "Database::AttachEventsImpl", "Can't attach a null Events object.");
 }
 
 void DatabaseImpl::DetachEventsImpl(EventsLink* events) {
-  if (events == nullptr) {
-    throw LogicExceptionImpl("Database::DetachEventsImpl", "Can't detach a null Events object.");
-  }
-  RemoveFirst(m_events, events);
+  DetachFrom(m_events, events, "Database::DetachEventsImpl", "Can't detach a null Events object.");
 }
 
 }  // namespace fbc_internals

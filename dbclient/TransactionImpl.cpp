@@ -3,6 +3,7 @@
 
 #include "dbclient/DatabaseImpl_p.h"
 #include "dbclient/GDS_p.h"
+#include "dbclient/LinkLists_p.h"
 #include "dbclient/values/LogicExceptionImpl.h"
 #include "dbclient/SQLExceptionImpl_p.h"
 #include "dbclient/StatusVector_p.h"
@@ -20,13 +21,6 @@ struct TransactionBlockEntry {
   long parameterBytes;
   const char* parameters;
 };
-
-template <class List, class Item>
-void RemoveFirst(List& list, Item* item) {
-  if (auto found = std::find(list.begin(), list.end(), item); found != list.end()) {
-    list.erase(found);
-  }
-}
 
 DatabaseImpl* ToImpl(const FBC::Database& database) { return static_cast<DatabaseImpl*>(database.get()); }
 
@@ -262,31 +256,19 @@ void TransactionImpl::Rollback() {
 }
 
 void TransactionImpl::AttachStatement(StatementLink* statement) {
-  if (statement == nullptr) {
-    throw LogicExceptionImpl("Transaction::AttachStatement", "Can't attach a 0 Statement object.");
-  }
-  m_statements.push_back(statement);
+  AttachTo(m_statements, statement, "Transaction::AttachStatement", "Can't attach a 0 Statement object.");
 }
 
 void TransactionImpl::DetachStatement(StatementLink* statement) {
-  if (statement == nullptr) {
-    throw LogicExceptionImpl("Transaction::DetachStatement", "Can't detach a 0 Statement object.");
-  }
-  RemoveFirst(m_statements, statement);
+  DetachFrom(m_statements, statement, "Transaction::DetachStatement", "Can't detach a 0 Statement object.");
 }
 
 void TransactionImpl::AttachBlob(BlobLink* blob) {
-  if (blob == nullptr) {
-    throw LogicExceptionImpl("Transaction::AttachBlob", "Can't attach a 0 BlobImpl object.");
-  }
-  m_blobs.push_back(blob);
+  AttachTo(m_blobs, blob, "Transaction::AttachBlob", "Can't attach a 0 BlobImpl object.");
 }
 
 void TransactionImpl::DetachBlob(BlobLink* blob) {
-  if (blob == nullptr) {
-    throw LogicExceptionImpl("Transaction::DetachBlob", "Can't detach a 0 BlobImpl object.");
-  }
-  RemoveFirst(m_blobs, blob);
+  DetachFrom(m_blobs, blob, "Transaction::DetachBlob", "Can't detach a 0 BlobImpl object.");
 }
 
 }  // namespace fbc_internals
