@@ -65,6 +65,24 @@ void CoUART::Close()
         m_port->Close();
 }
 
+template <typename Use>
+bool CoUART::UseOpenPort(const wchar_t* operation, Use use)
+{
+    if (m_port == nullptr)
+        return false;
+    if (!IsOpen(true)) {
+        LogNotOpen(operation);
+        return false;
+    }
+    try {
+        use(*m_port);
+    } catch (const CSerialException& error) {
+        OnPortError(error);
+        return false;
+    }
+    return true;
+}
+
 void CoUART::OnPortError(const CSerialException& error)
 {
     Log(kError, error.GetErrorMessage());
@@ -93,19 +111,9 @@ void CoUART::TraceBytes(const wchar_t* mark, const std::uint8_t* bytes, std::uin
 
 std::uint32_t CoUART::Read(std::uint8_t* buffer, std::uint32_t count)
 {
-    if (m_port == nullptr)
-        return 0;
-    if (!IsOpen(true)) {
-        LogNotOpen(L"Read");
-        return 0;
-    }
     std::uint32_t read = 0;
-    try {
-        read = m_port->GetRx(buffer, count);
-    } catch (const CSerialException& error) {
-        OnPortError(error);
+    if (!UseOpenPort(L"Read", [&](CoSerialPort& port) { read = port.GetRx(buffer, count); }))
         return 0;
-    }
     if (read > 0)
         TraceBytes(L"+", buffer, read);
     return read;
@@ -113,19 +121,9 @@ std::uint32_t CoUART::Read(std::uint8_t* buffer, std::uint32_t count)
 
 std::uint32_t CoUART::Write(const std::uint8_t* bytes, std::uint32_t count)
 {
-    if (m_port == nullptr)
-        return 0;
-    if (!IsOpen(true)) {
-        LogNotOpen(L"Write");
-        return 0;
-    }
     std::uint32_t queued = 0;
-    try {
-        queued = m_port->PutTx(bytes, count);
-    } catch (const CSerialException& error) {
-        OnPortError(error);
+    if (!UseOpenPort(L"Write", [&](CoSerialPort& port) { queued = port.PutTx(bytes, count); }))
         return 0;
-    }
     if (queued > 0)
         TraceBytes(L"-", bytes, queued);
     return queued;
@@ -143,32 +141,12 @@ std::uint32_t CoUART::GetTxCount()
 
 void CoUART::ClearRxBuff()
 {
-    if (m_port == nullptr)
-        return;
-    if (!IsOpen(true)) {
-        LogNotOpen(L"ClearRxBuff");
-        return;
-    }
-    try {
-        m_port->ClearRx();
-    } catch (const CSerialException& error) {
-        OnPortError(error);
-    }
+    UseOpenPort(L"ClearRxBuff", [](CoSerialPort& port) { port.ClearRx(); });
 }
 
 void CoUART::ClearTxBuff()
 {
-    if (m_port == nullptr)
-        return;
-    if (!IsOpen(true)) {
-        LogNotOpen(L"ClearTxBuff");
-        return;
-    }
-    try {
-        m_port->ClearTx();
-    } catch (const CSerialException& error) {
-        OnPortError(error);
-    }
+    UseOpenPort(L"ClearTxBuff", [](CoSerialPort& port) { port.ClearTx(); });
 }
 
 void CoUART::WaitTxReady(std::uint32_t limitMs)

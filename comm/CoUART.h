@@ -38,6 +38,10 @@ public:
     std::int8_t WaitRx(std::uint32_t timeoutMs) override;
 
 private:
+    // Runs `use` on the port, opening it when needed; false when there is no port, when it is not open
+    // (logged under `operation`) or when `use` throws a port error (OnPortError).
+    template <typename Use>
+    bool UseOpenPort(const wchar_t* operation, Use use);
     void OnPortError(const CSerialException& error);
     void LogNotOpen(const wchar_t* operation);
     void TraceBytes(const wchar_t* mark, const std::uint8_t* bytes, std::uint32_t count);
