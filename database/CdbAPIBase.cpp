@@ -182,23 +182,26 @@ bool CdbAPIBase::ReadBlobToFile(const std::wstring& sql, CFile* file, std::int32
             return false;
         row->Get(column, blob);
         blob->Open();
-        // The file is emptied only once the blob is open, so a blob that cannot be reached keeps its old bytes.
+        int sizeBytes = 0;
+        blob->GetInfo(&sizeBytes, nullptr, nullptr);
+        std::vector<std::vector<unsigned char>> pieces;
+        if (sizeBytes > 0) {
+            for (int got = blob->Read(buffer.data(), segmentBytes); got > 0;
+                 got = blob->Read(buffer.data(), segmentBytes))
+                pieces.emplace_back(buffer.begin(), buffer.begin() + got);
+        }
+        blob->Close();
+        // The file changes only once the whole blob has arrived, so a blob that cannot be read keeps its old bytes.
         if (!file->SetLength(0) || !file->SeekToBegin()) {
             LogBoth(3, L"CdbAPIBase::ReadBlobToFile, the file cannot be emptied");
             return false;
         }
-        int sizeBytes = 0;
-        blob->GetInfo(&sizeBytes, nullptr, nullptr);
-        if (sizeBytes > 0) {
-            for (int got = blob->Read(buffer.data(), segmentBytes); got > 0;
-                 got = blob->Read(buffer.data(), segmentBytes)) {
-                if (!file->Write(buffer.data(), static_cast<std::size_t>(got))) {
-                    LogBoth(3, L"CdbAPIBase::ReadBlobToFile, the file cannot be written");
-                    return false;
-                }
+        for (const std::vector<unsigned char>& piece : pieces) {
+            if (!file->Write(piece.data(), piece.size())) {
+                LogBoth(3, L"CdbAPIBase::ReadBlobToFile, the file cannot be written");
+                return false;
             }
         }
-        blob->Close();
         return true;
     } catch (...) {
         LogCaught(*this);

@@ -50,9 +50,10 @@ public:
     // The file from its start, in chunks of `chunkBytes`; false when `file` is null, `chunkBytes` is below 1 or
     // the file cannot be read.
     bool WriteBlobFromFile(CFile* file, const std::wstring& sql, std::int32_t chunkBytes, bool commit);
-    // Empties `file` and writes the blob of `column` into it in chunks of `chunkBytes`, unless the column is
-    // NULL (true, file untouched). False when `file` is null, `chunkBytes` is below 1, no row comes or the file
-    // cannot be written.
+    // Replaces the bytes of `file` with the blob of `column`, written in chunks of `chunkBytes` once the whole
+    // blob has been read, unless the column is NULL (true, file untouched). False when `file` is null,
+    // `chunkBytes` is below 1, no row comes, the blob cannot be read (file untouched) or the file cannot be
+    // written.
     bool ReadBlobToFile(const std::wstring& sql, CFile* file, std::int32_t chunkBytes, const std::string& column);
 
     // The DATA of the OPTIONS row named `name` (empty when NULL). False, and `value` untouched, when there is no

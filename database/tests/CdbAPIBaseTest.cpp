@@ -5,6 +5,7 @@
 #include "database/CMemFile.h"
 #include "database/EnsureDatabaseFile.h"
 #include "database/tests/LogRecorder.h"
+#include "dbclient/tests/EngineAccess.h"
 #include "foundation/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -277,6 +278,33 @@ TEST_F(CdbAPIBaseTest, UnreadableBlobLeavesTheHolderAsItWas)
         // Errors of the connection and of the base both reach the shared log.
         EXPECT_EQ(m_log.SharedLines().size(), c.errors);
     }
+}
+
+// A read that fails after the first segment leaves the file with its old bytes, not half a blob.
+TEST_F(CdbAPIBaseTest, BlobReadFailingPartwayLeavesTheFileAsItWas)
+{
+    ASSERT_TRUE(m_db.ExecuteSql(L"insert into BLOBS (ID) values (1)", true));
+    CBinaryData written;
+    const std::string bytes = Pattern(600);
+    written.GetMemFile().Write(bytes.data(), bytes.size());
+    ASSERT_TRUE(m_db.WriteBlob(L"update BLOBS set DATA = ? where ID = 1", written, true));
+
+    static decltype(fbc_internals::GDS::Call().isc_get_segment) realGetSegment;
+    static int segments;
+    realGetSegment = fbc_internals::GDS::Call().isc_get_segment;
+    segments = 0;
+    EntryPointHook hook(fbc_internals::GDS::Call().isc_get_segment,
+        +[](ISC_STATUS* status, isc_blob_handle* blob, unsigned short* got, unsigned short size, ISC_SCHAR* buffer) {
+            if (++segments == 2)
+                return FailAsNetworkError(status);
+            return realGetSegment(status, blob, got, size, buffer);
+        });
+    CMemFile file;
+    file.Write("keep", 4);
+    EXPECT_FALSE(m_db.ReadBlobToFile(L"select * from BLOBS where ID = 1", &file, 256, "DATA"));
+    EXPECT_EQ(segments, 2);
+    EXPECT_EQ(Contents(file), "keep");
+    EXPECT_FALSE(m_log.SharedLines().empty());
 }
 
 TEST_F(CdbAPIBaseTest, BlobTransfersRefuseAMissingFileOrChunkSize)
