@@ -19,6 +19,43 @@ std::wstring Number(std::int32_t value)
     return std::to_wstring(value);
 }
 
+namespace {
+
+// The columns joined by ", ", each written by `write`.
+template <typename Write>
+std::wstring JoinColumns(const ColumnValues& columns, Write write)
+{
+    std::wstring text;
+    for (const auto& [name, literal] : columns) {
+        if (!text.empty())
+            text += L", ";
+        write(text, name, literal);
+    }
+    return text;
+}
+
+}
+
+std::wstring ColumnNames(const ColumnValues& columns)
+{
+    return JoinColumns(columns, [](std::wstring& text, const wchar_t* name, const std::wstring&) { text += name; });
+}
+
+std::wstring ColumnLiterals(const ColumnValues& columns)
+{
+    return JoinColumns(columns,
+                       [](std::wstring& text, const wchar_t*, const std::wstring& literal) { text += literal; });
+}
+
+std::wstring Assignments(const ColumnValues& columns)
+{
+    return JoinColumns(columns, [](std::wstring& text, const wchar_t* name, const std::wstring& literal) {
+        text += name;
+        text += L" = ";
+        text += literal;
+    });
+}
+
 std::wstring IdPlaceholder(std::wstring_view values)
 {
     std::wstring placeholder = L"%id%";
@@ -79,13 +116,19 @@ bool CdbLoggers::QueryRows(const RowReader& readRow, bool firstRowOnly)
     return ran;
 }
 
-std::int32_t CdbLoggers::InsertRow(const char* procedure, const wchar_t* table, const wchar_t* columns,
+std::int32_t CdbLoggers::InsertRow(const char* procedure, const wchar_t* table, const std::wstring& columns,
                                   const std::wstring& values, bool commit)
 {
     const std::wstring placeholder = cdbloggers::IdPlaceholder(values);
     m_query = std::wstring(L"insert into ") + table + L" (ID, " + columns + L") values (" + placeholder + L", " +
               values + L")";
     return InsertWithNewId(procedure, m_query, placeholder, commit);
+}
+
+bool CdbLoggers::UpdateRow(const wchar_t* table, const std::wstring& assignments, std::int32_t id, bool commit)
+{
+    m_query = std::wstring(L"update ") + table + L" set " + assignments + L" where ID = " + cdbloggers::Number(id);
+    return ExecuteSql(m_query, commit);
 }
 
 bool CdbLoggers::Require(bool condition, const wchar_t* message)

@@ -237,8 +237,10 @@ private:
 
     // Runs "insert into <table> (ID, <columns>) values (<id>, <values>)" with the id that `procedure` draws
     // (InsertWithNewId); the statement is left in the query text. Returns the id, or 0 on failure.
-    std::int32_t InsertRow(const char* procedure, const wchar_t* table, const wchar_t* columns,
+    std::int32_t InsertRow(const char* procedure, const wchar_t* table, const std::wstring& columns,
                            const std::wstring& values, bool commit);
+    // Runs "update <table> set <assignments> where ID = <id>"; the statement is left in the query text.
+    bool UpdateRow(const wchar_t* table, const std::wstring& assignments, std::int32_t id, bool commit);
     // Formats `time` as a quoted UTC literal into `literal`; logs at level 3 and answers false when it lies
     // outside the range of database timestamps.
     bool RequireTime(CTime time, std::wstring& literal);

@@ -12,6 +12,10 @@
 #include <stdexcept>
 #include <string>
 
+using cdbloggers::Assignments;
+using cdbloggers::ColumnLiterals;
+using cdbloggers::ColumnNames;
+using cdbloggers::ColumnValues;
 using cdbloggers::GetColumn;
 using cdbloggers::GetInt16;
 using cdbloggers::GetInt32;
@@ -29,6 +33,12 @@ const wchar_t kUnknownException[] = L"Unknown exception has been caught...";
 // Every value is bound, so DATA keeps all its bits (the engine's parsing of a literal loses the last ones) and
 // the one text stays prepared from value to value.
 const wchar_t kInsertArchRecord[] = L"insert into ARCHDATA (PARAM_ID, DATETIME, STATE, DATA) values (?, ?, ?, ?)";
+
+// The columns of HOST but ID.
+ColumnValues HostColumns(const CDBHostDescr& host)
+{
+    return {{L"TEXT", Quoted(host.m_text)}, {L"IP", Quoted(host.m_ip)}};
+}
 
 }
 
@@ -94,15 +104,13 @@ bool CdbLoggers::GetHosts(CDBRowList<CDBHostDescr>& hosts)
 
 std::int32_t CdbLoggers::AddHost(const CDBHostDescr& host)
 {
-    const std::wstring values = Quoted(host.m_text) + L", " + Quoted(host.m_ip);
-    return InsertRow("SP_GEN_HOST_ID", L"HOST", L"TEXT, IP", values, true);
+    const ColumnValues columns = HostColumns(host);
+    return InsertRow("SP_GEN_HOST_ID", L"HOST", ColumnNames(columns), ColumnLiterals(columns), true);
 }
 
 std::int32_t CdbLoggers::UpdateHost(const CDBHostDescr& host)
 {
-    m_query = L"update HOST set TEXT = " + Quoted(host.m_text) + L", IP = " + Quoted(host.m_ip) + L" where ID = " +
-              Number(host.m_id);
-    return ExecuteSql(m_query, true) ? host.m_id : 0;
+    return UpdateRow(L"HOST", Assignments(HostColumns(host)), host.m_id, true) ? host.m_id : 0;
 }
 
 bool CdbLoggers::AddArchRecord(const CDBArchRecord& record)

@@ -7,6 +7,10 @@
 #include <mutex>
 #include <string>
 
+using cdbloggers::Assignments;
+using cdbloggers::ColumnLiterals;
+using cdbloggers::ColumnNames;
+using cdbloggers::ColumnValues;
 using cdbloggers::GetInt32;
 using cdbloggers::GetText;
 using cdbloggers::GetTime;
@@ -21,6 +25,48 @@ constexpr std::size_t kMaxSerialNoLength = 16;
 // The batch savepoint of SaveDeviceType and SaveDevLogics, which never nest.
 const wchar_t kSetSavepoint[] = L"savepoint CDBLOGGERS_BATCH";
 const wchar_t kUndoSavepoint[] = L"rollback to savepoint CDBLOGGERS_BATCH";
+
+// The columns of SUPDEVTYPE but ID and DATA.
+ColumnValues DeviceTypeColumns(const CDBDeviceTypeDescr& type)
+{
+    return {{L"DEV_NAME", Quoted(type.m_devName)},
+            {L"DEV_VERS", Quoted(type.m_devVers)},
+            {L"PROTOCOL_VERS", Number(type.m_protocolVers)},
+            {L"HAS_VARS", Number(type.m_hasVars)},
+            {L"HAS_TEMPLATE", Number(type.m_hasTemplate)}};
+}
+
+// The columns of DEVICE but ID.
+ColumnValues DeviceColumns(const CDBDeviceDescr& device)
+{
+    return {{L"DEV_TYPE_ID", Number(device.m_devTypeId)},
+            {L"SERIAL_NO", Quoted(device.m_serialNo)},
+            {L"STATE", Number(device.m_state)},
+            {L"HAS_LOGIC", Number(device.m_hasLogic)}};
+}
+
+// The columns of DEVICELABEL but ID, with the times already quoted.
+ColumnValues DeviceLabelColumns(const CDBDeviceLabelDescr& link, const std::wstring& beginTime,
+                                const std::wstring& endTime)
+{
+    return {{L"DEVICE_ID", Number(link.m_deviceId)},
+            {L"LABEL_ID", Number(link.m_labelId)},
+            {L"ISACTIVE", Number(link.m_isActive)},
+            {L"BEGIN_TIME", beginTime},
+            {L"END_TIME", endTime}};
+}
+
+// The columns of DEVVAR but ID.
+ColumnValues DevVarColumns(const CDBDevVarDescr& variable)
+{
+    return {{L"DEVTYPE_ID", Number(variable.m_devTypeId)},
+            {L"SHOWTEXT", Quoted(variable.m_showText)},
+            {L"VARNAME", Quoted(variable.m_varName)},
+            {L"VARTYPE", Number(variable.m_varType)},
+            {L"VARSIZE", Number(variable.m_varSize)},
+            {L"VARADDR", Number(variable.m_varAddr)},
+            {L"WRITABLE", Number(variable.m_writable)}};
+}
 
 // The columns a query read; the bytes are emptied, while the holder's column and buffer size stay the caller's.
 void AssignDeviceType(CDBDeviceTypeDescr& type, const CDBDeviceTypeDescr& read)
@@ -116,8 +162,7 @@ bool CdbLoggers::GetLabels(CDBLabelDescrList& labels)
 
 std::int32_t CdbLoggers::AddLabel(const CDBLabelDescr& label)
 {
-    const std::wstring values = Quoted(label.m_label);
-    return InsertRow("SP_GEN_LABEL_ID", L"LABEL", L"LABEL", values, true);
+    return InsertRow("SP_GEN_LABEL_ID", L"LABEL", L"LABEL", Quoted(label.m_label), true);
 }
 
 bool CdbLoggers::DeleteLabel(std::int32_t id)
@@ -128,20 +173,13 @@ bool CdbLoggers::DeleteLabel(std::int32_t id)
 
 std::int32_t CdbLoggers::AddDeviceType(const CDBDeviceTypeDescr& type)
 {
-    const std::wstring values = Quoted(type.m_devName) + L", " + Quoted(type.m_devVers) + L", " +
-                                Number(type.m_protocolVers) + L", " + Number(type.m_hasVars) + L", " +
-                                Number(type.m_hasTemplate);
-    return InsertRow("SP_GEN_SUPDEVTYPE_ID", L"SUPDEVTYPE",
-                     L"DEV_NAME, DEV_VERS, PROTOCOL_VERS, HAS_VARS, HAS_TEMPLATE", values, false);
+    const ColumnValues columns = DeviceTypeColumns(type);
+    return InsertRow("SP_GEN_SUPDEVTYPE_ID", L"SUPDEVTYPE", ColumnNames(columns), ColumnLiterals(columns), false);
 }
 
 std::int32_t CdbLoggers::UpdateDeviceType(const CDBDeviceTypeDescr& type)
 {
-    m_query = L"update SUPDEVTYPE set DEV_NAME = " + Quoted(type.m_devName) + L", DEV_VERS = " +
-              Quoted(type.m_devVers) + L", PROTOCOL_VERS = " + Number(type.m_protocolVers) + L", HAS_VARS = " +
-              Number(type.m_hasVars) + L", HAS_TEMPLATE = " + Number(type.m_hasTemplate) + L" where ID = " +
-              Number(type.m_id);
-    return ExecuteSql(m_query, false) ? type.m_id : 0;
+    return UpdateRow(L"SUPDEVTYPE", Assignments(DeviceTypeColumns(type)), type.m_id, false) ? type.m_id : 0;
 }
 
 bool CdbLoggers::SaveDeviceTypeData(std::int32_t typeId, CDBDeviceTypeDescr& type)
@@ -197,17 +235,13 @@ bool CdbLoggers::DeleteDeviceType(std::int32_t id)
 
 std::int32_t CdbLoggers::AddDevice(const CDBDeviceDescr& device)
 {
-    const std::wstring values = Number(device.m_devTypeId) + L", " + Quoted(device.m_serialNo) + L", " +
-                                Number(device.m_state) + L", " + Number(device.m_hasLogic);
-    return InsertRow("SP_GEN_DEVICE_ID", L"DEVICE", L"DEV_TYPE_ID, SERIAL_NO, STATE, HAS_LOGIC", values, true);
+    const ColumnValues columns = DeviceColumns(device);
+    return InsertRow("SP_GEN_DEVICE_ID", L"DEVICE", ColumnNames(columns), ColumnLiterals(columns), true);
 }
 
 std::int32_t CdbLoggers::UpdateDevice(const CDBDeviceDescr& device)
 {
-    m_query = L"update DEVICE set DEV_TYPE_ID = " + Number(device.m_devTypeId) + L", SERIAL_NO = " +
-              Quoted(device.m_serialNo) + L", STATE = " + Number(device.m_state) + L", HAS_LOGIC = " +
-              Number(device.m_hasLogic) + L" where ID = " + Number(device.m_id);
-    return ExecuteSql(m_query, true) ? device.m_id : 0;
+    return UpdateRow(L"DEVICE", Assignments(DeviceColumns(device)), device.m_id, true) ? device.m_id : 0;
 }
 
 bool CdbLoggers::GetDevice(std::int32_t id, CDBDeviceDescr& device)
@@ -251,10 +285,8 @@ std::int32_t CdbLoggers::AddDeviceLabel(const CDBDeviceLabelDescr& link)
     std::wstring endTime;
     if (!RequireTime(link.m_beginTime, beginTime) || !RequireTime(link.m_endTime, endTime))
         return 0;
-    const std::wstring values = Number(link.m_deviceId) + L", " + Number(link.m_labelId) + L", " +
-                                Number(link.m_isActive) + L", " + beginTime + L", " + endTime;
-    return InsertRow("SP_GEN_DEVICELABEL_ID", L"DEVICELABEL",
-                     L"DEVICE_ID, LABEL_ID, ISACTIVE, BEGIN_TIME, END_TIME", values, true);
+    const ColumnValues columns = DeviceLabelColumns(link, beginTime, endTime);
+    return InsertRow("SP_GEN_DEVICELABEL_ID", L"DEVICELABEL", ColumnNames(columns), ColumnLiterals(columns), true);
 }
 
 std::int32_t CdbLoggers::UpdateDeviceLabel(const CDBDeviceLabelDescr& link)
@@ -263,10 +295,8 @@ std::int32_t CdbLoggers::UpdateDeviceLabel(const CDBDeviceLabelDescr& link)
     std::wstring endTime;
     if (!RequireTime(link.m_beginTime, beginTime) || !RequireTime(link.m_endTime, endTime))
         return 0;
-    m_query = L"update DEVICELABEL set DEVICE_ID = " + Number(link.m_deviceId) + L", LABEL_ID = " +
-              Number(link.m_labelId) + L", ISACTIVE = " + Number(link.m_isActive) + L", BEGIN_TIME = " + beginTime +
-              L", END_TIME = " + endTime + L" where ID = " + Number(link.m_id);
-    return ExecuteSql(m_query, true) ? link.m_id : 0;
+    const std::wstring assignments = Assignments(DeviceLabelColumns(link, beginTime, endTime));
+    return UpdateRow(L"DEVICELABEL", assignments, link.m_id, true) ? link.m_id : 0;
 }
 
 bool CdbLoggers::GetDeviceLabels(std::int32_t deviceId, CDBRowList<CDBDeviceLabelDescr>& links)
@@ -291,22 +321,13 @@ bool CdbLoggers::GetDeviceLabelsByState(CDBRowList<CDBDeviceLabelDescr>& links)
 
 std::int32_t CdbLoggers::AddDevVar(const CDBDevVarDescr& variable)
 {
-    const std::wstring values = Number(variable.m_devTypeId) + L", " + Quoted(variable.m_showText) + L", " +
-                                Quoted(variable.m_varName) + L", " + Number(variable.m_varType) + L", " +
-                                Number(variable.m_varSize) + L", " + Number(variable.m_varAddr) + L", " +
-                                Number(variable.m_writable);
-    return InsertRow("SP_GEN_DEVVAR_ID", L"DEVVAR",
-                     L"DEVTYPE_ID, SHOWTEXT, VARNAME, VARTYPE, VARSIZE, VARADDR, WRITABLE", values, true);
+    const ColumnValues columns = DevVarColumns(variable);
+    return InsertRow("SP_GEN_DEVVAR_ID", L"DEVVAR", ColumnNames(columns), ColumnLiterals(columns), true);
 }
 
 std::int32_t CdbLoggers::UpdateDevVar(const CDBDevVarDescr& variable)
 {
-    m_query = L"update DEVVAR set DEVTYPE_ID = " + Number(variable.m_devTypeId) + L", SHOWTEXT = " +
-              Quoted(variable.m_showText) + L", VARNAME = " + Quoted(variable.m_varName) + L", VARTYPE = " +
-              Number(variable.m_varType) + L", VARSIZE = " + Number(variable.m_varSize) + L", VARADDR = " +
-              Number(variable.m_varAddr) + L", WRITABLE = " + Number(variable.m_writable) + L" where ID = " +
-              Number(variable.m_id);
-    return ExecuteSql(m_query, true) ? variable.m_id : 0;
+    return UpdateRow(L"DEVVAR", Assignments(DevVarColumns(variable)), variable.m_id, true) ? variable.m_id : 0;
 }
 
 bool CdbLoggers::DeleteDevVars(std::int32_t typeId)

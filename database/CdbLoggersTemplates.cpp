@@ -5,6 +5,10 @@
 
 #include <string>
 
+using cdbloggers::Assignments;
+using cdbloggers::ColumnLiterals;
+using cdbloggers::ColumnNames;
+using cdbloggers::ColumnValues;
 using cdbloggers::GetInt32;
 using cdbloggers::GetText;
 using cdbloggers::GetTime;
@@ -26,22 +30,26 @@ void ReadParameterColumns(const FBC::Row& row, Parameter& parameter)
     parameter.m_showText = GetText(row, "SHOWTEXT");
 }
 
-// The values of "DEVVAR_ID, DEVVAR_INDEX, MEASUNIT_ID, SHOWTEXT, ARCHIVAL".
+// The columns but ID, the owner's first.
 template <typename Parameter>
-std::wstring ParameterValues(const Parameter& parameter)
+ColumnValues ParameterColumns(const wchar_t* ownerColumn, std::int32_t ownerId, const Parameter& parameter)
 {
-    return Number(parameter.m_devVarId) + L", " + Number(parameter.m_devVarIndex) + L", " +
-           Number(parameter.m_measUnitId) + L", " + Quoted(parameter.m_showText) + L", " +
-           Number(parameter.m_archival);
+    return {{ownerColumn, Number(ownerId)},
+            {L"DEVVAR_ID", Number(parameter.m_devVarId)},
+            {L"DEVVAR_INDEX", Number(parameter.m_devVarIndex)},
+            {L"MEASUNIT_ID", Number(parameter.m_measUnitId)},
+            {L"SHOWTEXT", Quoted(parameter.m_showText)},
+            {L"ARCHIVAL", Number(parameter.m_archival)}};
 }
 
-// The assignments of an update, from DEVVAR_ID to ARCHIVAL.
-template <typename Parameter>
-std::wstring ParameterAssignments(const Parameter& parameter)
+ColumnValues DevTemplateColumns(const CDBDevTemplateDescr& devTemplate)
 {
-    return L"DEVVAR_ID = " + Number(parameter.m_devVarId) + L", DEVVAR_INDEX = " +
-           Number(parameter.m_devVarIndex) + L", MEASUNIT_ID = " + Number(parameter.m_measUnitId) +
-           L", SHOWTEXT = " + Quoted(parameter.m_showText) + L", ARCHIVAL = " + Number(parameter.m_archival);
+    return ParameterColumns(L"DEVTYPE_ID", devTemplate.m_devTypeId, devTemplate);
+}
+
+ColumnValues DevLogicColumns(const CDBDevLogicDescr& logic)
+{
+    return ParameterColumns(L"DEVICE_ID", logic.m_deviceId, logic);
 }
 
 }
@@ -81,16 +89,14 @@ bool CdbLoggers::GetDevTemplates(std::int32_t typeId, CDBRowList<CDBDevTemplateD
 
 std::int32_t CdbLoggers::AddDevTemplate(const CDBDevTemplateDescr& devTemplate)
 {
-    return InsertRow("SP_GEN_DEVTEMPLATE_ID", L"DEVTEMPLATE",
-                     L"DEVTYPE_ID, DEVVAR_ID, DEVVAR_INDEX, MEASUNIT_ID, SHOWTEXT, ARCHIVAL",
-                     Number(devTemplate.m_devTypeId) + L", " + ParameterValues(devTemplate), true);
+    const ColumnValues columns = DevTemplateColumns(devTemplate);
+    return InsertRow("SP_GEN_DEVTEMPLATE_ID", L"DEVTEMPLATE", ColumnNames(columns), ColumnLiterals(columns), true);
 }
 
 std::int32_t CdbLoggers::UpdateDevTemplate(const CDBDevTemplateDescr& devTemplate)
 {
-    m_query = L"update DEVTEMPLATE set DEVTYPE_ID = " + Number(devTemplate.m_devTypeId) + L", " +
-              ParameterAssignments(devTemplate) + L" where ID = " + Number(devTemplate.m_id);
-    return ExecuteSql(m_query, true) ? devTemplate.m_id : 0;
+    const std::wstring assignments = Assignments(DevTemplateColumns(devTemplate));
+    return UpdateRow(L"DEVTEMPLATE", assignments, devTemplate.m_id, true) ? devTemplate.m_id : 0;
 }
 
 bool CdbLoggers::DeleteDevTemplates(std::int32_t typeId)
@@ -107,16 +113,13 @@ bool CdbLoggers::GetDevLogics(std::int32_t deviceId, CDBRowList<CDBDevLogicDescr
 
 std::int32_t CdbLoggers::AddDevLogic(const CDBDevLogicDescr& logic, bool commit)
 {
-    return InsertRow("SP_GEN_DEVICELOGIC_ID", L"DEVICELOGIC",
-                     L"DEVICE_ID, DEVVAR_ID, DEVVAR_INDEX, MEASUNIT_ID, SHOWTEXT, ARCHIVAL",
-                     Number(logic.m_deviceId) + L", " + ParameterValues(logic), commit);
+    const ColumnValues columns = DevLogicColumns(logic);
+    return InsertRow("SP_GEN_DEVICELOGIC_ID", L"DEVICELOGIC", ColumnNames(columns), ColumnLiterals(columns), commit);
 }
 
 std::int32_t CdbLoggers::UpdateDevLogic(const CDBDevLogicDescr& logic, bool commit)
 {
-    m_query = L"update DEVICELOGIC set DEVICE_ID = " + Number(logic.m_deviceId) + L", " +
-              ParameterAssignments(logic) + L" where ID = " + Number(logic.m_id);
-    return ExecuteSql(m_query, commit) ? logic.m_id : 0;
+    return UpdateRow(L"DEVICELOGIC", Assignments(DevLogicColumns(logic)), logic.m_id, commit) ? logic.m_id : 0;
 }
 
 bool CdbLoggers::SaveDevLogics(const CDBRowList<CDBDevLogicDescr>& logics)

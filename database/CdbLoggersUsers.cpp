@@ -5,6 +5,10 @@
 
 #include <mutex>
 
+using cdbloggers::Assignments;
+using cdbloggers::ColumnLiterals;
+using cdbloggers::ColumnNames;
+using cdbloggers::ColumnValues;
 using cdbloggers::GetInt16;
 using cdbloggers::GetInt32;
 using cdbloggers::GetText;
@@ -18,6 +22,14 @@ const wchar_t kNoUserId[] = L"User id is not specified!";
 const wchar_t kNoGroupName[] = L"User group name is not specified!";
 const wchar_t kNoGroupId[] = L"User group id is not specified!";
 const wchar_t kNoActionId[] = L"Action id is not specified!";
+
+// The three name columns of a USERS row.
+ColumnValues UserNameColumns(const CDBUserDescr& user)
+{
+    return {{L"FIRSTNAME", Quoted(user.m_firstName)},
+            {L"SECONDNAME", Quoted(user.m_secondName)},
+            {L"LASTNAME", Quoted(user.m_lastName)}};
+}
 
 }
 
@@ -51,9 +63,9 @@ bool CdbLoggers::GetActions(CDBActionDescrList& actions)
 
 std::int32_t CdbLoggers::AddAction(const CDBActionDescr& action)
 {
-    const std::wstring values =
-        Quoted(action.m_name) + L", " + Quoted(action.m_text) + L", " + Number(action.m_autorized);
-    return InsertRow("SP_GEN_ACTIONS_ID", L"ACTIONS", L"NAME, TEXT, AUTORIZED", values, true);
+    const ColumnValues columns{
+        {L"NAME", Quoted(action.m_name)}, {L"TEXT", Quoted(action.m_text)}, {L"AUTORIZED", Number(action.m_autorized)}};
+    return InsertRow("SP_GEN_ACTIONS_ID", L"ACTIONS", ColumnNames(columns), ColumnLiterals(columns), true);
 }
 
 bool CdbLoggers::GetUsers(CDBUserDescrList& users)
@@ -66,20 +78,17 @@ std::int32_t CdbLoggers::AddUser(const CDBUserDescr& user, const std::wstring& p
 {
     if (!Require(!user.m_lastName.empty(), kNoSurname))
         return 0;
-    const std::wstring values = Quoted(user.m_firstName) + L", " + Quoted(user.m_secondName) + L", " +
-                                Quoted(user.m_lastName) + L", " + Quoted(passwordCode);
-    return InsertRow("SP_GEN_USERS_ID", L"USERS", L"ISGROUP, FIRSTNAME, SECONDNAME, LASTNAME, PWDCODE",
-                     L"0, " + values, true);
+    ColumnValues columns = UserNameColumns(user);
+    columns.emplace(columns.begin(), L"ISGROUP", L"0");
+    columns.emplace_back(L"PWDCODE", Quoted(passwordCode));
+    return InsertRow("SP_GEN_USERS_ID", L"USERS", ColumnNames(columns), ColumnLiterals(columns), true);
 }
 
 bool CdbLoggers::UpdateUser(const CDBUserDescr& user)
 {
     if (!Require(user.m_id != 0, kNoUserId))
         return false;
-    m_query = L"update USERS set FIRSTNAME = " + Quoted(user.m_firstName) + L", SECONDNAME = " +
-              Quoted(user.m_secondName) + L", LASTNAME = " + Quoted(user.m_lastName) + L" where ID = " +
-              Number(user.m_id);
-    return ExecuteSql(m_query, true);
+    return UpdateRow(L"USERS", Assignments(UserNameColumns(user)), user.m_id, true);
 }
 
 bool CdbLoggers::GetGroups(CDBGroupDescrList& groups)
@@ -92,16 +101,19 @@ std::int32_t CdbLoggers::AddGroup(const CDBGroupDescr& group)
 {
     if (!Require(!group.m_name.empty(), kNoGroupName))
         return 0;
-    return InsertRow("SP_GEN_USERS_ID", L"USERS", L"ISGROUP, FIRSTNAME, SECONDNAME, LASTNAME, PWDCODE",
-                     L"1, '', '', " + Quoted(group.m_name) + L", ''", true);
+    const ColumnValues columns{{L"ISGROUP", L"1"},
+                               {L"FIRSTNAME", L"''"},
+                               {L"SECONDNAME", L"''"},
+                               {L"LASTNAME", Quoted(group.m_name)},
+                               {L"PWDCODE", L"''"}};
+    return InsertRow("SP_GEN_USERS_ID", L"USERS", ColumnNames(columns), ColumnLiterals(columns), true);
 }
 
 bool CdbLoggers::UpdateGroup(const CDBGroupDescr& group)
 {
     if (!Require(group.m_id != 0, kNoGroupId))
         return false;
-    m_query = L"update USERS set LASTNAME = " + Quoted(group.m_name) + L" where ID = " + Number(group.m_id);
-    return ExecuteSql(m_query, true);
+    return UpdateRow(L"USERS", Assignments({{L"LASTNAME", Quoted(group.m_name)}}), group.m_id, true);
 }
 
 bool CdbLoggers::DeleteUser(std::int32_t id)

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace cdbloggers {
 
@@ -16,6 +18,14 @@ namespace cdbloggers {
 std::wstring Quoted(std::wstring_view text);
 // Decimal, whatever the locale.
 std::wstring Number(std::int32_t value);
+// The columns of one row to insert or update: names with their values as SQL literals, in statement order.
+using ColumnValues = std::vector<std::pair<const wchar_t*, std::wstring>>;
+// "A, B"
+std::wstring ColumnNames(const ColumnValues& columns);
+// "a, b"
+std::wstring ColumnLiterals(const ColumnValues& columns);
+// "A = a, B = b"
+std::wstring Assignments(const ColumnValues& columns);
 // "%id%", or, when `values` holds that text, the first "%idN%" it does not hold, so that putting the new id in
 // place of the placeholder cannot change a value.
 std::wstring IdPlaceholder(std::wstring_view values);
