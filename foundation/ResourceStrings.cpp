@@ -13,7 +13,7 @@
 namespace {
 
 // The "!...!" part of an insert, checked.
-struct InsertSpec
+struct InsertFormat
 {
     std::string flags;
     std::string width;
@@ -32,51 +32,51 @@ bool TakeDigits(std::wstring_view& text, std::string& out, std::size_t maxDigits
     return true;
 }
 
-std::optional<InsertSpec> ParseSpec(std::wstring_view text)
+std::optional<InsertFormat> ParseFormat(std::wstring_view text)
 {
     constexpr std::size_t kMaxDigits = 3;
-    InsertSpec spec;
+    InsertFormat format;
     while (!text.empty() && std::wstring_view(L"-+ #0").find(text.front()) != std::wstring_view::npos) {
-        spec.flags.push_back(static_cast<char>(text.front()));
+        format.flags.push_back(static_cast<char>(text.front()));
         text.remove_prefix(1);
     }
-    if (!TakeDigits(text, spec.width, kMaxDigits))
+    if (!TakeDigits(text, format.width, kMaxDigits))
         return std::nullopt;
     if (!text.empty() && text.front() == L'.') {
         text.remove_prefix(1);
-        spec.precision.push_back('.');
-        if (!TakeDigits(text, spec.precision, kMaxDigits + 1))
+        format.precision.push_back('.');
+        if (!TakeDigits(text, format.precision, kMaxDigits + 1))
             return std::nullopt;
     }
     if (text.size() != 1 || std::wstring_view(L"diuxXs").find(text.front()) == std::wstring_view::npos)
         return std::nullopt;
-    spec.type = static_cast<char>(text.front());
-    return spec;
+    format.type = static_cast<char>(text.front());
+    return format;
 }
 
-std::wstring PadText(std::wstring text, const InsertSpec& spec)
+std::wstring PadText(std::wstring text, const InsertFormat& format)
 {
-    if (!spec.precision.empty())
-        text = text.substr(0, spec.precision.size() > 1 ? std::stoul(spec.precision.substr(1)) : 0);
-    const std::size_t width = spec.width.empty() ? 0 : std::stoul(spec.width);
+    if (!format.precision.empty())
+        text = text.substr(0, format.precision.size() > 1 ? std::stoul(format.precision.substr(1)) : 0);
+    const std::size_t width = format.width.empty() ? 0 : std::stoul(format.width);
     if (text.size() < width) {
-        const bool left = spec.flags.find('-') != std::string::npos;
+        const bool left = format.flags.find('-') != std::string::npos;
         text.insert(left ? text.size() : 0, width - text.size(), L' ');
     }
     return text;
 }
 
-std::wstring FormatNumber(const CFormatArgument& arg, const InsertSpec& spec)
+std::wstring FormatNumber(const CFormatArgument& arg, const InsertFormat& format)
 {
-    std::string flags = spec.flags;
+    std::string flags = format.flags;
     // '#' is defined for hex only.
-    if (spec.type != 'x' && spec.type != 'X')
+    if (format.type != 'x' && format.type != 'X')
         std::erase(flags, '#');
-    const std::string head = "%" + flags + spec.width + spec.precision + "ll";
+    const std::string head = "%" + flags + format.width + format.precision + "ll";
     // Width and precision have at most three digits, so the text fits.
     char buffer[1100];
     int length = 0;
-    if (arg.IsSigned() && (spec.type == 'd' || spec.type == 'i')) {
+    if (arg.IsSigned() && (format.type == 'd' || format.type == 'i')) {
         length = std::snprintf(buffer, sizeof buffer, (head + 'd').c_str(), static_cast<long long>(arg.SignedValue()));
     } else {
         std::uint64_t value = 0;
@@ -88,7 +88,7 @@ std::wstring FormatNumber(const CFormatArgument& arg, const InsertSpec& spec)
         } else {
             value = arg.UnsignedValue();
         }
-        const char type = spec.type == 'd' || spec.type == 'i' ? 'u' : spec.type;
+        const char type = format.type == 'd' || format.type == 'i' ? 'u' : format.type;
         length = std::snprintf(buffer, sizeof buffer, (head + type).c_str(), static_cast<unsigned long long>(value));
     }
     if (length < 0)
@@ -97,18 +97,18 @@ std::wstring FormatNumber(const CFormatArgument& arg, const InsertSpec& spec)
 }
 
 // The insert's text, or nothing when the insert does not fit its argument.
-std::optional<std::wstring> FormatInsert(const CFormatArgument& arg, const InsertSpec& spec)
+std::optional<std::wstring> FormatInsert(const CFormatArgument& arg, const InsertFormat& format)
 {
-    if (spec.type == 's') {
+    if (format.type == 's') {
         if (const std::wstring* text = arg.Text())
-            return PadText(*text, spec);
-        InsertSpec decimal;
+            return PadText(*text, format);
+        InsertFormat decimal;
         decimal.type = 'd';
-        return PadText(FormatNumber(arg, decimal), spec);
+        return PadText(FormatNumber(arg, decimal), format);
     }
     if (arg.Text() != nullptr)
         return std::nullopt;
-    return FormatNumber(arg, spec);
+    return FormatNumber(arg, format);
 }
 
 std::mutex g_tableMutex;
@@ -185,22 +185,22 @@ std::wstring FormatInserts(std::wstring_view pattern, std::span<const CFormatArg
             continue;
         }
 
-        InsertSpec spec;
-        bool validSpec = true;
+        InsertFormat format;
+        bool validFormat = true;
         if (end < pattern.size() && pattern[end] == L'!') {
             const std::size_t close = pattern.find(L'!', end + 1);
             // Without a closing '!' the insert is a plain one and the '!' is text.
             if (close != std::wstring_view::npos) {
-                const auto parsed = ParseSpec(pattern.substr(end + 1, close - end - 1));
-                validSpec = parsed.has_value();
+                const auto parsed = ParseFormat(pattern.substr(end + 1, close - end - 1));
+                validFormat = parsed.has_value();
                 if (parsed)
-                    spec = *parsed;
+                    format = *parsed;
                 end = close + 1;
             }
         }
         std::optional<std::wstring> text;
-        if (validSpec && number <= args.size())
-            text = FormatInsert(args[number - 1], spec);
+        if (validFormat && number <= args.size())
+            text = FormatInsert(args[number - 1], format);
         if (text)
             out += *text;
         else

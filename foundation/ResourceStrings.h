@@ -58,7 +58,7 @@ private:
 };
 
 // Fills the numbered inserts of `pattern`: "%1" to "%99" insert that argument as text (a number in decimal);
-// "%1!<printf spec>!" formats it with flags "-+ #0", a width and a precision of up to three digits each, and
+// "%1!<printf format>!" formats it with flags "-+ #0", a width and a precision of up to three digits each, and
 // the type d, i, u, x, X or s; "%%" gives '%'. An argument may be used twice or out of order.
 // A bad insert (argument number beyond those given, unknown type, a text for a number type) stays in the
 // result as it stands, so the fault shows and nothing else is lost. A '%' that starts no insert stays too.
