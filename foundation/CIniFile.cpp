@@ -154,6 +154,18 @@ bool CIniFile::Save(const std::string& path, const IniRecords& records)
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out)
             return false;
+        // The new file keeps the old one's mode (a settings file may hold a password), set before
+        // any byte is written.
+        std::error_code modeError;
+        const auto status = std::filesystem::status(target, modeError);
+        if (!modeError && std::filesystem::exists(status)) {
+            std::filesystem::permissions(temp, status.permissions(), modeError);
+            if (modeError) {
+                out.close();
+                std::filesystem::remove(temp, modeError);
+                return false;
+            }
+        }
         for (const IniRecord& record : records)
             out << FormatRecord(record);
         out.flush();

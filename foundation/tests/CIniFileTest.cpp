@@ -9,6 +9,8 @@
 
 #include <climits>
 
+#include <sys/stat.h>
+
 namespace {
 
 class IniFileTest : public ::testing::Test
@@ -159,6 +161,17 @@ TEST_F(IniFileTest, UnreadableFileGivesDefaultsAndChangesNothing)
     EXPECT_FALSE(ini.AddSection("S"));
     EXPECT_FALSE(ini.CreateEmptyFile());
     EXPECT_FALSE(std::filesystem::exists(m_temp.Path("no")));
+}
+
+TEST_F(IniFileTest, RewriteKeepsTheFilesPermissions)
+{
+    // A settings file may hold a password; its owner-only mode must survive a change of any key.
+    Bind("[MainDB]\nsysdba_password=secret\n");
+    ASSERT_EQ(chmod(Path().c_str(), 0600), 0);
+    ASSERT_TRUE(m_ini.SetValue("level", "2", "Log"));
+    struct stat status{};
+    ASSERT_EQ(stat(Path().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
 }
 
 TEST_F(IniFileTest, MemoryFileWorksInMemoryUntilSaved)
