@@ -44,7 +44,13 @@ bool CoIniFile::SetFile(const std::string& path)
 
 bool CoIniFile::SetFile(const std::wstring& path)
 {
-    return SetFile(CharacterSetConvertTool::ToMultiByte(path));
+    std::string multiByte;
+    if (!CharacterSetConvertTool().UnicodeToMultiByte(path, multiByte)) {
+        // A '?' in place of a character would bind, and create, a different file.
+        m_path.clear();
+        return false;
+    }
+    return SetFile(multiByte);
 }
 
 IniRecords CoIniFile::GetSections()

@@ -28,6 +28,7 @@ public:
     // creates an empty file when none exists. False when the file is missing and cannot be created,
     // or the name is empty.
     bool SetFile(const std::string& path);
+    // As above; false, with nothing bound, when code page 1251 lacks a character of `path`.
     bool SetFile(const std::wstring& path);
     const std::string& GetFile() const { return m_path; }
 

@@ -146,6 +146,12 @@ TEST_F(IniFileTest, SetFileBindsTheBareNameAndCreatesTheFile)
     EXPECT_EQ(m_ini.GetFile(), m_temp.Text() + "new.ini");
     EXPECT_TRUE(m_temp.Exists("new.ini"));
     EXPECT_FALSE(m_ini.SetFile("  "));
+
+    // A name that code page 1251 cannot hold binds nothing and creates no file with '?' in its name.
+    EXPECT_FALSE(m_ini.SetFile(m_temp.Wide() + L"\u65E5.ini"));
+    EXPECT_EQ(m_ini.GetFile(), "");
+    EXPECT_FALSE(m_temp.Exists("?.ini"));
+    EXPECT_TRUE(m_ini.SetFile(m_temp.Wide() + L"\u0436.ini"));
 }
 
 TEST_F(IniFileTest, UnreadableFileGivesDefaultsAndChangesNothing)
