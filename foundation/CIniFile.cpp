@@ -47,6 +47,8 @@ void ParseLine(const std::string& line, std::string& pendingComment, std::string
         const auto close = body.find(']');
         record.kind = IniRecord::Kind::Section;
         record.section = body.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+        if (close != std::string::npos)
+            record.trailer = body.substr(close + 1);
         currentSection = record.section;
     } else if (const auto equals = body.find('='); equals != std::string::npos) {
         record.kind = IniRecord::Kind::Key;
@@ -69,7 +71,7 @@ std::string FormatRecord(const IniRecord& record)
     const std::string mark = record.commentMark == ' ' ? std::string() : std::string(1, record.commentMark);
     switch (record.kind) {
     case IniRecord::Kind::Section:
-        text += mark + '[' + record.section + "]\r\n";
+        text += mark + '[' + record.section + ']' + record.trailer + "\r\n";
         break;
     case IniRecord::Kind::Key:
         text += mark + record.key + '=' + record.value + "\r\n";

@@ -20,6 +20,7 @@ struct IniRecord
     std::string key;
     std::string value;
     Kind kind = Kind::Key;
+    std::string trailer;     // a header line's text after "]", written back as read
 
     bool IsSection() const { return kind == Kind::Section; }
     bool IsKey() const { return kind == Kind::Key; }

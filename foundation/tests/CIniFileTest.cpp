@@ -117,6 +117,15 @@ TEST_F(IniFileTest, CommentsAndUnknownLinesSurviveChanges)
     EXPECT_EQ(Bytes(), "# about A\r\n[A]\r\nw=0\r\nx=5\r\nplain words\r\n; a [b] c\r\n[B]\r\ny=2\r\n# the end\r\n");
 }
 
+TEST_F(IniFileTest, TextAfterAHeaderSurvivesChanges)
+{
+    Bind("[Log] ; program log\nlevel=1\n;[Old]]  x\n");
+    ASSERT_TRUE(m_ini.SetValue("level", "2", "Log"));
+    EXPECT_EQ(Bytes(), "[Log] ; program log\r\nlevel=2\r\n;[Old]]  x\r\n");
+    EXPECT_EQ(m_ini.GetSectionNames(), (std::vector<std::string>{"Log", "Old"}));
+    EXPECT_EQ(m_ini.GetIntValue("level", "Log", 0), 2);
+}
+
 TEST_F(IniFileTest, SectionOperations)
 {
     Bind("[Keep]\nk=1\n; about Gone\n[Gone]\n;old=1\nnew=2\n[Keep2]\n");
