@@ -149,7 +149,13 @@ bool CIniFile::Save(const std::string& path, const IniRecords& records)
     static std::atomic<unsigned> s_tempCounter{0};
     if (path.empty())
         return false;
-    const std::filesystem::path target = DiskPath(path);
+    std::filesystem::path target = DiskPath(path);
+    // A link stays a link: the file it points to is the one replaced.
+    std::error_code linkError;
+    if (std::filesystem::is_symlink(target, linkError)) {
+        if (auto resolved = std::filesystem::canonical(target, linkError); !linkError)
+            target = std::move(resolved);
+    }
     std::filesystem::path temp = target;
     temp += ".tmp" + std::to_string(getpid()) + '-' + std::to_string(s_tempCounter++);
     {

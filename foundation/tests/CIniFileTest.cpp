@@ -189,6 +189,16 @@ TEST_F(IniFileTest, RewriteKeepsTheFilesPermissions)
     EXPECT_EQ(status.st_mode & 07777, 0600u);
 }
 
+TEST_F(IniFileTest, RewriteThroughALinkChangesTheLinkedFile)
+{
+    m_temp.Write("shared.ini", "[A]\nx=1\n");
+    std::filesystem::create_symlink(m_temp.Path("shared.ini"), m_temp.Path("test.ini"));
+    ASSERT_TRUE(m_ini.SetFile(Path()));
+    ASSERT_TRUE(m_ini.SetValue("x", "2", "A"));
+    EXPECT_TRUE(std::filesystem::is_symlink(m_temp.Path("test.ini")));
+    EXPECT_EQ(m_temp.Read("shared.ini"), "[A]\r\nx=2\r\n");
+}
+
 TEST_F(IniFileTest, MemoryFileWorksInMemoryUntilSaved)
 {
     Bind("[A]\nx=1\n");
