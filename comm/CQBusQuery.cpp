@@ -313,7 +313,8 @@ bool CQBusQuery::ReplyAddressAccepted(std::uint8_t address) const
 {
     switch (m_request.m_function) {
     case 0x20:
-        return true;    // an identified device answers with its own address, even to a broadcast
+        // A broadcast is answered by whichever device hears it; a device asked by address answers from it.
+        return m_request.m_address == kBroadcastAddress || address == m_request.m_address;
     case 0x21:
         return address == m_request.m_data[0];
     default:

@@ -23,6 +23,7 @@ class CQBusQuery
 public:
     static constexpr std::uint8_t kStartByte = 0x50;
     static constexpr std::uint8_t kBadChecksumFunction = 0xF0;
+    static constexpr std::uint8_t kBroadcastAddress = 0xFF;
 
     // Both packets cleared, CRC-16, protocol version 0, little-endian.
     void Reset();

@@ -409,7 +409,8 @@ const Bytes kDateTime = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
 
 const ReplyCase kReplyCases[] = {
     {"BroadcastIdentifyFromAnyAddress", 0, [](CQBusQuery& q) { Identify(q, 255); }, Identity(17), 2, 0},
-    {"IdentifyFromItsOwnAddress", 0, [](CQBusQuery& q) { Identify(q, 5); }, Identity(6), 2, 0},
+    {"IdentifyAnsweredFromTheAddressAsked", 0, [](CQBusQuery& q) { Identify(q, 5); }, Identity(5), 2, 0},
+    {"IdentifyAnsweredFromAnotherAddress", 0, [](CQBusQuery& q) { Identify(q, 5); }, Identity(6), -1, 2},
     {"ReadFromOtherAddress", 0, [](CQBusQuery& q) { MemoryRead(q.m_request, 0x02); },
      {0x08, 0x02, 0x78, 0x56, 0x03, 0x02}, -1, 2},
     {"AddressChangeAnsweredFromNewAddress", 0, ChangeAddress, {0x09, 0x21, 0x09}, 2, 0},

@@ -267,6 +267,25 @@ TEST_F(CoQBusTest, BroadcastIdentifyFillsTheEntryOfTheAnsweringDevice)
     EXPECT_EQ(1u, stack.CountShared(L"Device has been identified. Name: 'KT-200'. Version: '2.10'. Address: 7."));
 }
 
+// A late identity reply of another device is not taken for the answer of the device asked.
+TEST_F(CoQBusTest, UnicastIdentifyIgnoresTheReplyOfAnotherDevice)
+{
+    stack.UseDevMapLibrary();
+    stack.emulator.AddDevice(kAddress, Identity("KT-100", "1.02"), 0);
+    CEmuFrame stray;
+    stray.address = 7;
+    stray.function = 0x20;
+    stray.data.assign(32, 0);
+    const std::string name = "KT-200";
+    std::copy(name.begin(), name.end(), stray.data.begin());
+    stack.emulator.QueueFault(CEmuFault::Leading(CEmuFrameCodec::EncodeReply(stray, CEmuFormat{})));
+
+    EXPECT_EQ(RES_OK, stack.bus.ConnectDevice(kAddress));
+    EXPECT_EQ("KT-100", stack.bus.GetDeviceName(kAddress));
+    EXPECT_TRUE(stack.bus.HasDevMap(kAddress));
+    EXPECT_EQ("", stack.bus.GetDeviceName(7));
+}
+
 TEST_F(CoQBusTest, IdentityRecordIsSplitAndChecked)
 {
     stack.UseDevMapLibrary();
