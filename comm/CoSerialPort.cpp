@@ -194,8 +194,11 @@ std::uint32_t CoSerialPort::GetRx(std::uint8_t* buffer, std::uint32_t count)
     for (int pause = 0; pause < 6 && GetRxCount() < count; ++pause)
         std::this_thread::sleep_for(30ms);
 
-    const std::uint32_t readable = std::min(GetRxCount(), count);
+    std::uint32_t readable = std::min(GetRxCount(), count);
     std::lock_guard lock(m_rxLock);
+    // The I/O thread may have dropped leading zeros since the count was taken; under the lock the ring
+    // only shrinks by what is copied here.
+    readable = std::min(readable, static_cast<std::uint32_t>(m_rx.Count()));
     std::uint32_t copied = 0;
     while (copied < readable) {
         const int piece = m_rx.PieceAtFirst(static_cast<int>(readable - copied));

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -125,6 +127,53 @@ TEST(CoSerialPort, IncompleteEchoKeepsTheReceivedBytesFromTheReader)
     EXPECT_EQ(port.GetRxCount(), 0u);
     EXPECT_EQ(ReadAll(port, 3), Bytes{});
     EXPECT_EQ(log.Count(L"<echo"), 0);
+}
+
+// Reproduces a hang: the I/O thread dropped leading zeros after the reader had counted them, and the
+// reader then waited inside the Rx lock for bytes that were gone.
+TEST(CoSerialPort, ReaderCopiesOnlyWhatTheRingStillHolds)
+{
+    // Counts like the port, then lets a chunk arrive before the reader copies, as the I/O thread can.
+    class CLateChunkPort : public CoSerialPort
+    {
+    public:
+        std::uint32_t GetRxCount() override
+        {
+            const std::uint32_t count = CoSerialPort::GetRxCount();
+            if (++m_calls == m_arriveAtCall)
+                OnRxData(m_lateChunk.data(), static_cast<std::uint32_t>(m_lateChunk.size()));
+            return count;
+        }
+        void ArriveAfterCount(int call, Bytes chunk)
+        {
+            m_calls = 0;
+            m_arriveAtCall = call;
+            m_lateChunk = std::move(chunk);
+        }
+
+    private:
+        int m_calls = 0;
+        int m_arriveAtCall = 0;
+        Bytes m_lateChunk;
+    };
+
+    CPseudoTerminalPair pair;
+    CLateChunkPort port;
+    Open(port, pair);
+    port.PutTx(kRequest.data(), 5);
+    port.DoTxEmpty();
+    ASSERT_EQ(pair.ReadMaster(5, 5000), kRequest);
+    // Two zeros of the line turning around follow the echo; they are readable once the echo is matched.
+    const Bytes echoAndZeros = Concat(kRequest, {0x00, 0x00});
+    port.OnRxData(echoAndZeros.data(), static_cast<std::uint32_t>(echoAndZeros.size()));
+    ASSERT_EQ(port.GetRxCount(), 2u);
+
+    // GetRx counts twice (enough bytes, then how many to copy); the reply's first byte arrives after the
+    // second count and the zeros ahead of it are dropped.
+    port.ArriveAfterCount(2, {kReply[0]});
+    std::future<Bytes> read = std::async(std::launch::async, [&] { return ReadAll(port, 2); });
+    ASSERT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "GetRx hangs";
+    EXPECT_EQ(read.get(), Bytes{kReply[0]});
 }
 
 TEST(CoSerialPort, RingsStopAtTheirLimitsAndLogTheOverflow)
