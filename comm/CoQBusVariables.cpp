@@ -383,6 +383,11 @@ std::unique_ptr<CDevMap> CoQBus::ReadVarList(std::uint8_t address)
             next += static_cast<std::uint32_t>(entries);
             if (next >= total)
                 break;
+            // A packet without entries does not advance; waiting on would never end with such a device.
+            if (entries == 0) {
+                result = RES_BAD_FORMAT;
+                break;
+            }
             result = ReceiveMoreVarList(address, static_cast<std::uint16_t>(next), {});
         }
     }

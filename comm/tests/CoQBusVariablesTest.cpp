@@ -405,6 +405,17 @@ TEST_F(CoQBusVariablesTest, VariableListThatEndsEarlyGivesNoMap)
     EXPECT_FALSE(std::filesystem::exists(ToFileSystemPath(GetProgramFolder() + L"Cache/KT-400_4.0.dm2")));
 }
 
+// A packet that brings no entry does not advance the list, however many of them the device sends.
+TEST_F(CoQBusVariablesTest, VariableListPacketWithoutEntriesEndsTheRead)
+{
+    const std::unique_ptr<CDevMap> listed = ListedMap();
+    CEmuVariableLogger& device = AddDevice(Identity("KT-400", "4.0", 4), *listed);
+    device.PrecedeVarListWithEmptyPackets(50);
+    EXPECT_EQ(stack.bus.ConnectDevice(kAddress), RES_DEVMAP_ERROR);
+    EXPECT_FALSE(stack.bus.HasDevMap(kAddress));
+    EXPECT_EQ(stack.CountOwn(L"Error. Failed to read the list of variables"), 1u);
+}
+
 // The information byte's flags do not make an old device read a list it cannot have.
 TEST_F(CoQBusVariablesTest, OldBigEndianDeviceWithoutMapReadsNoList)
 {

@@ -116,7 +116,7 @@ std::vector<CEmuFrame> CEmuVariableLogger::AnswerVarList(const CEmuFrame& reques
         // The size question: the second word carries the number of variables.
         return {Reply(request, kAbsent, static_cast<std::uint16_t>(total))};
     }
-    std::vector<CEmuFrame> packets;
+    std::vector<CEmuFrame> packets(m_emptyPackets, Reply(request, request.word1, 0));
     const std::size_t end = std::min<std::size_t>(std::size_t{request.word1} + request.word2, total);
     const std::size_t last = std::min(end, m_listEnd);
     for (std::size_t first = request.word1; first < last; first += m_packetEntries) {

@@ -37,6 +37,8 @@ public:
     // The list still announces every variable but ends after this many entries with a packet whose
     // two words are 0xFFFF.
     void EndVarListAfter(std::size_t entries) { m_listEnd = entries; }
+    // The list's first packet is preceded by this many packets that carry no entry.
+    void PrecedeVarListWithEmptyPackets(std::size_t packets) { m_emptyPackets = packets; }
 
 protected:
     std::optional<CEmuFrame> Answer(const CEmuFrame& request) override;
@@ -65,4 +67,5 @@ private:
     std::vector<Variable> m_variables;
     std::size_t m_packetEntries = 4;
     std::size_t m_listEnd = static_cast<std::size_t>(-1);
+    std::size_t m_emptyPackets = 0;
 };
