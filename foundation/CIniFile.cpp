@@ -92,6 +92,22 @@ std::string FormatRecord(const IniRecord& record)
     return out;
 }
 
+// Whether the record's line reads back as the same record.
+bool ReadsBack(const IniRecord& record)
+{
+    const auto hasLineFeed = [](const std::string& text) { return text.find('\n') != std::string::npos; };
+    switch (record.kind) {
+    case IniRecord::Kind::Section:
+        return !hasLineFeed(record.section) && record.section.find(']') == std::string::npos
+            && !hasLineFeed(record.trailer);
+    case IniRecord::Kind::Key:
+        return !hasLineFeed(record.key) && record.key.find('=') == std::string::npos && !hasLineFeed(record.value);
+    case IniRecord::Kind::Text:
+        return !hasLineFeed(record.value);
+    }
+    return false;
+}
+
 IniRecords::iterator FindKey(IniRecords& records, const std::string& key, const std::string& section)
 {
     return std::find_if(records.begin(), records.end(), [&](const IniRecord& r) {
@@ -147,7 +163,7 @@ bool CIniFile::Load(const std::string& path, IniRecords& records)
 bool CIniFile::Save(const std::string& path, const IniRecords& records)
 {
     static std::atomic<unsigned> s_tempCounter{0};
-    if (path.empty())
+    if (path.empty() || !std::all_of(records.begin(), records.end(), ReadsBack))
         return false;
     std::filesystem::path target = DiskPath(path);
     // A link stays a link: the file it points to is the one replaced.

@@ -45,7 +45,9 @@ public:
     virtual bool Load(const std::string& path, IniRecords& records);
 
     // Writes through a temporary file that replaces `path`, with CR LF line ends, so a failed
-    // write leaves the old file as it was. False when the file cannot be written.
+    // write leaves the old file as it was. False when the file cannot be written, and false without
+    // writing when a record would not read back as written: a line feed in a name, value or header
+    // text, a "]" in a section name or a "=" in a key.
     virtual bool Save(const std::string& path, const IniRecords& records);
 
     std::vector<std::string> GetSectionNames(const std::string& path);

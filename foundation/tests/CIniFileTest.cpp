@@ -126,6 +126,36 @@ TEST_F(IniFileTest, TextAfterAHeaderSurvivesChanges)
     EXPECT_EQ(m_ini.GetIntValue("level", "Log", 0), 2);
 }
 
+TEST_F(IniFileTest, NamesAndValuesThatWouldNotReadBackAreRefusedAndTheFileIsKept)
+{
+    const std::string original = "[A]\r\nx=1\r\n";
+    Bind(original);
+    const struct
+    {
+        const char* key;
+        const char* value;
+        const char* section;
+    } cases[] = {
+        {"x", "2\n[Evil]", "A"},
+        {"x\ny", "2", "A"},
+        {"x=y", "2", "A"},
+        {"x", "2", "B]C"},
+        {"x", "2", "B\nC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "|" + c.value + "|" + c.section);
+        EXPECT_FALSE(m_ini.SetValue(c.key, c.value, c.section));
+        EXPECT_EQ(Bytes(), original);
+    }
+
+    // The in-memory file takes them, but writing it to disk is refused.
+    CoMemIniFile memory;
+    ASSERT_TRUE(memory.LoadFromFile(Path()));
+    ASSERT_TRUE(memory.SetValue("x", "2\n[Evil]", "A"));
+    EXPECT_FALSE(memory.SaveToFile(Path()));
+    EXPECT_EQ(Bytes(), original);
+}
+
 TEST_F(IniFileTest, SectionOperations)
 {
     Bind("[Keep]\nk=1\n; about Gone\n[Gone]\n;old=1\nnew=2\n[Keep2]\n");
