@@ -31,8 +31,10 @@ std::uint32_t CRxTxThread::Run()
                 continue;
             }
             const SerialWaitResult event = port.WaitForEvent(GetWakeFd());
-            if (event == SerialWaitResult::HangUp)
+            if (event == SerialWaitResult::HangUp) {
+                port.Log(3, port.GetDevicePath() + L" hung up; data exchange via the port stops");
                 return 0;
+            }
             if (event == SerialWaitResult::WakeUp)
                 break;
         }

@@ -253,11 +253,16 @@ TEST(CoSerialPort, HangUpMakesThePortInactiveAndClosesIt)
     CPseudoTerminalPair pair;
     CoSerialPort port;
     Open(port, pair);
+    LogCapture log(port);
     EXPECT_TRUE(port.IsActive());
+    // Let the I/O thread reach its wait: a hang-up there ends it without an I/O error to report.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     pair.CloseMaster();
-    // The I/O thread ends on its own; IsActive then closes the port.
+    // The I/O thread ends on its own and says why; IsActive then closes the port.
     EXPECT_TRUE(WaitUntil([&] { return !port.IsActive(); }));
     EXPECT_FALSE(port.IsOpen());
+    // Reproduces a hang-up that ended the thread without a log line.
+    EXPECT_NE(log.Text().find(pair.SlavePathWide()), std::wstring::npos);
 }
 
 TEST(CoSerialPort, ThreadAndDescriptorAreGoneAfterCloseAndDestruction)
