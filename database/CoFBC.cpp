@@ -89,6 +89,7 @@ bool CoFBC::Open()
                 FBC::TransactionFactory(m_database, kReadOnly, kReadCommittedRecVersion, kNoWait, 0);
             m_writeTransaction =
                 FBC::TransactionFactory(m_database, kReadWrite, kReadCommittedRecVersion, kNoWait, 0);
+            m_writePending = false;
         }
         return attached;
     } catch (const std::exception& error) {
@@ -114,6 +115,7 @@ bool CoFBC::Close()
     m_parameterChange.clear();
     m_readTransaction.clear();
     m_writeTransaction.clear();
+    m_writePending = false;
     return true;
 }
 
@@ -186,14 +188,17 @@ bool CoFBC::ExecuteWithBlob(const std::wstring& sql, const FBC::Blob& blob, bool
     if (!statement)
         return false;
     Log(0, sql);
+    bool committing = false;
     try {
         FBC::Transaction transaction = StartedTransaction(statement);
         statement->Prepare(text);
         statement->Set(1, blob);
         statement->Execute();
         const bool done = statement->Sql() == text;
+        committing = commit;
         if (commit)
             transaction->Commit();
+        m_writePending = !commit;
         return done;
     } catch (const FBC::Exception& error) {
         LogError("A FBC::Exception occured!");
@@ -203,7 +208,7 @@ bool CoFBC::ExecuteWithBlob(const std::wstring& sql, const FBC::Blob& blob, bool
     } catch (...) {
         LogError(kSystemException);
     }
-    RecoverUpdate(statement, commit);
+    RecoverUpdate(statement, commit, committing);
     return false;
 }
 
@@ -219,18 +224,21 @@ bool CoFBC::ExecuteWithParameters(const std::wstring& sql, const std::function<v
     }
     const FBC::Statement statement = m_parameterChange;
     GetLogger().LogMultiByte(text);
+    bool committing = false;
     try {
         FBC::Transaction transaction = StartedTransaction(statement);
         if (statement->Type() == FBC::StatementType::Unknown || statement->Sql() != text)
             statement->Prepare(text);
         bind(*statement.get());
         statement->Execute();
+        committing = commit;
         if (commit)
             transaction->Commit();
+        m_writePending = !commit;
         return true;
     } catch (const FBC::SQLException& error) {
         if (IsDuplicateKey(error)) {
-            RecoverUpdate(statement, commit);
+            RecoverUpdate(statement, commit, committing);
             return false;
         }
         LogError(error.what());
@@ -243,7 +251,7 @@ bool CoFBC::ExecuteWithParameters(const std::wstring& sql, const std::function<v
         LogError(kSystemException);
     }
     m_parameterChange.clear();
-    RecoverUpdate(statement, commit);
+    RecoverUpdate(statement, commit, committing);
     return false;
 }
 
@@ -272,6 +280,7 @@ bool CoFBC::Commit()
         return true;
     try {
         m_writeTransaction->Commit();
+        m_writePending = false;
         return true;
     } catch (const std::exception& error) {
         LogError(error.what());
@@ -288,6 +297,8 @@ bool CoFBC::Rollback()
     CThreadSafeAccessor guard(m_lock);
     if (!TransactionStarted(m_writeTransaction))
         return true;
+    // The transaction is over even when the engine reports a failure.
+    m_writePending = false;
     try {
         m_writeTransaction->Rollback();
         return true;
@@ -372,13 +383,16 @@ bool CoFBC::RunQuery(const FBC::Statement& statement, const std::string& sql)
 bool CoFBC::RunUpdate(const FBC::Statement& statement, const std::string& sql, bool commit)
 {
     GetLogger().LogMultiByte(sql);
+    bool committing = false;
     try {
         FBC::Transaction transaction = StartedTransaction(statement);
         statement->Prepare(sql);
         statement->Execute();
         const bool done = statement->Sql() == sql;
+        committing = commit;
         if (commit)
             transaction->Commit();
+        m_writePending = !commit;
         return done;
     } catch (const FBC::SQLException& error) {
         if (!IsDuplicateKey(error))
@@ -391,18 +405,21 @@ bool CoFBC::RunUpdate(const FBC::Statement& statement, const std::string& sql, b
     } catch (...) {
         LogError(kSystemException);
     }
-    RecoverUpdate(statement, commit);
+    RecoverUpdate(statement, commit, committing);
     return false;
 }
 
-void CoFBC::RecoverUpdate(const FBC::Statement& statement, bool commit)
+void CoFBC::RecoverUpdate(const FBC::Statement& statement, bool commit, bool committing)
 {
     try {
         FBC::Transaction transaction = statement->TransactionPtr();
         if (TransactionStarted(transaction)) {
-            // Without commit the caller rolls back the whole transaction, earlier changes included.
-            if (commit)
+            // The engine has undone the failed statement itself. Changes that earlier calls left uncommitted
+            // wait for their callers' commit or rollback; only a refused commit ends the whole transaction.
+            if (commit && (committing || !m_writePending)) {
+                m_writePending = false;
                 transaction->Rollback();
+            }
         } else {
             Close();
         }

@@ -52,8 +52,9 @@ public:
     // The next row of the statement's result set into `row`; false at the end (no log line) and on failure.
     bool Fetch(const FBC::Statement& statement, FBC::Row& row);
     // Runs a change on a new statement of the write transaction, committing when `commit` is set. A duplicate
-    // key fails without an error line. On failure a started write transaction is rolled back when `commit` is
-    // set and left started otherwise, so the caller can roll back the whole of it.
+    // key fails without an error line. A failed change leaves nothing of itself; the write transaction is then
+    // rolled back when `commit` is set and no earlier call left changes in it (or the commit itself failed),
+    // and is left started otherwise, so the callers that left changes can commit or roll back the whole of it.
     bool Execute(const std::wstring& sql, bool commit);
     // Runs "execute procedure <name>" with "(<parameters>)" when they are not empty: as a query on `statement`,
     // whose output row the caller fetches, or, when `statement` is null, as a committed change.
@@ -88,9 +89,10 @@ private:
     FBC::Statement MakeStatement(const FBC::Transaction& transaction);
     bool RunQuery(const FBC::Statement& statement, const std::string& sql);
     bool RunUpdate(const FBC::Statement& statement, const std::string& sql, bool commit);
-    // The recovery after a failed change: a started transaction is rolled back when `commit` is set; a
-    // transaction that has not started closes the connection.
-    void RecoverUpdate(const FBC::Statement& statement, bool commit);
+    // The recovery after a failed change: a started transaction is rolled back when `commit` is set and either
+    // the commit itself failed (`committing`) or no earlier change waits in it; a transaction that has not
+    // started closes the connection.
+    void RecoverUpdate(const FBC::Statement& statement, bool commit, bool committing);
     // `sql` in code page 1251; a character it cannot hold becomes '?' and the text is logged as a warning.
     std::string EngineText(const std::wstring& sql);
     void LogError(const std::string& text);
@@ -103,6 +105,8 @@ private:
     FBC::Transaction m_writeTransaction;
     // The statement of the last ExecuteWithParameters, prepared on the write transaction.
     FBC::Statement m_parameterChange;
+    // Whether the write transaction holds changes that their callers left uncommitted.
+    bool m_writePending = false;
     // Set once Init has made a database object; read without the lock by the fast paths.
     std::atomic<bool> m_hasDatabase{false};
     std::recursive_mutex m_lock;

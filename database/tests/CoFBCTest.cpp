@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cwchar>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,15 @@ protected:
     std::vector<std::int32_t> CommittedIds()
     {
         return SelectIntegers(m_file.Database(), "select ID from T order by ID");
+    }
+
+    // Read-write transactions of other attachments (the connection's) that have started and not ended.
+    int OpenWriteTransactions()
+    {
+        const std::vector<std::int32_t> count = SelectIntegers(m_file.Database(),
+            "select count(*) from MON$TRANSACTIONS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+            "and MON$READ_ONLY = 0");
+        return count.empty() ? -1 : count.front();
     }
 
     // The IDs the connection's own read transaction sees.
@@ -105,9 +115,9 @@ TEST_F(CoFBCTest, ChangesAreLoggedAndCommittedOrRolledBack)
     EXPECT_TRUE(m_log.Errors().empty());
 }
 
-// A duplicate key writes only the SQL line; with commit the whole write transaction is undone, without commit
-// its earlier changes wait for the caller's commit or rollback.
-TEST_F(CoFBCTest, DuplicateKeyIsSilentAndLeavesTheTransactionToTheCommitFlag)
+// A duplicate key writes only the SQL line. The engine has undone the failed statement, so the changes that an
+// earlier call left uncommitted wait for that caller's commit or rollback, whatever the commit flag.
+TEST_F(CoFBCTest, DuplicateKeyIsSilentAndLeavesEarlierChangesToTheirCaller)
 {
     const struct
     {
@@ -116,7 +126,8 @@ TEST_F(CoFBCTest, DuplicateKeyIsSilentAndLeavesTheTransactionToTheCommitFlag)
         bool callerCommits;
         std::vector<std::int32_t> committed;
     } cases[] = {
-        {"commit: rolled back", true, true, {1}},
+        {"commit, caller commits", true, true, {1, 5}},
+        {"commit, caller rolls back", true, false, {1}},
         {"no commit, caller commits", false, true, {1, 5}},
         {"no commit, caller rolls back", false, false, {1}},
     };
@@ -131,6 +142,45 @@ TEST_F(CoFBCTest, DuplicateKeyIsSilentAndLeavesTheTransactionToTheCommitFlag)
         EXPECT_TRUE(m_log.SharedLines().empty());
         EXPECT_TRUE(c.callerCommits ? m_fbc.Commit() : m_fbc.Rollback());
         EXPECT_EQ(CommittedIds(), c.committed);
+    }
+}
+
+// Reproduces a lost-work fault: a failed change with commit rolled back the whole write transaction, so changes
+// that another call had left for its own commit were gone and that later commit still answered true. A change
+// that starts the transaction itself still leaves none behind.
+TEST_F(CoFBCTest, FailedCommittingChangeKeepsWhatOtherCallsLeftPending)
+{
+    FBC::Blob noBlob;
+    const struct
+    {
+        const char* name;
+        std::function<bool()> failingChange;
+    } cases[] = {
+        {"Execute", [this] { return m_fbc.Execute(L"insert into T (ID, NAME) values (1, 'again')", true); }},
+        {"ExecuteWithParameters",
+         [this] {
+             return m_fbc.ExecuteWithParameters(L"insert into T (ID, NAME) values (?, 'again')",
+                                                [](FBC::IStatement& statement) { statement.Set(1, 1); }, true);
+         }},
+        {"ExecuteWithBlob",
+         [this] {
+             FBC::Blob blob = m_fbc.CreateBlob(true);
+             blob->Save("again");
+             return m_fbc.ExecuteWithBlob(L"insert into NO_SUCH_TABLE (DATA) values (?)", blob, true);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunCommitted(m_file.Database(), "delete from T where ID <> 1");
+
+        EXPECT_FALSE(c.failingChange());
+        EXPECT_EQ(OpenWriteTransactions(), 0);
+
+        ASSERT_TRUE(m_fbc.Execute(L"insert into T (ID, NAME) values (5, 'five')", false));
+        EXPECT_FALSE(c.failingChange());
+        EXPECT_EQ(OpenWriteTransactions(), 1);
+        EXPECT_TRUE(m_fbc.Commit());
+        EXPECT_EQ(CommittedIds(), (std::vector<std::int32_t>{1, 5}));
     }
 }
 
