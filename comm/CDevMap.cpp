@@ -16,6 +16,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -133,6 +134,20 @@ std::string SanitiseFileNamePart(const std::string& text)
             c = '_';
     }
     return result;
+}
+
+// A value stays on its line, and keeps its end only when that is no blank, tab or carriage return, which
+// the reader trims.
+bool ValueReadsBack(const std::string& value)
+{
+    return value.find('\n') == std::string::npos &&
+           (value.empty() || std::string(" \t\r").find(value.back()) == std::string::npos);
+}
+
+// A section name stays on its line and ends at the first ']'.
+bool SectionReadsBack(const std::string& section)
+{
+    return !section.empty() && section.find_first_of("]\n") == std::string::npos;
 }
 
 }
@@ -437,6 +452,11 @@ bool CDevMap::SaveToFile(const std::wstring& path, int formatVersion)
                             L" cannot be written, only version 2. File: '" + path + L"'");
         return false;
     }
+    if (!ReadsBack()) {
+        LogBoth(3, L"Device map [" + W(m_name) + L"/" + W(m_version) +
+                       L"] cannot be written: a name or text in it would not read back the same. File: '" + path + L"'");
+        return false;
+    }
     // The file is rewritten from scratch in the layout the INI writer gives when the keys are set one by one
     // (each new key goes to the top of its section), built here in one pass instead of one file pass per key.
     IniRecords records;
@@ -473,6 +493,23 @@ bool CDevMap::SaveToFile(const std::wstring& path, int formatVersion)
         return false;
     }
     return true;
+}
+
+bool CDevMap::ReadsBack() const
+{
+    if (!ValueReadsBack(m_name) || !ValueReadsBack(m_version))
+        return false;
+    // The reader skips a variable without a name, the second of two with one name, and one that would
+    // share the section of the device id.
+    std::vector<std::string_view> names;
+    for (const auto& var : m_vars) {
+        const std::string& name = var->GetName();
+        if (!SectionReadsBack(name) || name == kDeviceIdSection || !ValueReadsBack(var->GetComment()))
+            return false;
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return std::adjacent_find(names.begin(), names.end()) == names.end();
 }
 
 bool CDevMap::SaveToFolder(const std::wstring& folder, const std::wstring& fileName)

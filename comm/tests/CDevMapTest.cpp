@@ -136,6 +136,48 @@ TEST_F(DevMapFile, WrittenMapReadsBackEqual)
     EXPECT_TRUE(log.Lines().empty());
 }
 
+// Texts a device reports can hold what the file layout cannot: a map is either written so that it reads
+// back the same, or not written at all (with one message).
+TEST_F(DevMapFile, WrittenMapReadsBackTheSameOrIsNotWritten)
+{
+    struct Case {
+        const char* name;
+        std::string device;
+        std::string version;
+        std::string variable;
+    };
+    const Case cases[] = {
+        {"']' in a variable name", "M", "1", "T]x"},
+        {"line break in a variable name", "M", "1", "T\nx"},
+        {"variable named as the device id", "M", "1", "=DeviceID="},
+        {"empty variable name", "M", "1", ""},
+        {"line break in the version", "M", "1\r\n[T]", "T"},
+        {"tab at the end of the device name", "M\t", "1", "T"},
+        {"blank and separators inside names", " M;1", "1=2", " [T=1"},
+    };
+    const std::wstring path = folder.Wide() + L"map.dm2";
+    const std::wstring refused = L"] cannot be written: a name or text in it would not read back the same";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(folder.Path() / "map.dm2");
+        CDevMap written(c.device, c.version);
+        written.SetSharedLogger(&shared);
+        Add(written, {c.variable, 2, 1, 0x10, 0, 0, ""});
+        Add(written, {"Other", 2, 1, 0x12, 1, 0, ""});
+        const std::size_t messages = log.Count(refused);
+        if (written.SaveToFile(path, 2)) {
+            CDevMap reread("", "");
+            ASSERT_TRUE(reread.LoadDm2(path));
+            EXPECT_EQ(reread.GetName(), c.device);
+            EXPECT_EQ(reread.GetVersion(), c.version);
+            EXPECT_EQ(Fields(reread), Fields(written));
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(folder.Path() / "map.dm2"));
+            EXPECT_EQ(log.Count(refused), messages + 1);
+        }
+    }
+}
+
 TEST_F(DevMapFile, WriteFailuresAreReported)
 {
     EXPECT_FALSE(map.SaveToFile(folder.Wide() + L"v1.ini", 1));
