@@ -151,6 +151,7 @@ TEST_F(DevMapFile, WrittenMapReadsBackTheSameOrIsNotWritten)
         {"line break in a variable name", "M", "1", "T\nx"},
         {"variable named as the device id", "M", "1", "=DeviceID="},
         {"empty variable name", "M", "1", ""},
+        {"two variables of one name", "M", "1", "Other"},
         {"line break in the version", "M", "1\r\n[T]", "T"},
         {"tab at the end of the device name", "M\t", "1", "T"},
         {"blank and separators inside names", " M;1", "1=2", " [T=1"},
