@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -47,6 +48,20 @@ bool ToTrimmedWide(const char* text, std::wstring& wide)
     const auto first = std::find_if_not(wide.begin(), wide.end(), isSpace);
     const auto last = std::find_if_not(wide.rbegin(), wide.rend(), isSpace).base();
     wide = first < last ? std::wstring(first, last) : std::wstring();
+    return true;
+}
+
+// "yyyy.mm.dd": names of this form sort in the order of their dates.
+bool IsScriptDate(std::wstring_view name)
+{
+    constexpr std::wstring_view kForm = L"dddd.dd.dd";
+    if (name.size() != kForm.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const bool matches = kForm[i] == L'd' ? name[i] >= L'0' && name[i] <= L'9' : name[i] == kForm[i];
+        if (!matches)
+            return false;
+    }
     return true;
 }
 
@@ -104,6 +119,14 @@ bool CDBUpdateTool::UpdateDatabase()
     std::vector<std::wstring> scripts;
     if (!GetScriptList(folder, scripts))
         return false;
+    // Any other name would run out of date order, or become VERSION_DATE and hide every later script for good.
+    for (const std::wstring& path : scripts) {
+        if (!IsScriptDate(std::wstring_view(path).substr(folder.size(), path.size() - folder.size() -
+                                                                            kScriptExtension.size()))) {
+            Fail(Format(L"The update script '%1' is not named after a date (yyyy.mm.dd); no script is run", path));
+            return false;
+        }
+    }
     // A script named exactly after the current date is applied already.
     const std::wstring reference = folder + currentDate + kScriptExtension;
     const auto firstPending =

@@ -35,8 +35,9 @@ public:
 
     // True when the structure is up to date, whether scripts ran or not. False with GetLastError set when a
     // setting is missing, the database cannot be reached, an option cannot be read or written, the scripts
-    // folder cannot be listed, the tool is not the registered running updater, or a script fails. The OPTIONS
-    // table must exist (a new database gets it with its file).
+    // folder cannot be listed, a script's name is not a date "yyyy.mm.dd" (then no script runs), the tool is not
+    // the registered running updater, or a script fails. The OPTIONS table must exist (a new database gets it
+    // with its file).
     bool UpdateDatabase();
 
     // Replaces `list` with the full paths of the folder's "*.sql" files in ascending order. A missing folder

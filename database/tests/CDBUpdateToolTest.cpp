@@ -278,6 +278,28 @@ TEST_F(DBUpdateToolTest, FolderWithoutScriptsNeedsNoUpdate)
     EXPECT_EQ(Option(L"VERSION_DATE"), "2009.11.20");
 }
 
+// Reproduces a silent stop of every later update: a script not named after a date sorted after the dates, ran,
+// and left its name as VERSION_DATE, so no dated script ever counted as pending again. A name that is no date
+// now stops the update before any script runs, wherever it sorts.
+TEST_F(DBUpdateToolTest, ScriptNotNamedAfterADateStopsTheUpdateBeforeAnyScriptRuns)
+{
+    for (const char* name : {"readme", "2020.1.5", "2020.01.15-fix", "2020.01.1x"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(m_program.Path("Update/ConfDB"));
+        std::filesystem::create_directories(m_program.Path("Update/ConfDB"));
+        WriteScript(kFirst, CreateTable("T1"));
+        WriteScript(name, CreateTable("ODD"));
+
+        EXPECT_FALSE(Update());
+        const std::wstring expected = L"The update script '" + m_program.Wide() + L"Update/ConfDB/" +
+                                      Utf8ToWide(name) + L".sql' is not named after a date (yyyy.mm.dd); no " +
+                                      L"script is run";
+        EXPECT_EQ(m_lastError, expected) << std::string(m_lastError.begin(), m_lastError.end());
+        EXPECT_TRUE(UserTables().empty());
+        EXPECT_EQ(Option(L"VERSION_DATE"), "2009.11.20");
+    }
+}
+
 TEST_F(DBUpdateToolTest, UnregisteredToolRunsNoScript)
 {
     WriteScript(kFirst, CreateTable("T1"));
