@@ -5,11 +5,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +68,29 @@ void ParseLine(const std::string& line, std::string& pendingComment, std::string
         record.value = line;
     }
     records.push_back(std::move(record));
+}
+
+// Writes `content` to a new file at `path` and forces it to disk before the caller renames it over the old
+// file, so neither a crash nor a power loss can leave an empty or half-written file in its place. The file gets
+// `mode` when given, before any byte is written. Removes the file and answers false on any failure.
+bool WriteNewFile(const std::filesystem::path& path, const std::string& content, std::optional<mode_t> mode)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(0666));
+    if (fd < 0)
+        return false;
+    bool written = !mode || ::fchmod(fd, *mode) == 0;
+    for (std::size_t done = 0; written && done < content.size();) {
+        const ssize_t count = ::write(fd, content.data() + done, content.size() - done);
+        if (count > 0)
+            done += static_cast<std::size_t>(count);
+        else if (count < 0 && errno != EINTR)
+            written = false;
+    }
+    written = written && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    if (!written)
+        ::unlink(path.c_str());
+    return written;
 }
 
 std::string FormatRecord(const IniRecord& record)
@@ -174,32 +202,17 @@ bool CIniFile::Save(const std::string& path, const IniRecords& records)
     }
     std::filesystem::path temp = target;
     temp += ".tmp" + std::to_string(getpid()) + '-' + std::to_string(s_tempCounter++);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        // The new file keeps the old one's mode (a settings file may hold a password), set before
-        // any byte is written.
-        std::error_code modeError;
-        const auto status = std::filesystem::status(target, modeError);
-        if (!modeError && std::filesystem::exists(status)) {
-            std::filesystem::permissions(temp, status.permissions(), modeError);
-            if (modeError) {
-                out.close();
-                std::filesystem::remove(temp, modeError);
-                return false;
-            }
-        }
-        for (const IniRecord& record : records)
-            out << FormatRecord(record);
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            return false;
-        }
-    }
+    // The new file keeps the old one's mode (a settings file may hold a password).
+    std::optional<mode_t> mode;
+    std::error_code modeError;
+    const auto status = std::filesystem::status(target, modeError);
+    if (!modeError && std::filesystem::exists(status))
+        mode = static_cast<mode_t>(status.permissions());
+    std::string content;
+    for (const IniRecord& record : records)
+        content += FormatRecord(record);
+    if (!WriteNewFile(temp, content, mode))
+        return false;
     std::error_code error;
     std::filesystem::rename(temp, target, error);
     if (error) {
