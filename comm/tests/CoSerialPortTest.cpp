@@ -137,6 +137,8 @@ TEST(CoSerialPort, ReaderCopiesOnlyWhatTheRingStillHolds)
     class CLateChunkPort : public CoSerialPort
     {
     public:
+        // The I/O thread calls this object's virtuals: it ends before this part is gone.
+        ~CLateChunkPort() override { Close(); }
         std::uint32_t GetRxCount() override
         {
             const std::uint32_t count = CoSerialPort::GetRxCount();
