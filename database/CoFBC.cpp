@@ -195,10 +195,7 @@ bool CoFBC::ExecuteWithBlob(const std::wstring& sql, const FBC::Blob& blob, bool
         statement->Set(1, blob);
         statement->Execute();
         const bool done = statement->Sql() == text;
-        committing = commit;
-        if (commit)
-            transaction->Commit();
-        m_writePending = !commit;
+        FinishChange(transaction, commit, committing);
         return done;
     } catch (const FBC::Exception& error) {
         LogError("A FBC::Exception occured!");
@@ -231,10 +228,7 @@ bool CoFBC::ExecuteWithParameters(const std::wstring& sql, const std::function<v
             statement->Prepare(text);
         bind(*statement.get());
         statement->Execute();
-        committing = commit;
-        if (commit)
-            transaction->Commit();
-        m_writePending = !commit;
+        FinishChange(transaction, commit, committing);
         return true;
     } catch (const FBC::SQLException& error) {
         if (IsDuplicateKey(error)) {
@@ -389,10 +383,7 @@ bool CoFBC::RunUpdate(const FBC::Statement& statement, const std::string& sql, b
         statement->Prepare(sql);
         statement->Execute();
         const bool done = statement->Sql() == sql;
-        committing = commit;
-        if (commit)
-            transaction->Commit();
-        m_writePending = !commit;
+        FinishChange(transaction, commit, committing);
         return done;
     } catch (const FBC::SQLException& error) {
         if (!IsDuplicateKey(error))
@@ -407,6 +398,14 @@ bool CoFBC::RunUpdate(const FBC::Statement& statement, const std::string& sql, b
     }
     RecoverUpdate(statement, commit, committing);
     return false;
+}
+
+void CoFBC::FinishChange(const FBC::Transaction& transaction, bool commit, bool& committing)
+{
+    committing = commit;
+    if (commit)
+        transaction->Commit();
+    m_writePending = !commit;
 }
 
 void CoFBC::RecoverUpdate(const FBC::Statement& statement, bool commit, bool committing)

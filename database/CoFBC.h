@@ -89,6 +89,9 @@ private:
     FBC::Statement MakeStatement(const FBC::Transaction& transaction);
     bool RunQuery(const FBC::Statement& statement, const std::string& sql);
     bool RunUpdate(const FBC::Statement& statement, const std::string& sql, bool commit);
+    // Ends a change that ran: commits when `commit` is set (`committing` tells a failure of that commit from
+    // one of the change); otherwise the write transaction now holds pending work.
+    void FinishChange(const FBC::Transaction& transaction, bool commit, bool& committing);
     // The recovery after a failed change: a started transaction is rolled back when `commit` is set and either
     // the commit itself failed (`committing`) or no earlier change waits in it; a transaction that has not
     // started closes the connection.
