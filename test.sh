@@ -5,9 +5,12 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
 source scripts/firebird-server.sh
+source scripts/fuzz.sh
 
 kelvaro_install_packages
 kelvaro_start_firebird_server
+
+kelvaro_run_fuzzers build-fuzz 20000
 
 build=build-test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVARO_SANITIZE=ON

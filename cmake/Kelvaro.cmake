@@ -19,19 +19,24 @@ set(KELVARO_TEST_ENVIRONMENT
   ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/testing/lsan.supp:intercept_tls_get_addr=0"
   ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=set:detect_leaks=1")
 
-# kelvaro_tests(<name> [LIBS <targets>...])
-# One test program from every .cpp in the calling folder's tests/, each test registered with CTest.
+# kelvaro_tests(<name> [QT] [LIBS <targets>...])
+# One test program from every .cpp in the calling folder's tests/, each test registered with CTest. QT gives the
+# program a main that runs the tests inside a QApplication on the offscreen platform.
 function(kelvaro_tests name)
   if(NOT KELVARO_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  if(ARG_QT)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} testing_qtmain GTest::gmock GTest::gtest)
+  else()
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  endif()
   # The leak check leaves the dynamic TLS of dlopen'ed libraries alone: the Firebird engine's blocks can hold stale
   # entries at exit that crash its thread tracer (the engine's allocations are suppressed anyway).
   gtest_discover_tests(${name}

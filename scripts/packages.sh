@@ -1,7 +1,8 @@
 # Installs the Debian packages the build and the tests need, when any is missing. Sourced by run.sh and test.sh.
 
 KELVARO_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
-                  firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils)
+                  firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
+                  clang libclang-rt-14-dev qt6-base-dev fonts-liberation fonts-dejavu-core)
 
 kelvaro_install_packages() {
   local missing=()
