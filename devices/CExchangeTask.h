@@ -1,6 +1,7 @@
 // One logger operation handed to an exchange tool: its type, inputs, outputs and how it ended.
 #pragma once
 
+#include "devices/CDeviceHistory.h"
 #include "foundation/CTime.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@ class CSmartTempBuffer;
 // The creator fills the inputs on its own thread and queues the task on a CDeviceExchangeTool; while
 // the tool's worker runs only the worker touches it; the creator reads the outputs after the worker has
 // ended. A task with m_deleteWithTool set belongs to the tool once queued and dies with it; one without
-// stays the creator's. The task owns none of the objects it points at.
+// stays the creator's. The task owns its error text and event log, none of the objects it points at.
 class CExchangeTask
 {
 public:
@@ -47,6 +48,8 @@ public:
     // Interval of the archive and event-log reads.
     CTime m_intervalStart = 0;
     CTime m_intervalEnd = 0;
+    // The event log downloaded and decoded by the event-log read.
+    CDeviceHistory m_history;
     // Battery capacity in mAh, calibration frequency, or the ADC code read back.
     float m_floatValue = 0.0f;
     // Channel number, calibration point number, or the calibration point count read back.
