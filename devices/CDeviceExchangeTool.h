@@ -25,10 +25,11 @@ class CSmartTempBuffer;
 // (which returns when the worker has run them), reads the tasks' results and destroys it. The port is
 // opened by the first task that needs it, kept for the tasks on the same port, reopened for a task on
 // another one and closed after the last. Every task handler is an operation of the tool, runs on the
-// worker and reports a failure through Report. RequestStop (any thread) stops the walk before the next task;
-// the tasks not yet run stay new. The creator's thread touches the tool and its tasks only
-// before RunModal and after it has returned; the worker touches the stack and the tasks only while it runs.
-// Log section "CDeviceExchangeTool"; every line of the tool and its stack also goes to the application log.
+// worker and reports a failure through Report. RequestStop (any thread) stops the walk before the next
+// task; the tasks not yet run stay new. The creator's thread touches the tool and its tasks only before
+// RunModal and after it has returned; the worker touches the stack and the tasks only while it runs.
+// Log section "CDeviceExchangeTool"; the lines of LogWithPort and those of the port, the UART and the
+// device maps also go to the application log.
 class CDeviceExchangeTool : public CLoggable, public CVThread
 {
 public:
