@@ -1,0 +1,13 @@
+// Check-box cell type.
+#include "grid/CDGCheckBoxType.h"
+
+CDGCheckBoxType::CDGCheckBoxType()
+{
+    m_textEditable = 0;
+    m_canOverflow = 0;
+}
+
+QString CDGCheckBoxType::GetTypeName() const
+{
+    return QStringLiteral("CheckBox");
+}
