@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class CDGCell;
 class CDGCtrl;
@@ -83,7 +84,14 @@ public:
     void SetPrinting(bool printing) { m_printing = printing; }
     bool IsPrinting() const { return m_printing; }
 
+    // While printing: widens a text cell's rectangle over empty following columns up to the printed column edges
+    // until the text fits; answers the new right edge. Set by the print job.
+    using PrintExtend = std::function<int(int col, std::int32_t row, const DGRect& rect, const QString& text)>;
+    void SetPrintExtend(PrintExtend extend) { m_printExtend = std::move(extend); }
+
 protected:
+    // Selected, or current while the current-cell mode asks for highlight colours.
+    bool IsHighlighted(int selected, int current) const;
     // The font a cell is drawn with: its own, else the grid's default, else the application font.
     QFont CellFont(CDGCell* c) const;
 
@@ -94,4 +102,5 @@ protected:
     CDGCtrl* m_control = nullptr;
     int m_index = 0;
     bool m_printing = false;
+    PrintExtend m_printExtend;
 };

@@ -1,6 +1,8 @@
 // The grid's cell area (data cells) window.
 #pragma once
 
+#include "grid/CDGRedrawList.h"
+
 #include <QWidget>
 
 #include <cstdint>
@@ -19,6 +21,7 @@ public:
 
     // Brings the window up to date after the view or the current cell moved.
     void RefreshAfterMove();
+    CDGRedrawList* GetRedrawList() { return &m_redrawList; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -26,4 +29,5 @@ protected:
 private:
     CDGCtrl* m_control;
     CDGGridInfo* m_info;
+    CDGRedrawList m_redrawList;
 };
