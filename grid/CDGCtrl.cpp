@@ -213,7 +213,7 @@ void CDGCtrl::RepaintComponents()
 {
     if (!m_updateEnabled)
         return;
-    m_grid->update();
+    m_grid->Repaint();
     m_cnrBtn->update();
     m_vScroll->Update();
     m_hScroll->Update();
@@ -227,15 +227,15 @@ int CDGCtrl::RedrawAll()
     return 0;
 }
 
-int CDGCtrl::RedrawRow(std::int32_t)
+int CDGCtrl::RedrawRow(std::int32_t row)
 {
-    m_grid->update();
+    m_grid->RedrawRow(row);
     return 0;
 }
 
-int CDGCtrl::RedrawRange(int, std::int32_t, int, std::int32_t)
+int CDGCtrl::RedrawRange(int startCol, std::int32_t startRow, int endCol, std::int32_t endRow)
 {
-    m_grid->update();
+    m_grid->RedrawRange(startCol, startRow, endCol, endRow);
     return 0;
 }
 
@@ -246,7 +246,7 @@ int CDGCtrl::RedrawCell(int col, std::int32_t row)
     else if (row < 0)
         m_topHdg->update();
     else
-        m_grid->update();
+        m_grid->RedrawCell(col, row);
     return 0;
 }
 

@@ -89,6 +89,22 @@ public:
         log << QString("OnMenuCommand(%1,%2,%3,%4)").arg(col).arg(row).arg(section).arg(id);
     }
 
+    void OnCellClicked(int col, std::int32_t row, bool down, DGRect*, QPoint*, int processed) override
+    {
+        log << QString("OnCellClicked(%1,%2,%3,%4)").arg(col).arg(row).arg(down).arg(processed);
+    }
+    void OnDrawFocusRect(QPainter* dc, DGRect* rect) override
+    {
+        focusRect = *rect;
+        CDGCtrl::OnDrawFocusRect(dc, rect);
+    }
+    int OnGetHelpContext(int col, std::int32_t row, int section) override
+    {
+        return col == 1 ? 500 + static_cast<int>(row) * 10 + section : 0;
+    }
+
+    DGRect focusRect{-1, -1, -1, -1};
+
     // The lines logged since the last call.
     QStringList Take()
     {
