@@ -202,6 +202,11 @@ public:
     // A chosen menu command: ids of 1000 or more reach OnMenuCommand with the menu's cell and section.
     void OnCommand(unsigned id);
 
+    // Tells the cell types of a column's (row's) visible cells a new width (height): while it changes, or once
+    // it changed. They may change it.
+    void TellColumnWidth(int col, int* width, bool changing);
+    void TellRowHeight(std::int32_t row, int* height, bool changing);
+
     CDGGridInfo* GetGridInfo() const { return m_gridInfo.get(); }
     CDGGrid* GetCellArea() const { return m_grid; }
     CDGTopHdg* GetTopHeading() const { return m_topHdg; }
@@ -300,8 +305,6 @@ private:
     void BringTargetColIntoView();
     void ApplyMove();
     int RowPixelHeight(std::int32_t row) const;
-    void TellColumnWidth(int col, int* width, bool changing);
-    void TellRowHeight(std::int32_t row, int* height, bool changing);
 
     std::unique_ptr<CDGGridInfo> m_gridInfo;
     std::unique_ptr<CDGCellType> m_normalType;

@@ -124,6 +124,17 @@ void CDGGrid::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     DrawCells(&painter);
     m_redrawList.Clear();
+    if (!m_outline.IsEmpty())
+        painter.fillRect(m_outline.ToQRect(), QBrush(Qt::black, Qt::Dense4Pattern));
+}
+
+void CDGGrid::SetSizingOutline(const DGRect& outline)
+{
+    if (!m_outline.IsEmpty())
+        update(m_outline.ToQRect());
+    m_outline = outline;
+    if (!m_outline.IsEmpty())
+        update(m_outline.ToQRect());
 }
 
 void CDGGrid::DrawCells(QPainter* painter)

@@ -32,6 +32,8 @@ public:
     void RedrawRange(int startCol, std::int32_t startRow, int endCol, std::int32_t endRow);
     void Repaint();
     CDGRedrawList* GetRedrawList() { return &m_redrawList; }
+    // The two-pixel line of a heading drag, drawn over the cells; an empty rectangle removes it.
+    void SetSizingOutline(const DGRect& outline);
     // Cells fetched and drawn by the last paint pass.
     int GetLastPaintCellCount() const { return m_lastPaintCells; }
 
@@ -70,4 +72,5 @@ private:
     int m_hasFocus = 0;
     int m_typeHoldsMouse = 0;
     int m_lastPaintCells = 0;
+    DGRect m_outline;
 };

@@ -52,8 +52,9 @@ TEST_F(GridTest, CreationSendsSetupThenMovesToTheFirstCellThenLaysOut)
         "OnSheetSetup(0)",
         "OnLayoutChildren",
     };
-    // A row count over the view's height may lay out once more while the maximum top row is found.
-    QStringList log = m_grid.Take();
+    // A row count over the view's height may lay out once more while the maximum top row is found, and the
+    // scroll bars report their first position.
+    QStringList log = m_grid.Take().filter(QRegularExpression("^(?!OnViewMoved)"));
     log.removeAll("OnLayoutChildren");
     QStringList want = expected;
     want.removeAll("OnLayoutChildren");
@@ -75,7 +76,7 @@ TEST_F(GridTest, RowCountChangesMoveTheCurrentRowAndNotify)
 
     ASSERT_EQ(m_grid.SetRowCount(40), 0);
     EXPECT_EQ(m_grid.GetCurrentRow(), 0);
-    QStringList log = m_grid.Take();
+    QStringList log = m_grid.Take().filter(QRegularExpression("^(?!OnViewMoved)"));
     log.removeAll("OnLayoutChildren");
     EXPECT_EQ(log, (QStringList{"OnCanMove(0,-1,0,0)", "OnRowChange(-1,0)", "OnCellChange(0,0,-1,0)"}));
 

@@ -53,6 +53,10 @@ public:
     {
         log << QString("OnTopRowChange(%1,%2)").arg(o).arg(n);
     }
+    void OnViewMoved(int section, std::int32_t o, std::int32_t n) override
+    {
+        log << QString("OnViewMoved(%1,%2,%3)").arg(section).arg(o).arg(n);
+    }
     void OnLayoutChildren(DGRect*, DGRect*, DGRect*, DGRect*, DGRect*, DGRect*) override { log << "OnLayoutChildren"; }
     void OnGetCell(int col, std::int32_t row, CDGCell* cell) override
     {
