@@ -113,6 +113,7 @@ void CQuorGraphWnd::setToDefaults()
     m_borderPen = QPen(QColor::fromRgba(m_borderColor), 1.0);
     m_legendBorderPen = QPen(QColor::fromRgba(m_legendBorderColor), 1.0);
     m_gridPen = QPen(QColor::fromRgba(m_gridColor), 1.0, Qt::DashLine);
+    m_gridPen.setCosmetic(true);
     m_axisXPen = QPen(QColor::fromRgba(m_axisXColor), 1.0);
     m_titleFont = QFont(QStringLiteral("Arial"));
     m_titleFont.setPointSizeF(12);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <vector>
 #include <cmath>
 
 namespace {
@@ -312,69 +313,99 @@ void CQuorGraphWnd::drawChannelCurve(QPainter& painter, const TG_Channel& channe
     painter.setPen(channel.pen);
     painter.setBrush(Qt::NoBrush);
     QPolygonF run;
+    // Long polylines are slow to stroke: they go out in short pieces that share their end points.
     const auto flush = [&] {
-        if (run.size() > 1)
-            painter.drawPolyline(run);
+        constexpr qsizetype kPiece = 64;
+        for (qsizetype from = 0; from + 1 < run.size(); from += kPiece - 1)
+            painter.drawPolyline(run.constData() + from, static_cast<int>(std::min(kPiece, run.size() - from)));
         run.clear();
     };
-    // Per pixel column: the first, lowest, highest and last point in time order.
+    // Per pixel column: its first points, and its first, lowest, highest and last point. A column of many points
+    // is drawn as the band those points sweep, widened by the pen: what its many steep segments cover. The band
+    // reaches to the previous point, so the line into the column is part of it.
+    constexpr int kKeptPerColumn = 4;
+    const double halfPen = channel.pen.widthF() / 2;
+    const QColor color = channel.pen.color();
     struct Column
     {
         long index = 0;
-        QPointF first, low, high, lastPoint;
-        std::size_t firstAt = 0, lowAt = 0, highAt = 0, lastAt = 0;
-        bool open = false;
+        int count = 0;
+        std::array<TG_Point, kKeptPerColumn> kept;
+        TG_Point first, lastPoint;
+        float high = 0, low = 0;
     } column;
+    bool havePrevious = false;
+    QPointF previous;
+    const auto toPixel = [&scale](const TG_Point& point) { return QPointF(scale.X(point.time), scale.Y(point.value)); };
     const auto closeColumn = [&] {
-        if (!column.open)
+        if (column.count == 0)
             return;
-        std::array<std::pair<std::size_t, QPointF>, 4> kept = {
-            std::pair{column.firstAt, column.first}, std::pair{column.lowAt, column.low},
-            std::pair{column.highAt, column.high}, std::pair{column.lastAt, column.lastPoint}};
-        std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::size_t previous = SIZE_MAX;
-        for (const auto& [at, point] : kept) {
-            if (at != previous)
-                run << point;
-            previous = at;
+        if (column.count <= kKeptPerColumn) {
+            if (run.isEmpty() && havePrevious)
+                run << previous;
+            for (int k = 0; k < column.count; ++k)
+                run << toPixel(column.kept[static_cast<std::size_t>(k)]);
+        } else {
+            flush();
+            double high = scale.Y(column.high);
+            double low = scale.Y(column.low);
+            const double left = scale.X(column.first.time);
+            if (havePrevious) {
+                high = std::min(high, previous.y());
+                low = std::max(low, previous.y());
+            }
+            // Pixels more than half covered, as anti-aliasing would draw them solid.
+            const QRect band(QPoint(static_cast<int>(std::lround(left - halfPen)), static_cast<int>(std::lround(high - halfPen))),
+                             QPoint(static_cast<int>(std::lround(scale.X(column.lastPoint.time) + halfPen)) - 1,
+                                    static_cast<int>(std::lround(low + halfPen)) - 1));
+            painter.fillRect(band, color);
         }
-        column.open = false;
+        previous = toPixel(column.lastPoint);
+        havePrevious = true;
+        column.count = 0;
     };
 
-    for (std::size_t i = first; i <= last; ++i) {
-        const TG_Point& entry = points[i];
+    CTime nextColumnTime = 0;
+    auto it = points.Begin() + static_cast<std::ptrdiff_t>(first);
+    for (std::size_t i = first; i <= last; ++i, ++it) {
+        const TG_Point& entry = *it;
         if (entry.IsGap()) {
             closeColumn();
             flush();
+            havePrevious = false;
             // A point with gap markers on both sides is a dot.
             if (i >= 2 && points[i - 2].IsGap() && inWindow(points[i - 1]))
                 dot(points[i - 1]);
             continue;
         }
-        const QPointF at(scale.X(entry.time), scale.Y(entry.value));
         if (!columns) {
-            run << at;
+            run << toPixel(entry);
             continue;
         }
-        const long index = static_cast<long>(std::floor(at.x()));
-        if (!column.open || index != column.index) {
+        // Points before the next column's first second need no pixel arithmetic.
+        bool newColumn = column.count == 0;
+        long index = column.index;
+        if (newColumn || entry.time >= nextColumnTime) {
+            index = static_cast<long>(std::floor(scale.X(entry.time)));
+            newColumn = newColumn || index != column.index;
+        }
+        if (newColumn) {
             closeColumn();
-            column.open = true;
             column.index = index;
-            column.first = column.low = column.high = column.lastPoint = at;
-            column.firstAt = column.lowAt = column.highAt = column.lastAt = i;
-            continue;
+            nextColumnTime = static_cast<CTime>(std::ceil(static_cast<double>(m_endShowTime)
+                                                          - (scale.width - static_cast<double>(index) - 1)
+                                                              / scale.pixelsPerSecond));
+            column.first = entry;
+            column.high = column.low = entry.value;
+        } else {
+            // Larger values stand higher.
+            column.high = std::max(column.high, entry.value);
+            column.low = std::min(column.low, entry.value);
         }
-        if (at.y() > column.low.y()) {
-            column.low = at;
-            column.lowAt = i;
-        }
-        if (at.y() < column.high.y()) {
-            column.high = at;
-            column.highAt = i;
-        }
-        column.lastPoint = at;
-        column.lastAt = i;
+        if (column.count < kKeptPerColumn)
+            column.kept[static_cast<std::size_t>(column.count)] = entry;
+        column.lastPoint = entry;
+        ++column.count;
     }
     closeColumn();
     flush();
@@ -421,17 +452,28 @@ void CQuorGraphWnd::drawGraph(QPainter& painter)
 
 void CQuorGraphWnd::drawGrid(QPainter& painter)
 {
-    painter.setPen(m_gridPen);
+    // Dashes of four pixels with gaps of two, as one-pixel rectangles: far cheaper than a dashed pen.
+    constexpr int kDash = 4;
+    constexpr int kPeriod = 6;
+    const QColor color = m_gridPen.color();
+    const int left = static_cast<int>(std::lround(m_graphLeft));
+    const int right = static_cast<int>(std::lround(m_graphRight - 1));
+    const int top = static_cast<int>(std::lround(m_graphTop));
+    const int bottom = static_cast<int>(std::lround(m_graphBottom - 1));
     if (m_gridYShow) {
-        for (float y = m_graphBottom - m_graphIndent; y >= m_graphTop + m_graphIndent; y -= m_gridStepYPixel)
-            painter.drawLine(QPointF(m_graphLeft, y), QPointF(m_graphRight - 1, y));
+        for (float y = m_graphBottom - m_graphIndent; y >= m_graphTop + m_graphIndent; y -= m_gridStepYPixel) {
+            const int row = static_cast<int>(std::lround(y));
+            for (int x = left; x <= right; x += kPeriod)
+                painter.fillRect(QRect(x, row, std::min(kDash, right - x + 1), 1), color);
+        }
     }
     if (m_gridXShow) {
         for (const Tick& tick : timeTicks()) {
             if (!tick.labelled)
                 continue;
-            const double x = std::round(tick.position);
-            painter.drawLine(QPointF(x, m_graphTop), QPointF(x, m_graphBottom - 1));
+            const int column = static_cast<int>(std::lround(tick.position));
+            for (int y = top; y <= bottom; y += kPeriod)
+                painter.fillRect(QRect(column, y, 1, std::min(kDash, bottom - y + 1)), color);
         }
     }
 }

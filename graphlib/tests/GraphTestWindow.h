@@ -54,6 +54,28 @@ public:
     bool HasSavedView() const { return m_savedView != nullptr; }
     void SetCurveDrawing(CurveDrawing drawing) { m_curveDrawing = drawing; }
     void DrawPlotOnly(QPainter& painter) { drawGraph(painter); }
+    void DrawMarkerAt(QPainter& painter, float x, float y, int channelId)
+    {
+        drawMarker(&painter, x, y, findChannel(channelId));
+    }
+    void DoubleClick(QPoint point) { OnLButtonDblClk(point); }
+    // Window pixel of a value of a channel's axis at a time.
+    QPointF PointAt(int axisId, CTime time, float value) const
+    {
+        const TG_Axis* axis = findAxis(axisId);
+        return QPointF(m_graphLeft + m_graphWidth - static_cast<double>(m_endShowTime - time) * m_pixelsPerSecond,
+                       m_graphTop + m_graphHeight - m_graphIndent - (value - axis->min) / axis->valuePerPixel);
+    }
+    // Resizes the window so that its plot is `width` pixels wide.
+    void SetPlotWidth(int width, int height)
+    {
+        int windowWidth = width + 200;
+        for (int i = 0; i < 4; ++i) {
+            resize(windowWidth, height);
+            adjustLayout();
+            windowWidth += width - static_cast<int>(m_graphWidth);
+        }
+    }
     void Relayout() { adjustLayout(); }
 
 protected:
