@@ -80,8 +80,7 @@ void BM_PanSteps(benchmark::State& state)
         QTest::mouseRelease(window.get(), Qt::RightButton, Qt::NoModifier, QPoint(start.x() - kSteps * 3, start.y()));
         benchmark::DoNotOptimize(frame.constBits());
     }
-    state.counters["ms_per_step"] = benchmark::Counter(kSteps, benchmark::Counter::kIsIterationInvariantRate
-                                                                   | benchmark::Counter::kInvert);
+    // Milliseconds a step.
     state.counters["ms_per_step"] = benchmark::Counter(static_cast<double>(kSteps) / 1000.0,
                                                        benchmark::Counter::kIsIterationInvariantRate
                                                            | benchmark::Counter::kInvert);

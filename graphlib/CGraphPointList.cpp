@@ -25,14 +25,14 @@ bool CGraphPointList::Append(CTime time, float value, float stepSeconds, bool th
             return false;
         const CTime gap = time - last.time;
         if (IsFarApart(last.time, time, stepSeconds)) {
-            m_entries.push_back(GapAfter(last));
+            PushBack(GapAfter(last));
         } else if (thin && static_cast<double>(gap) < stepSeconds && m_entries.size() > 1) {
             const TG_Point& prev = m_entries[m_entries.size() - 2];
             if (!prev.IsGap() && static_cast<double>(time - prev.time) <= stepSeconds)
-                m_entries.pop_back();
+                PopBack();
         }
     }
-    m_entries.push_back(TG_Point{time, value, 0});
+    PushBack(TG_Point{time, value, 0});
 
     // The oldest point young enough to stay; the entry before it stays as the left anchor when it is a point.
     CTime oldest = 0;
@@ -46,7 +46,7 @@ bool CGraphPointList::Append(CTime time, float value, float stepSeconds, bool th
         first = LowerBound(oldest);
     if (first > 0) {
         const std::size_t keepFrom = m_entries[first - 1].IsGap() ? first : first - 1;
-        m_entries.erase(m_entries.begin(), m_entries.begin() + static_cast<std::ptrdiff_t>(keepFrom));
+        EraseFront(keepFrom);
     }
     return true;
 }
@@ -62,6 +62,104 @@ void CGraphPointList::SetStep(float stepSeconds)
         rebuilt.push_back(entry);
     }
     m_entries.swap(rebuilt);
+    RebuildRuns();
+}
+
+void CGraphPointList::PushBack(const TG_Point& entry)
+{
+    const std::size_t number = m_dropped + m_entries.size();
+    m_entries.push_back(entry);
+    const std::size_t run = number / kRunLength;
+    if (m_runs.empty())
+        m_firstRun = run;
+    if (run >= m_firstRun + m_runs.size()) {
+        m_runs.push_back(Run{entry.value, entry.value, entry.IsGap()});
+        return;
+    }
+    Run& summary = m_runs.back();
+    summary.hasGap = summary.hasGap || entry.IsGap();
+    if (!entry.IsGap()) {
+        summary.min = std::min(summary.min, entry.value);
+        summary.max = std::max(summary.max, entry.value);
+    }
+}
+
+void CGraphPointList::PopBack()
+{
+    m_entries.pop_back();
+    const std::size_t count = m_dropped + m_entries.size();
+    // The last run is summarised again from what is left of it.
+    while (!m_runs.empty() && (m_firstRun + m_runs.size() - 1) * kRunLength >= count)
+        m_runs.pop_back();
+    if (m_runs.empty())
+        return;
+    const std::size_t start = (m_firstRun + m_runs.size() - 1) * kRunLength;
+    Run summary{0, 0, false};
+    bool first = true;
+    for (std::size_t number = std::max(start, m_dropped); number < count; ++number) {
+        const TG_Point& entry = m_entries[number - m_dropped];
+        summary.hasGap = summary.hasGap || entry.IsGap();
+        if (entry.IsGap())
+            continue;
+        summary.min = first ? entry.value : std::min(summary.min, entry.value);
+        summary.max = first ? entry.value : std::max(summary.max, entry.value);
+        first = false;
+    }
+    m_runs.back() = summary;
+}
+
+void CGraphPointList::EraseFront(std::size_t count)
+{
+    m_entries.erase(m_entries.begin(), m_entries.begin() + static_cast<std::ptrdiff_t>(count));
+    m_dropped += count;
+    while (!m_runs.empty() && (m_firstRun + 1) * kRunLength <= m_dropped) {
+        m_runs.pop_front();
+        ++m_firstRun;
+    }
+}
+
+void CGraphPointList::RebuildRuns()
+{
+    const std::deque<TG_Point> entries = std::move(m_entries);
+    Clear();
+    for (const TG_Point& entry : entries)
+        PushBack(entry);
+}
+
+void CGraphPointList::WidenBounds(std::size_t from, std::size_t to, float& min, float& max) const
+{
+    std::size_t i = from;
+    while (i <= to && i < m_entries.size()) {
+        float runMin = 0;
+        float runMax = 0;
+        if (i + kRunLength - 1 <= to && RunAt(i, runMin, runMax)) {
+            min = std::min(min, runMin);
+            max = std::max(max, runMax);
+            i += kRunLength;
+            continue;
+        }
+        const TG_Point& entry = m_entries[i++];
+        if (!entry.IsGap()) {
+            min = std::min(min, entry.value);
+            max = std::max(max, entry.value);
+        }
+    }
+}
+
+bool CGraphPointList::RunAt(std::size_t index, float& min, float& max) const
+{
+    const std::size_t number = m_dropped + index;
+    if (number % kRunLength != 0 || index + kRunLength > m_entries.size())
+        return false;
+    const std::size_t run = number / kRunLength;
+    if (run < m_firstRun || run >= m_firstRun + m_runs.size())
+        return false;
+    const Run& summary = m_runs[run - m_firstRun];
+    if (summary.hasGap)
+        return false;
+    min = summary.min;
+    max = summary.max;
+    return true;
 }
 
 std::size_t CGraphPointList::LowerBound(CTime time) const

@@ -33,7 +33,13 @@ public:
     // Removes every gap marker and puts one between neighbours more than 1.5 x `stepSeconds` apart.
     void SetStep(float stepSeconds);
 
-    void Clear() { m_entries.clear(); }
+    void Clear()
+    {
+        m_entries.clear();
+        m_runs.clear();
+        m_dropped = 0;
+        m_firstRun = 0;
+    }
     bool Empty() const { return m_entries.empty(); }
     std::size_t Size() const { return m_entries.size(); }
     const TG_Point& operator[](std::size_t index) const { return m_entries[index]; }
@@ -55,6 +61,30 @@ public:
     // Bytes held for the entries, the deque's blocks and its block map included.
     std::size_t MemoryBytes() const;
 
+    // Entries are summarised in aligned runs of kRunLength, so a long stretch is scanned run by run.
+    static constexpr std::size_t kRunLength = 64;
+    // Widens `min` and `max` by the points of entries `from` to `to` (both included).
+    void WidenBounds(std::size_t from, std::size_t to, float& min, float& max) const;
+    // When a whole run without gap markers starts at `index`: its lowest and highest value.
+    bool RunAt(std::size_t index, float& min, float& max) const;
+
 private:
+    struct Run
+    {
+        float min = 0;
+        float max = 0;
+        bool hasGap = false;
+    };
+
+    void PushBack(const TG_Point& entry);
+    void PopBack();
+    void EraseFront(std::size_t count);
+    void RebuildRuns();
+
     std::deque<TG_Point> m_entries;
+    // Entries dropped at the front since the list was last emptied: entry i is number m_dropped + i overall.
+    std::size_t m_dropped = 0;
+    // Summaries of runs number m_firstRun, m_firstRun + 1, ...; the first may cover entries already dropped.
+    std::deque<Run> m_runs;
+    std::size_t m_firstRun = 0;
 };

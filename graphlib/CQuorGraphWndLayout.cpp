@@ -389,17 +389,11 @@ void CQuorGraphWnd::findChannelYValueBounds(TG_Channel& channel)
     }
     float min = points[channel.rangeEnd].value;
     float max = min;
-    for (std::size_t i = channel.rangeEnd + 1; i-- > 0;) {
-        const TG_Point& point = points[i];
-        if (point.IsGap())
-            continue;
-        if (point.time < m_startShowTime)
-            break;
-        if (point.time <= m_endShowTime) {
-            min = std::min(min, point.value);
-            max = std::max(max, point.value);
-        }
-    }
+    // The points inside the shown window, from the window start up to the range end.
+    const std::size_t from = points.LowerBound(m_startShowTime);
+    const std::size_t to = std::min(channel.rangeEnd, points.LastPointAtOrBefore(m_endShowTime));
+    if (from < points.Size() && to < points.Size() && from <= to)
+        points.WidenBounds(from, to, min, max);
     channel.min = min;
     channel.max = max;
 }

@@ -534,8 +534,17 @@ void CQuorGraphWnd::OnLButtonUp(QPoint)
     }
 }
 
-void CQuorGraphWnd::OnMouseMove(QPoint point)
+void CQuorGraphWnd::OnMouseMove(QPoint mousePoint)
 {
+    // Left drags keep the mouse inside their area.
+    QPoint point = mousePoint;
+    if ((m_mode & kStretchAxisX) != 0) {
+        point = ClampTo(m_axisXRect, point);
+    } else if ((m_mode & kStretchAxisY) != 0) {
+        if (const TG_Axis* pressed = findAxis(m_pressedAxis))
+            point = ClampTo(pressed->rect, point);
+    }
+
     if (m_legendButton) {
         QRect legend = m_legendRect;
         if (m_legendExpanded)

@@ -368,6 +368,19 @@ void CQuorGraphWnd::drawChannelCurve(QPainter& painter, const TG_Channel& channe
     CTime nextColumnTime = 0;
     auto it = points.Begin() + static_cast<std::ptrdiff_t>(first);
     for (std::size_t i = first; i <= last; ++i, ++it) {
+        // A whole run of points inside the open column counts by its summary.
+        float runMin = 0;
+        float runMax = 0;
+        constexpr std::size_t kRun = CGraphPointList::kRunLength;
+        while (columns && column.count >= kKeptPerColumn && i + kRun <= last && points[i + kRun - 1].time < nextColumnTime
+               && points.RunAt(i, runMin, runMax)) {
+            column.high = std::max(column.high, runMax);
+            column.low = std::min(column.low, runMin);
+            column.lastPoint = points[i + kRun - 1];
+            column.count += static_cast<int>(kRun);
+            i += kRun;
+            it += static_cast<std::ptrdiff_t>(kRun);
+        }
         const TG_Point& entry = *it;
         if (entry.IsGap()) {
             closeColumn();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -128,4 +129,42 @@ TEST(CGraphPointListTest, RangeEndReachesTheRightEdge)
         ASSERT_LT(last, list.Size());
         EXPECT_EQ("p" + std::to_string(list[last].time), c.expected);
     }
+}
+
+TEST(CGraphPointListTest, RunSummariesAgreeWithThePointsAfterThinningTrimmingAndSteps)
+{
+    CGraphPointList list;
+    unsigned seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    CTime t = 0;
+    const auto check = [&list, &next] {
+        for (int k = 0; k < 200 && list.Size() > 0; ++k) {
+            const std::size_t from = next() % list.Size();
+            const std::size_t to = from + next() % (list.Size() - from);
+            float min = 1e30f;
+            float max = -1e30f;
+            list.WidenBounds(from, to, min, max);
+            float expectedMin = 1e30f;
+            float expectedMax = -1e30f;
+            for (std::size_t i = from; i <= to; ++i) {
+                if (!list[i].IsGap()) {
+                    expectedMin = std::min(expectedMin, list[i].value);
+                    expectedMax = std::max(expectedMax, list[i].value);
+                }
+            }
+            ASSERT_EQ(min, expectedMin) << from << ".." << to;
+            ASSERT_EQ(max, expectedMax) << from << ".." << to;
+        }
+    };
+    // Dense runs thin, long steps put gap markers, the hold trims the front.
+    for (int i = 0; i < 5000; ++i) {
+        t += 1 + static_cast<CTime>(next() % 4 == 0 ? next() % 30 : 0);
+        list.Append(t, static_cast<float>(next() % 1000) - 500, 3.0f, true, 4000);
+    }
+    check();
+    list.SetStep(10.0f);
+    check();
 }

@@ -28,6 +28,7 @@ public:
     using CQuorGraphWnd::scaleSettings;
     using CQuorGraphWnd::updateTimeLabelPhase;
     using CQuorGraphWnd::timeToX;
+    using CQuorGraphWnd::OnToolTipNotify;
 
     CTime now = 1'700'000'000;
     // The command the next menu answers with (0: none); each menu shown is recorded by its id.
