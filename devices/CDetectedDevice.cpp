@@ -1,5 +1,6 @@
 #include "devices/CDetectedDevice.h"
 
+#include "devices/CDeviceProfile.h"
 #include "devices/CKX5Info.h"
 
 #include <ctime>
@@ -48,7 +49,7 @@ void CDetectedDevice::CopyFrom(const CDetectedDevice& source)
     m_readingTime = source.m_readingTime;
     m_clock = source.m_clock;
 
-    // A record this object held before is replaced, not kept beside the source's.
+    // A record or image this object held before is replaced, not kept beside the source's.
     if (source.m_kx5Info) {
         auto info = std::make_unique<CKX5Info>();
         info->Clear();
@@ -57,6 +58,10 @@ void CDetectedDevice::CopyFrom(const CDetectedDevice& source)
     } else {
         m_kx5Info.reset();
     }
+    if (source.m_profile)
+        m_profile = std::make_unique<CDeviceProfile>(*source.m_profile);
+    else
+        m_profile.reset();
 
     // The copy points at the same database twin, which still points at the source.
     m_device = source.m_device;
@@ -93,4 +98,11 @@ CKX5Info* CDetectedDevice::GetKX5Info()
         m_kx5Info->Clear();
     }
     return m_kx5Info.get();
+}
+
+CDeviceProfile* CDetectedDevice::GetProfile()
+{
+    if (!m_profile && !IsKX5())
+        m_profile = std::make_unique<CDeviceProfile>();
+    return m_profile.get();
 }

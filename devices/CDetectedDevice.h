@@ -11,12 +11,14 @@
 #include <vector>
 
 class CDevice;
+class CDeviceProfile;
 class CKX5Info;
 
 // The internal name that loggers of the KX5 model report.
 inline constexpr wchar_t kKX5ModelName[] = L"KX5-03";
 
-// Mostly data, filled by the device search and the exchange tasks. Owns its KX5 record and its event records;
+// Mostly data, filled by the device search and the exchange tasks. Owns its KX5 record or settings image (never
+// both: IsKX5 decides) and its event records;
 // never owns m_device, the database twin, whose link back to this object is kept by CDevice. Copies are deep.
 // Used by one thread at a time.
 class CDetectedDevice
@@ -31,8 +33,9 @@ public:
     CDetectedDevice& operator=(const CDetectedDevice& other);
     virtual ~CDetectedDevice();
 
-    // Makes this object a copy of `source`: identity, clock pair, clock source, the source's KX5 record (or
-    // none) in place of this object's own, the same m_device and the source's event records in place of these.
+    // Makes this object a copy of `source`: identity, clock pair, clock source, the source's KX5 record and
+    // settings image (or none) in place of this object's own, the same m_device and the source's event records
+    // in place of these.
     // Copying onto itself changes nothing.
     void CopyFrom(const CDetectedDevice& source);
 
@@ -59,6 +62,8 @@ public:
     bool IsKX5() const;
     // The KX5 record, created cleared on the first call for a KX5 logger; null for every other model.
     CKX5Info* GetKX5Info();
+    // The settings image, created empty on the first call for any model but KX5; null for a KX5 logger.
+    CDeviceProfile* GetProfile();
 
     std::int32_t m_busAddress = 0;
     std::uint8_t m_protocolVersion = 0;
@@ -79,5 +84,6 @@ private:
     std::wstring m_label;
     std::wstring m_serialNumber;
     std::unique_ptr<CKX5Info> m_kx5Info;
+    std::unique_ptr<CDeviceProfile> m_profile;
     Clock m_clock;
 };

@@ -1,4 +1,5 @@
 #include "devices/CDetectedDevice.h"
+#include "devices/CDeviceProfile.h"
 #include "devices/CKX5Info.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,7 @@ TEST(CDetectedDeviceTest, OnlyTheExactModelNameWithProtocolZeroIsKX5)
         CDetectedDevice device = Logger(c.name, c.protocolVersion);
         EXPECT_EQ(device.IsKX5(), c.kx5);
         EXPECT_EQ(device.GetKX5Info() != nullptr, c.kx5);
+        EXPECT_EQ(device.GetProfile() == nullptr, c.kx5);
     }
 }
 
@@ -161,6 +163,34 @@ TEST(CDetectedDeviceTest, CopyingOntoAUsedObjectReplacesWhatItHeld)
     const CDetectedDevice* self = &target;
     target = *self;
     EXPECT_EQ(target.GetInternalName(), L"KT-100");
+}
+
+}
+
+namespace {
+
+TEST(CDetectedDeviceTest, SettingsImageIsMadeOnceAndCopiedDeep)
+{
+    CDetectedDevice general = Logger(L"KX5-03", 1);
+    CDeviceProfile* profile = general.GetProfile();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(profile->BaseAddress, 0u);
+    profile->BaseAddress = 0x1000;
+    EXPECT_EQ(general.GetProfile(), profile);
+
+    const CDetectedDevice copy(general);
+    CDetectedDevice& mutableCopy = const_cast<CDetectedDevice&>(copy);
+    ASSERT_NE(mutableCopy.GetProfile(), nullptr);
+    EXPECT_NE(mutableCopy.GetProfile(), profile);
+    EXPECT_EQ(mutableCopy.GetProfile()->BaseAddress, 0x1000u);
+
+    // Copying a KX5 logger over it drops the image; copying the general one back brings a new one.
+    CDetectedDevice kx5 = Logger(L"KX5-03", 0);
+    mutableCopy = kx5;
+    EXPECT_EQ(mutableCopy.GetProfile(), nullptr);
+    mutableCopy = general;
+    ASSERT_NE(mutableCopy.GetProfile(), nullptr);
+    EXPECT_EQ(mutableCopy.GetProfile()->BaseAddress, 0x1000u);
 }
 
 }
