@@ -146,17 +146,17 @@ TEST_F(ServerConnectionTest, PathWithCyrillicFolderIsCreatedAndOpenedThroughTheS
     std::filesystem::permissions(folder, std::filesystem::perms::all);
     const std::string path = (folder / "LoggersDB.fdb").string();
     std::string error;
-    ASSERT_EQ(EnsureDatabaseFile(LoopbackServer::kHost, path, LoopbackServer::kAdminUser,
+    ASSERT_EQ(EnsureDatabaseFile(LoopbackServer::Host(), path, LoopbackServer::kAdminUser,
                                  LoopbackServer::kAdminPassword, error),
               DatabaseFileState::Created)
         << error;
     EXPECT_TRUE(std::filesystem::exists(folder / "LoggersDB.fdb"));
-    EXPECT_EQ(EnsureDatabaseFile(LoopbackServer::kHost, path, LoopbackServer::kAdminUser,
+    EXPECT_EQ(EnsureDatabaseFile(LoopbackServer::Host(), path, LoopbackServer::kAdminUser,
                                  LoopbackServer::kAdminPassword, error),
               DatabaseFileState::Existing)
         << error;
 
-    CdbAPIBase db(LoopbackServer::kHost, path);
+    CdbAPIBase db(LoopbackServer::Host(), path);
     ASSERT_TRUE(db.Connect());
     ASSERT_TRUE(db.SetOption(L"VERSION_NUMB", L"1.01.001"));
     std::wstring value;
