@@ -17,6 +17,8 @@ public:
     bool IsValid() const { return m_buffer != nullptr; }
     // Null when there is no block.
     void* GetBuffer() const { return m_buffer; }
+    // Bytes in the block; 0 when there is none.
+    std::int32_t GetSize() const { return m_buffer != nullptr ? m_sizeBytes : 0; }
     // Fills the block with zero bytes again; nothing when there is no block.
     void Zero();
 

@@ -23,6 +23,13 @@ public:
     // when no thread was started or it has already ended.
     void StopAndWait();
 
+    // Clears the running flag without waiting: asks a worker to stop, as an owner polling it does.
+    void RequestStop() { m_running = false; }
+    // The running flag: set by Start, cleared when Run returns or a stop was asked for.
+    bool IsRunning() const { return m_running; }
+    // True from Start until Run has returned (the worker's thread is still registered).
+    bool IsAlive() const { return !m_ended; }
+
 protected:
     virtual void Run(void* parameter) = 0;
 

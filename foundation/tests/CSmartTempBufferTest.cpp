@@ -9,6 +9,7 @@ TEST(CSmartTempBuffer, BlockIsZeroFilledAndZeroedAgain)
 {
     CSmartTempBuffer buffer(64);
     ASSERT_TRUE(buffer.IsValid());
+    EXPECT_EQ(buffer.GetSize(), 64);
     auto* bytes = static_cast<unsigned char*>(buffer.GetBuffer());
     for (int i = 0; i < 64; ++i)
         ASSERT_EQ(bytes[i], 0) << i;
@@ -25,6 +26,7 @@ TEST(CSmartTempBuffer, SizeThatIsNotPositiveGivesNoBlock)
         CSmartTempBuffer buffer(size);
         EXPECT_FALSE(buffer.IsValid());
         EXPECT_EQ(buffer.GetBuffer(), nullptr);
+        EXPECT_EQ(buffer.GetSize(), 0);
         buffer.Zero();
     }
 }

@@ -117,3 +117,21 @@ TEST(CVThread, WorkerNeverStartedIsDestroyedAtOnce)
     }
     EXPECT_EQ(trace.runs, 0);
 }
+
+TEST(CVThread, OwnerAsksToStopWithoutWaitingAndSeesTheEnd)
+{
+    Trace trace;
+    Worker worker(trace, Behaviour::LoopUntilStopped);
+    EXPECT_FALSE(worker.IsAlive());
+    ASSERT_TRUE(worker.Start());
+    EXPECT_TRUE(worker.IsAlive());
+    EXPECT_TRUE(worker.IsRunning());
+    WaitFor(trace.inside);
+    worker.RequestStop();
+    EXPECT_FALSE(worker.IsRunning());
+    // The worker sees the cleared flag and returns; the owner polls until its thread is gone.
+    while (worker.IsAlive())
+        std::this_thread::yield();
+    EXPECT_TRUE(trace.left);
+    worker.StopAndWait();
+}
