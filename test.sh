@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, starts the Firebird server
-# for the loopback tests, runs every test.
+# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, starts a throwaway Firebird
+# server instance for the loopback tests (stopped again when this script ends), runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -8,6 +8,9 @@ source scripts/firebird-server.sh
 source scripts/fuzz.sh
 
 kelvaro_install_packages
+trap kelvaro_stop_firebird_server EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 kelvaro_start_firebird_server
 
 kelvaro_run_fuzzers build-fuzz 20000

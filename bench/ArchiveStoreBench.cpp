@@ -79,7 +79,7 @@ class ArchiveDatabase {
   ~ArchiveDatabase() { SetProgramFolder(L""); }
 
   FBC::Database Database() const { return m_server ? m_server->Database() : m_local->Database(); }
-  std::string Server() const { return m_server ? LoopbackServer::kHost : ""; }
+  std::string Server() const { return m_server ? LoopbackServer::Host() : ""; }
   const std::string& Path() const { return m_server ? m_server->Path() : m_local->Path(); }
 
  private:

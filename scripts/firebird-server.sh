@@ -1,141 +1,183 @@
 #!/usr/bin/env bash
-# Starts the Firebird server on 127.0.0.1 for the loopback tests and gives SYSDBA the tests' password. Leaves a
-# running server alone when it already accepts that password. Works without systemd: the guardian is started
-# directly as the "firebird" user. Run as root (or with sudo at hand). Sourced by test.sh, or run on its own.
+# Starts a throwaway Firebird server instance for the loopback tests: its own folder (configuration, security
+# database, lock and temporary folders), listening on 127.0.0.1 on a port of its own, run as the "firebird" user
+# (or as the caller when not root) from the installed server binaries. The machine's own Firebird service, its
+# configuration and its password file are never touched. Sourced by test.sh, which exports the instance's address
+# in KELVARO_FB_SERVER ("127.0.0.1/<port>") and stops it when the tests end.
 
 KELVARO_SYSDBA_PASSWORD=${KELVARO_SYSDBA_PASSWORD:-pondlarix}
 
-kelvaro_fb_as_root() {
-  if [ "$(id -u)" -eq 0 ]; then
-    "$@"
-  else
-    sudo "$@"
-  fi
-}
-
-# True when SYSDBA with password $1 reaches the service manager on 127.0.0.1.
-kelvaro_fb_accepts() {
-  ISC_USER= ISC_PASSWORD= fbsvcmgr 127.0.0.1:service_mgr -user SYSDBA -password "$1" info_server_version \
-    >/dev/null 2>&1
-}
-
-kelvaro_fb_listening() {
-  (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null
-}
-
-kelvaro_fb_running() {
-  pidof /usr/sbin/fbguard >/dev/null 2>&1 || pidof /usr/sbin/firebird >/dev/null 2>&1 || kelvaro_fb_listening
-}
-
-# The password the Debian package keeps beside the configuration, empty when there is none.
-kelvaro_fb_packaged_password() {
-  local file=/etc/firebird/3.0/SYSDBA.password
-  kelvaro_fb_as_root sh -c "[ -r '$file' ] && . '$file' && printf '%s' \"\${ISC_PASSWORD:-}\"" 2>/dev/null || true
-}
-
-# Keeps the package's password file in step with the security database, as the package's own tools do.
-kelvaro_fb_record_password() {
-  local file=/etc/firebird/3.0/SYSDBA.password
-  kelvaro_fb_as_root test -f "$file" || return 0
-  # Shells source the file, so the value goes in double quotes with \ " $ ` escaped.
-  local value=$1
-  value=${value//\\/\\\\}
-  value=${value//\"/\\\"}
-  value=${value//\$/\\\$}
-  value=${value//\`/\\\`}
-  # The new file is built beside the old one, with its owner and mode, and moved over it; awk reads the line from
-  # the environment, where no character of it counts as a pattern, a replacement or an escape.
-  kelvaro_fb_as_root env KELVARO_FB_FILE="$file" KELVARO_FB_LINE="ISC_PASSWORD=\"$value\"" sh -c '
-    tmp=$(mktemp "$KELVARO_FB_FILE.XXXXXX") || exit 1
-    if awk "/^ *ISC_PASSWORD=/ { print ENVIRON[\"KELVARO_FB_LINE\"]; next } { print }" "$KELVARO_FB_FILE" >"$tmp" &&
-      chown --reference="$KELVARO_FB_FILE" "$tmp" && chmod --reference="$KELVARO_FB_FILE" "$tmp" &&
-      mv -f "$tmp" "$KELVARO_FB_FILE"; then
-      exit 0
+# The installed server's root folder (plugins, character sets, messages).
+kelvaro_fb_root() {
+  local candidate
+  for candidate in /usr/lib/*/firebird/3.0 /usr/lib/firebird/3.0 /opt/firebird; do
+    if [ -d "$candidate/plugins" ] && [ -f "$candidate/firebird.msg" ]; then
+      printf '%s' "$candidate"
+      return 0
     fi
-    rm -f "$tmp"
-    echo "Could not record the SYSDBA password in $KELVARO_FB_FILE." >&2
-    exit 1'
-}
-
-# The folders the server writes to, owned by its user; lock files that an embedded engine running as root left in
-# the shared lock folder are handed to that user too (root processes can still open them).
-kelvaro_fb_prepare_folders() {
-  local folder
-  for folder in /run/firebird3.0 /tmp/firebird /var/log/firebird; do
-    kelvaro_fb_as_root mkdir -p "$folder"
-    kelvaro_fb_as_root chown -R firebird:firebird "$folder"
-    kelvaro_fb_as_root chmod 0770 "$folder"
   done
-  kelvaro_fb_as_root find /tmp/firebird -type f -exec chmod 0660 {} +
-}
-
-# Sets SYSDBA's password in the security database through the embedded engine; the server must be stopped, as it
-# holds the file exclusively.
-kelvaro_fb_set_password_offline() {
-  local quoted=${1//\'/\'\'}
-  echo "create or alter user sysdba password '$quoted';" |
-    kelvaro_fb_as_root runuser -u firebird -- env ISC_USER= ISC_PASSWORD= \
-      isql-fb -q -user sysdba /var/lib/firebird/3.0/system/security3.fdb
-}
-
-kelvaro_fb_wait_for_password() {
-  local i
-  for i in $(seq 1 150); do
-    kelvaro_fb_accepts "$1" && return 0
-    sleep 0.2
-  done
+  echo "No installed Firebird 3.0 server found (its plugins folder and firebird.msg)." >&2
   return 1
 }
 
-kelvaro_fb_start_locked() {
-  local password=$KELVARO_SYSDBA_PASSWORD
-  kelvaro_fb_accepts "$password" && return 0
-
-  if kelvaro_fb_running; then
-    # Running with another password: change it with the one the package recorded.
-    local packaged
-    packaged=$(kelvaro_fb_packaged_password)
-    if [ -n "$packaged" ] && kelvaro_fb_wait_for_password "$packaged"; then
-      ISC_USER= ISC_PASSWORD= fbsvcmgr 127.0.0.1:service_mgr -user SYSDBA -password "$packaged" \
-        action_modify_user sec_username SYSDBA sec_password "$password" >/dev/null &&
-        kelvaro_fb_record_password "$password"
-      kelvaro_fb_accepts "$password" && return 0
-    fi
-    # A server that is still starting accepts the password a moment later.
-    kelvaro_fb_wait_for_password "$password" && return 0
-    echo "The Firebird server on 127.0.0.1 is running but refuses SYSDBA with the tests' password; stop it" \
-         "(it is restarted with that password) or set KELVARO_SYSDBA_PASSWORD." >&2
-    return 1
-  fi
-
-  echo "Starting the Firebird server on 127.0.0.1"
-  kelvaro_fb_prepare_folders
-  kelvaro_fb_set_password_offline "$password" || {
-    echo "Could not set the SYSDBA password in the security database." >&2
-    return 1
-  }
-  kelvaro_fb_record_password "$password"
-  # The embedded run above may have left files of its own in the lock folder.
-  kelvaro_fb_prepare_folders
-  kelvaro_fb_as_root rm -f /run/firebird3.0/firebird.pid
-  kelvaro_fb_as_root runuser -u firebird -- /usr/sbin/fbguard -daemon -forever \
-    -pidfile /run/firebird3.0/firebird.pid
-  if ! kelvaro_fb_wait_for_password "$password"; then
-    echo "The Firebird server did not accept SYSDBA on 127.0.0.1 within 30 s; see /var/log/firebird/." >&2
-    return 1
+# Runs a command as the server's user: "firebird" when we are root, ourselves otherwise.
+kelvaro_fb_as_server_user() {
+  if [ "$(id -u)" -eq 0 ]; then
+    runuser -u firebird -- "$@"
+  else
+    "$@"
   fi
 }
 
-# Serialised, so that test runs started together do not both start a server.
+# The environment that points the engine at instance folder $1.
+kelvaro_fb_instance_env() {
+  printf '%s\n' "FIREBIRD=$1" "FIREBIRD_LOCK=$1/lock" "FIREBIRD_TMP=$1/tmp" "ISC_USER=" "ISC_PASSWORD="
+}
+
+kelvaro_fb_listening() {
+  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+# True when SYSDBA with password $2 reaches the service manager on 127.0.0.1, port $1.
+kelvaro_fb_accepts() {
+  ISC_USER= ISC_PASSWORD= fbsvcmgr "127.0.0.1/$1:service_mgr" -user SYSDBA -password "$2" info_server_version \
+    >/dev/null 2>&1
+}
+
+kelvaro_fb_free_port() {
+  local port
+  for port in $(seq 3051 3199); do
+    if ! kelvaro_fb_listening "$port"; then
+      printf '%s' "$port"
+      return 0
+    fi
+  done
+  echo "No free port between 3051 and 3199 on 127.0.0.1 for the test server." >&2
+  return 1
+}
+
+# Lays out instance folder $1 for port $2 and creates its security database with SYSDBA's password.
+kelvaro_fb_make_instance() {
+  local folder=$1 port=$2 root entry
+  root=$(kelvaro_fb_root) || return 1
+  for entry in UDF lib plugins firebird.msg plugins.conf fbtrace.conf; do
+    if [ -e "$root/$entry" ]; then
+      ln -s "$root/$entry" "$folder/$entry"
+    fi
+  done
+  # The character-set module is copied: the engine does not take it through a symbolic link.
+  mkdir -p "$folder/intl"
+  cp "$root/intl/libfbintl.so" "$folder/intl/"
+  cat >"$folder/firebird.conf" <<EOF
+RemoteServicePort = $port
+RemoteBindAddress = 127.0.0.1
+UdfAccess = None
+SecurityDatabase = $folder/security3.fdb
+EOF
+  printf 'security.db = %s/security3.fdb\n' "$folder" >"$folder/databases.conf"
+  mkdir -p "$folder/lock" "$folder/tmp"
+  if [ "$(id -u)" -eq 0 ]; then
+    chown -R firebird:firebird "$folder"
+  fi
+  chmod 0755 "$folder"
+
+  local quoted=${KELVARO_SYSDBA_PASSWORD//\'/\'\'}
+  local env_lines
+  mapfile -t env_lines < <(kelvaro_fb_instance_env "$folder")
+  echo "create database '$folder/security3.fdb' user sysdba;" |
+    kelvaro_fb_as_server_user env "${env_lines[@]}" isql-fb -q >"$folder/setup.log" 2>&1 &&
+  echo "create or alter user sysdba password '$quoted' using plugin Srp; commit;" |
+    kelvaro_fb_as_server_user env "${env_lines[@]}" isql-fb -q -user sysdba "$folder/security3.fdb" \
+      >>"$folder/setup.log" 2>&1 || {
+    echo "Could not create the test server's security database:" >&2
+    cat "$folder/setup.log" >&2
+    return 1
+  }
+}
+
+# Starts the guardian of instance folder $1. The engine writes its log to a folder compiled into the package; as
+# root the guardian runs in a mount namespace of its own where the instance's log folder is mounted there, so the
+# machine's server log is left alone too.
+kelvaro_fb_launch() {
+  local folder=$1 env_lines
+  mapfile -t env_lines < <(kelvaro_fb_instance_env "$folder")
+  local command=(env "${env_lines[@]}" /usr/sbin/fbguard -daemon -forever -pidfile "$folder/firebird.pid")
+  local log_folder=/var/log/firebird
+  if [ "$(id -u)" -eq 0 ] && [ -d "$log_folder" ] && unshare -m --propagation private true 2>/dev/null; then
+    mkdir -p "$folder/log"
+    chown firebird:firebird "$folder/log"
+    unshare -m --propagation private sh -c 'mount --bind "$1" "$2" && shift 2 && exec runuser -u firebird -- "$@"' \
+      sh "$folder/log" "$log_folder" "${command[@]}"
+  else
+    kelvaro_fb_as_server_user "${command[@]}"
+  fi
+}
+
+kelvaro_fb_start_locked() {
+  local folder port
+  folder=$(mktemp -d /tmp/kelvaro-fbinstance.XXXXXX) || return 1
+  KELVARO_FB_INSTANCE=$folder
+  port=$(kelvaro_fb_free_port) || return 1
+  kelvaro_fb_make_instance "$folder" "$port" || return 1
+
+  kelvaro_fb_launch "$folder" || {
+    echo "Could not start the Firebird guardian for the test server." >&2
+    return 1
+  }
+  local i
+  for i in $(seq 1 150); do
+    if kelvaro_fb_accepts "$port" "$KELVARO_SYSDBA_PASSWORD"; then
+      KELVARO_FB_SERVER="127.0.0.1/$port"
+      echo "Test Firebird server on $KELVARO_FB_SERVER (folder $folder)"
+      return 0
+    fi
+    sleep 0.2
+  done
+  echo "The test Firebird server did not accept SYSDBA on 127.0.0.1/$port within 30 s." >&2
+  return 1
+}
+
+# Starts the instance and exports KELVARO_FB_SERVER and KELVARO_FB_INSTANCE. The port is chosen and bound under a
+# lock, so two runs at once each get a working instance of their own.
 kelvaro_start_firebird_server() {
   local lock=/tmp/kelvaro-firebird-server.lock
-  (
-    flock -w 120 9 || { echo "Timed out waiting for $lock" >&2; exit 1; }
-    kelvaro_fb_start_locked
-  ) 9>>"$lock"
+  exec 9>>"$lock"
+  flock -w 120 9 || { echo "Timed out waiting for $lock" >&2; exec 9>&-; return 1; }
+  local status=0
+  kelvaro_fb_start_locked || status=$?
+  exec 9>&-
+  export KELVARO_FB_SERVER KELVARO_FB_INSTANCE
+  return $status
+}
+
+# Stops the instance's guardian and server and removes its folder. Safe to call twice or before a start.
+kelvaro_stop_firebird_server() {
+  local folder=${KELVARO_FB_INSTANCE:-}
+  [ -n "$folder" ] && [ -d "$folder" ] || return 0
+  local pidfile="$folder/firebird.pid"
+  local guardian server
+  guardian=$(pgrep -f -- "fbguard -daemon -forever -pidfile $pidfile" || true)
+  server=$(cat "$pidfile" 2>/dev/null || true)
+  if [ -n "$guardian" ]; then
+    kill $guardian 2>/dev/null || true
+  fi
+  local i
+  for i in $(seq 1 50); do
+    if [ -z "$server" ] || ! kill -0 "$server" 2>/dev/null; then
+      break
+    fi
+    sleep 0.2
+  done
+  if [ -n "$server" ]; then
+    kill -KILL "$server" 2>/dev/null || true
+  fi
+  rm -rf "$folder"
+  KELVARO_FB_INSTANCE=
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   set -euo pipefail
   kelvaro_start_firebird_server
+  echo "Stop it with: kill \$(pgrep -f 'fbguard -daemon -forever -pidfile $KELVARO_FB_INSTANCE/firebird.pid');" \
+       "rm -rf $KELVARO_FB_INSTANCE"
 fi

@@ -352,11 +352,11 @@ TEST(DBUpdateToolOnServer, ScriptsLogInWithTheAdministratorPasswordOfTheSettings
     program.Write("Update/ConfDB/2020.01.15.sql", CreateTable("T1"));
     const std::string path = (server.Folder() / "app.fdb").string();
     std::string error;
-    ASSERT_EQ(EnsureDatabaseFile(LoopbackServer::kHost, path, LoopbackServer::kAdminUser,
+    ASSERT_EQ(EnsureDatabaseFile(LoopbackServer::Host(), path, LoopbackServer::kAdminUser,
                                  LoopbackServer::kAdminPassword, error),
               DatabaseFileState::Created)
         << error;
-    CdbAPIBase dataAccess(LoopbackServer::kHost, path);
+    CdbAPIBase dataAccess(LoopbackServer::Host(), path);
     ASSERT_TRUE(dataAccess.Connect());
 
     const struct
@@ -366,7 +366,7 @@ TEST(DBUpdateToolOnServer, ScriptsLogInWithTheAdministratorPasswordOfTheSettings
         std::wstring error;
     } cases[] = {
         {"wrong-secret", false,
-         L"Error while connecting to database: Can not attach database 127.0.0.1:" + Utf8ToWide(path) + L": "},
+         L"Error while connecting to database: Can not attach database " + Utf8ToWide(LoopbackServer::Host()) + L":" + Utf8ToWide(path) + L": "},
         {LoopbackServer::kAdminPassword, true, L""},
     };
     for (const auto& c : cases) {

@@ -26,7 +26,7 @@ class AccountBase : public CdbAPIBase
 {
 public:
     AccountBase(const std::string& database, const std::string& account, const std::string& password)
-        : CdbAPIBase(LoopbackServer::kHost, database)
+        : CdbAPIBase(LoopbackServer::Host(), database)
     {
         m_account = account;
         m_password = password;
@@ -61,7 +61,7 @@ protected:
     bool CanLogIn(const std::string& password)
     {
         FBC::Database database =
-            FBC::DatabaseFactory(LoopbackServer::kHost, m_server.Path(), m_account, password, "", "WIN1251", "");
+            FBC::DatabaseFactory(LoopbackServer::Host(), m_server.Path(), m_account, password, "", "WIN1251", "");
         try {
             database->Connect();
             database->Disconnect();
@@ -81,7 +81,7 @@ TEST_F(ServerConnectionTest, EnsureAccountAddsTheAccountOnce)
     LogRecorder log;
     CoFBC fbc;
     log.RecordOwn(fbc);
-    fbc.EnsureAccount(LoopbackServer::kHost, m_account, "first'pw");
+    fbc.EnsureAccount(LoopbackServer::Host(), m_account, "first'pw");
     EXPECT_TRUE(log.Errors().empty());
     FBC::User user;
     user.userName = m_account;
@@ -95,7 +95,7 @@ TEST_F(ServerConnectionTest, EnsureAccountAddsTheAccountOnce)
     std::string lower = m_account;
     for (char& c : lower)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    fbc.EnsureAccount(LoopbackServer::kHost, lower, "second");
+    fbc.EnsureAccount(LoopbackServer::Host(), lower, "second");
     EXPECT_TRUE(log.Errors().empty());
     EXPECT_TRUE(CanLogIn("first'pw"));
     EXPECT_FALSE(CanLogIn("second"));
@@ -107,11 +107,11 @@ TEST_F(ServerConnectionTest, FirstRunCreatesTheDatabaseAndTheAccountThenSurvives
 {
     const std::string path = (m_server.Folder() / "app.fdb").string();
     std::string error;
-    ASSERT_EQ(EnsureDatabaseFile(LoopbackServer::kHost, path, LoopbackServer::kAdminUser,
+    ASSERT_EQ(EnsureDatabaseFile(LoopbackServer::Host(), path, LoopbackServer::kAdminUser,
                                  LoopbackServer::kAdminPassword, error),
               DatabaseFileState::Created)
         << error;
-    EXPECT_EQ(EnsureDatabaseFile(LoopbackServer::kHost, path, LoopbackServer::kAdminUser,
+    EXPECT_EQ(EnsureDatabaseFile(LoopbackServer::Host(), path, LoopbackServer::kAdminUser,
                                  LoopbackServer::kAdminPassword, error),
               DatabaseFileState::Existing);
 

@@ -83,7 +83,7 @@ class UserCleanup {
 };
 
 bool CanLogIn(const std::string& user, const std::string& password) {
-  FBC::Service service = FBC::ServiceFactory(LoopbackServer::kHost, user, password);
+  FBC::Service service = FBC::ServiceFactory(LoopbackServer::Host(), user, password);
   try {
     service->Connect();
   } catch (const FBC::SQLException&) {
@@ -131,7 +131,7 @@ TEST_F(ServiceOnServer, ReportsVersionAndAnswersUnknownUserWithEmptyRecord) {
 }
 
 TEST_F(ServiceOnServer, RefusesWrongPassword) {
-  FBC::Service service = FBC::ServiceFactory(LoopbackServer::kHost, LoopbackServer::kAdminUser, "not-the-password");
+  FBC::Service service = FBC::ServiceFactory(LoopbackServer::Host(), LoopbackServer::kAdminUser, "not-the-password");
   try {
     service->Connect();
     FAIL() << "attached with a wrong password";
@@ -338,7 +338,7 @@ TEST_F(ServiceOnServer, SweepsRepairsShutsDownAndRestarts) {
   user.userName = name;
   user.password = "pw";
   m_service->AddUser(user);
-  FBC::Database asUser = FBC::DatabaseFactory(LoopbackServer::kHost, path, name, "pw", "", "WIN1251", "");
+  FBC::Database asUser = FBC::DatabaseFactory(LoopbackServer::Host(), path, name, "pw", "", "WIN1251", "");
 
   m_service->Shutdown(path, FBC::smForced, 0);
   EXPECT_THROW(asUser->Connect(), FBC::SQLException) << "a shut-down database admits only its owner";

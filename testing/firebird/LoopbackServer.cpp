@@ -1,13 +1,38 @@
-// Reaching the test server on 127.0.0.1.
+// Reaching the test server instance on 127.0.0.1.
 #include "testing/firebird/LoopbackServer.h"
 
 #include "dbclient/FBCServiceFactory.h"
 
+#include <signal.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <stdexcept>
+#include <thread>
+
+namespace {
+
+// The process id written in the instance's pid file, or 0 when the file holds none.
+pid_t ReadPid(const std::string& pidFile) {
+  std::ifstream file(pidFile);
+  long pid = 0;
+  file >> pid;
+  return file ? static_cast<pid_t>(pid) : 0;
+}
+
+}  // namespace
+
+std::string LoopbackServer::Host() {
+  const char* server = std::getenv("KELVARO_FB_SERVER");
+  return server != nullptr && *server != '\0' ? server : "127.0.0.1";
+}
 
 FBC::Service LoopbackServer::ConnectAdmin() {
   try {
-    FBC::Service service = FBC::ServiceFactory(kHost, kAdminUser, kAdminPassword);
+    FBC::Service service = FBC::ServiceFactory(Host(), kAdminUser, kAdminPassword);
     service->Connect();
     return service;
   } catch (const std::exception& error) {
@@ -15,8 +40,37 @@ FBC::Service LoopbackServer::ConnectAdmin() {
   }
 }
 
+void LoopbackServer::KillServerProcess() {
+  const char* instance = std::getenv("KELVARO_FB_INSTANCE");
+  if (instance == nullptr || *instance == '\0') {
+    throw std::runtime_error(
+        "KELVARO_FB_INSTANCE is not set: this test kills the test server's process and runs only on the instance "
+        "that test.sh starts");
+  }
+  const std::string pidFile = std::string(instance) + "/firebird.pid";
+  const pid_t old = ReadPid(pidFile);
+  if (old <= 0) {
+    throw std::runtime_error("no server process id in " + pidFile);
+  }
+  if (kill(old, SIGKILL) != 0) {
+    throw std::runtime_error("killing the server process " + std::to_string(old) + ": " + std::strerror(errno));
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    const pid_t current = ReadPid(pidFile);
+    if (current > 0 && current != old && kill(current, 0) == 0) {
+      return;
+    }
+    if (std::chrono::steady_clock::now() >= end) {
+      throw std::runtime_error("the guardian started no new server process within 30 s of killing " +
+                               std::to_string(old) + " (" + pidFile + ")");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+}
+
 std::string LoopbackServer::Unreachable(const std::exception& error) {
-  return std::string("The Firebird server on ") + kHost + " could not be reached as " + kAdminUser +
-         " with the test password; scripts/firebird-server.sh starts it (test.sh runs that). Engine said:\n" +
-         error.what();
+  return "The Firebird server on " + Host() + " could not be reached as " + kAdminUser +
+         " with the test password; test.sh starts a test server instance (scripts/firebird-server.sh). "
+         "Engine said:\n" + error.what();
 }

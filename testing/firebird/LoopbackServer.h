@@ -1,4 +1,5 @@
-// LoopbackServer, the Firebird server on 127.0.0.1 that test.sh starts for the tests that need a real server.
+// LoopbackServer, the throwaway Firebird server instance on 127.0.0.1 that test.sh starts for the tests that need a
+// real server.
 #pragma once
 
 #include <exception>
@@ -6,16 +7,26 @@
 
 #include "dbclient/FBCIService.h"
 
-// The address and administrator account of the test server (scripts/firebird-server.sh sets the password).
+// The address and administrator account of the test server. scripts/firebird-server.sh starts an instance of its
+// own on a free port, sets its administrator password and exports its address in KELVARO_FB_SERVER
+// ("127.0.0.1/<port>") and its folder in KELVARO_FB_INSTANCE.
 class LoopbackServer {
  public:
-  static constexpr const char* kHost = "127.0.0.1";
   static constexpr const char* kAdminUser = "SYSDBA";
   static constexpr const char* kAdminPassword = "pondlarix";
+
+  // The server name to give the client library: KELVARO_FB_SERVER, or "127.0.0.1" (the server on the client's
+  // default port) when the tests run outside test.sh.
+  static std::string Host();
 
   // A service-manager session attached as the administrator. Throws std::runtime_error saying that the server
   // is not reachable, with the engine's text, so a test fails with a clear message when it is not running.
   static FBC::Service ConnectAdmin();
+
+  // Kills the instance's server process as a crash would and waits until its guardian has started a new one.
+  // Throws std::runtime_error when the tests do not run on test.sh's instance (KELVARO_FB_INSTANCE unset: the
+  // machine's own server is never killed), or when no new process appears within 30 s.
+  static void KillServerProcess();
 
   // The message of a test whose first contact with the server failed with `error`.
   static std::string Unreachable(const std::exception& error);

@@ -49,6 +49,6 @@ TemporaryServerDatabase::~TemporaryServerDatabase() {
 }
 
 FBC::Database TemporaryServerDatabase::NewConnection(const std::string& path) const {
-  return FBC::DatabaseFactory(LoopbackServer::kHost, path, LoopbackServer::kAdminUser,
+  return FBC::DatabaseFactory(LoopbackServer::Host(), path, LoopbackServer::kAdminUser,
                               LoopbackServer::kAdminPassword, "", "WIN1251", "");
 }
