@@ -264,8 +264,8 @@ std::string CDevMap::GetNameByAddress(std::uint32_t address, std::uint8_t type) 
 {
     for (const auto& var : m_vars) {
         const std::uint32_t start = var->GetAddress();
-        // Address 0 in a map means "no address"; the 64-bit end keeps a range near 4 GiB from wrapping.
-        if (var->GetType() != type || start == 0 || start == CDevVar::kNoAddress)
+        // The 64-bit end keeps a range near 4 GiB from wrapping.
+        if (var->GetType() != type || !var->HasAddress())
             continue;
         const std::uint64_t end = static_cast<std::uint64_t>(start) + var->GetByteSize();
         if (address >= start && address < end)
@@ -328,7 +328,7 @@ bool CDevMap::LoadDm2(const std::wstring& path)
             continue;
         }
         const int count = ini.GetIntValue("Count", section, -1);
-        if (count < 1 || count > 250) {
+        if (!CDevVar::IsValidCount(count)) {
             LogBoth(3, L"Incorrect value of the '" + W(section) + L"' variable size" + where);
             continue;
         }
@@ -347,7 +347,7 @@ bool CDevMap::LoadDm2(const std::wstring& path)
             LogBoth(3, L"Incorrect value of the '" + W(section) + L"' variable index" + where);
             continue;
         }
-        if (address == 0 && index == CDevVar::kNoIndex) {
+        if (!CDevVar::HasPlace(address, static_cast<std::uint16_t>(index))) {
             LogBoth(3, L"Nor address nor index of the variable '" + W(section) + L"' does not specified" + where);
             continue;
         }
@@ -406,13 +406,18 @@ bool CDevMap::LoadIni(const std::wstring& path)
             LogBoth(3, error + where);
             continue;
         }
+        // Address 0 is no address, and a version 1 variable has no index.
+        if (!CDevVar::HasPlace(address, CDevVar::kNoIndex)) {
+            LogBoth(3, L"Nor address nor index of the variable does not specified" + where);
+            continue;
+        }
         const int type = ini.GetIntValue("Type", section, -1);
         if (!CDevVar::IsValidType(type)) {
             LogBoth(3, L"Incorrect value of the variable type" + where + L", Type=" + W(ini.GetValue("Type", section, "")));
             continue;
         }
         const int count = ini.GetIntValue("Count", section, 0);
-        if (count < 1 || count > 250) {
+        if (!CDevVar::IsValidCount(count)) {
             LogBoth(3, L"Incorrect value of the variable size" + where + L", Count=" + W(ini.GetValue("Count", section, "")));
             continue;
         }
@@ -452,9 +457,9 @@ bool CDevMap::SaveToFile(const std::wstring& path, int formatVersion)
                             L" cannot be written, only version 2. File: '" + path + L"'");
         return false;
     }
-    if (!ReadsBack()) {
+    if (const std::wstring fault = ReadBackFault(); !fault.empty()) {
         LogBoth(3, L"Device map [" + W(m_name) + L"/" + W(m_version) +
-                       L"] cannot be written: a name or text in it would not read back the same. File: '" + path + L"'");
+                       L"] cannot be written, it would not read back the same: " + fault + L". File: '" + path + L"'");
         return false;
     }
     // The file is rewritten from scratch in the layout the INI writer gives when the keys are set one by one
@@ -495,21 +500,36 @@ bool CDevMap::SaveToFile(const std::wstring& path, int formatVersion)
     return true;
 }
 
-bool CDevMap::ReadsBack() const
+std::wstring CDevMap::ReadBackFault() const
 {
+    // The head reader of the cache needs both, and the file's lines must keep them.
+    if (m_name.empty() || m_version.empty())
+        return L"the device name or the version is empty";
     if (!ValueReadsBack(m_name) || !ValueReadsBack(m_version))
-        return false;
-    // The reader skips a variable without a name, the second of two with one name, and one that would
-    // share the section of the device id.
+        return L"the device name or the version holds a line break or ends in a blank";
     std::vector<std::string_view> names;
     for (const auto& var : m_vars) {
         const std::string& name = var->GetName();
-        if (!SectionReadsBack(name) || name == kDeviceIdSection || !ValueReadsBack(var->GetComment()))
-            return false;
+        const std::wstring variable = L"variable '" + W(name) + L"' ";
+        if (name.empty())
+            return L"a variable has no name";
+        if (!SectionReadsBack(name) || name == kDeviceIdSection)
+            return variable + L"has a name that cannot be a section of the file";
+        if (!CDevVar::IsValidType(var->GetType()))
+            return variable + L"has the type code " + std::to_wstring(var->GetType()) + L", not one of 0 to 6, 8, 9";
+        if (!CDevVar::IsValidCount(var->GetCount()))
+            return variable + L"has " + std::to_wstring(var->GetCount()) + L" elements, not 1 to " +
+                   std::to_wstring(CDevVar::kMaxCount);
+        if (!CDevVar::HasPlace(var->GetAddress(), var->GetIndex()))
+            return variable + L"has neither a memory address nor an index";
+        if (!ValueReadsBack(var->GetComment()))
+            return variable + L"has a comment that holds a line break or ends in a blank";
         names.push_back(name);
     }
     std::sort(names.begin(), names.end());
-    return std::adjacent_find(names.begin(), names.end()) == names.end();
+    if (const auto twice = std::adjacent_find(names.begin(), names.end()); twice != names.end())
+        return L"two variables are named '" + W(std::string(*twice)) + L"'";
+    return {};
 }
 
 bool CDevMap::SaveToFolder(const std::wstring& folder, const std::wstring& fileName)

@@ -63,9 +63,10 @@ public:
     bool LoadIni(const std::wstring& path);
 
     // Writes the map as a version 2 file, replacing the file through a temporary one. Only format
-    // version 2 is written; false for any other, when the file cannot be written, and when the reader
-    // would not give the same map back (a variable without a name or with the name of another, a line
-    // break or ']' in a name, a name or text ending in a blank).
+    // version 2 is written; false for any other, when the file cannot be written, and, logged with the
+    // reason, when the reader would not give the same map back: an empty device name or version, a
+    // variable that breaks the rules of CDevVar, one without a name or with the name of another, a line
+    // break or ']' in a name, a name or text ending in a blank.
     bool SaveToFile(const std::wstring& path, int formatVersion);
 
     // Writes the map into `folder`; an empty file name becomes "<name>_<version>.dm2", with Cyrillic
@@ -74,8 +75,8 @@ public:
     bool SaveToFolder(const std::wstring& folder, const std::wstring& fileName);
 
 private:
-    // Whether the file written from this map reads back as the same map.
-    bool ReadsBack() const;
+    // Why the file written from this map would not read back as the same map; empty when it would.
+    std::wstring ReadBackFault() const;
     // Clears the variables and loads the map file; false, logged, when it is missing or unreadable.
     bool OpenFile(const std::wstring& path, const std::wstring& conversionError, CoMemIniFile& file);
 

@@ -1,25 +1,25 @@
 // Reading the device name and version from the head of a map file.
 #include "comm/CDevMapIniFile.h"
 
+#include "foundation/CIniLineParser.h"
 #include "foundation/Utf8.h"
 
 #include <fstream>
 
 namespace {
 
-// Lines are trimmed as the INI reader trims them, so the head reads what the full map reader reads.
-std::string Trimmed(const std::string& line)
-{
-    const char* const blanks = " \t\r\n";
-    const std::size_t first = line.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return {};
-    return line.substr(first, line.find_last_not_of(blanks) - first + 1);
-}
+const char kDeviceIdSection[] = "=DeviceID=";
 
-bool IsCommentOrEmpty(const std::string& line)
+// The next record of the file, read with the INI reader's own line rules, so that a commented-out line
+// is an entry to the head reader exactly when it is one to the full reader.
+bool NextRecord(std::istream& in, CIniLineParser& parser, IniRecord& record)
 {
-    return line.empty() || line.front() == ';' || line.front() == '#';
+    std::string line;
+    while (std::getline(in, line)) {
+        if (parser.Feed(line, record))
+            return true;
+    }
+    return false;
 }
 
 }
@@ -47,37 +47,26 @@ bool CDevMapIniFile::ReadDeviceId()
 
 bool CDevMapIniFile::ReadDm2Head(std::istream& in)
 {
-    std::string line;
-    bool headerSeen = false;
+    CIniLineParser parser;
+    IniRecord record;
+    // The first entry must be the identity header; the full reader takes it commented out as well.
+    if (!NextRecord(in, parser, record) || !record.IsSection() || record.section != kDeviceIdSection)
+        return Fail(L"Incorrect file format '" + m_path + L"'");
     bool nameSeen = false;
     bool versionSeen = false;
-    while (std::getline(in, line)) {
-        line = Trimmed(line);
-        if (IsCommentOrEmpty(line))
+    // The first key of each name counts, commented out or not, as in the full reader's look-up; the identity
+    // section may be given more than once in a row.
+    while (NextRecord(in, parser, record) && (!record.IsSection() || record.section == kDeviceIdSection)) {
+        if (!record.IsKey())
             continue;
-        if (!headerSeen) {
-            if (!line.starts_with("[=DeviceID=]"))
-                return Fail(L"Incorrect file format '" + m_path + L"'");
-            headerSeen = true;
-            continue;
-        }
-        if (line.front() == '[')
-            break;
-        // The first "=" splits key and value and the first line of a key counts, as in the INI reader.
-        const std::size_t equals = line.find('=');
-        if (equals == std::string::npos)
-            continue;
-        const std::string key = line.substr(0, equals);
-        if (key == "Name" && !nameSeen) {
-            m_name = line.substr(equals + 1);
+        if (record.key == "Name" && !nameSeen) {
+            m_name = record.value;
             nameSeen = true;
-        } else if (key == "Version" && !versionSeen) {
-            m_version = line.substr(equals + 1);
+        } else if (record.key == "Version" && !versionSeen) {
+            m_version = record.value;
             versionSeen = true;
         }
     }
-    if (!headerSeen)
-        return Fail(L"Incorrect file format '" + m_path + L"'");
     if (m_name.empty() || m_version.empty())
         return Fail(L"Incorrect file format '" + m_path + L"'.");
     return true;
@@ -85,21 +74,16 @@ bool CDevMapIniFile::ReadDm2Head(std::istream& in)
 
 bool CDevMapIniFile::ReadIniHead(std::istream& in)
 {
-    std::string line;
-    while (std::getline(in, line)) {
-        line = Trimmed(line);
-        if (IsCommentOrEmpty(line))
-            continue;
-        // The header is "[name/version]"; the section name ends at the first ']' as in the INI reader.
-        const std::size_t close = line.find(']');
-        const std::size_t slash = line.find('/');
-        if (line.front() != '[' || close == std::string::npos || slash == std::string::npos || slash > close)
-            break;
-        m_name = line.substr(1, slash - 1);
-        m_version = line.substr(slash + 1, close - slash - 1);
-        if (m_name.empty() || m_version.empty())
-            break;
-        return true;
+    CIniLineParser parser;
+    IniRecord record;
+    // The header "[name/version]" must be the first entry; commented out, the full reader still takes it.
+    if (NextRecord(in, parser, record) && record.IsSection()) {
+        const std::size_t slash = record.section.find('/');
+        if (slash != std::string::npos && slash > 0 && slash + 1 < record.section.size()) {
+            m_name = record.section.substr(0, slash);
+            m_version = record.section.substr(slash + 1);
+            return true;
+        }
     }
     return Fail(L"Incorrect file format '" + m_path + L"'");
 }

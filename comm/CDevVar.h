@@ -12,8 +12,10 @@ public:
     // Address stored when a variable has none in memory, and the address a fresh variable starts with.
     static constexpr std::uint32_t kNoAddress = 0xFFFFFFFF;
     static constexpr std::uint16_t kNoIndex = 0xFFFF;
+    static constexpr int kMaxCount = 250;
 
     CDevVar() = default;
+    // Address 0 is no memory address, as in a map file: the variable gets kNoAddress.
     CDevVar(const std::string& name, std::uint8_t type, std::uint8_t count, std::uint32_t address,
             std::uint16_t attribute);
     CDevVar(const CDevVar& other) = default;
@@ -36,8 +38,15 @@ public:
     // Count times the element size; 0 for a type code that has no size.
     std::uint32_t GetByteSize() const;
 
-    // Whether the code is one of the element types a map file may name (0 to 6, 8, 9).
+    bool HasAddress() const { return m_address != kNoAddress; }
+    bool HasIndex() const { return m_index != kNoIndex; }
+
+    // The rules a variable of a map file keeps; the map readers skip, and the writer refuses, one that
+    // breaks them. The element type is one of 0 to 6, 8, 9; the count 1 to kMaxCount; the variable has a
+    // memory address or an index.
     static bool IsValidType(int typeCode);
+    static bool IsValidCount(int count);
+    static bool HasPlace(std::uint32_t address, std::uint16_t index);
 
 private:
     std::string m_name;

@@ -357,7 +357,8 @@ std::uint8_t CoQBus::ReadArchStructure(std::uint8_t address, CArchiveDescr& geom
         return connected;
     const CDevVar* structVar = FindVar(m_currentDevMap, kArchStruct);
     const CDevVar* pointsVar = FindVar(m_currentDevMap, kArchPoints);
-    if (structVar == nullptr || pointsVar == nullptr)
+    // Both are read by memory address, which a variable the map gives an index only does not have.
+    if (structVar == nullptr || pointsVar == nullptr || !structVar->HasAddress() || !pointsVar->HasAddress())
         return RES_BAD_VARIABLE;
     geometry.Reset();
     const bool shortForm = GetProtocolVersion(address) == 0;
@@ -457,6 +458,8 @@ std::uint8_t CoQBus::ReadArchPeriod(std::uint8_t address, CArchiveDescr& geometr
                                Wide(device.name).c_str(), Wide(device.version).c_str(), var->GetType()));
         return RES_ERROR;
     }
+    if (!var->HasAddress())
+        return RES_BAD_VARIABLE;
     std::array<std::uint8_t, 2> bytes{};
     std::uint8_t result = RES_ERROR;
     for (int attempt = 0; attempt < kReadAttempts && result != RES_OK; ++attempt)

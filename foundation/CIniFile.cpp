@@ -1,5 +1,6 @@
 #include "foundation/CIniFile.h"
 
+#include "foundation/CIniLineParser.h"
 #include "foundation/CharacterSetConvertTool.h"
 #include "foundation/Utf8.h"
 
@@ -19,55 +20,9 @@
 
 namespace {
 
-const std::string kWhiteSpace = " \t\r\n";
-
 std::filesystem::path DiskPath(const std::string& path)
 {
     return ToFileSystemPath(CharacterSetConvertTool::ToWide(path));
-}
-
-bool IsCommentMark(char c)
-{
-    return c == ';' || c == '#';
-}
-
-// Splits one trimmed, non-empty line into a record; a comment line only extends `pendingComment`.
-void ParseLine(const std::string& line, std::string& pendingComment, std::string& currentSection,
-               IniRecords& records)
-{
-    IniRecord record;
-    std::string body = line;
-    if (IsCommentMark(body.front())) {
-        if (body.find_first_of("[=") == std::string::npos) {
-            pendingComment += line + '\n';
-            return;
-        }
-        record.commentMark = body.front();
-        body = CIniFile::Trim(body.substr(1), kWhiteSpace);
-    }
-    record.comment = std::move(pendingComment);
-    pendingComment.clear();
-    if (!body.empty() && body.front() == '[') {
-        // A header without "]" takes the rest of the line as its name.
-        const auto close = body.find(']');
-        record.kind = IniRecord::Kind::Section;
-        record.section = body.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-        if (close != std::string::npos)
-            record.trailer = body.substr(close + 1);
-        currentSection = record.section;
-    } else if (const auto equals = body.find('='); equals != std::string::npos) {
-        record.kind = IniRecord::Kind::Key;
-        record.section = currentSection;
-        record.key = body.substr(0, equals);
-        record.value = body.substr(equals + 1);
-    } else {
-        // Kept as it was read, mark included, so that saving writes it back unchanged.
-        record.kind = IniRecord::Kind::Text;
-        record.commentMark = ' ';
-        record.section = currentSection;
-        record.value = line;
-    }
-    records.push_back(std::move(record));
 }
 
 // Writes `content` to a new file at `path` and forces it to disk before the caller renames it over the old
@@ -120,20 +75,39 @@ std::string FormatRecord(const IniRecord& record)
     return out;
 }
 
-// Whether the record's line reads back as the same record.
+// Whether the record's lines read back as the same record: they go through the reader's own parser and must
+// give the same mark, name, key, value and comment. A line feed, a "]" in a section name, a "=" in a key, a key
+// that starts with a blank, '[', ';' or '#', a value or header text that ends in a blank, and a comment line that
+// the reader would take for an entry all fail.
 bool ReadsBack(const IniRecord& record)
 {
-    const auto hasLineFeed = [](const std::string& text) { return text.find('\n') != std::string::npos; };
-    switch (record.kind) {
-    case IniRecord::Kind::Section:
-        return !hasLineFeed(record.section) && record.section.find(']') == std::string::npos
-            && !hasLineFeed(record.trailer);
-    case IniRecord::Kind::Key:
-        return !hasLineFeed(record.key) && record.key.find('=') == std::string::npos && !hasLineFeed(record.value);
-    case IniRecord::Kind::Text:
-        return !hasLineFeed(record.value);
+    const std::string text = FormatRecord(record);
+    CIniLineParser parser;
+    IniRecord parsed;
+    int recordsMade = 0;
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const std::size_t end = text.find('\n', begin);
+        const std::size_t length = (end == std::string::npos ? text.size() : end) - begin;
+        IniRecord made;
+        if (parser.Feed(text.substr(begin, length), made)) {
+            parsed = std::move(made);
+            ++recordsMade;
+        }
+        begin = end == std::string::npos ? text.size() : end + 1;
     }
-    return false;
+    if (record.kind == IniRecord::Kind::Text && record.value.empty()) {
+        IniRecord trailer;
+        return recordsMade == 0 && (record.comment.empty() ? !parser.Finish(trailer)
+                                                            : parser.Finish(trailer) && trailer.comment == record.comment);
+    }
+    IniRecord rest;
+    if (recordsMade != 1 || parser.Finish(rest))
+        return false;
+    const bool sameSection = record.kind != IniRecord::Kind::Section || parsed.section == record.section;
+    return parsed.kind == record.kind && sameSection && parsed.commentMark == record.commentMark &&
+           parsed.comment == record.comment && parsed.key == record.key && parsed.value == record.value &&
+           parsed.trailer == record.trailer;
 }
 
 IniRecords::iterator FindKey(IniRecords& records, const std::string& key, const std::string& section)
@@ -166,24 +140,18 @@ bool CIniFile::Load(const std::string& path, IniRecords& records)
     if (!in)
         return false;
     IniRecords loaded;
-    std::string pendingComment;
-    std::string currentSection;
+    CIniLineParser parser;
+    IniRecord record;
     std::string line;
     while (std::getline(in, line)) {
-        line = Trim(line, kWhiteSpace);
-        if (!line.empty())
-            ParseLine(line, pendingComment, currentSection, loaded);
+        if (parser.Feed(line, record))
+            loaded.push_back(std::move(record));
     }
     if (in.bad())
         return false;
     // Comment lines after the last record are kept in a record of their own.
-    if (!pendingComment.empty()) {
-        IniRecord trailer;
-        trailer.kind = IniRecord::Kind::Text;
-        trailer.section = currentSection;
-        trailer.comment = std::move(pendingComment);
-        loaded.push_back(std::move(trailer));
-    }
+    if (parser.Finish(record))
+        loaded.push_back(std::move(record));
     records = std::move(loaded);
     return true;
 }

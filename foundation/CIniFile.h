@@ -47,7 +47,9 @@ public:
     // Writes through a temporary file that replaces `path`, with CR LF line ends, so a failed
     // write leaves the old file as it was. False when the file cannot be written, and false without
     // writing when a record would not read back as written: a line feed in a name, value or header
-    // text, a "]" in a section name or a "=" in a key.
+    // text, a "]" in a section name, a "=" in a key, a key that starts with a blank, '[', ';' or '#',
+    // a value or header text that ends in a blank or tab, a comment line that is not a ';' or '#'
+    // line free of '[' and '=' (it would read as an entry) or that has blanks at its ends.
     virtual bool Save(const std::string& path, const IniRecords& records);
 
     std::vector<std::string> GetSectionNames(const std::string& path);

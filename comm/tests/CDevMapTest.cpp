@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace devmap_test;
 
 namespace {
@@ -107,7 +109,7 @@ TEST_F(DevMapFile, WritesTheVersion2LayoutExactly)
     EXPECT_EQ(ReadBytes(folder.Path() / "out.dm2"),
               "[=DeviceID=]\r\nName=KT-1\r\nVersion=2.0\r\n"
               "; -\r\n[Temp]\r\nType=3\r\nCount=1\r\nWritable=0\r\nAddress=00001A00\r\nIndex=65535\r\nComment=\r\n"
-              "; -\r\n[Flow]\r\nType=9\r\nCount=2\r\nWritable=257\r\nAddress=00000000\r\nIndex=4\r\nComment=m3/h\r\n");
+              "; -\r\n[Flow]\r\nType=9\r\nCount=2\r\nWritable=257\r\nAddress=FFFFFFFF\r\nIndex=4\r\nComment=m3/h\r\n");
     // Nothing but the map is left in the folder.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
 }
@@ -118,7 +120,7 @@ TEST_F(DevMapFile, WrittenMapReadsBackEqual)
     const std::vector<VarFields> vars = {
         {Cp1251(L"Температура"), 6, 4, 0x2000, 0, 0, Cp1251(L"каналы, °C")},
         {"Clock", 8, 1, 0x00ABCDEF, 1, 0xFFFF, ""},
-        {"ByIndex", 0, 250, 0, 2, 1, "index only"},
+        {"ByIndex", 0, 250, CDevVar::kNoAddress, 2, 1, "index only"},
         {"Signed", 1, 1, 0xFFFFFFF0, CDevVar::kNoIndex, 0, ""},
         {"Big", 5, 3, 0x10, 65534, 2, "x"},
     };
@@ -155,9 +157,11 @@ TEST_F(DevMapFile, WrittenMapReadsBackTheSameOrIsNotWritten)
         {"line break in the version", "M", "1\r\n[T]", "T"},
         {"tab at the end of the device name", "M\t", "1", "T"},
         {"blank and separators inside names", " M;1", "1=2", " [T=1"},
+        {"empty device name", "", "1", "T"},
+        {"empty version", "M", "", "T"},
     };
     const std::wstring path = folder.Wide() + L"map.dm2";
-    const std::wstring refused = L"] cannot be written: a name or text in it would not read back the same";
+    const std::wstring refused = L"] cannot be written, it would not read back the same: ";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(folder.Path() / "map.dm2");
@@ -176,6 +180,50 @@ TEST_F(DevMapFile, WrittenMapReadsBackTheSameOrIsNotWritten)
             EXPECT_FALSE(std::filesystem::exists(folder.Path() / "map.dm2"));
             EXPECT_EQ(log.Count(refused), messages + 1);
         }
+    }
+}
+
+// The writer keeps the readers' rules: a variable that a reader would skip is never written, so a map is
+// written whole or not at all, and the log names the variable and the rule.
+TEST_F(DevMapFile, WriterRefusesWhatTheReaderWouldSkip)
+{
+    const struct {
+        const char* label;
+        VarFields var;
+        const wchar_t* reason;
+    } cases[] = {
+        {"type 7", {"T7", 7, 1, 0x10, CDevVar::kNoIndex, 0, ""}, L"variable 'T7' has the type code 7, not one of 0 to 6, 8, 9"},
+        {"type 10", {"T10", 10, 1, CDevVar::kNoAddress, 3, 0, ""}, L"variable 'T10' has the type code 10"},
+        {"count 0", {"C0", 2, 0, CDevVar::kNoAddress, 3, 0, ""}, L"variable 'C0' has 0 elements, not 1 to 250"},
+        {"count 251", {"C251", 0, 251, 0x10, 3, 0, ""}, L"variable 'C251' has 251 elements, not 1 to 250"},
+        {"address 0, no index", {"Zero", 2, 1, 0, CDevVar::kNoIndex, 0, ""},
+         L"variable 'Zero' has neither a memory address nor an index"},
+        {"no address, no index", {"None", 2, 1, CDevVar::kNoAddress, CDevVar::kNoIndex, 0, ""},
+         L"variable 'None' has neither a memory address nor an index"},
+    };
+    const std::wstring path = folder.Wide() + L"map.dm2";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        log.Clear();
+        CDevMap written("M", "1");
+        written.SetSharedLogger(&shared);
+        Add(written, {"Good", 2, 1, 0x10, CDevVar::kNoIndex, 0, ""});
+        Add(written, c.var);
+        EXPECT_FALSE(written.SaveToFile(path, 2));
+        EXPECT_FALSE(std::filesystem::exists(folder.Path() / "map.dm2"));
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_NE(log.Lines()[0].find(L"  ERROR: Device map [M/1] cannot be written, it would not read back the same: " +
+                                      std::wstring(c.reason)),
+                  std::wstring::npos)
+            << WideToUtf8(log.Lines()[0]);
+
+        // The same values in a file are skipped by the reader.
+        char section[160];
+        std::snprintf(section, sizeof section, "[%s]\r\nType=%d\r\nCount=%d\r\nAddress=%08X\r\nIndex=%u\r\n",
+                      c.var.name.c_str(), c.var.type, c.var.count, static_cast<unsigned>(c.var.address),
+                      static_cast<unsigned>(c.var.index));
+        ASSERT_TRUE(map.LoadDm2(Write("hand.dm2", std::string(kDm2Head) + section)));
+        EXPECT_EQ(Names(map), std::vector<std::string>{"Good"});
     }
 }
 
@@ -213,6 +261,8 @@ TEST_F(DevMapFile, Dm2SkipsBadVariablesWithOneMessageEach)
         {"count text", "[Bad]\r\nType=2\r\nCount=many\r\nAddress=20\r\n", L"  ERROR: ", L"'Bad' variable size"},
         {"no address, no index", "[Bad]\r\nType=2\r\nCount=1\r\nAddress=0\r\n", L"  ERROR: ",
          L"Nor address nor index of the variable 'Bad' does not specified in the device map [M/1], file: "},
+        {"address -1, no index", "[Bad]\r\nType=2\r\nCount=1\r\nAddress=FFFFFFFF\r\nIndex=65535\r\n", L"  ERROR: ",
+         L"Nor address nor index of the variable 'Bad'"},
         {"address beyond 32 bits", "[Bad]\r\nType=2\r\nCount=1\r\nAddress=100000000\r\n", L"  ERROR: ",
          L"'Bad' variable address"},
         {"negative address", "[Bad]\r\nType=2\r\nCount=1\r\nAddress=-20\r\n", L"  ERROR: ", L"'Bad' variable address"},
@@ -248,9 +298,12 @@ TEST_F(DevMapFile, Dm2AcceptsTheValueFormsItAllows)
         {"0x prefix", "Type=5\r\nCount=1\r\nAddress=0x1A00\r\n", {"V", 5, 1, 0x1A00, CDevVar::kNoIndex, 0, ""}},
         {"bare hex", "Type=5\r\nCount=1\r\nAddress=1A00\r\n", {"V", 5, 1, 0x1A00, CDevVar::kNoIndex, 0, ""}},
         {"hex stops at junk", "Type=5\r\nCount=1\r\nAddress= 0X1a00zz\r\n", {"V", 5, 1, 0x1A00, CDevVar::kNoIndex, 0, ""}},
-        {"index only", "Type=5\r\nCount=1\r\nIndex=5\r\n", {"V", 5, 1, 0, 5, 0, ""}},
-        {"count 250", "Type=0\r\nCount=250\r\nIndex=0\r\nWritable=1\r\nComment=a=b\r\n", {"V", 0, 250, 0, 0, 1, "a=b"}},
-        {"commented key still read", ";Type=9\r\nCount=1\r\nIndex=1\r\n", {"V", 9, 1, 0, 1, 0, ""}},
+        // Address 0 in a file is no address.
+        {"index only", "Type=5\r\nCount=1\r\nIndex=5\r\n", {"V", 5, 1, CDevVar::kNoAddress, 5, 0, ""}},
+        {"address 0 and an index", "Type=5\r\nCount=1\r\nAddress=0\r\nIndex=5\r\n", {"V", 5, 1, CDevVar::kNoAddress, 5, 0, ""}},
+        {"count 250", "Type=0\r\nCount=250\r\nIndex=0\r\nWritable=1\r\nComment=a=b\r\n",
+         {"V", 0, 250, CDevVar::kNoAddress, 0, 1, "a=b"}},
+        {"commented key still read", ";Type=9\r\nCount=1\r\nIndex=1\r\n", {"V", 9, 1, CDevVar::kNoAddress, 1, 0, ""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -315,6 +368,8 @@ TEST_F(DevMapFile, IniSkipsBadVariablesWithOneMessageEach)
          L"Unknown variable 'Settings' has been found in the device map file M/1 ("},
         {"commented out", ";[1-20]\r\nName=X\r\nType=2\r\nCount=1\r\n", L"   INFO: ",
          L"The commented out variable '1-20' is in the device map file M/1 ("},
+        {"address 0", "[1-0]\r\nName=X\r\nType=2\r\nCount=1\r\n", L"  ERROR: ",
+         L"Nor address nor index of the variable does not specified - section: 1-0 ("},
         {"bad hex digit", "[1-00001A0G]\r\nName=X\r\nType=2\r\nCount=1\r\n", L"  ERROR: ",
          L"Cannot conver '00001A0G' from hex to dec (index 7) - section: 1-00001A0G ("},
         {"address beyond 32 bits", "[1-100000000]\r\nName=X\r\nType=2\r\nCount=1\r\n", L"  ERROR: ",
@@ -380,7 +435,6 @@ TEST_F(DevMapFile, CacheFileNameIsTransliteratedAndSanitised)
         {L"C:\\x", L"a/b", "C__x_a_b.dm2"},
         {L"tab\there\x01", L"v:1", "tab_here__v_1.dm2"},
         {L".hidden", L"2", "_hidden_2.dm2"},
-        {L"", L"", "_.dm2"},
         {L"Ї\u0098", L"1 2", "___1 2.dm2"},
     };
     for (const auto& c : cases) {

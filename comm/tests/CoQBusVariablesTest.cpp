@@ -13,6 +13,7 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -427,4 +428,117 @@ TEST_F(CoQBusVariablesTest, OldBigEndianDeviceWithoutMapReadsNoList)
     EXPECT_EQ(stack.bus.ReadVarList(kAddress), nullptr);
 }
 
+}
+
+namespace {
+
+// A map file whose "Label" has an index only: its "Address" of 0 means no memory address.
+const char kIndexOnlyLabelMap[] =
+    "[=DeviceID=]\r\nName=LB-4\r\nVersion=1.0\r\n"
+    "[Serial]\r\nType=4\r\nCount=1\r\nAddress=100\r\nIndex=0\r\n"
+    "[Clock]\r\nType=8\r\nCount=1\r\nAddress=104\r\nIndex=1\r\n"
+    "[Period]\r\nType=2\r\nCount=1\r\nAddress=10A\r\nIndex=2\r\n"
+    "[Flags]\r\nType=0\r\nCount=4\r\nAddress=10C\r\nIndex=3\r\n"
+    "[Level]\r\nType=6\r\nCount=1\r\nAddress=110\r\nIndex=4\r\n"
+    "[Label]\r\nType=0\r\nCount=20\r\nAddress=0\r\nIndex=5\r\n";
+
+}
+
+// Nothing ever goes to memory address 0 for a variable whose map gives it none: it is reached by index where
+// the device can do that, and otherwise refused before a byte goes on the line.
+TEST_F(CoQBusVariablesTest, VariableWithoutAnAddressGoesByIndexOrNowhere)
+{
+    const std::wstring path = GetProgramFolder() + L"DevMaps/LB-4_1.0.dm2";
+    {
+        std::ofstream(ToFileSystemPath(path), std::ios::binary) << kIndexOnlyLabelMap;
+    }
+    CDevMap map("", "");
+    ASSERT_TRUE(map.LoadDm2(path));
+    CDevMap::Position position = map.GetFirstVarPosition();
+    const CDevVar* label = nullptr;
+    while (position != CDevMap::kEndPosition) {
+        const CDevVar* var = map.GetNextVar(position);
+        if (var->GetName() == "Label")
+            label = var;
+    }
+    ASSERT_NE(label, nullptr);
+    EXPECT_FALSE(label->HasAddress());
+    EXPECT_EQ(label->GetAddress(), CDevVar::kNoAddress);
+    EXPECT_EQ(label->GetIndex(), 5);
+
+    const Bytes text{'S', 'h', 'e', 'd', ' ', '4'};
+    Bytes written(20, 0);
+    std::copy(text.begin(), text.end(), written.begin());
+    const Bytes atZero{0xA5, 0x5A, 0xC3, 0x3C};
+
+    // Version 4: by name, and the way a caller that holds the variable chooses (address when it has one,
+    // else index), both go by index.
+    {
+        CEmuVariableLogger& device = AddDevice(Identity("LB-4", "1.0", 4), map);
+        device.Memory(0x02).Write(0, atZero);
+        std::array<std::uint8_t, 21> buffer{};
+        ASSERT_EQ(stack.bus.WriteVarByName(kAddress, "Label", written, 20, 0), RES_OK);
+        ASSERT_EQ(stack.bus.ReadVarByName(kAddress, "Label", buffer, 20, 0), RES_OK);
+        EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 20), written);
+        EXPECT_EQ(stack.bus.WriteVarByAddress(kAddress, 0x03, label->GetAddress(), written, label->GetCount(),
+                                              label->GetType()),
+                  RES_BAD_VARIABLE);
+        EXPECT_EQ(stack.bus.WriteVarByIndex(kAddress, label->GetIndex(), 0, label->GetCount(), label->GetType(), written),
+                  RES_OK);
+
+        std::vector<std::uint8_t> functions;
+        for (const CEmuFrame& request : Requests()) {
+            functions.push_back(request.function);
+            if (request.function == 0x26 || request.function == 0x27)
+                EXPECT_EQ(request.word1, 5);
+        }
+        EXPECT_EQ(functions, (std::vector<std::uint8_t>{0x20, 0x27, 0x26, 0x27}));
+        const auto stored = stack.emulator.WithDevice(kAddress, [](CEmuLogger& d) {
+            std::vector<std::uint8_t> bytes;
+            d.Memory(0x02).Read(0, 4, bytes);
+            return std::make_pair(static_cast<CEmuVariableLogger&>(d).GetValue("Label"), bytes);
+        });
+        EXPECT_EQ(stored.first, written);
+        EXPECT_EQ(stored.second, atZero);
+    }
+
+    // Version 3 has no index access: every way fails and only the identification reaches the device.
+    {
+        constexpr std::uint8_t kOld = 12;
+        AddDevice(Identity("LB-4", "1.0", 3), map, kOld);
+        std::array<std::uint8_t, 21> buffer{};
+        EXPECT_EQ(stack.bus.WriteVarByName(kOld, "Label", written, 20, 0), RES_BAD_VARIABLE);
+        EXPECT_EQ(stack.bus.ReadVarByName(kOld, "Label", buffer, 20, 0), RES_BAD_VARIABLE);
+        EXPECT_EQ(stack.bus.WriteVarByAddress(kOld, 0x03, label->GetAddress(), written, 20, 0), RES_BAD_VARIABLE);
+        EXPECT_EQ(stack.bus.WriteVarByIndex(kOld, label->GetIndex(), 0, 20, 0, written), RES_ERROR);
+        const std::vector<CEmuFrame> requests = Requests(kOld);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].function, 0x20);
+    }
+    EXPECT_TRUE(Unexpected().empty());
+}
+
+// The archive description of devices before version 4 is read by memory address only: archive variables
+// that the map gives an index only are refused before a request goes out.
+TEST_F(CoQBusVariablesTest, ArchiveVariablesWithoutAnAddressAreNotRead)
+{
+    CDevMap map("AR-3", "1.0");
+    const auto add = [&map](const char* name, std::uint8_t type, std::uint8_t count, std::uint32_t address,
+                            std::uint16_t index) {
+        auto var = std::make_unique<CDevVar>(name, type, count, address, 0);
+        var->SetIndex(index);
+        map.AddVar(std::move(var));
+    };
+    add("arch_Period", 2, 1, 0, 0);
+    add("arch_struct", 0, 48, 0x400, 1);
+    add("arch_points", 0, 8, 0, 2);
+    stack.bus.GetDevMapper()->AddDevMap(map);
+    AddDevice(Identity("AR-3", "1.0", 0), map);
+
+    CArchiveDescr geometry;
+    EXPECT_EQ(stack.bus.ReadArchStructure(kAddress, geometry), RES_BAD_VARIABLE);
+    EXPECT_EQ(stack.bus.ReadArchPeriod(kAddress, geometry), RES_BAD_VARIABLE);
+    const std::vector<CEmuFrame> requests = Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].function, 0x20);
 }

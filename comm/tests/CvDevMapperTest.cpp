@@ -220,6 +220,40 @@ TEST_F(DevMapper, AddedMapIsCopiedAndCachedOnce)
     EXPECT_EQ(ownLog.Count(L"Device map has not been added, because it was found among maps already loaded into memory"), 1u);
 }
 
+// What the cache gives back on the next run is what the first run had: a library variable the reader's rules
+// refuse is refused on both runs, and a map built from a device that breaks them is kept in memory but not
+// cached, with the reason in the log.
+TEST_F(DevMapper, CacheNeverLosesAVariable)
+{
+    WriteBytes(root.Path() / "DevMaps" / "Z-1_1.ini",
+               "[Z-1/1]\r\nID=1\r\n[1-0]\r\nName=AtZero\r\nType=2\r\nCount=1\r\n"
+               "[1-10]\r\nName=Temp\r\nType=2\r\nCount=1\r\n");
+    CDevMap* fromLibrary = Find("Z-1", "1");
+    ASSERT_NE(fromLibrary, nullptr);
+    const std::vector<VarFields> firstRun = Fields(*fromLibrary);
+    EXPECT_EQ(Names(*fromLibrary), std::vector<std::string>{"Temp"});
+    EXPECT_EQ(sharedLog.Count(L"Nor address nor index of the variable does not specified - section: 1-0 ("), 1u);
+
+    CDevMap built("Z-2", "4");
+    Add(built, {"Good", 2, 1, CDevVar::kNoAddress, 0, 0, ""});
+    Add(built, {"Odd", 7, 1, CDevVar::kNoAddress, 1, 0, ""});
+    Add(built, {"Empty", 2, 0, CDevVar::kNoAddress, 2, 0, ""});
+    CDevMap* added = mapper->GetLoadedMap(mapper->AddDevMap(built));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(Fields(*added), Fields(built));
+    EXPECT_FALSE(fs::exists(root.Path() / "Cache" / "Z-2_4.dm2"));
+    EXPECT_EQ(sharedLog.Count(L"ERROR: Device map [Z-2/4] cannot be written, it would not read back the same: "
+                              L"variable 'Odd' has the type code 7"),
+              1u);
+
+    fs::remove_all(root.Path() / "DevMaps");
+    mapper = NewMapper();
+    CDevMap* fromCache = Find("Z-1", "1");
+    ASSERT_NE(fromCache, nullptr);
+    EXPECT_EQ(Fields(*fromCache), firstRun);
+    EXPECT_EQ(Find("Z-2", "4"), nullptr);
+}
+
 TEST_F(DevMapper, HostileNamesNeverWriteOutsideTheCache)
 {
     const std::set<std::string> before = Files();

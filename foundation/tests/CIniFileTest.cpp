@@ -141,12 +141,33 @@ TEST_F(IniFileTest, NamesAndValuesThatWouldNotReadBackAreRefusedAndTheFileIsKept
         {"x=y", "2", "A"},
         {"x", "2", "B]C"},
         {"x", "2", "B\nC"},
+        {"password", "secret ", "A"},
+        {"password", "secret\t", "A"},
+        {"x", " ", "A"},
+        {"[x", "2", "A"},
+        {";x", "2", "A"},
+        {"#x", "2", "A"},
+        {" x", "2", "A"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "|" + c.value + "|" + c.section);
         EXPECT_FALSE(m_ini.SetValue(c.key, c.value, c.section));
         EXPECT_EQ(Bytes(), original);
     }
+
+    // A section comment must read back as comment lines, not as entries.
+    for (const char* comment : {"key=value", "; a=b", "; [x]", "plain words", "; late ", "; one\nkey=value\n"}) {
+        SCOPED_TRACE(comment);
+        EXPECT_FALSE(m_ini.SetSectionComment(comment, "A"));
+        EXPECT_EQ(Bytes(), original);
+    }
+
+    // Blanks that the reader keeps are written.
+    ASSERT_TRUE(m_ini.SetValue("x ", " 2", "A"));
+    ASSERT_TRUE(m_ini.SetSectionComment("; about A\n# more", "A"));
+    EXPECT_EQ(m_ini.GetValue("x ", "A", ""), " 2");
+    EXPECT_EQ(Bytes(), "; about A\r\n# more\r\n[A]\r\nx = 2\r\nx=1\r\n");
+    m_temp.Write("test.ini", original);
 
     // The in-memory file takes them, but writing it to disk is refused.
     CoMemIniFile memory;

@@ -62,11 +62,13 @@ __attribute__((no_sanitize_undefined, no_sanitize_address)) void WriteThroughNul
     *target = 1;
 }
 
-__attribute__((no_sanitize_undefined)) int DivideByZero()
+// The quotient goes to a volatile too: an unused one lets an optimising compiler drop the division.
+__attribute__((noinline, no_sanitize_undefined)) int DivideByZero()
 {
     volatile int numerator = 7;
     volatile int zero = 0;
-    return numerator / zero;
+    volatile int quotient = numerator / zero;
+    return quotient;
 }
 
 #pragma GCC diagnostic push
