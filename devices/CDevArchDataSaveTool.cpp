@@ -1,0 +1,273 @@
+#include "devices/CDevArchDataSaveTool.h"
+
+#include "comm/CoDevArchRecord.h"
+#include "database/CDBArchRecordList.h"
+#include "dbclient/values/TimestampConversions.h"
+#include "foundation/CharacterSetConvertTool.h"
+#include "foundation/ResourceStrings.h"
+
+#include <chrono>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+constexpr std::uint32_t IDS_STRING_CONVERSION_ERROR = 40006;
+constexpr std::uint32_t IDS_SAVE_SUCCESS = 40780;
+constexpr std::uint32_t IDS_SAVE_DATABASE_ERROR = 40781;
+constexpr std::uint32_t IDS_SAVE_UNKNOWN_CODE = 40782;
+constexpr std::uint32_t IDS_DATABASE_COORDINATES = 45011;
+constexpr std::uint32_t IDS_CONNECT_FAILED = 45039;
+constexpr std::uint32_t IDS_CONNECTED = 45040;
+constexpr std::uint32_t IDS_SAVE_FLOW_STARTS = 45610;
+constexpr std::uint32_t IDS_SAVE_FLOW_ENDS = 45611;
+constexpr std::uint32_t IDS_POINT_WITHOUT_LOGIC = 45612;
+constexpr std::uint32_t IDS_RECONNECT_FAILED = 45613;
+constexpr std::uint32_t IDS_COMMIT_FAILED = 45614;
+constexpr std::uint32_t IDS_VALUES_NOT_STORED = 45615;
+
+constexpr int kDebug = 0;
+constexpr int kInformation = 1;
+constexpr int kError = 3;
+
+constexpr double kMissingValue = -999.0;
+constexpr std::int16_t kMissingState = 12;
+constexpr int kAttempts = 3;
+constexpr auto kIdleWait = std::chrono::milliseconds(50);
+
+// Powers of ten of the KX5 multiplier codes 0-5, exact as decimals; codes 6 and 7 leave values unscaled.
+constexpr std::array<double, 6> kMultiplierFactors = {1e-9, 1e-6, 1e-3, 1.0, 1e3, 1e6};
+
+}  // namespace
+
+CDevArchDataSaveTool::CDevArchDataSaveTool(std::vector<CDeviceLogic> logics, std::optional<CKX5Info> kx5Info,
+                                           std::string server, std::string databaseName)
+    : m_logics(std::move(logics)),
+      m_kx5Scaling(kx5Info.has_value()),
+      m_kx5Info(std::move(kx5Info)),
+      m_server(std::move(server)),
+      m_databaseName(std::move(databaseName))
+{
+    ConfigureLog(L"CDevArchDataSaveTool");
+}
+
+CDevArchDataSaveTool::~CDevArchDataSaveTool()
+{
+    StopAndWait();
+}
+
+void CDevArchDataSaveTool::SetSharedLogger(CLogger* logger)
+{
+    CLoggable::SetSharedLogger(logger);
+    m_sharedLogger = logger;
+}
+
+std::wstring CDevArchDataSaveTool::GetResultText() const
+{
+    switch (m_resultCode) {
+    case kResultSuccess:
+        return LoadResourceString(IDS_SAVE_SUCCESS);
+    case kResultDatabaseError: {
+        std::wstring text = LoadResourceString(IDS_SAVE_DATABASE_ERROR);
+        if (m_notStored != 0)
+            text += L". " + FormatResourceString(IDS_VALUES_NOT_STORED, m_notStored.load());
+        return text;
+    }
+    case kResultConversionError:
+        return LoadResourceString(IDS_STRING_CONVERSION_ERROR);
+    default:
+        return LoadResourceString(IDS_SAVE_UNKNOWN_CODE);
+    }
+}
+
+void CDevArchDataSaveTool::Run(void*)
+{
+    LogShared(kDebug, LoadResourceString(IDS_SAVE_FLOW_STARTS));
+    Log(kInformation, LoadResourceString(IDS_SAVE_FLOW_STARTS));
+
+    if (!ConnectDatabase())
+        RequestStop();
+    m_pending.clear();
+    m_pointCache.RemoveAll();
+    if (m_kx5Scaling) {
+        for (std::size_t channel = 0; channel < CKX5Info::kChannels; ++channel) {
+            const std::uint8_t code = m_kx5Info->UnitByte[channel] & 0x07;
+            m_factor[channel] = code < kMultiplierFactors.size() ? kMultiplierFactors[code] : 1.0;
+        }
+    }
+
+    CoDevArchRecord record;
+    while (m_running) {
+        bool taken = RecordList.GetCount() != 0 && RecordList.PopRecord(record);
+        if (!taken && !m_pending.empty()) {
+            if (!Commit())
+                RequestStop();
+            continue;
+        }
+        if (!taken)
+            taken = RecordList.WaitPopRecord(record, kIdleWait);
+        if (!taken)
+            continue;
+        CDBDevLogicDescr logic;
+        if (!FindLogic(record, logic))
+            continue;
+        if (!WriteRecord(BuildValue(record, logic)))
+            RequestStop();
+    }
+
+    if (m_resultCode == kResultSuccess && !m_pending.empty())
+        Commit();
+    // Values inserted but never committed are lost with the transaction.
+    m_notStored += static_cast<std::uint32_t>(m_pending.size());
+    m_pending.clear();
+    if (m_notStored != 0 && m_resultCode == kResultSuccess)
+        m_resultCode = kResultDatabaseError;
+
+    LogShared(kDebug, LoadResourceString(IDS_SAVE_FLOW_ENDS));
+    Log(kInformation, LoadResourceString(IDS_SAVE_FLOW_ENDS));
+}
+
+void CDevArchDataSaveTool::Fail(std::uint32_t messageId, std::int32_t resultCode)
+{
+    LogBoth(kError, LoadResourceString(messageId));
+    m_resultCode = resultCode;
+}
+
+bool CDevArchDataSaveTool::ConnectDatabase()
+{
+    const CharacterSetConvertTool convert;
+    std::wstring server;
+    std::wstring databaseName;
+    if (!convert.MultiByteToUnicode(m_server, server) || !convert.MultiByteToUnicode(m_databaseName, databaseName)) {
+        Fail(IDS_STRING_CONVERSION_ERROR, kResultConversionError);
+        return false;
+    }
+    Log(kInformation, FormatResourceString(IDS_DATABASE_COORDINATES, server, databaseName));
+
+    m_database.SetSharedLogger(m_sharedLogger);
+    m_database.SetServer(m_server);
+    m_database.SetDatabase(m_databaseName);
+    if (!m_database.Connect()) {
+        Fail(IDS_CONNECT_FAILED, kResultDatabaseError);
+        return false;
+    }
+    LogShared(kInformation, LoadResourceString(IDS_CONNECTED));
+    Log(kDebug, LoadResourceString(IDS_CONNECTED));
+    return true;
+}
+
+bool CDevArchDataSaveTool::FindLogic(const CoDevArchRecord& record, CDBDevLogicDescr& logic)
+{
+    const CPointCacheKey key(static_cast<std::int32_t>(record.m_address), record.m_channel);
+    if (m_pointCache.Lookup(key, logic))
+        return logic.m_id != 0;
+
+    std::wstring name;
+    if (!CharacterSetConvertTool().MultiByteToUnicode(record.m_name, name)) {
+        LogBoth(kError, LoadResourceString(IDS_STRING_CONVERSION_ERROR));
+        name.clear();
+    }
+    logic = CDBDevLogicDescr();
+    for (const CDeviceLogic& candidate : m_logics) {
+        if (candidate.m_devVarIndex == record.m_channel && candidate.GetVariable().m_varName == name) {
+            logic = candidate;
+            break;
+        }
+    }
+    m_pointCache.SetAt(key, logic);
+    if (logic.m_id != 0)
+        return true;
+    LogBoth(kError, FormatResourceString(IDS_POINT_WITHOUT_LOGIC, record.m_address, name));
+    return false;
+}
+
+CDBArchRecord CDevArchDataSaveTool::BuildValue(const CoDevArchRecord& record, const CDBDevLogicDescr& logic) const
+{
+    CDBArchRecord value;
+    value.m_paramId = logic.m_id;
+    value.m_dateTime = TimestampToCTime(record.GetTimestamp());
+    // The engine takes no NaN or infinity: such a value is stored as a missing one.
+    value.m_data = std::isfinite(record.m_value) ? record.m_value : kMissingValue;
+    value.m_state = value.m_data == kMissingValue ? kMissingState : 0;
+    if (m_kx5Scaling && logic.m_devVarIndex >= 0 && logic.m_devVarIndex < static_cast<std::int32_t>(m_factor.size()))
+        value.m_data *= m_factor[static_cast<std::size_t>(logic.m_devVarIndex)];
+    return value;
+}
+
+bool CDevArchDataSaveTool::InsertCounted(const CDBArchRecord& value)
+{
+    if (m_database.AddArchRecord(value)) {
+        m_pending.push_back(value);
+        return true;
+    }
+    if (!m_database.GetConnection().IsConnected(false)) {
+        m_inTransaction = false;
+        return false;
+    }
+    if (IsStored(value))
+        ++m_alreadyPresent;
+    else
+        ++m_notStored;
+    return true;
+}
+
+bool CDevArchDataSaveTool::IsStored(const CDBArchRecord& value)
+{
+    for (auto it = m_pending.rbegin(); it != m_pending.rend(); ++it)
+        if (it->m_paramId == value.m_paramId && it->m_dateTime == value.m_dateTime)
+            return true;
+    CDBArchRecordList stored;
+    if (!m_database.GetArchRecords(value.m_paramId, value.m_dateTime - 1, value.m_dateTime, stored))
+        return false;
+    for (const CDBArchRecord& row : stored)
+        if (row.m_dateTime == value.m_dateTime)
+            return true;
+    return false;
+}
+
+bool CDevArchDataSaveTool::Reinsert()
+{
+    // A new connection has dropped the old transaction with every value inserted since the last commit.
+    std::vector<CDBArchRecord> lost;
+    lost.swap(m_pending);
+    m_inTransaction = true;
+    for (std::size_t i = 0; i < lost.size(); ++i) {
+        if (!InsertCounted(lost[i])) {
+            m_pending.insert(m_pending.end(), lost.begin() + static_cast<std::ptrdiff_t>(i), lost.end());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CDevArchDataSaveTool::WriteRecord(const CDBArchRecord& value)
+{
+    if (InsertCounted(value))
+        return true;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (m_database.Connect() && Reinsert() && InsertCounted(value))
+            return true;
+    }
+    ++m_notStored;
+    Fail(IDS_RECONNECT_FAILED, kResultDatabaseError);
+    return false;
+}
+
+bool CDevArchDataSaveTool::Commit()
+{
+    CoFBC& connection = m_database.GetConnection();
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        // A commit of a transaction that lost its values would report them stored: commit only a whole one.
+        if (m_inTransaction && connection.Commit()) {
+            m_stored += static_cast<std::uint32_t>(m_pending.size());
+            m_pending.clear();
+            return true;
+        }
+        // A refused commit rolls its transaction back: insert the values again, on a new connection if needed.
+        if (!connection.IsConnected(false) && !m_database.Connect())
+            continue;
+        Reinsert();
+    }
+    Fail(IDS_COMMIT_FAILED, kResultDatabaseError);
+    return false;
+}

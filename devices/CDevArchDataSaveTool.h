@@ -1,0 +1,88 @@
+// The archive-save worker: drains a downloaded archive's record list into ARCHDATA on a thread of its own.
+#pragma once
+
+#include "comm/CDevArchRecordList.h"
+#include "database/CDBArchRecord.h"
+#include "database/CdbLoggers.h"
+#include "devices/CDeviceLogic.h"
+#include "devices/CKX5Info.h"
+#include "devices/CPointCache.h"
+#include "foundation/CLoggable.h"
+#include "foundation/CVThread.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CoDevArchRecord;
+
+// The owner builds it, sets a shared logger, starts it, hands RecordList to the download, then stops it and
+// reads GetResultText. The worker has its own connection; only the list is shared with the download.
+// Values stay pending until their commit succeeds and are inserted again after a reconnection. A value already
+// in ARCHDATA (same parameter and time) counts as present; any other refused value makes the run a failure
+// whose text tells how many values were not stored.
+class CDevArchDataSaveTool : public CLoggable, public CVThread
+{
+public:
+    static constexpr std::int32_t kResultSuccess = 0;
+    static constexpr std::int32_t kResultDatabaseError = 1;
+    static constexpr std::int32_t kResultConversionError = 2;
+
+    // `logics`: the logger's logical parameters, each bound to its variable, in the logger's order.
+    // `kx5Info`: the logger's KX5 parameters when it is a KX5 logger; its values are then scaled.
+    CDevArchDataSaveTool(std::vector<CDeviceLogic> logics, std::optional<CKX5Info> kx5Info, std::string server,
+                         std::string databaseName);
+    // Stops the worker and waits for it.
+    ~CDevArchDataSaveTool() override;
+
+    std::wstring GetResultText() const;
+    std::int32_t GetResultCode() const { return m_resultCode; }
+    // Values refused by the database (not already present) or lost with a failed connection or commit.
+    std::uint32_t GetNotStoredCount() const { return m_notStored; }
+    // Values that were already in ARCHDATA.
+    std::uint32_t GetAlreadyPresentCount() const { return m_alreadyPresent; }
+    std::uint32_t GetStoredCount() const { return m_stored; }
+
+    // Also used by the worker's own connection.
+    void SetSharedLogger(CLogger* logger) override;
+
+    CDevArchRecordList RecordList;
+
+protected:
+    void Run(void* parameter) override;
+
+private:
+    bool ConnectDatabase();
+    bool FindLogic(const CoDevArchRecord& record, CDBDevLogicDescr& logic);
+    CDBArchRecord BuildValue(const CoDevArchRecord& record, const CDBDevLogicDescr& logic) const;
+    bool WriteRecord(const CDBArchRecord& value);
+    // Inserts and keeps the value pending; a refusal on a live connection is counted (present or not
+    // stored). False only when the connection is lost.
+    bool InsertCounted(const CDBArchRecord& value);
+    bool IsStored(const CDBArchRecord& value);
+    // Inserts the pending values again into the transaction of a new connection.
+    bool Reinsert();
+    bool Commit();
+    void Fail(std::uint32_t messageId, std::int32_t resultCode);
+
+    std::vector<CDeviceLogic> m_logics;
+    const bool m_kx5Scaling;
+    std::optional<CKX5Info> m_kx5Info;
+    std::array<double, CKX5Info::kChannels> m_factor{1.0, 1.0, 1.0};
+    CdbLoggers m_database;
+    std::string m_server;
+    std::string m_databaseName;
+    std::atomic<std::int32_t> m_resultCode{kResultSuccess};
+    CPointCache m_pointCache;
+    // Inserted since the last successful commit, kept to insert again when a reconnection lost them.
+    std::vector<CDBArchRecord> m_pending;
+    // Whether every pending value is in the connection's open transaction.
+    bool m_inTransaction = true;
+    std::atomic<CLogger*> m_sharedLogger{nullptr};
+    std::atomic<std::uint32_t> m_notStored{0};
+    std::atomic<std::uint32_t> m_alreadyPresent{0};
+    std::atomic<std::uint32_t> m_stored{0};
+};

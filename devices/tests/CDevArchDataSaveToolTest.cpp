@@ -1,0 +1,197 @@
+#include "devices/CDevArchDataSaveTool.h"
+
+#include "comm/CoDevArchRecord.h"
+#include "database/CDBArchRecordList.h"
+#include "database/tests/CdbLoggersFixture.h"
+#include "dbclient/values/TimestampConversions.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+const CTime kT0 = Utc(2013, 5, 14, 10, 0, 0);
+
+CDeviceLogic Logic(std::int32_t id, const std::wstring& varName, std::int32_t index)
+{
+    CDeviceLogic logic(CDBDevLogicDescr(id, 1, 100 + id, index, L"P" + std::to_wstring(id), 1, 1));
+    CDBDevVarDescr variable;
+    variable.m_varName = varName;
+    logic.SetVariable(variable);
+    return logic;
+}
+
+CoDevArchRecord Record(std::uint32_t address, std::uint8_t channel, const std::string& name, CTime time,
+                       double value)
+{
+    CoDevArchRecord record;
+    record.m_address = address;
+    record.m_channel = channel;
+    record.m_name = name;
+    record.m_timestamp = CTimeToTimestamp(time);
+    record.m_value = value;
+    return record;
+}
+
+// PARAM_ID, DATETIME, STATE, DATA
+using Row = std::tuple<std::int32_t, CTime, std::int16_t, double>;
+
+class CDevArchDataSaveToolTest : public CdbLoggersFixture
+{
+protected:
+    // The logger's parameters: "T" channel 0 and 1, "Hum" channel 3, "t" channel 2 (differs from "T" in case).
+    std::vector<CDeviceLogic> Logics() const
+    {
+        return {Logic(11, L"T", 0), Logic(12, L"T", 1), Logic(13, L"Hum", 3), Logic(14, L"t", 2)};
+    }
+
+    // Pushes the records, runs the worker until it has taken them all, then stops it.
+    void Save(CDevArchDataSaveTool& tool, const std::vector<CoDevArchRecord>& records)
+    {
+        tool.SetSharedLogger(&m_shared);
+        for (const CoDevArchRecord& record : records)
+            tool.RecordList.PushRecord(record);
+        ASSERT_TRUE(tool.Start());
+        while (tool.RecordList.GetCount() != 0 && tool.IsRunning())
+            std::this_thread::yield();
+        tool.StopAndWait();
+    }
+
+    std::vector<Row> Stored(std::int32_t paramId)
+    {
+        CDBArchRecordList records;
+        EXPECT_TRUE(m_db.GetArchRecords(paramId, kT0 - 86400, kT0 + 86400, records));
+        std::vector<Row> rows;
+        for (const CDBArchRecord& record : records)
+            rows.emplace_back(record.m_paramId, record.m_dateTime, record.m_state, record.m_data);
+        return rows;
+    }
+
+    std::size_t LinesContaining(const std::wstring& text)
+    {
+        const std::vector<std::wstring> lines = Lines();
+        return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::wstring& line) {
+            return line.find(text) != std::wstring::npos;
+        }));
+    }
+};
+
+TEST_F(CDevArchDataSaveToolTest, MapsPointsToParametersAndStoresEveryValue)
+{
+    CDevArchDataSaveTool tool(Logics(), std::nullopt, "", m_temp.Path());
+    Save(tool, {
+                   Record(0x10, 0, "T", kT0, 21.5),
+                   Record(0x20, 0, "T", kT0 + 60, 22.25),     // another address, same name and channel
+                   Record(0x10, 1, "T", kT0, -999.0),         // missing value
+                   Record(0x10, 1, "T", kT0 + 60, std::numeric_limits<double>::quiet_NaN()),
+                   Record(0x10, 1, "T", kT0 + 120, -std::numeric_limits<double>::infinity()),
+                   Record(0x30, 3, "Hum", kT0, 0.1 + 0.2),    // every bit kept
+                   Record(0x40, 0, "t", kT0, 1.0),            // "t" is bound to channel 2 only
+                   Record(0x40, 0, "t", kT0 + 60, 2.0),
+                   Record(0x50, 2, "T", kT0, 3.0),            // "T" has no channel 2
+               });
+
+    EXPECT_EQ(tool.GetResultCode(), 0);
+    EXPECT_EQ(tool.GetResultText(), L"Data was successfully stored in the database");
+    EXPECT_EQ(tool.GetStoredCount(), 6u);
+    EXPECT_EQ(Stored(11), (std::vector<Row>{{11, kT0, 0, 21.5}, {11, kT0 + 60, 0, 22.25}}));
+    EXPECT_EQ(Stored(12), (std::vector<Row>{{12, kT0, 12, -999.0}, {12, kT0 + 60, 12, -999.0},
+                                            {12, kT0 + 120, 12, -999.0}}));
+    EXPECT_EQ(Stored(13), (std::vector<Row>{{13, kT0, 0, 0.1 + 0.2}}));
+    EXPECT_TRUE(Stored(14).empty());
+
+    EXPECT_EQ(LinesContaining(L"Appropriate logical parameter has not been found for the logging point with the "
+                              L"address 0x40 (t)."), 1u);
+    EXPECT_EQ(LinesContaining(L"address 0x50 (T)."), 1u);
+    EXPECT_EQ(LinesContaining(L"Save data flow starts"), 1u);
+    EXPECT_EQ(LinesContaining(L"Database connection is established"), 1u);
+    EXPECT_EQ(LinesContaining(L"Save data flow ends"), 1u);
+}
+
+TEST_F(CDevArchDataSaveToolTest, ScalesKx5ChannelsByTheirMultiplier)
+{
+    CKX5Info info;
+    info.UnitByte = {0x18, 0x1D, 0x1F};    // nano, mega, code 7
+    std::vector<CDeviceLogic> logics = {Logic(21, L"Ch", 0), Logic(22, L"Ch", 1), Logic(23, L"Ch", 2),
+                                        Logic(24, L"Ch", 3)};
+    CDevArchDataSaveTool tool(logics, info, "", m_temp.Path());
+    const double precise = 1.2345678901234567;
+    Save(tool, {Record(1, 0, "Ch", kT0, precise), Record(1, 1, "Ch", kT0, -999.0), Record(1, 1, "Ch", kT0 + 1, 2.5),
+                Record(1, 2, "Ch", kT0, 4.5), Record(1, 3, "Ch", kT0, 7.25)});
+
+    EXPECT_EQ(tool.GetResultCode(), 0);
+    EXPECT_EQ(Stored(21), (std::vector<Row>{{21, kT0, 0, precise * 1e-9}}));
+    EXPECT_EQ(Stored(22), (std::vector<Row>{{22, kT0, 12, -999.0 * 1e6}, {22, kT0 + 1, 0, 2.5e6}}));
+    EXPECT_EQ(Stored(23), (std::vector<Row>{{23, kT0, 0, 4.5}}));
+    EXPECT_EQ(Stored(24), (std::vector<Row>{{24, kT0, 0, 7.25}}));
+}
+
+TEST_F(CDevArchDataSaveToolTest, ValuesAlreadyStoredAreCountedAsPresent)
+{
+    CDBArchRecord earlier;
+    earlier.m_paramId = 11;
+    earlier.m_dateTime = kT0;
+    earlier.m_state = 0;
+    earlier.m_data = 5.0;
+    ASSERT_TRUE(m_db.AddArchRecord(earlier));
+    ASSERT_TRUE(m_db.GetConnection().Commit());
+
+    CDevArchDataSaveTool tool(Logics(), std::nullopt, "", m_temp.Path());
+    Save(tool, {Record(1, 0, "T", kT0, 6.0), Record(1, 0, "T", kT0 + 1, 7.0), Record(2, 0, "T", kT0 + 1, 8.0)});
+
+    EXPECT_EQ(tool.GetResultCode(), 0);
+    EXPECT_EQ(tool.GetAlreadyPresentCount(), 2u);
+    EXPECT_EQ(tool.GetNotStoredCount(), 0u);
+    EXPECT_EQ(Stored(11), (std::vector<Row>{{11, kT0, 0, 5.0}, {11, kT0 + 1, 0, 7.0}}));
+}
+
+TEST_F(CDevArchDataSaveToolTest, RefusedValuesFailTheRunAndAreCounted)
+{
+    RunElsewhere("CREATE EXCEPTION E_REFUSED 'refused'");
+    RunElsewhere("GRANT USAGE ON EXCEPTION E_REFUSED TO PUBLIC");
+    RunElsewhere("CREATE TRIGGER T_REFUSE FOR ARCHDATA BEFORE INSERT AS BEGIN IF (NEW.DATA = 7) THEN "
+                 "EXCEPTION E_REFUSED; END");
+
+    CDevArchDataSaveTool tool(Logics(), std::nullopt, "", m_temp.Path());
+    Save(tool, {Record(1, 0, "T", kT0, 6.0), Record(1, 0, "T", kT0 + 1, 7.0), Record(1, 0, "T", kT0 + 2, 7.0),
+                Record(1, 0, "T", kT0 + 3, 8.0)});
+
+    EXPECT_EQ(tool.GetResultCode(), 1);
+    EXPECT_EQ(tool.GetNotStoredCount(), 2u);
+    EXPECT_EQ(tool.GetResultText(),
+              L"Error during operation or no connection with the database. 2 values were not stored in the database");
+    EXPECT_EQ(Stored(11), (std::vector<Row>{{11, kT0, 0, 6.0}, {11, kT0 + 3, 0, 8.0}}));
+}
+
+TEST_F(CDevArchDataSaveToolTest, FailedConnectionStopsTheWorkerWithNothingStored)
+{
+    CDevArchDataSaveTool tool(Logics(), std::nullopt, "", (m_temp.Folder() / "missing.fdb").string());
+    tool.SetSharedLogger(&m_shared);
+    tool.RecordList.PushRecord(Record(1, 0, "T", kT0, 6.0));
+    ASSERT_TRUE(tool.Start());
+    while (tool.IsAlive())
+        std::this_thread::yield();
+
+    EXPECT_FALSE(tool.IsRunning());
+    EXPECT_EQ(tool.GetResultCode(), 1);
+    EXPECT_EQ(tool.GetResultText(), L"Error during operation or no connection with the database");
+    EXPECT_EQ(LinesContaining(L"Unable to connect to the database"), 1u);
+    EXPECT_EQ(CommittedCount("select count(*) from ARCHDATA"), 0);
+}
+
+TEST_F(CDevArchDataSaveToolTest, EmptyRunEndsWithSuccess)
+{
+    CDevArchDataSaveTool tool(Logics(), std::nullopt, "", m_temp.Path());
+    Save(tool, {});
+    EXPECT_EQ(tool.GetResultCode(), 0);
+    EXPECT_EQ(tool.GetStoredCount(), 0u);
+    EXPECT_EQ(LinesContaining(L"Save data flow ends"), 1u);
+}
+
+}  // namespace
