@@ -265,8 +265,13 @@ void CDGCellType::DrawForPrinter(QPainter* dc, DGRect* rect, int col, std::int32
         if (GetOverflowSource(dc, col, row, &sourceCol, &source) != 0)
             return;
     }
-    if (hasText && m_printExtend && CanOverflow(c))
-        r.right = m_printExtend(col, row, r, *text);
+    if (hasText && m_printExtend && CanOverflow(c)) {
+        const QFontMetrics metrics(CellFont(c), dc->device());
+        const int margin = m_control != nullptr ? m_control->GetGridInfo()->m_textMargin : 4;
+        const int needed = metrics.horizontalAdvance(*text) + static_cast<int>(margin * m_scale);
+        if (r.Width() < needed)
+            r.right = m_printExtend(col, row, r, needed);
+    }
     DGRect inner;
     DrawBorder(dc, &r, &inner, c);
     DrawCellText(dc, &inner, 0, col, row, c, selected, current);

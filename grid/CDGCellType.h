@@ -85,8 +85,8 @@ public:
     bool IsPrinting() const { return m_printing; }
 
     // While printing: widens a text cell's rectangle over empty following columns up to the printed column edges
-    // until the text fits; answers the new right edge. Set by the print job.
-    using PrintExtend = std::function<int(int col, std::int32_t row, const DGRect& rect, const QString& text)>;
+    // until it is as wide as needed; answers the new right edge. Set by the print job.
+    using PrintExtend = std::function<int(int col, std::int32_t row, const DGRect& rect, int neededWidth)>;
     void SetPrintExtend(PrintExtend extend) { m_printExtend = std::move(extend); }
 
 protected:

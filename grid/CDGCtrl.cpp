@@ -11,6 +11,7 @@
 #include "grid/CDGGridInfo.h"
 #include "grid/CDGHScroll.h"
 #include "grid/CDGMem.h"
+#include "grid/CDGPrintJob.h"
 #include "grid/CDGSideHdg.h"
 #include "grid/CDGTopHdg.h"
 #include "grid/CDGVScroll.h"
@@ -81,7 +82,8 @@ CDGCtrl::CDGCtrl()
       m_normalType(std::make_unique<CDGCellType>()),
       m_dropListType(std::make_unique<CDGDropListType>()),
       m_checkBoxType(std::make_unique<CDGCheckBoxType>()),
-      m_menu(std::make_unique<QMenu>())
+      m_menu(std::make_unique<QMenu>()),
+      m_printJob(std::make_unique<CDGPrintJob>(this, m_gridInfo.get()))
 {
     m_gridInfo->m_memDataSource->SetControl(this);
     AddCellType(m_normalType.get());
@@ -1261,3 +1263,21 @@ void CDGCtrl::OnKillFocus(int section, QWidget*)
 }
 
 void CDGCtrl::OnKillFocusSection(int) {}
+
+// ---- printing
+
+int CDGCtrl::PrintSetOption(int option, std::int32_t value)
+{
+    return m_printJob->SetOption(option, value);
+}
+
+int CDGCtrl::PrintInit(QPagedPaintDevice* printer, int startCol, std::int32_t startRow, int endCol,
+                       std::int32_t endRow)
+{
+    return m_printJob->Init(printer, startCol, startRow, endCol, endRow);
+}
+
+int CDGCtrl::PrintPage(QPainter* painter, int page)
+{
+    return m_printJob->PrintPage(painter, page);
+}

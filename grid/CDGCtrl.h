@@ -27,6 +27,8 @@ class CDGVScroll;
 class QFont;
 class QAction;
 class QMenu;
+class QPagedPaintDevice;
+class CDGPrintJob;
 class QPainter;
 
 // The attributes of a font as AddFont takes them.
@@ -207,6 +209,13 @@ public:
     void TellColumnWidth(int col, int* width, bool changing);
     void TellRowHeight(std::int32_t row, int* height, bool changing);
 
+    // Printing: options of the print job (1, 2 headings on every page; 3-6 margins in mm; 10 frame lines), the
+    // split of a block into pages (their number) and one page (1 when there is no such page).
+    int PrintSetOption(int option, std::int32_t value);
+    int PrintInit(QPagedPaintDevice* printer, int startCol, std::int32_t startRow, int endCol, std::int32_t endRow);
+    int PrintPage(QPainter* painter, int page);
+    CDGPrintJob* GetPrintJob() const { return m_printJob.get(); }
+
     CDGGridInfo* GetGridInfo() const { return m_gridInfo.get(); }
     CDGGrid* GetCellArea() const { return m_grid; }
     CDGTopHdg* GetTopHeading() const { return m_topHdg; }
@@ -331,6 +340,7 @@ private:
     std::int32_t m_menuRow = -1;
     int m_menuSection = 0;
     std::unique_ptr<QMenu> m_menu;
+    std::unique_ptr<CDGPrintJob> m_printJob;
 
     // Child windows; Qt children of this control, deleted before the grid state in the destructor.
     CDGGrid* m_grid = nullptr;
