@@ -1,0 +1,12 @@
+#include "devices/CFlagBearer.h"
+
+CFlagBearer::CFlagBearer(std::atomic<std::int32_t>* flag)
+    : m_flag(flag)
+{
+    *m_flag = 1;
+}
+
+CFlagBearer::~CFlagBearer()
+{
+    *m_flag = 0;
+}

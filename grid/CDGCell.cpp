@@ -1,0 +1,383 @@
+// Grid cell properties, copying and number conversions.
+#include "grid/CDGCell.h"
+
+#include <QLocale>
+
+#include <charconv>
+#include <cstdio>
+
+CDGCell::CDGCell()
+{
+    ClearAll();
+}
+
+int CDGCell::ClearAll()
+{
+    m_text.clear();
+    m_number = 0;
+    m_label.clear();
+    m_dataType = kTypeText;
+    m_cellType = -1;
+    m_cellTypeEx = -1;
+    m_textColor = DGGetSysColor(COLOR_WINDOWTEXT);
+    m_backColor = DGGetSysColor(COLOR_WINDOW);
+    m_highlightTextColor = DGGetSysColor(COLOR_HIGHLIGHTTEXT);
+    m_highlightBackColor = DGGetSysColor(COLOR_HIGHLIGHT);
+    m_borderStyle = 0;
+    m_font = nullptr;
+    m_alignment = 1;
+    m_headingKind = kKindOrdinary;
+    m_mask = kClearedMask;
+    return 0;
+}
+
+int CDGCell::SetText(const QString& text)
+{
+    m_text = text;
+    m_dataType = kTypeText;
+    if (text.isEmpty())
+        m_mask &= ~kText;
+    else
+        m_mask |= kText | kDataType;
+    return 0;
+}
+
+const QString* CDGCell::GetText()
+{
+    if (!IsPropertySet(kText))
+        return nullptr;
+    if (GetDataType() == kTypeNumber)
+        m_text = FormatNumber(m_number);
+    return &m_text;
+}
+
+int CDGCell::SetNumber(double value)
+{
+    m_text.clear();
+    m_number = value;
+    m_dataType = kTypeNumber;
+    m_mask |= kText | kDataType;
+    return 0;
+}
+
+double CDGCell::GetNumber()
+{
+    if (!IsPropertySet(kText))
+        return 0;
+    if (GetDataType() == kTypeNumber)
+        return m_number;
+    return ParseNumber(m_text);
+}
+
+int CDGCell::SetBool(bool value)
+{
+    m_text = value ? QStringLiteral("1") : QStringLiteral("0");
+    m_dataType = kTypeBool;
+    m_mask |= kText | kDataType;
+    return 0;
+}
+
+bool CDGCell::GetBool()
+{
+    if (GetNumber() > 0)
+        return true;
+    return IsPropertySet(kText) && !m_text.isEmpty() && (m_text[0] == u'T' || m_text[0] == u't');
+}
+
+int CDGCell::SetDataType(short type)
+{
+    if (IsPropertySet(kDataType) && m_dataType == type)
+        return 0;
+    if (type == kTypeNumber && IsPropertySet(kText)) {
+        m_number = ParseNumber(m_text);
+        m_text.clear();
+    }
+    m_dataType = type;
+    m_mask |= kDataType;
+    return 0;
+}
+
+short CDGCell::GetDataType() const
+{
+    return IsPropertySet(kDataType) ? m_dataType : kTypeText;
+}
+
+int CDGCell::SetLabelText(const QString& label)
+{
+    m_label = label;
+    m_mask |= kLabel;
+    return 0;
+}
+
+int CDGCell::GetLabelText(QString* label) const
+{
+    if (!IsPropertySet(kLabel))
+        return 1;
+    *label = m_label;
+    return 0;
+}
+
+int CDGCell::SetTextColor(COLORREF color)
+{
+    m_textColor = color;
+    m_mask |= kTextColor;
+    return 0;
+}
+
+int CDGCell::SetBackColor(COLORREF color)
+{
+    m_backColor = color;
+    m_mask |= kBackColor;
+    return 0;
+}
+
+int CDGCell::SetHighlightTextColor(COLORREF color)
+{
+    m_highlightTextColor = color;
+    m_mask |= kHighlightTextColor;
+    return 0;
+}
+
+int CDGCell::SetHighlightBackColor(COLORREF color)
+{
+    m_highlightBackColor = color;
+    m_mask |= kHighlightBackColor;
+    return 0;
+}
+
+COLORREF CDGCell::GetTextColor() const
+{
+    return IsPropertySet(kTextColor) ? m_textColor : DGGetSysColor(COLOR_WINDOWTEXT);
+}
+
+COLORREF CDGCell::GetBackColor() const
+{
+    return IsPropertySet(kBackColor) ? m_backColor : DGGetSysColor(COLOR_WINDOW);
+}
+
+COLORREF CDGCell::GetHighlightTextColor() const
+{
+    return IsPropertySet(kHighlightTextColor) ? m_highlightTextColor : DGGetSysColor(COLOR_HIGHLIGHTTEXT);
+}
+
+COLORREF CDGCell::GetHighlightBackColor() const
+{
+    return IsPropertySet(kHighlightBackColor) ? m_highlightBackColor : DGGetSysColor(COLOR_HIGHLIGHT);
+}
+
+int CDGCell::SetAlignment(short flags)
+{
+    m_alignment = flags;
+    m_mask |= kAlignment;
+    return 0;
+}
+
+short CDGCell::GetAlignment() const
+{
+    return IsPropertySet(kAlignment) ? m_alignment : 0;
+}
+
+int CDGCell::SetBorderStyle(short style)
+{
+    m_borderStyle = style;
+    m_mask |= kBorderStyle;
+    return 0;
+}
+
+short CDGCell::GetBorderStyle() const
+{
+    return IsPropertySet(kBorderStyle) ? m_borderStyle : 0;
+}
+
+int CDGCell::SetFont(QFont* font)
+{
+    m_font = font;
+    m_mask |= kFont;
+    return 0;
+}
+
+QFont* CDGCell::GetFont() const
+{
+    return IsPropertySet(kFont) ? m_font : nullptr;
+}
+
+int CDGCell::SetCellType(int index)
+{
+    m_cellType = index;
+    m_mask |= kCellType;
+    return 0;
+}
+
+int CDGCell::GetCellType() const
+{
+    return IsPropertySet(kCellType) ? m_cellType : 0;
+}
+
+int CDGCell::SetCellTypeEx(std::int32_t flags)
+{
+    m_cellTypeEx = flags;
+    m_mask |= kCellTypeEx;
+    return 0;
+}
+
+std::int32_t CDGCell::GetCellTypeEx() const
+{
+    return IsPropertySet(kCellTypeEx) ? m_cellTypeEx : 0;
+}
+
+int CDGCell::SetHeadingKind(int kind)
+{
+    m_headingKind = kind;
+    m_mask |= kHeadingKind;
+    return 0;
+}
+
+int CDGCell::GetHeadingKind() const
+{
+    return IsPropertySet(kHeadingKind) ? m_headingKind : kKindOrdinary;
+}
+
+int CDGCell::SetPropertyMask(std::uint32_t mask)
+{
+    m_mask = mask;
+    return 0;
+}
+
+void CDGCell::CopyProperties(const CDGCell& src)
+{
+    const std::uint32_t m = src.m_mask;
+    if (m & kText) {
+        m_text = src.m_text;
+        m_number = src.m_number;
+    }
+    if (m & kLabel)
+        m_label = src.m_label;
+    if (m & kDataType)
+        m_dataType = src.m_dataType;
+    if (m & kCellType)
+        m_cellType = src.m_cellType;
+    if (m & kCellTypeEx)
+        m_cellTypeEx = src.m_cellTypeEx;
+    if (m & kTextColor)
+        m_textColor = src.m_textColor;
+    if (m & kBackColor)
+        m_backColor = src.m_backColor;
+    if (m & kHighlightTextColor)
+        m_highlightTextColor = src.m_highlightTextColor;
+    if (m & kHighlightBackColor)
+        m_highlightBackColor = src.m_highlightBackColor;
+    if (m & kBorderStyle)
+        m_borderStyle = src.m_borderStyle;
+    if (m & kFont)
+        m_font = src.m_font;
+    if (m & kAlignment)
+        m_alignment = src.m_alignment;
+    if (m & kHeadingKind)
+        m_headingKind = src.m_headingKind;
+}
+
+int CDGCell::CopyFrom(const CDGCell& src)
+{
+    if (&src == this)
+        return 0;
+    CopyProperties(src);
+    m_mask = src.m_mask;
+    return 0;
+}
+
+int CDGCell::CopyTo(CDGCell& dest) const
+{
+    return dest.CopyFrom(*this);
+}
+
+int CDGCell::MergeFrom(const CDGCell& src)
+{
+    if (&src == this)
+        return 0;
+    CopyProperties(src);
+    m_mask |= src.m_mask;
+    return 0;
+}
+
+int CDGCell::MergeTo(CDGCell& dest) const
+{
+    return dest.MergeFrom(*this);
+}
+
+QString CDGCell::FormatNumber(double value)
+{
+    // "%.20f" of the largest doubles runs to about 330 characters.
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.20f", value);
+    std::string text(buffer);
+    while (!text.empty() && text.back() == '0')
+        text.pop_back();
+    std::size_t lead = 0;
+    while (lead < text.size() && text[lead] == '0')
+        ++lead;
+    text.erase(0, lead);
+    while (!text.empty() && text.back() == '0')
+        text.pop_back();
+    while (!text.empty() && text.back() == '.')
+        text.pop_back();
+    if (text.empty())
+        text = "0";
+
+    // Localise: sign, grouped integer digits (groups of 3), a leading zero, the decimal separator, the fraction.
+    const QLocale locale;
+    bool negative = false;
+    if (text[0] == '-') {
+        negative = true;
+        text.erase(0, 1);
+    }
+    const std::size_t dot = text.find('.');
+    std::string integer = dot == std::string::npos ? text : text.substr(0, dot);
+    const std::string fraction = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+    if (integer.empty())
+        integer = "0";
+    QString result;
+    const QString group = locale.groupSeparator();
+    for (std::size_t i = 0; i < integer.size(); ++i) {
+        if (i > 0 && (integer.size() - i) % 3 == 0)
+            result += group;
+        result += QChar(integer[i]);
+    }
+    if (!fraction.empty())
+        result += locale.decimalPoint() + QString::fromLatin1(fraction);
+    if (negative && result != QLatin1String("0"))
+        result = locale.negativeSign() + result;
+    return result;
+}
+
+double CDGCell::ParseNumber(const QString& text)
+{
+    const QLocale locale;
+    QString copy = text;
+    const QString group = locale.groupSeparator();
+    if (!group.isEmpty()) {
+        copy.remove(group);
+        // A typed blank stands for a no-break space separator.
+        if (group == QString(QChar(0x00A0)) || group == QString(QChar(0x202F)))
+            copy.remove(u' ');
+    }
+    const QString currency = locale.currencySymbol();
+    if (!currency.isEmpty())
+        copy.remove(currency);
+    const QString decimal = locale.decimalPoint();
+    if (!decimal.isEmpty() && decimal != QLatin1String("."))
+        copy.replace(decimal, QStringLiteral("."));
+    const QString minus = locale.negativeSign();
+    if (minus != QLatin1String("-"))
+        copy.replace(minus, QStringLiteral("-"));
+
+    const QByteArray bytes = copy.trimmed().toUtf8();
+    const char* first = bytes.constData();
+    const char* last = first + bytes.size();
+    if (first != last && *first == '+')
+        ++first;
+    double value = 0;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || end == first)
+        return 0;
+    return value;
+}

@@ -1,0 +1,119 @@
+#include "grid/CDGCnrBtn.h"
+#include "grid/CDGSideHdg.h"
+#include "grid/CDGTopHdg.h"
+
+#include "grid/CDGCtrl.h"
+#include "grid/CDGGridInfo.h"
+#include "grid/tests/RecordingGrid.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class HeadingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_host.resize(500, 300);
+        m_grid.setup = [](RecordingGrid& g) {
+            g.SetColumnCount(4);
+            g.SetRowCount(10);
+        };
+        ASSERT_TRUE(m_grid.CreateGrid({0, 0, 500, 300}, &m_host, 8));
+        m_host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_host));
+    }
+
+    static void Move(QWidget* widget, QPoint pos, Qt::MouseButtons buttons = Qt::NoButton)
+    {
+        QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(widget, &move);
+    }
+
+    QWidget m_host;
+    RecordingGrid m_grid;
+};
+
+TEST_F(HeadingTest, HeadingRowEdgesArmWithinThreePixels)
+{
+    ASSERT_EQ(m_grid.SetTopHeadingRowCount(2), 0);
+    ASSERT_EQ(m_grid.SetTopHeadingRowHeight(-2, 20), 0);
+    ASSERT_EQ(m_grid.SetTopHeadingRowHeight(-1, 30), 0);
+    ASSERT_EQ(m_grid.SetTopHeadingHeight(50), 0);
+    CDGTopHdg* top = m_grid.GetTopHeading();
+    const struct {
+        int y;
+        bool armed;
+        int index;
+    } cases[] = {{47, false, 0}, {48, true, 0}, {52, true, 0}, {18, true, 1}, {22, true, 1}, {30, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.y);
+        Move(top, QPoint(30, c.y));
+        EXPECT_EQ(top->IsOverEdge(), c.armed);
+        if (c.armed) {
+            EXPECT_TRUE(top->IsSizingHeights());
+            EXPECT_EQ(top->GetSizedIndex(), c.index);
+        }
+    }
+}
+
+TEST_F(HeadingTest, ColumnDragNeverGoesNegativeAndHiddenColumnsArm)
+{
+    CDGTopHdg* top = m_grid.GetTopHeading();
+    Move(top, QPoint(76, 5));
+    ASSERT_TRUE(top->IsOverEdge());
+    EXPECT_FALSE(top->IsSizingHeights());
+    EXPECT_EQ(top->GetSizedIndex(), 0);
+    QTest::mousePress(top, Qt::LeftButton, Qt::NoModifier, QPoint(76, 5));
+    Move(top, QPoint(-60, 5), Qt::LeftButton);
+    EXPECT_EQ(m_grid.GetColumnWidth(0), 0);
+    Move(top, QPoint(100, 5), Qt::LeftButton);
+    EXPECT_EQ(m_grid.GetColumnWidth(0), 99);
+    QTest::mouseRelease(top, Qt::LeftButton, Qt::NoModifier, QPoint(100, 5));
+    EXPECT_TRUE(m_grid.Take().contains("OnColumnSized(0,99)"));
+
+    // The edge before a hidden column pulls the hidden column open.
+    m_grid.SetColumnWidth(0, 75);
+    m_grid.SetColumnWidth(1, 0);
+    Move(top, QPoint(75, 5));
+    ASSERT_TRUE(top->IsOverEdge());
+    EXPECT_EQ(top->GetSizedIndex(), 1);
+
+}
+
+TEST_F(HeadingTest, SideHeadingDoubleClickTogglesACheckBox)
+{
+    CDGCell box;
+    box.SetCellType(2);
+    box.SetNumber(0);
+    m_grid.SetCell(-1, 2, &box);
+    CDGSideHdg* side = m_grid.GetSideHeading();
+    QTest::mouseDClick(side, Qt::LeftButton, Qt::NoModifier, QPoint(8, 2 * 20 + 10));
+    CDGCell stored;
+    m_grid.GetCell(-1, 2, &stored);
+    EXPECT_EQ(stored.GetNumber(), 1);
+}
+
+TEST_F(HeadingTest, CornerDragBeyondTheLimitIsRefused)
+{
+    CDGCnrBtn* corner = m_grid.GetCornerButton();
+    Move(corner, QPoint(10, 18));
+    ASSERT_TRUE(corner->IsSizingTopHeading());
+    QTest::mousePress(corner, Qt::LeftButton, Qt::NoModifier, QPoint(10, 18));
+    Move(corner, QPoint(10, 2000), Qt::LeftButton);
+    EXPECT_EQ(m_grid.GetTopHeadingHeight(), 20);
+    Move(corner, QPoint(10, 35), Qt::LeftButton);
+    EXPECT_EQ(m_grid.GetTopHeadingHeight(), 35);
+    QTest::mouseRelease(corner, Qt::LeftButton, Qt::NoModifier, QPoint(10, 35));
+    EXPECT_EQ(m_grid.GetGridInfo()->m_cellAreaRect.top, 35);
+
+    Move(corner, QPoint(38, 5));
+    EXPECT_TRUE(corner->IsSizingSideHeading());
+}
+
+} // namespace

@@ -1,0 +1,19 @@
+#include "testing/uifakes/CFakeUserInterface.h"
+
+#include "devices/CUserInterface.h"
+
+CFakeUserInterface::CFakeUserInterface()
+{
+    CUserInterface::SetMessageBoxes(&messageBoxes);
+    CUserInterface::SetApplication(&application);
+    CUserInterface::SetLogicEditor(&logicEditor);
+    CUserInterface::SetModalWait(&modalWait);
+}
+
+CFakeUserInterface::~CFakeUserInterface()
+{
+    CUserInterface::SetMessageBoxes(nullptr);
+    CUserInterface::SetApplication(nullptr);
+    CUserInterface::SetLogicEditor(nullptr);
+    CUserInterface::SetModalWait(nullptr);
+}
