@@ -3,6 +3,7 @@
 #include "devices/CDeviceExchangeTool.h"
 
 #include "comm/CoProtocol.h"
+#include "comm/ProtocolResult.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CExchangeTask.h"
 #include "foundation/CSmartTempBuffer.h"
@@ -15,6 +16,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+using ProtocolResult::RES_OK;
 
 namespace {
 
@@ -72,7 +75,7 @@ bool CDeviceExchangeTool::WriteCommandFloat(CExchangeTask& task, std::uint32_t a
     const auto bytes = std::bit_cast<std::array<std::uint8_t, kFloatBytes>>(task.m_floatValue);
     const std::uint8_t result = m_bus.WriteVarByAddress(BusAddress(device), kWriteEeprom, address,
                                                         std::span<const std::uint8_t>(bytes), 1, kTypeFloat);
-    if (result != 0) {
+    if (result != RES_OK) {
         Report(task, FormatResourceString(failure, CoProtocol::GetResultText(result)));
         return false;
     }
@@ -86,7 +89,7 @@ bool CDeviceExchangeTool::WriteCommandByte(CExchangeTask& task, std::uint32_t ad
     const std::uint8_t data[1] = {value};
     const std::uint8_t result =
         m_bus.WriteVarByAddress(BusAddress(*task.m_device), kWriteEeprom, address, data, 1, kTypeByte);
-    if (result != 0) {
+    if (result != RES_OK) {
         Report(task, FormatResourceString(failure, CoProtocol::GetResultText(result)));
         return false;
     }
@@ -143,7 +146,7 @@ bool CDeviceExchangeTool::ReadCalibrationPointCount(CExchangeTask& task)
     std::uint8_t count = 0;
     const std::uint8_t result = m_bus.ReadVarByAddress(BusAddress(*task.m_device), kReadEeprom, kPointCountAddress,
                                                        std::span<std::uint8_t>(&count, 1), 1, kTypeByte);
-    if (result != 0) {
+    if (result != RES_OK) {
         Report(task, FormatResourceString(IDS_ERROR_WHILE_READING, CoProtocol::GetResultText(result)));
         return false;
     }
@@ -174,7 +177,7 @@ bool CDeviceExchangeTool::ReadCalibrationPoints(CExchangeTask& task)
         m_bus.ReadVarByAddress(BusAddress(*task.m_device), kReadEeprom, kPointValuesAddress,
                                std::span<std::uint8_t>(bytes, size), static_cast<std::uint8_t>(count),
                                kTypeFloat);
-    if (result != 0) {
+    if (result != RES_OK) {
         Report(task, FormatResourceString(IDS_ERROR_WHILE_READING, CoProtocol::GetResultText(result)));
         return false;
     }
@@ -194,7 +197,7 @@ bool CDeviceExchangeTool::ReadAdcCode(CExchangeTask& task)
     std::array<std::uint8_t, kFloatBytes> bytes{};
     const std::uint8_t result = m_bus.ReadVarByAddress(BusAddress(*task.m_device), kReadEeprom, kAdcCodeAddress,
                                                        std::span<std::uint8_t>(bytes), 1, kTypeFloat);
-    if (result != 0) {
+    if (result != RES_OK) {
         Report(task, FormatResourceString(IDS_ERROR_WHILE_READING, CoProtocol::GetResultText(result)));
         return false;
     }
