@@ -228,8 +228,28 @@ CDeviceExchangeTool::Handler CDeviceExchangeTool::FindHandler(std::uint8_t taskT
         return &CDeviceExchangeTool::WriteLabel;
     case 5:
         return &CDeviceExchangeTool::ChangeAddress;
+    case 14:
+        return &CDeviceExchangeTool::ReplaceBattery;
+    case 15:
+        return &CDeviceExchangeTool::CalibrateClock;
     case 16:
         return &CDeviceExchangeTool::CheckIdentity;
+    case 140:
+        return &CDeviceExchangeTool::EnableCalibrationMode;
+    case 141:
+        return &CDeviceExchangeTool::DisableCalibrationMode;
+    case 142:
+        return &CDeviceExchangeTool::SelectCalibrationChannel;
+    case 143:
+        return &CDeviceExchangeTool::SelectCalibrationPoint;
+    case 144:
+        return &CDeviceExchangeTool::ReadCalibrationPointCount;
+    case 145:
+        return &CDeviceExchangeTool::ReadCalibrationPoints;
+    case 146:
+        return &CDeviceExchangeTool::ReadAdcCode;
+    case 147:
+        return &CDeviceExchangeTool::CalibrateChannel;
     default:
         return nullptr;
     }

@@ -80,6 +80,20 @@ public:
     bool ReadLabel(CExchangeTask& task);
     bool WriteLabel(CExchangeTask& task);
     bool ChangeAddress(CExchangeTask& task);
+    // Battery replaced (the task's float value, mAh) and clock calibration (its float value, Hz).
+    bool ReplaceBattery(CExchangeTask& task);
+    bool CalibrateClock(CExchangeTask& task);
+    // Channel calibration: mode on and off, channel and point (the task's byte value), the point count (into
+    // the byte value), the point values with their ADC codes (into the task's buffer, whose size must be a
+    // whole number of floats, at most 255 of them), the current ADC code (into the float value), calibrate.
+    bool EnableCalibrationMode(CExchangeTask& task);
+    bool DisableCalibrationMode(CExchangeTask& task);
+    bool SelectCalibrationChannel(CExchangeTask& task);
+    bool SelectCalibrationPoint(CExchangeTask& task);
+    bool ReadCalibrationPointCount(CExchangeTask& task);
+    bool ReadCalibrationPoints(CExchangeTask& task);
+    bool ReadAdcCode(CExchangeTask& task);
+    bool CalibrateChannel(CExchangeTask& task);
 
 protected:
     // The worker: sets the stack up, runs the queue, takes the stack down.
@@ -98,6 +112,12 @@ private:
     // port does not exist.
     bool SelectPort(CExchangeTask& task);
     bool Dispatch(CExchangeTask& task);
+    // One float or one byte written to a command address; the failure and success texts are logged and
+    // reported with the bus result. The float command also logs its first text with the serial number and value.
+    bool WriteCommandFloat(CExchangeTask& task, std::uint32_t address, std::uint32_t first, std::uint32_t failure,
+                           std::uint32_t success);
+    bool WriteCommandByte(CExchangeTask& task, std::uint32_t address, std::uint8_t value, std::uint32_t failure,
+                          std::uint32_t success);
     bool AccessVariableByName(CExchangeTask& task, const std::wstring& name, std::uint8_t type,
                               std::uint8_t count, CSmartTempBuffer& buffer, bool write);
 
