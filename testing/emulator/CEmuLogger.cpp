@@ -127,6 +127,16 @@ std::optional<CEmuFrame> CEmuLogger::AnswerMemory(const CEmuFrame& request)
         NoteUnexpected(where + " with invalid element type " + std::to_string(request.type));
         return std::nullopt;
     }
+    if (CEmuCommandRegisters::IsCommandAddress(request.memAddress)) {
+        std::string why;
+        std::optional<CEmuFrame> reply = m_commands.Answer(request, size, why);
+        if (!reply) {
+            NoteUnexpected(where + ": " + why);
+            return std::nullopt;
+        }
+        reply->address = m_address;
+        return reply;
+    }
     CEmuFrame reply = request;
     reply.address = m_address;
     CEmuMemory& memory = Memory(request.function);

@@ -1,6 +1,7 @@
 // One emulated logger on the slave side of QBus: its framing, identity, address and memory.
 #pragma once
 
+#include "testing/emulator/CEmuCommandRegisters.h"
 #include "testing/emulator/CEmuFrame.h"
 #include "testing/emulator/CEmuFrameCodec.h"
 #include "testing/emulator/CEmuIdentity.h"
@@ -36,6 +37,8 @@ public:
 
     // The memory area that a memory function code selects: 0x02/0x03, 0x12/0x13 or 0x42/0x43.
     CEmuMemory& Memory(std::uint8_t function);
+    // The command addresses (0xFF000000 and up), reached by every memory function.
+    CEmuCommandRegisters& Commands() { return m_commands; }
 
     enum class Outcome {
         Pending,     // no complete frame yet (or a stray byte outside a frame)
@@ -75,6 +78,7 @@ private:
     CEmuMemory m_memory02;
     CEmuMemory m_memory12;
     CEmuMemory m_memory42;
+    CEmuCommandRegisters m_commands;
     std::vector<std::uint8_t> m_buffer;
     std::vector<CEmuFrame> m_requests;
     std::vector<std::string> m_unexpected;
