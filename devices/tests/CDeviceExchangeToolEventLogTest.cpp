@@ -212,6 +212,7 @@ TEST_F(EventLogTaskTest, VersionLowNibbleSelectsTheBusFunction)
         ASSERT_EQ(CExchangeTask::kResultSuccess, task->m_result) << task->GetErrorText();
         EXPECT_EQ(ring, Image(*task));
         EXPECT_EQ(1, task->m_history.GetFormat());
+        EXPECT_EQ(1u, task->m_history.GetRecords().size());
         EXPECT_EQ(function, AreaReads().back().function);
     }
 }
