@@ -83,6 +83,9 @@ public:
     // Battery replaced (the task's float value, mAh) and clock calibration (its float value, Hz).
     bool ReplaceBattery(CExchangeTask& task);
     bool CalibrateClock(CExchangeTask& task);
+    // The event log: the marker, the whole log area through the archive reader's progress callback (none set:
+    // fails without a text), the decoding into the task's history. A cancel ends it as a success with no events.
+    bool ReadEventLog(CExchangeTask& task);
     // Channel calibration: mode on and off, channel and point (the task's byte value), the point count (into
     // the byte value), the point values with their ADC codes (into the task's buffer, whose size must be a
     // whole number of floats, at most 255 of them), the current ADC code (into the float value), calibrate.
