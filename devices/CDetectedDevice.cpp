@@ -1,5 +1,6 @@
 #include "devices/CDetectedDevice.h"
 
+#include "devices/CDevice.h"
 #include "devices/CDeviceProfile.h"
 #include "devices/CKX5Info.h"
 
@@ -31,7 +32,12 @@ CDetectedDevice& CDetectedDevice::operator=(const CDetectedDevice& other)
     return *this;
 }
 
-CDetectedDevice::~CDetectedDevice() = default;
+CDetectedDevice::~CDetectedDevice()
+{
+    // The database twin must not keep pointing at a logger that is gone; a copy it does not point at leaves it.
+    if (m_device != nullptr && m_device->m_detectedDevice == this)
+        m_device->m_detectedDevice = nullptr;
+}
 
 void CDetectedDevice::CopyFrom(const CDetectedDevice& source)
 {

@@ -19,7 +19,8 @@ inline constexpr wchar_t kKX5ModelName[] = L"KX5-03";
 
 // Mostly data, filled by the device search and the exchange tasks. Owns its KX5 record or settings image (never
 // both: IsKX5 decides) and its event records;
-// never owns m_device, the database twin, whose link back to this object is kept by CDevice. Copies are deep.
+// never owns m_device, the database twin, whose link back to this object is kept by CDevice; the destructor
+// clears that link when it points here. Copies are deep.
 // Used by one thread at a time.
 class CDetectedDevice
 {

@@ -1,4 +1,5 @@
 #include "devices/CDetectedDevice.h"
+#include "devices/CDevice.h"
 #include "devices/CDeviceProfile.h"
 #include "devices/CKX5Info.h"
 
@@ -89,6 +90,7 @@ TEST(CDetectedDeviceTest, ClockEstimateAdvancesWithTheComputersClock)
 
 TEST(CDetectedDeviceTest, CopyIsDeepAndKeepsTheDatabaseLink)
 {
+    CDevice device(CDBDeviceDescr(5, 1, L"SN-000123", 0, 0));
     CDetectedDevice source = Logger(L"KX5-03", 0);
     source.m_busAddress = 17;
     source.m_hasMemoryCard = 1;
@@ -100,7 +102,7 @@ TEST(CDetectedDeviceTest, CopyIsDeepAndKeepsTheDatabaseLink)
     source.m_readingTime = 200;
     source.GetKX5Info()->SensorType = {13, 52, 0};
     source.GetKX5Info()->UnitsChanged = true;
-    auto* twin = reinterpret_cast<CDevice*>(&source);    // only compared, never used
+    CDevice* twin = &device;
     source.m_device = twin;
     source.m_eventRecords.emplace_back(5, 1000, 1, 2, 1, L"Power on");
     source.m_eventRecords.emplace_back(5, 1001, 2, 3, 0, L"Power off");
