@@ -311,7 +311,7 @@ int CQBusQuery::BuildPacketByte(std::uint8_t& byte)
 
 bool CQBusQuery::ReplyAddressAccepted(std::uint8_t address) const
 {
-    switch (m_request.m_function) {
+    switch (m_request.m_function & 0x7F) {
     case 0x20:
         // A broadcast is answered by whichever device hears it; a device asked by address answers from it.
         return m_request.m_address == kBroadcastAddress || address == m_request.m_address;

@@ -12,10 +12,12 @@
 #include "comm/CoQBus_p.h"
 #include "comm/DevDateTime.h"
 #include "comm/ProtocolResult.h"
+#include "dbclient/values/FBCLogicException.h"
 
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
 #include <vector>
 
 using namespace ProtocolResult;
@@ -109,6 +111,16 @@ void SetByTimeRequest(CQBusPacket& request, std::uint8_t address, std::uint8_t m
     request.m_mode = mode;
     request.m_dateDay = dateTime.day;
     request.m_dateHalfSeconds = dateTime.halfSeconds;
+}
+
+// The time moved to the nearest boundary of the period grid; none when that lies past the last valid date.
+std::optional<FBC::Timestamp> OnGrid(const FBC::Timestamp& time, std::uint16_t period)
+{
+    try {
+        return ArchRoundToPeriod(time, period);
+    } catch (const FBC::LogicException&) {
+        return std::nullopt;
+    }
 }
 
 // "%d.%m.%Y %H:%M:%S"
@@ -207,20 +219,26 @@ std::uint8_t CoQBus::DownloadArchive(const CParameterMap& parameters, CDevArchRe
 
     const std::uint16_t period = geometry.m_period;
     const std::uint32_t ringCount = geometry.m_recordCount;
-    to = ArchRoundToPeriod(to, period);
+    // A time within half a period of the end of the last valid date has no grid point on the calendar.
+    const std::optional<FBC::Timestamp> toOnGrid = OnGrid(to, period);
+    const std::optional<FBC::Timestamp> fromOnGrid = from.DayNumber() != 0 ? OnGrid(from, period) : toOnGrid;
+    if (!toOnGrid || !fromOnGrid) {
+        LogBoth(kError, Format(L"The period [%ls .. %ls] reaches past the last valid date on the archive's time grid",
+                               TimeText(from).c_str(), TimeText(to).c_str()));
+        return RES_BAD_PARAMS;
+    }
+    to = *toOnGrid;
     const std::uint32_t toNumber = ArchRecordIndex(to, period);
-    // Records older than the ring can hold are gone from the device.
-    const std::uint32_t oldestHeld = toNumber >= ringCount - 1 ? toNumber - (ringCount - 1) : 0;
-    std::uint32_t fromNumber = oldestHeld;
-    FBC::Timestamp start = to;
-    start.Subtract(std::int64_t{toNumber - oldestHeld} * PeriodLength(period));
+    // The logger's newest record is not known here: a logger that stopped archiving keeps its records in the
+    // ring long after the requested end, so the whole requested period is asked for.
+    std::uint32_t fromNumber = 0;
+    FBC::Timestamp start = *fromOnGrid;
     if (from.DayNumber() != 0) {
-        from = ArchRoundToPeriod(from, period);
-        const std::uint32_t requested = ArchRecordIndex(from, period);
-        if (requested > oldestHeld) {
-            fromNumber = requested;
-            start = from;
-        }
+        fromNumber = ArchRecordIndex(start, period);
+    } else {
+        // Only a time of day: the whole ring up to the end.
+        fromNumber = toNumber >= ringCount - 1 ? toNumber - (ringCount - 1) : 0;
+        start.Subtract(std::int64_t{toNumber - fromNumber} * PeriodLength(period));
     }
     const auto fromParts = [](const FBC::Timestamp& t) {
         int hour = 0;

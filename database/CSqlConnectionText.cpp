@@ -89,11 +89,23 @@ bool ReadItem(std::string_view text, std::size_t& pos, std::string& key, std::st
     return true;
 }
 
+// The server as db_name must carry it: an IPv6 address between brackets, so that its colons are not taken for
+// the one before the database ("fe80::1/3051" becomes "[fe80::1]/3051").
+std::string BracketedServer(const std::string& server)
+{
+    if (server.find(':') == std::string::npos || server.starts_with('['))
+        return server;
+    const std::size_t port = server.find('/');
+    if (port == std::string::npos)
+        return "[" + server + "]";
+    return "[" + server.substr(0, port) + "]" + server.substr(port);
+}
+
 }  // namespace
 
 std::string CSqlConnectionText::Format() const
 {
-    return "db_name=" + Quoted(server + ":" + database) + "; password=" + Quoted(password)
+    return "db_name=" + Quoted(BracketedServer(server) + ":" + database) + "; password=" + Quoted(password)
            + "; user_name=" + Quoted(user) + "; lc_ctype=" + Quoted(charset)
            + "; sql_dialect=" + std::to_string(dialect) + ";";
 }
@@ -125,6 +137,11 @@ bool CSqlConnectionText::Parse(std::string_view text, std::string& error)
             parsed.database = colon == std::string::npos ? value : value.substr(colon + 1);
             if (parsed.database.empty()) {
                 error = "The connection text names no database file";
+                return false;
+            }
+            if (parsed.database.starts_with(':')) {
+                error = "The server in db_name '" + value +
+                        "' of the connection text holds ':'; write an IPv6 address between brackets ([fe80::1])";
                 return false;
             }
             hasDatabase = true;

@@ -108,7 +108,14 @@ std::int32_t CdbAPIBase::InsertWithNewId(const std::string& procedure, const std
         for (std::size_t at = insert.find(placeholder); at != std::wstring::npos;
              at = insert.find(placeholder, at + idText.size()))
             insert.replace(at, placeholder.size(), idText);
-        return m_fbc.Execute(insert, commit) ? id : 0;
+        if (m_fbc.Execute(insert, commit))
+            return id;
+        // The caller looked for a clashing row and found none: a key the engine compares differently
+        // (trailing blanks, characters code page 1251 cannot hold) must not fail unseen.
+        if (!m_fbc.GetLastDuplicateKey().empty())
+            LogBoth(3, L"The new row was refused as a duplicate of a stored one: " +
+                           CharacterSetConvertTool::ToWide(m_fbc.GetLastDuplicateKey()));
+        return 0;
     } catch (...) {
         LogCaught(*this);
     }

@@ -38,7 +38,8 @@ public:
     // Runs "execute procedure <procedure>", takes the column "ID" of its row as the new id, puts it in place of
     // every occurrence of `placeholder` in `sql` and runs that change. Returns the id, or 0 when the
     // placeholder is empty or absent (the procedure is not run then), when the procedure gives no positive id,
-    // or when the change fails; an id drawn for a failed change is not used again.
+    // or when the change fails; an id drawn for a failed change is not used again. A change refused as a
+    // duplicate key writes an error line with the engine's text, which names the constraint, table and values.
     std::int32_t InsertWithNewId(const std::string& procedure, const std::wstring& sql,
                                  const std::wstring& placeholder, bool commit);
 

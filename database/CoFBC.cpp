@@ -188,6 +188,7 @@ bool CoFBC::ExecuteWithBlob(const std::wstring& sql, const FBC::Blob& blob, bool
     if (!statement)
         return false;
     Log(0, sql);
+    m_lastDuplicateKey.clear();
     bool committing = false;
     try {
         FBC::Transaction transaction = StartedTransaction(statement);
@@ -197,6 +198,8 @@ bool CoFBC::ExecuteWithBlob(const std::wstring& sql, const FBC::Blob& blob, bool
         const bool done = statement->Sql() == text;
         FinishChange(transaction, commit, committing);
         return done;
+    } catch (const FBC::SQLException& error) {
+        NoteChangeError(error);
     } catch (const FBC::Exception& error) {
         LogError("A FBC::Exception occured!");
         LogError(error.what());
@@ -221,6 +224,7 @@ bool CoFBC::ExecuteWithParameters(const std::wstring& sql, const std::function<v
     }
     const FBC::Statement statement = m_parameterChange;
     GetLogger().LogMultiByte(text);
+    m_lastDuplicateKey.clear();
     bool committing = false;
     try {
         FBC::Transaction transaction = StartedTransaction(statement);
@@ -231,11 +235,11 @@ bool CoFBC::ExecuteWithParameters(const std::wstring& sql, const std::function<v
         FinishChange(transaction, commit, committing);
         return true;
     } catch (const FBC::SQLException& error) {
+        NoteChangeError(error);
         if (IsDuplicateKey(error)) {
             RecoverUpdate(statement, commit, committing);
             return false;
         }
-        LogError(error.what());
     } catch (const FBC::Exception& error) {
         LogError("Not an engine error");
         LogError(error.what());
@@ -377,6 +381,7 @@ bool CoFBC::RunQuery(const FBC::Statement& statement, const std::string& sql)
 bool CoFBC::RunUpdate(const FBC::Statement& statement, const std::string& sql, bool commit)
 {
     GetLogger().LogMultiByte(sql);
+    m_lastDuplicateKey.clear();
     bool committing = false;
     try {
         FBC::Transaction transaction = StartedTransaction(statement);
@@ -386,8 +391,7 @@ bool CoFBC::RunUpdate(const FBC::Statement& statement, const std::string& sql, b
         FinishChange(transaction, commit, committing);
         return done;
     } catch (const FBC::SQLException& error) {
-        if (!IsDuplicateKey(error))
-            LogError(error.what());
+        NoteChangeError(error);
     } catch (const FBC::Exception& error) {
         LogError("Not an engine error");
         LogError(error.what());
@@ -406,6 +410,14 @@ void CoFBC::FinishChange(const FBC::Transaction& transaction, bool commit, bool&
     if (commit)
         transaction->Commit();
     m_writePending = !commit;
+}
+
+void CoFBC::NoteChangeError(const FBC::SQLException& error)
+{
+    if (IsDuplicateKey(error))
+        m_lastDuplicateKey = error.what();
+    else
+        LogError(error.what());
 }
 
 void CoFBC::RecoverUpdate(const FBC::Statement& statement, bool commit, bool committing)

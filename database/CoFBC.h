@@ -13,6 +13,10 @@
 #include <mutex>
 #include <string>
 
+namespace FBC {
+class SQLException;
+}
+
 // One attachment, a read-only transaction for queries and a read-write transaction for changes, each started on
 // demand. Every operation takes the connection's re-entrant lock, so any thread may call it; a caller that must
 // keep other threads out across several calls (a query and its fetches, a blob and the statement that stores it)
@@ -60,7 +64,7 @@ public:
     // whose output row the caller fetches, or, when `statement` is null, as a committed change.
     bool ExecuteProcedure(const std::string& name, const std::string& parameters, FBC::Statement statement);
     // Runs a change whose only "?" parameter takes `blob` (created and closed on the write transaction), with
-    // the recovery of Execute but without the duplicate-key exemption.
+    // the recovery of Execute (a duplicate key fails without an error line).
     bool ExecuteWithBlob(const std::wstring& sql, const FBC::Blob& blob, bool commit);
     // Runs a change whose "?" parameters `bind` sets, with the recovery of Execute (a duplicate key fails
     // without an error line). The statement stays prepared on the write transaction while the next call brings
@@ -81,6 +85,10 @@ public:
     // only; the caller connects regardless.
     void EnsureAccount(const std::string& server, const std::string& account, const std::string& password);
 
+    // The engine's text (constraint, table and key values) when the last change was refused as a duplicate
+    // key, else empty. For callers to whom such a clash is a fault worth a log line.
+    const std::string& GetLastDuplicateKey() const { return m_lastDuplicateKey; }
+
     // The connection's re-entrant lock, for callers that keep a sequence of calls together.
     std::recursive_mutex& GetLock() { return m_lock; }
 
@@ -92,6 +100,8 @@ private:
     // Ends a change that ran: commits when `commit` is set (`committing` tells a failure of that commit from
     // one of the change); otherwise the write transaction now holds pending work.
     void FinishChange(const FBC::Transaction& transaction, bool commit, bool& committing);
+    // Logs an engine failure of a change, or keeps it as the last duplicate key without a log line.
+    void NoteChangeError(const FBC::SQLException& error);
     // The recovery after a failed change: a started transaction is rolled back when `commit` is set and either
     // the commit itself failed (`committing`) or no earlier change waits in it; a transaction that has not
     // started closes the connection.
@@ -108,6 +118,8 @@ private:
     FBC::Transaction m_writeTransaction;
     // The statement of the last ExecuteWithParameters, prepared on the write transaction.
     FBC::Statement m_parameterChange;
+    // See GetLastDuplicateKey; every change clears it first.
+    std::string m_lastDuplicateKey;
     // Whether the write transaction holds changes that their callers left uncommitted.
     bool m_writePending = false;
     // Set once Init has made a database object; read without the lock by the fast paths.

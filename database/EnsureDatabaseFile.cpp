@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -29,6 +31,13 @@ void RunCommitted(const FBC::Database& database, const char* sql)
     transaction->Commit();
 }
 
+// Whether the local path names anything at all, a dangling link included.
+bool SomethingAt(const std::string& path)
+{
+    std::error_code ignored;
+    return std::filesystem::symlink_status(path, ignored).type() != std::filesystem::file_type::not_found;
+}
+
 void DropUnfinished(const FBC::Database& database)
 {
     try {
@@ -47,18 +56,27 @@ DatabaseFileState EnsureDatabaseFile(const std::string& server, const std::strin
     try {
         FBC::Database db =
             FBC::DatabaseFactory(server, database, user, password, "", "WIN1251", "DEFAULT CHARACTER SET WIN1251");
+        std::string openError;
         try {
             db->Connect();
             db->Disconnect();
             return DatabaseFileState::Existing;
         } catch (const FBC::SQLException& attachError) {
-            if (attachError.EngineCode() != kFileNotOpened) {
-                error = attachError.what();
+            openError = attachError.what();
+            // Something is there that cannot be opened (an empty or unreadable file, a folder): the open's own
+            // error tells why, not the creation's "File exists".
+            if (attachError.EngineCode() != kFileNotOpened || (server.empty() && SomethingAt(database))) {
+                error = openError;
                 return DatabaseFileState::Failed;
             }
         }
         // The creation itself refuses an existing file, so a file that exists but cannot be opened is kept.
-        db->Create(3);
+        try {
+            db->Create(3);
+        } catch (const std::exception& createError) {
+            error = openError + "; creating it failed: " + createError.what();
+            return DatabaseFileState::Failed;
+        }
         try {
             db->Connect();
             RunCommitted(db, kOptionsTable);

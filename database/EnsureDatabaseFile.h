@@ -16,6 +16,8 @@ enum class DatabaseFileState
 // created: dialect 3, character set WIN1251, owned by `user`, holding the OPTIONS table (NAME, DATA) open to every
 // account, where the schema updater keeps the structure version. The engine never creates over an existing file,
 // and a database that cannot be completed is dropped again, so the next start tries anew. On failure `error`
-// receives the engine's text, which never carries the password.
+// receives the engine's text, which never carries the password: the open's error when something that cannot be
+// opened is at the local path (an empty or unreadable file, a folder), the open's and the creation's when the
+// creation fails.
 DatabaseFileState EnsureDatabaseFile(const std::string& server, const std::string& database, const std::string& user,
                                      const std::string& password, std::string& error);

@@ -6,14 +6,35 @@
 #include "foundation/Utf8.h"
 
 #include <dlfcn.h>
+#include <langinfo.h>
 
+#include <clocale>
 #include <cstdlib>
+#include <string_view>
 
 namespace fbc_internals {
 
 namespace {
 
 constexpr int32_t kLoadedApiLevel = 60;
+
+bool IsUtf8CodeSet(std::string_view codeSet) {
+  return codeSet == "UTF-8" || codeSet == "utf8" || codeSet == "UTF8" || codeSet == "utf-8";
+}
+
+// The client library converts database file names with the C library's character-type locale, which is "C"
+// (ASCII) in a program that never set one: a path such as ".../Склад/LoggersDB.fdb" then "cannot transliterate".
+// Paths are UTF-8 here, so the character types become UTF-8; LC_NUMERIC stays, numbers keep their '.'.
+void UseUtf8CharacterTypes() {
+  if (IsUtf8CodeSet(nl_langinfo(CODESET))) {
+    return;
+  }
+  for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8", "en_US.utf8"}) {
+    if (std::setlocale(LC_CTYPE, name) != nullptr) {
+      return;
+    }
+  }
+}
 
 }  // namespace
 
@@ -55,6 +76,7 @@ void GDS::Load() {
   if (m_ready.load()) {
     return;
   }
+  UseUtf8CharacterTypes();
   // A library that failed to bind is let go first, so that the search really looks at the files again.
   m_module.reset();
   void* module = OpenFirstCandidate();

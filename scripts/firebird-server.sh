@@ -29,9 +29,10 @@ kelvaro_fb_as_server_user() {
   fi
 }
 
-# The environment that points the engine at instance folder $1.
+# The environment that points the engine at instance folder $1. The server takes database file names as UTF-8 only
+# with UTF-8 character types (the machine's service gets its locale from the system; a bare environment has none).
 kelvaro_fb_instance_env() {
-  printf '%s\n' "FIREBIRD=$1" "FIREBIRD_LOCK=$1/lock" "FIREBIRD_TMP=$1/tmp" "ISC_USER=" "ISC_PASSWORD="
+  printf '%s\n' "FIREBIRD=$1" "FIREBIRD_LOCK=$1/lock" "FIREBIRD_TMP=$1/tmp" "ISC_USER=" "ISC_PASSWORD=" "LC_ALL=C.UTF-8"
 }
 
 kelvaro_fb_listening() {

@@ -415,6 +415,19 @@ const ReplyCase kReplyCases[] = {
      {0x08, 0x02, 0x78, 0x56, 0x03, 0x02}, -1, 2},
     {"AddressChangeAnsweredFromNewAddress", 0, ChangeAddress, {0x09, 0x21, 0x09}, 2, 0},
     {"AddressChangeAnsweredFromOldAddress", 0, ChangeAddress, {0x03, 0x21, 0x09}, -1, 2},
+    // The address rule follows the low 7 bits of the function, as the builder and the parser do.
+    {"BroadcastIdentifyWithBit7FromAnyAddress", 0,
+     [](CQBusQuery& q) {
+         Identify(q, 255);
+         q.m_request.m_function = 0xA0;
+     },
+     Concat({17, 0xA0}, Bytes(32, 0x41)), 2, 0},
+    {"AddressChangeWithBit7AnsweredFromNewAddress", 0,
+     [](CQBusQuery& q) {
+         ChangeAddress(q);
+         q.m_request.m_function = 0xA1;
+     },
+     {0x09, 0xA1, 0x09}, 2, 0},
     {"OtherFunction", 0, [](CQBusQuery& q) { MemoryRead(q.m_request, 0x02); }, {0x07, 0x12}, -1, 3},
     {"UnknownFunction", 0, [](CQBusQuery& q) { MemoryRead(q.m_request, 0x02); }, {0x07, 0x31}, -1, 3},
     {"EchoedAddressDiffers", 0, [](CQBusQuery& q) { MemoryRead(q.m_request, 0x02); },

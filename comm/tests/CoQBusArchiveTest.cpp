@@ -1,9 +1,11 @@
 // Archive download of the bus master against emulated archives of every protocol version.
 #include "comm/CoQBus.h"
 
+#include "comm/ArchTime.h"
 #include "comm/CDevArchReaderBase.h"
 #include "comm/CDevArchRecordList.h"
 #include "comm/CParameterMap.h"
+#include "dbclient/values/DayNumber.h"
 #include "testing/emulator/CEmuArchiveLogger.h"
 #include "testing/qbusstack/CEmulatedBusStack.h"
 
@@ -359,7 +361,7 @@ TEST_F(CoQBusArchiveTest, BadRecordsAreSkippedAndAskedAgain)
     }
 }
 
-TEST_F(CoQBusArchiveTest, PeriodBeforeTheRingStartsAtItsOldestRecord)
+TEST_F(CoQBusArchiveTest, PeriodBeforeTheRingIsAskedWholeAndItsLostRecordsSkipped)
 {
     Device d;
     d.capacity = 100;
@@ -367,7 +369,7 @@ TEST_F(CoQBusArchiveTest, PeriodBeforeTheRingStartsAtItsOldestRecord)
     EXPECT_EQ(stack.bus.DownloadArchive(Period(RecordTime(kBase), RecordTime(kBase + 349)), list, nullptr), 1);
     const std::vector<CEmuFrame> requests = Requests(0x23);
     ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests.front().recordNumber, kBase + 250);
+    EXPECT_EQ(requests.front().recordNumber, kBase);
     ExpectRecords(kBase + 250, kBase + 349);
 
     // A period given by its time of day only reads the whole ring up to its end.
@@ -376,7 +378,75 @@ TEST_F(CoQBusArchiveTest, PeriodBeforeTheRingStartsAtItsOldestRecord)
     timeOnly.SetTime(3, 0, 0, 0);
     parameters.SetTimestamp("FBCTS_FROM", timeOnly);
     EXPECT_EQ(stack.bus.DownloadArchive(parameters, list, nullptr), 1);
+    EXPECT_EQ(Requests(0x23).at(requests.size()).recordNumber, kBase + 250);
     ExpectRecords(kBase + 250, kBase + 349);
+}
+
+// A logger that stopped archiving: its newest record lies long before the requested end, which is further
+// away than the ring holds. Reproduces the loss of every record of such a period.
+TEST_F(CoQBusArchiveTest, StoppedLoggerDeliversItsRecordsOfAPeriodLongerThanItsRing)
+{
+    const std::uint32_t newest = ArchRecordIndex(FBC::Timestamp(2024, 3, 5, 13, 30, 0, 0), kPeriod);
+    const std::uint32_t first = ArchRecordIndex(FBC::Timestamp(2024, 3, 5, 12, 0, 0, 0), kPeriod);
+    for (const std::uint8_t version : {0, 3}) {
+        SCOPED_TRACE(version);
+        CEmulatedBusStack local;
+        local.UseDevMapLibrary();
+        Device d;
+        d.version = version;
+        d.capacity = 800;
+        auto logger = MakeDevice(d);
+        logger->Archive().Write(newest - 499, newest);
+        logger->Archive().Corrupt(newest - 45);
+        device = logger.get();
+        local.emulator.AddDevice(std::move(logger));
+        CDevArchRecordList values;
+        EXPECT_EQ(local.bus.DownloadArchive(
+                      Period(FBC::Timestamp(2024, 3, 5, 12, 0, 0, 0), FBC::Timestamp(2024, 3, 6, 12, 0, 0, 0)), values,
+                      nullptr),
+                  1);
+        CoDevArchRecord value;
+        while (values.PopRecord(value))
+            list.PushRecord(value);
+        ExpectRecords(first, newest, {newest - 45});
+        EXPECT_TRUE(local.emulator.Unexpected().empty()) << local.emulator.Unexpected().front();
+    }
+}
+
+// Reproduces an exception out of the download for a time near the end of the last valid day.
+TEST_F(CoQBusArchiveTest, PeriodPastTheLastCalendarDayIsRefused)
+{
+    const auto lastDay = [](int hour, int minute, int second) {
+        FBC::Timestamp time;
+        time.SetDate(FBC::MaxDayNumber);
+        time.SetTime(hour, minute, second, 0);
+        return time;
+    };
+    const struct {
+        const char* name;
+        std::uint8_t version;
+        FBC::Timestamp from;
+        FBC::Timestamp to;
+    } cases[] = {
+        {"end rounds past midnight", 3, lastDay(23, 0, 0), lastDay(23, 59, 50)},
+        {"end rounds past midnight, memory ring", 0, lastDay(23, 0, 0), lastDay(23, 59, 30)},
+        {"start rounds past midnight", 3, lastDay(23, 59, 40), lastDay(23, 59, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CEmulatedBusStack local;
+        local.UseDevMapLibrary();
+        Device d;
+        d.version = c.version;
+        auto logger = MakeDevice(d);
+        logger->Archive().Write(kBase, kBase + 10);
+        local.emulator.AddDevice(std::move(logger));
+        CDevArchRecordList values;
+        std::uint8_t result = 0;
+        EXPECT_NO_THROW(result = local.bus.DownloadArchive(Period(c.from, c.to), values, nullptr));
+        EXPECT_EQ(result, 4);
+        EXPECT_EQ(values.GetCount(), 0u);
+    }
 }
 
 TEST_F(CoQBusArchiveTest, DeviceThatSendsMoreThanAskedNeverAdvancesTheDownload)

@@ -516,7 +516,7 @@ TEST_F(ApplicationSchemaTest, EveryTableColumnAndTypeIsThereAndASecondRunHasNoth
     ASSERT_EQ(pwdCode.size(), 1u);
     EXPECT_GE(std::stoi(pwdCode[0]), 32);
 
-    EXPECT_EQ(Option(L"VERSION_DATE"), "2026.12.12");
+    EXPECT_EQ(Option(L"VERSION_DATE"), "2026.12.13");
     ASSERT_TRUE(Update());
     EXPECT_TRUE(SharedHas(L"Database structure update is not required"));
 }
@@ -551,6 +551,38 @@ TEST_F(ApplicationSchemaTest, AnArchivedValueIsStoredOncePerParameterAndTime)
     ExecuteCommitted(m_path, {"insert into ARCHDATA (PARAM_ID, DATETIME, STATE, DATA) "
                               "values (8, '04.03.2011 23:30:00.0000', 0, 1.5)"});
     EXPECT_EQ(QueryColumn(m_path, "select count(*) from ARCHDATA"), Strings{"2"});
+}
+
+// A database made before the logger events had their key holds repeated events from repeated downloads.
+TEST_F(DBUpdateToolTest, UpdateKeepsOneOfEachStoredLoggerEventAndThenRefusesRepeats)
+{
+    const auto copyScript = [this](const char* name) {
+        std::filesystem::copy_file(std::filesystem::path(KELVARO_CONFDB_SOURCE_DIR) / name,
+                                   m_program.Path("Update/ConfDB") / name);
+    };
+    copyScript("2026.12.12.sql");
+    ASSERT_TRUE(Update()) << std::string(m_lastError.begin(), m_lastError.end());
+    const auto event = [](int device, int number, const char* time, const char* text) {
+        return "insert into DEVICEHISTORY (DEVICE_ID, DATETIME, NUMBER, BIT_INDEX, BIT_ACTIVE, TEXT) values (" +
+               std::to_string(device) + ", '" + time + "', " + (number < 0 ? "null" : std::to_string(number)) +
+               ", 1, 1, '" + text + "')";
+    };
+    ExecuteCommitted(m_path, {event(1, 5, "04.03.2011 23:30:00", "a"), event(1, 5, "04.03.2011 23:30:00", "a"),
+                              event(1, 5, "04.03.2011 23:30:00", "a"), event(1, 6, "04.03.2011 23:30:00", "b"),
+                              event(2, 5, "04.03.2011 23:30:00", "c"), event(1, 5, "04.03.2011 23:30:01", "d"),
+                              event(1, 6, "04.03.2011 23:30:00", "b"), event(1, -1, "04.03.2011 23:30:00", "e"),
+                              event(1, -1, "04.03.2011 23:30:00", "e")});
+
+    copyScript("2026.12.13.sql");
+    ASSERT_TRUE(Update()) << std::string(m_lastError.begin(), m_lastError.end());
+    EXPECT_EQ(Option(L"VERSION_DATE"), "2026.12.13");
+    // The key takes two events without a number at the same time for the same.
+    EXPECT_EQ(QueryColumn(m_path, "select DEVICE_ID || ' ' || coalesce(NUMBER, 0) || ' ' || "
+                                  "cast(extract(second from DATETIME) as integer) from DEVICEHISTORY order by 1"),
+              (Strings{"1 0 0", "1 5 0", "1 5 1", "1 6 0", "2 5 0"}));
+    EXPECT_THROW(ExecuteCommitted(m_path, {event(1, 5, "04.03.2011 23:30:00", "again")}), FBC::SQLException);
+    ExecuteCommitted(m_path, {event(1, 7, "04.03.2011 23:30:00", "new")});
+    EXPECT_EQ(QueryColumn(m_path, "select count(*) from DEVICEHISTORY"), Strings{"6"});
 }
 
 TEST_F(ApplicationSchemaTest, DeletingALoggerRemovesWhatWasRecordedForIt)

@@ -48,6 +48,30 @@ TEST(SqlConnectionTextTest, AwkwardValuesSurviveTheRoundTrip)
     }
 }
 
+// Reproduces an IPv6 server that read back as "fe80" with the database ":1:/var/db/a.fdb".
+TEST(SqlConnectionTextTest, ServerWithColonsReadsBackBetweenBrackets)
+{
+    const struct
+    {
+        const char* server;
+        const char* readBack;
+    } cases[] = {
+        {"fe80::1", "[fe80::1]"},
+        {"fe80::1/3051", "[fe80::1]/3051"},
+        {"[::1]/3051", "[::1]/3051"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = Settings(c.server, "/var/db/a:b.fdb", "x").Format();
+        SCOPED_TRACE(text);
+        CSqlConnectionText parsed;
+        std::string error;
+        ASSERT_TRUE(parsed.Parse(text, error)) << error;
+        EXPECT_EQ(parsed.server, c.readBack);
+        EXPECT_EQ(parsed.database, "/var/db/a:b.fdb");
+        EXPECT_EQ(parsed.Format(), text);
+    }
+}
+
 TEST(SqlConnectionTextTest, KeysInAnyOrderAndCase)
 {
     CSqlConnectionText parsed;
@@ -73,6 +97,9 @@ TEST(SqlConnectionTextTest, MalformedTextsAreRefusedWithoutShowingThePassword)
         {"db_name=:/x.fdb; user_name=SYSDBA; password=hidden; sql_dialect=2;",
          "sql_dialect '2' in the connection text is not 1 or 3"},
         {"db_name=:/x.fdb; hidden;", "Item 2 of the connection text has no '='"},
+        {"db_name=fe80::1:/x.fdb; user_name=SYSDBA; password=hidden;",
+         "The server in db_name 'fe80::1:/x.fdb' of the connection text holds ':'; write an IPv6 address between "
+         "brackets ([fe80::1])"},
         {"db_name=:/x.fdb; password=\"hid;den", "The value of 'password' in the connection text has no closing quote"},
         {"db_name=:/x.fdb; password=\"hid\"den;",
          "The quoted value of 'password' in the connection text is followed by more text"},

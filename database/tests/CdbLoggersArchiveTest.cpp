@@ -323,22 +323,42 @@ TEST_F(CdbLoggersArchiveTest, EventsOfTheSameSecondKeepTheirOwnTexts)
     {
         std::int32_t number;
         const wchar_t* text;
-    } sameSecond[] = {{5, L"five a"}, {2, L"two"}, {5, L"five b"}, {3, L""}};
+    } sameSecond[] = {{5, L"five"}, {2, L"two"}, {3, L""}};
     for (const auto& event : sameSecond)
         ASSERT_TRUE(m_db.AddDeviceEvent(DeviceEvent(kT0, event.number, event.text)));
     ASSERT_TRUE(m_db.AddDeviceEvent(DeviceEvent(kT0 - 1, 9, L"earlier")));
     ASSERT_TRUE(m_db.GetConnection().Commit());
     CDBRowList<CDBDeviceEventRecord> events;
     ASSERT_TRUE(m_db.GetDeviceEvents(7, kT0 - 2, kT0, events));
-    EXPECT_EQ(Column(events, &CDBDeviceEventRecord::m_number), (std::vector<std::int32_t>{9, 2, 3, 5, 5}));
-    std::vector<std::wstring> texts = Column(events, &CDBDeviceEventRecord::m_text);
-    std::sort(texts.begin() + 3, texts.end());
-    EXPECT_EQ(texts, (std::vector<std::wstring>{L"earlier", L"two", L"", L"five a", L"five b"}));
+    EXPECT_EQ(Column(events, &CDBDeviceEventRecord::m_number), (std::vector<std::int32_t>{9, 2, 3, 5}));
+    EXPECT_EQ(Column(events, &CDBDeviceEventRecord::m_text),
+              (std::vector<std::wstring>{L"earlier", L"two", L"", L"five"}));
     EXPECT_EQ(events.begin()->m_bitIndex, 4);
     EXPECT_EQ(events.begin()->m_bitActive, 1);
     CDBRowList<CDBDeviceEventRecord> otherDevice;
     ASSERT_TRUE(m_db.GetDeviceEvents(8, kT0 - 2, kT0, otherDevice));
     EXPECT_TRUE(otherDevice.IsEmpty());
+}
+
+// A logger's event log downloaded again brings the events stored before: each stays stored once, and the
+// repeats fail quietly, as repeated archive values do, leaving the download's other events pending.
+TEST_F(CdbLoggersArchiveTest, RepeatedDeviceEventIsRefusedQuietlyAsADuplicate)
+{
+    ASSERT_TRUE(m_db.AddDeviceEvent(DeviceEvent(kT0, 5, L"five")));
+    ASSERT_TRUE(m_db.AddDeviceEvent(DeviceEvent(kT0, 6, L"")));
+    ASSERT_TRUE(m_db.GetConnection().Commit());
+
+    ClearLines();
+    ASSERT_TRUE(m_db.AddDeviceEvent(DeviceEvent(kT0 + 1, 7, L"new")));
+    EXPECT_FALSE(m_db.AddDeviceEvent(DeviceEvent(kT0, 5, L"five again")));
+    EXPECT_FALSE(m_db.AddDeviceEvent(DeviceEvent(kT0, 6, L"")));
+    EXPECT_TRUE(Lines().empty());
+    ASSERT_TRUE(m_db.GetConnection().Commit());
+
+    EXPECT_EQ(Committed("select NUMBER from DEVICEHISTORY order by NUMBER"), (std::vector<std::int32_t>{5, 6, 7}));
+    CDBRowList<CDBDeviceEventRecord> events;
+    ASSERT_TRUE(m_db.GetDeviceEvents(7, kT0 - 1, kT0, events));
+    EXPECT_EQ(Column(events, &CDBDeviceEventRecord::m_text), (std::vector<std::wstring>{L"five", L""}));
 }
 
 TEST_F(CdbLoggersArchiveTest, FailedEventLeavesNothingOfItselfAndKeepsOtherPendingWork)

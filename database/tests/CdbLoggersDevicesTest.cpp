@@ -102,6 +102,35 @@ TEST_F(CdbLoggersDevicesTest, LabelsAreFoundByTextListedByTextAndDeleted)
     EXPECT_EQ(Column(left, &CDBLabelDescr::m_id), (std::vector<std::int32_t>{beef}));
 }
 
+// Texts the caller tells apart that the unique key does not: the refusal names the clash in an error line.
+TEST_F(CdbLoggersDevicesTest, InsertRefusedByAUniqueKeyTheCallerCannotSeeIsLogged)
+{
+    const struct
+    {
+        const char* name;
+        std::wstring stored;
+        std::wstring clashing;
+        std::wstring shownValue;
+    } cases[] = {
+        {"trailing blank", L"pad", L"pad ", L"'pad"},
+        {"same text in code page 1251", L"a\u65E5", L"a\u20BF", L"'a?'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(AddLabel(c.stored), 0);
+        ClearLines();
+        EXPECT_EQ(m_db.AddLabel(CDBLabelDescr(0, c.clashing)), 0);
+        std::wstring error;
+        for (const std::wstring& line : Lines()) {
+            if (line.find(L"duplicate") != std::wstring::npos)
+                error = line;
+        }
+        EXPECT_NE(error.find(L"UNQ_LABEL"), std::wstring::npos) << error;
+        EXPECT_NE(error.find(L"\"LABEL\""), std::wstring::npos) << error;
+        EXPECT_NE(error.find(c.shownValue), std::wstring::npos) << error;
+    }
+}
+
 TEST_F(CdbLoggersDevicesTest, TextsWithQuotesAreStoredExactlyAndUnstorableCharactersAsQuestionMarks)
 {
     const struct
@@ -330,11 +359,13 @@ TEST_F(CdbLoggersDevicesTest, FailedSaveDeviceTypeRollsBackItsOwnStatementsOnly)
     ASSERT_GT(m_db.AddLabel(CDBLabelDescr(0, L"committed")), 0);
     ASSERT_GT(m_db.AddDevLogic(CDBDevLogicDescr(0, 1, 2, 0, L"pending", 1, 1), false), 0);
 
-    // A second type with the same name and version is refused by the key, quietly.
+    // A second type with the same name and version is refused by the key, with one line naming the clash.
     ClearLines();
     CDBDeviceTypeDescr duplicate(0, 9, L"KT-100", L"1.02", 0, 0);
     EXPECT_EQ(m_db.SaveDeviceType(duplicate), 0);
-    EXPECT_TRUE(Lines().empty());
+    const std::vector<std::wstring> lines = Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(L"UNQ_SUPDEVTYPE"), std::wstring::npos) << lines[0];
 
     // Without the DATA column the blob write fails after the insert or update has run.
     RunElsewhere("alter table SUPDEVTYPE drop DATA");

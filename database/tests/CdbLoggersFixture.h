@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <ctime>
 #include <fstream>
 #include <mutex>
@@ -21,7 +23,7 @@
 #include <string>
 #include <vector>
 
-// Runs the schema script on the fixture's own attachment, committing after metadata changes, then connects the
+// Runs the schema scripts on the fixture's own attachment, committing after metadata changes, then connects the
 // object under test through the embedded engine and records what it writes to its shared logger. The fixture's
 // attachment sees only committed work, so tests ask it what another user of the database would find. `Dao` is
 // the object under test: CdbLoggers, or a test's subclass that reaches its protected query shapes.
@@ -41,7 +43,8 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(RunScript(ReadSchemaScript()));
+        for (const std::string& script : ReadSchemaScripts())
+            ASSERT_NO_FATAL_FAILURE(RunScript(script));
         m_db.SetServer("");
         m_db.SetDatabase(m_temp.Path());
         ASSERT_TRUE(m_db.Connect());
@@ -74,12 +77,21 @@ protected:
     std::vector<std::wstring> m_lines;
 
 private:
-    static std::string ReadSchemaScript()
+    // The shipped update scripts in the order the updater runs them.
+    static std::vector<std::string> ReadSchemaScripts()
     {
-        std::ifstream in(KELVARO_CONFDB_SOURCE_DIR "/2026.12.12.sql", std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
+        std::vector<std::filesystem::path> paths;
+        for (const auto& entry : std::filesystem::directory_iterator(KELVARO_CONFDB_SOURCE_DIR))
+            paths.push_back(entry.path());
+        std::sort(paths.begin(), paths.end());
+        std::vector<std::string> scripts;
+        for (const std::filesystem::path& path : paths) {
+            std::ifstream in(path, std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            scripts.push_back(text.str());
+        }
+        return scripts;
     }
 
     void RunScript(const std::string& script)

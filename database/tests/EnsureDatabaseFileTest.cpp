@@ -1,13 +1,18 @@
 // Tests of the first-run creation of the application database on the embedded engine.
 #include "database/EnsureDatabaseFile.h"
 
+#include "database/CdbAPIBase.h"
 #include "database/tests/FirebirdTestSql.h"
 #include "dbclient/FBCDatabaseFactory.h"
 #include "foundation/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <filesystem>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +55,60 @@ TEST(EnsureDatabaseFileTest, RefusesWhatItCannotOpenAndLosesNothing)
     }
     EXPECT_EQ(folder.Read("notes.fdb"), garbage);
     EXPECT_FALSE(folder.Exists("missing"));
+}
+
+// Reproduces "Cannot transliterate character between character sets" for a program folder named in Cyrillic.
+TEST(EnsureDatabaseFileTest, PathWithCyrillicFolderIsCreatedAndOpened)
+{
+    TempFolder folder;
+    std::filesystem::create_directories(folder.Path("Склад"));
+    const std::string path = folder.Text() + "Склад/LoggersDB.fdb";
+    std::string error;
+    ASSERT_EQ(EnsureDatabaseFile("", path, "SYSDBA", "pondlarix", error), DatabaseFileState::Created) << error;
+    EXPECT_TRUE(folder.Exists("Склад/LoggersDB.fdb"));
+    EXPECT_EQ(EnsureDatabaseFile("", path, "SYSDBA", "pondlarix", error), DatabaseFileState::Existing) << error;
+
+    CdbAPIBase db("", path);
+    ASSERT_TRUE(db.Connect());
+    ASSERT_TRUE(db.SetOption(L"VERSION_NUMB", L"1.01.001"));
+    std::wstring value;
+    ASSERT_TRUE(db.GetOption(L"VERSION_NUMB", value));
+    EXPECT_EQ(value, L"1.01.001");
+    // Numbers keep their decimal point.
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+}
+
+// Reproduces a report of "File exists" for every file or folder that cannot be opened.
+TEST(EnsureDatabaseFileTest, SomethingThatCannotBeOpenedIsReportedWithTheOpensOwnError)
+{
+    TempFolder folder;
+    folder.Write("empty.fdb", "");
+    folder.Write("locked.fdb", "not a database\n");
+    std::filesystem::create_directories(folder.Path("folder.fdb"));
+    std::filesystem::permissions(folder.Path("locked.fdb"), std::filesystem::perms::none);
+    const bool canLock = access(folder.Path("locked.fdb").c_str(), R_OK) != 0;    // not as root
+    const struct
+    {
+        const char* name;
+        bool run;
+    } cases[] = {
+        {"empty.fdb", true},
+        {"folder.fdb", true},
+        {"locked.fdb", canLock},
+    };
+    for (const auto& c : cases) {
+        if (!c.run)
+            continue;
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_EQ(EnsureDatabaseFile("", folder.Text() + c.name, "SYSDBA", "pondlarix", error),
+                  DatabaseFileState::Failed);
+        EXPECT_NE(error.find(c.name), std::string::npos) << error;
+        EXPECT_EQ(error.find("File exists"), std::string::npos) << error;
+        EXPECT_EQ(error.find("creat"), std::string::npos) << error;
+    }
+    EXPECT_EQ(folder.Read("empty.fdb"), "");
+    EXPECT_TRUE(std::filesystem::is_directory(folder.Path("folder.fdb")));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cctype>
 #include <string>
 #include <thread>
@@ -135,6 +136,32 @@ TEST_F(ServerConnectionTest, FirstRunCreatesTheDatabaseAndTheAccountThenSurvives
     EXPECT_EQ(value, L"1.01.001");
     EXPECT_TRUE(db.SetOption(L"VERSION_DATE", L"2009.11.20"));
     admin->Disconnect();
+}
+
+// Reproduces "Cannot transliterate character between character sets" for a folder named in Cyrillic.
+TEST_F(ServerConnectionTest, PathWithCyrillicFolderIsCreatedAndOpenedThroughTheServer)
+{
+    const std::filesystem::path folder = m_server.Folder() / "Склад";
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    const std::string path = (folder / "LoggersDB.fdb").string();
+    std::string error;
+    ASSERT_EQ(EnsureDatabaseFile(LoopbackServer::Host(), path, LoopbackServer::kAdminUser,
+                                 LoopbackServer::kAdminPassword, error),
+              DatabaseFileState::Created)
+        << error;
+    EXPECT_TRUE(std::filesystem::exists(folder / "LoggersDB.fdb"));
+    EXPECT_EQ(EnsureDatabaseFile(LoopbackServer::Host(), path, LoopbackServer::kAdminUser,
+                                 LoopbackServer::kAdminPassword, error),
+              DatabaseFileState::Existing)
+        << error;
+
+    CdbAPIBase db(LoopbackServer::Host(), path);
+    ASSERT_TRUE(db.Connect());
+    ASSERT_TRUE(db.SetOption(L"VERSION_NUMB", L"1.01.001"));
+    std::wstring value;
+    ASSERT_TRUE(db.GetOption(L"VERSION_NUMB", value));
+    EXPECT_EQ(value, L"1.01.001");
 }
 
 TEST(ServerConnectionRefused, ConnectFailsWithTheEngineMessage)
