@@ -32,6 +32,8 @@ public:
     // Null removes it.
     virtual void SetSharedLogger(CLogger* logger);
     bool HasSharedLogger() const;
+    // The shared logger, or null; a derived object hands it on to the objects it makes.
+    CLogger* GetSharedLogger() const { return m_sharedLogger; }
     CLogger& GetLogger();
 
     // Own log only.

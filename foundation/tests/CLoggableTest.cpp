@@ -130,10 +130,12 @@ TEST_F(LoggableTest, LogSharedAndBothChooseTheirLoggers)
     EXPECT_FALSE(uart.HasSharedLogger());
     uart.SetSharedLogger(&shared);
     EXPECT_TRUE(uart.HasSharedLogger());
+    EXPECT_EQ(uart.GetSharedLogger(), &shared);
     uart.Log(1, L"b");
     uart.LogShared(1, L"c");
     uart.LogBoth(1, L"d");
     uart.SetSharedLogger(nullptr);
+    EXPECT_EQ(uart.GetSharedLogger(), nullptr);
     uart.LogBoth(1, L"e");
     EXPECT_EQ(order, (std::vector<std::wstring>{L"own:b\n", L"shared:c\n", L"shared:d\n", L"own:d\n", L"own:e\n"}));
 }

@@ -1,0 +1,115 @@
+// Runs a queue of exchange tasks on a worker thread over a communication stack of its own.
+#pragma once
+
+#include "comm/CoQBus.h"
+#include "comm/CoSerialPort.h"
+#include "comm/CoUART.h"
+#include "comm/CvDevMapper.h"
+#include "devices/CWorkerEnd.h"
+#include "foundation/CLoggable.h"
+#include "foundation/CVThread.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDevArchReaderBase;
+class CDevArchRecordList;
+class CDetectedDevice;
+class CExchangeTask;
+class CLogger;
+class CSmartTempBuffer;
+
+// One tool serves one user operation: the creator builds it on its stack, queues the tasks, calls RunModal
+// (which returns when the worker has run them), reads the tasks' results and destroys it. The port is
+// opened by the first task that needs it, kept for the tasks on the same port, reopened for a task on
+// another one and closed after the last. Every task handler is an operation of the tool, runs on the
+// worker and reports a failure through Report. RequestStop (any thread) stops the walk before the next
+// task; the tasks not yet run stay new. The creator's thread touches the tool and its tasks only before
+// RunModal and after it has returned; the worker touches the stack and the tasks only while it runs.
+// Log section "CDeviceExchangeTool"; the lines of LogWithPort and those of the port, the UART and the
+// device maps also go to the application log.
+class CDeviceExchangeTool : public CLoggable, public CVThread
+{
+public:
+    // The application log must outlive the tool (null: none). The port stays closed.
+    explicit CDeviceExchangeTool(CLogger* applicationLog);
+    // Stops and waits for a worker that still runs, then deletes the tasks the tool was given.
+    ~CDeviceExchangeTool() override;
+
+    // Queues a task the tool takes over (its m_deleteWithTool is set) and deletes with itself; returns it,
+    // so the creator can read its results before the tool goes.
+    CExchangeTask* AddTask(std::unique_ptr<CExchangeTask> task);
+    // Queues a task the creator keeps (its m_deleteWithTool is cleared); it must outlive the tool's run.
+    void AddTask(CExchangeTask& task);
+
+    // Runs the worker over the queue and returns when it has ended; meanwhile the calling thread waits in
+    // the user interface's modal wait. Called once per tool.
+    void RunModal();
+
+    // "<port>: <text>" at the level to the application log, then to the own log.
+    void LogWithPort(int level, const std::wstring& text, bool newline = true);
+    // A handler's failure: the text becomes the tool's message, is logged at level 3 with the port and
+    // becomes the task's error text.
+    void Report(CExchangeTask& task, const std::wstring& text);
+
+    // One named variable of the task's logger, `count` elements of the type, through its device map; the
+    // buffer holds at least count x element size bytes. False after a reported failure.
+    bool ReadVariableByName(CExchangeTask& task, const std::wstring& name, std::uint8_t type, std::uint8_t count,
+                            CSmartTempBuffer& buffer);
+    bool WriteVariableByName(CExchangeTask& task, const std::wstring& name, std::uint8_t type, std::uint8_t count,
+                             CSmartTempBuffer& buffer);
+
+    // Bytes of one element of a device-variable type: 0, 1: 1; 2, 3: 2; 4, 5, 6: 4; 8: 6; 9: 8; others 0.
+    static std::uint32_t GetVariableTypeSize(std::uint8_t typeCode);
+
+    CoQBus& GetBus() { return m_bus; }
+    CvDevMapper& GetDevMapper() { return m_devMapper; }
+    // Target and progress callback of the archive and event-log downloads; set by the download dialog
+    // before RunModal, not owned.
+    void SetArchiveRecordList(CDevArchRecordList* list) { m_archiveRecordList = list; }
+    CDevArchRecordList* GetArchiveRecordList() const { return m_archiveRecordList; }
+    void SetArchiveReader(CDevArchReaderBase* reader) { m_archiveReader = reader; }
+    CDevArchReaderBase* GetArchiveReader() const { return m_archiveReader; }
+
+    // Task handlers: one per task type, each true when the operation succeeded.
+    bool CheckIdentity(CExchangeTask& task);
+    bool ReadSerialNumber(CExchangeTask& task);
+    bool WriteSerialNumber(CExchangeTask& task);
+    bool ReadLabel(CExchangeTask& task);
+    bool WriteLabel(CExchangeTask& task);
+    bool ChangeAddress(CExchangeTask& task);
+
+protected:
+    // The worker: sets the stack up, runs the queue, takes the stack down.
+    void Run(void* parameter) override;
+
+private:
+    using Handler = bool (CDeviceExchangeTool::*)(CExchangeTask& task);
+
+    // The logger's bus address as the bus takes it; 0 (invalid) when it does not fit a byte.
+    static std::uint8_t BusAddressOf(const CDetectedDevice& device);
+    // The handler of a task type; null for a type without one.
+    static Handler FindHandler(std::uint8_t taskType);
+    void Enqueue(CExchangeTask& task);
+    void RunTask(CExchangeTask& task);
+    // Opens the port on the task's logger unless it is open there already; false (reported) when the
+    // port does not exist.
+    bool SelectPort(CExchangeTask& task);
+    bool Dispatch(CExchangeTask& task);
+    bool AccessVariableByName(CExchangeTask& task, const std::wstring& name, std::uint8_t type,
+                              std::uint8_t count, CSmartTempBuffer& buffer, bool write);
+
+    std::vector<CExchangeTask*> m_tasks;
+    std::vector<std::unique_ptr<CExchangeTask>> m_ownedTasks;
+    std::int32_t m_nextTaskId = 1;
+    CLogger* m_applicationLog;
+    CWorkerEnd m_workerEnd;
+    CoSerialPort m_port;
+    CoUART m_uart;
+    CoQBus m_bus;
+    CvDevMapper m_devMapper;
+    CDevArchRecordList* m_archiveRecordList = nullptr;
+    CDevArchReaderBase* m_archiveReader = nullptr;
+};

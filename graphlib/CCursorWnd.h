@@ -1,0 +1,45 @@
+// The value popup of a graph window's cursor: one per channel, showing its name and its value at the cursor.
+#pragma once
+
+#include <QFont>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+class CQuorGraphWnd;
+
+class CCursorWnd : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char* kNoValue = "---";
+
+    CCursorWnd(CQuorGraphWnd* owner, const QString& title);
+
+    void SetTitle(const QString& title);
+    const QString& Title() const { return m_title; }
+    // Stores the value and shows it with six decimals.
+    void SetValue(float value);
+    // Shows "---".
+    void ClearValue();
+    float Value() const { return m_value; }
+    const QString& ValueText() const { return m_valueText; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    CQuorGraphWnd* m_owner;
+    QString m_title;
+    float m_value = 0;
+    QString m_valueText;
+    QFont m_boldFont;
+    QFont m_normalFont;
+    QPoint m_pressPoint;
+    bool m_dragging = false;
+};

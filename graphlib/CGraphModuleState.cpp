@@ -1,0 +1,43 @@
+#include "graphlib/CGraphModuleState.h"
+
+#include "foundation/CStringTable.h"
+#include "foundation/Utf8.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+CGraphModuleState::CGraphModuleState()
+{
+    auto table = std::make_shared<CStringTable>();
+    std::wstring error;
+    if (!table->Parse(kBuiltInTable, error)) {
+        // The table is part of the build; a broken one is our own mistake.
+        std::fprintf(stderr, "graph library string table: %s\n", WideToUtf8(error).c_str());
+        std::abort();
+    }
+    m_builtIn = std::move(table);
+}
+
+std::shared_ptr<const CStringTable> CGraphModuleState::Table() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_satellite ? m_satellite : m_builtIn;
+}
+
+void CGraphModuleState::SetSatellite(std::shared_ptr<const CStringTable> satellite)
+{
+    std::lock_guard lock(m_mutex);
+    m_satellite = std::move(satellite);
+}
+
+bool CGraphModuleState::HasSatellite() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_satellite != nullptr;
+}
+
+CGraphModuleState& CGraphModuleState::Instance()
+{
+    static CGraphModuleState state;
+    return state;
+}

@@ -1,0 +1,50 @@
+#include "graphlib/CQuorGraphApp.h"
+
+#include "graphlib/CGraphModuleState.h"
+
+#include "foundation/ModulePath.h"
+
+#include <QSettings>
+
+namespace {
+
+CQuorGraphApp* g_instance = nullptr;
+
+}
+
+CQuorGraphApp::CQuorGraphApp()
+    : m_languageManager(CGraphModuleState::Instance(), kExeLanguage, std::wstring(), std::wstring())
+{
+    g_instance = this;
+}
+
+CQuorGraphApp::~CQuorGraphApp()
+{
+    g_instance = nullptr;
+}
+
+void CQuorGraphApp::SetRegistryParams(const QString& regKey, const QString& profile)
+{
+    m_registryKey = regKey;
+    m_profileName = profile;
+}
+
+void CQuorGraphApp::SwitchLanguage()
+{
+    int wanted = 0;
+    if (!m_registryKey.isEmpty()) {
+        const QSettings settings(m_registryKey, m_profileName);
+        wanted = settings.value(QStringLiteral("LanguageId"), 0).toInt();
+    }
+    // The program folder is read now: the library is loaded before the program can set it.
+    m_languageManager.SetLocations(GetProgramFolder(), GetModulePath());
+    m_languageManager.Switch(static_cast<std::uint16_t>(wanted), CLanguageManager::UserDefaultLanguages());
+}
+
+CQuorGraphApp* CQuorGraphApp::Instance()
+{
+    return g_instance;
+}
+
+// Built when the library is loaded; the module state it uses is built first and so outlives it.
+static CQuorGraphApp theApp;

@@ -1,0 +1,380 @@
+#include "GraphTestWindow.h"
+
+#include "testing/timezone/ScopedTimeZone.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr QRgb kRed = 0xFFFF0000;
+constexpr QRgb kWhite = 0xFFFFFFFF;
+constexpr CTime kEnd = 1'700'001'200;
+
+bool IsReddish(QRgb pixel)
+{
+    return qRed(pixel) > 200 && qGreen(pixel) < 120 && qBlue(pixel) < 120;
+}
+
+QRgb PixelAt(const QImage& image, QPointF point)
+{
+    return image.pixel(static_cast<int>(std::floor(point.x())), static_cast<int>(std::floor(point.y())));
+}
+
+class GraphRenderTest : public testing::Test
+{
+protected:
+    GraphRenderTest() : m_zone("UTC")
+    {
+        window.resize(800, 500);
+        window.Relayout();
+        window.setShowTimeInterval(1200);
+        window.setEndShowTime(kEnd);
+    }
+
+    QImage Grab() { return window.grab().toImage().convertToFormat(QImage::Format_ARGB32); }
+
+    ScopedTimeZone m_zone;
+    GraphTestWindow window;
+};
+
+}
+
+TEST_F(GraphRenderTest, TooSmallWindowShowsTheNotEnoughSpaceText)
+{
+    window.addChannel(QStringLiteral("c"), true);
+    window.resize(120, 70);
+    window.Relayout();
+    EXPECT_FALSE(window.Fits());
+    const QImage image = Grab();
+    int red = 0;
+    int other = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (IsReddish(pixel))
+                ++red;
+            else if (qRed(pixel) != 255 || qGreen(pixel) != qBlue(pixel))
+                ++other;
+        }
+    }
+    EXPECT_GT(red, 20);
+    EXPECT_EQ(other, 0);
+}
+
+TEST_F(GraphRenderTest, PlotWithoutRoomForTheValueScaleDoesNotFit)
+{
+    window.addChannel(QStringLiteral("c"), true);
+    // Printing multiplies the indents by 2.54: two of them then take more than a 25-pixel plot.
+    window.scaleSettings(2.54f);
+    bool tried = false;
+    for (int height = 120; height < 400 && !tried; ++height) {
+        window.resize(800, height);
+        window.Relayout();
+        const double plot = window.PlotRect().height();
+        if (plot >= 25 && plot <= 2 * window.GraphIndent()) {
+            tried = true;
+            EXPECT_FALSE(window.Fits()) << "plot height " << plot;
+        }
+    }
+    EXPECT_TRUE(tried);
+}
+
+TEST_F(GraphRenderTest, AxisRangesFollowTheData)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<float> values;
+        float min;
+        float max;
+    };
+    const Case cases[] = {
+        {"no points", {}, 0.0f, 50.0f},
+        {"constant", {5.0f, 5.0f, 5.0f}, 4.9995f, 5.0005f},
+        {"zeros", {0.0f, 0.0f}, -0.0001f, 0.0001f},
+        {"spread", {-2.0f, 7.5f, 3.0f}, -2.0f, 7.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GraphTestWindow graph;
+        graph.resize(800, 500);
+        graph.setShowTimeInterval(1200);
+        graph.setEndShowTime(kEnd);
+        const int id = graph.addChannel(QStringLiteral("c"), true);
+        CTime t = kEnd - 100;
+        for (float value : c.values)
+            ASSERT_TRUE(graph.addNextPoint(id, value, t++));
+        graph.Relayout();
+        const int axis = graph.getAxisId(id);
+        EXPECT_FLOAT_EQ(graph.getAxisMin(axis), c.min);
+        EXPECT_FLOAT_EQ(graph.getAxisMax(axis), c.max);
+    }
+}
+
+TEST_F(GraphRenderTest, HiddenChannelsDropTheirAxisFromTheLayout)
+{
+    const int a = window.addChannel(QStringLiteral("a"), true);
+    const int b = window.addChannel(QStringLiteral("b"), true);
+    const double bothWidth = window.AxesRect().width();
+    window.setChannelShow(b, false);
+    const TG_Axis* axisB = window.findAxis(window.getAxisId(b));
+    EXPECT_TRUE(axisB->rect.isEmpty());
+    EXPECT_LT(window.AxesRect().width(), bothWidth);
+    EXPECT_EQ(window.getAxesCount(), 2);
+    // The plot gained the room.
+    const double plotLeft = window.PlotRect().left();
+    window.setChannelShow(a, false);
+    EXPECT_LT(window.PlotRect().left(), plotLeft);
+}
+
+TEST_F(GraphRenderTest, TimeLabelsOfTwentyMinutesOnSixHundredPixels)
+{
+    window.SetPlotWidth(600, 500);
+    ASSERT_FLOAT_EQ(window.PlotRect().width(), 600.0f);
+    EXPECT_FLOAT_EQ(window.PixelsPerSecond(), 0.5f);
+    window.updateTimeLabelPhase();
+    const auto ticks = window.timeTicks();
+    ASSERT_GT(ticks.size(), 10u);
+    EXPECT_FALSE(ticks[0].labelled);
+    EXPECT_FLOAT_EQ(ticks[0].position, window.PlotRect().right() - 1);
+    std::vector<GraphTestWindow::Tick> labelled;
+    for (const auto& tick : ticks) {
+        if (tick.labelled)
+            labelled.push_back(tick);
+    }
+    ASSERT_GT(labelled.size(), 5u);
+    for (std::size_t i = 1; i < labelled.size(); ++i) {
+        EXPECT_FLOAT_EQ(labelled[i - 1].position - labelled[i].position, 25.0f);
+        EXPECT_EQ(labelled[i - 1].time - labelled[i].time, 50);
+    }
+}
+
+TEST_F(GraphRenderTest, SinglePointIsADotOfTheLineWidth)
+{
+    const int id = window.addChannel(QStringLiteral("c"), true);
+    window.setLegendShow(false);
+    ASSERT_TRUE(window.addNextPoint(id, 3.0f, kEnd - 600));
+    window.Relayout();
+    const QImage image = Grab();
+    const QPointF at = window.PointAt(window.getAxisId(id), kEnd - 600, 3.0f);
+    int red = 0;
+    for (int dy = -4; dy <= 4; ++dy) {
+        for (int dx = -4; dx <= 4; ++dx) {
+            if (IsReddish(image.pixel(static_cast<int>(at.x()) + dx, static_cast<int>(at.y()) + dy)))
+                ++red;
+        }
+    }
+    EXPECT_GE(red, 1);
+    EXPECT_LE(red, 6);
+}
+
+TEST_F(GraphRenderTest, PointBetweenTwoGapMarkersIsADotWithoutLines)
+{
+    const int id = window.addChannel(QStringLiteral("c"), true);
+    window.setLegendShow(false);
+    window.setGridXShow(false);
+    window.setGridYShow(false);
+    for (CTime t : {kEnd - 900, kEnd - 600, kEnd - 300})
+        ASSERT_TRUE(window.addNextPoint(id, static_cast<float>(t % 7), t));
+    window.Relayout();
+    const int axis = window.getAxisId(id);
+    const QImage image = Grab();
+    const QPointF middle = window.PointAt(axis, kEnd - 600, static_cast<float>((kEnd - 600) % 7));
+    EXPECT_TRUE(IsReddish(PixelAt(image, middle)));
+    const QPointF between = (middle + window.PointAt(axis, kEnd - 300, static_cast<float>((kEnd - 300) % 7))) / 2;
+    for (int dy = -3; dy <= 3; ++dy)
+        EXPECT_FALSE(IsReddish(PixelAt(image, between + QPointF(0, dy))));
+}
+
+TEST_F(GraphRenderTest, LineToAnOlderPointLeavesThePlotAtItsLeftEdge)
+{
+    const int id = window.addChannel(QStringLiteral("c"), true);
+    window.setLegendShow(false);
+    window.setChannelStepTimeInterval(id, 10000);
+    window.useMinStepTimeInterval(false);
+    window.setAxisColor(window.getAxisId(id), 0);
+    window.setGridXShow(false);
+    window.setGridYShow(false);
+    ASSERT_TRUE(window.addNextPoint(id, 0.0f, kEnd - 1800));
+    ASSERT_TRUE(window.addNextPoint(id, 0.0f, kEnd - 600));
+    ASSERT_TRUE(window.addNextPoint(id, 10.0f, kEnd - 300));
+    window.Relayout();
+    const QImage image = Grab();
+    const QRectF plot = window.PlotRect();
+    // The flat line at 0 reaches the plot's left edge and stops there.
+    const double y = window.PointAt(window.getAxisId(id), kEnd, 0.0f).y();
+    EXPECT_TRUE(IsReddish(image.pixel(static_cast<int>(plot.left()) + 2, static_cast<int>(y))));
+    for (int x = 0; x < static_cast<int>(plot.left()) - 1; ++x)
+        EXPECT_FALSE(IsReddish(image.pixel(x, static_cast<int>(y)))) << x;
+}
+
+TEST_F(GraphRenderTest, DiamondMarkerReachesFivePixels)
+{
+    const int id = window.addChannel(QStringLiteral("c"), true);
+    window.setMarkerType(id, 3);
+    window.setMarkerFillColor(id, 0x000000FF);
+    window.setMarkerLineColor(id, 0x000000FF);
+    QImage image(40, 40, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        window.DrawMarkerAt(painter, 20, 20, id);
+    }
+    EXPECT_TRUE(IsReddish(image.pixel(20, 20)));
+    for (const QPoint reach : {QPoint(20, 16), QPoint(20, 24), QPoint(16, 20), QPoint(24, 20)})
+        EXPECT_TRUE(IsReddish(image.pixel(reach))) << reach.x() << "," << reach.y();
+    for (const QPoint beyond : {QPoint(20, 13), QPoint(20, 27), QPoint(13, 20), QPoint(27, 20), QPoint(24, 24)})
+        EXPECT_EQ(image.pixel(beyond), kWhite) << beyond.x() << "," << beyond.y();
+}
+
+TEST_F(GraphRenderTest, DecimatedCurveDrawsTheSamePixelsAsEverySegment)
+{
+    const int id = window.addChannel(QStringLiteral("c"), true);
+    window.setGridXShow(false);
+    window.setGridYShow(false);
+    window.setHoldTimeInterval(40000);
+    window.setShowTimeInterval(20000);
+    window.setEndShowTime(kEnd);
+    window.prepareData();
+    for (int i = 0; i <= 20000; ++i)
+        ASSERT_TRUE(window.addNextPoint(id, static_cast<float>(std::sin(i / 300.0) * 40 + (i % 13)), kEnd - 20000 + i));
+    window.dataReady();
+    window.Relayout();
+    const auto render = [this](GraphTestWindow::CurveDrawing drawing) {
+        window.SetCurveDrawing(drawing);
+        QImage image(window.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        window.DrawPlotOnly(painter);
+        return image;
+    };
+    const QImage segments = render(GraphTestWindow::CurveDrawing::Segments);
+    const QImage columns = render(GraphTestWindow::CurveDrawing::Columns);
+    if (qEnvironmentVariableIsSet("GRAPH_DUMP")) {
+        segments.save(QStringLiteral("/tmp/graph_segments.png"));
+        columns.save(QStringLiteral("/tmp/graph_columns.png"));
+    }
+    // Anti-aliasing rounds the fringe of a wide line differently when fewer segments make it: the two pictures
+    // agree to within the line's width everywhere.
+    // Inside the plot; at its edges the bitmap cuts both pictures.
+    const QRect inside = window.PlotRect().toAlignedRect().adjusted(3, 3, -3, -3);
+    const auto strays = [&inside](const QImage& from, const QImage& to, int& inked) {
+        int far = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                if (!IsReddish(from.pixel(x, y)))
+                    continue;
+                ++inked;
+                bool near = false;
+                for (int dy = -2; dy <= 2 && !near; ++dy) {
+                    for (int dx = -2; dx <= 2 && !near; ++dx)
+                        near = IsReddish(to.pixel(x + dx, y + dy));
+                }
+                far += near ? 0 : 1;
+            }
+        }
+        return far;
+    };
+    int segmentInk = 0;
+    int columnInk = 0;
+    EXPECT_EQ(strays(segments, columns, segmentInk), 0);
+    EXPECT_EQ(strays(columns, segments, columnInk), 0);
+    EXPECT_GT(segmentInk, 5000);
+    EXPECT_NEAR(columnInk, segmentInk, segmentInk * 15 / 100);
+}
+
+TEST_F(GraphRenderTest, CursorValueIsInterpolatedOrDashesAfterTheLastPoint)
+{
+    const int early = window.addChannel(QStringLiteral("early"), true);
+    const int late = window.addChannel(QStringLiteral("late"), true);
+    window.setChannelStepTimeInterval(early, 1000);
+    window.setChannelStepTimeInterval(late, 1000);
+    ASSERT_TRUE(window.addNextPoint(early, 1.0f, kEnd - 1000));
+    ASSERT_TRUE(window.addNextPoint(early, 2.0f, kEnd - 900));
+    ASSERT_TRUE(window.addNextPoint(late, 0.0f, kEnd - 1000));
+    ASSERT_TRUE(window.addNextPoint(late, 10.0f, kEnd));
+    window.show();
+    window.Relayout();
+    const QPointF at = window.PointAt(window.getAxisId(late), kEnd - 500, 5.0f);
+    window.DoubleClick(at.toPoint());
+    ASSERT_TRUE(window.CursorShown());
+    Grab();
+    const CCursorWnd* earlyPopup = window.findChannel(early)->cursorWnd.get();
+    const CCursorWnd* latePopup = window.findChannel(late)->cursorWnd.get();
+    EXPECT_EQ(earlyPopup->ValueText(), QStringLiteral("---"));
+    EXPECT_NEAR(latePopup->Value(), 5.0f, 0.1f);
+    EXPECT_TRUE(latePopup->ValueText().startsWith(QStringLiteral("5.0")) || latePopup->ValueText().startsWith("4.9"));
+}
+
+TEST_F(GraphRenderTest, PrintUsesMetricsTwoAndAHalfTimesTheScreen)
+{
+    window.addChannel(QStringLiteral("c"), true);
+    window.setTitleShow(false);
+    const QImage screen = Grab();
+    QImage page(window.size(), QImage::Format_ARGB32);
+    page.setDotsPerMeterX(3780);
+    page.setDotsPerMeterY(3780);
+    page.fill(Qt::black);
+    {
+        QPainter painter(&page);
+        window.drawForPrint(nullptr, painter, QRect(QPoint(0, 0), window.size()));
+    }
+    // The legend's frame starts at the upper indent: 10 on the screen, 25.4 on paper.
+    const int x = static_cast<int>(window.LegendRect().center().x());
+    const auto firstDark = [x](const QImage& image) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (qGray(image.pixel(x, y)) < 100)
+                return y;
+        }
+        return -1;
+    };
+    EXPECT_EQ(firstDark(screen), 10);
+    EXPECT_EQ(firstDark(page), 25);
+    // The window keeps its own layout.
+    EXPECT_EQ(window.getIndentUp(), 10);
+    EXPECT_EQ(window.Metric(&CGraphSettings::graphIndent), 7.0f);
+}
+
+TEST_F(GraphRenderTest, PrintThroughAPrinterMakesAPdfPage)
+{
+    const int id = window.addChannel(QStringLiteral("c"), true);
+    for (int i = 0; i < 1200; i += 10)
+        ASSERT_TRUE(window.addNextPoint(id, static_cast<float>(i % 100), kEnd - 1200 + i));
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/graph.pdf");
+    {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        QPainter painter(&printer);
+        ASSERT_TRUE(painter.isActive());
+        window.drawForPrint(nullptr, painter, QRect(0, 0, 700, 450));
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_GT(bytes.size(), 2000);
+    // The same drawing into an image: the curve is on the page.
+    QImage page(700, 450, QImage::Format_ARGB32);
+    page.fill(Qt::black);
+    {
+        QPainter painter(&page);
+        window.drawForPrint(nullptr, painter, QRect(0, 0, 700, 450));
+    }
+    int red = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x)
+            red += IsReddish(page.pixel(x, y)) ? 1 : 0;
+    }
+    EXPECT_GT(red, 300);
+    EXPECT_EQ(page.pixel(1, 1), kWhite);
+}
