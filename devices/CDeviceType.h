@@ -1,4 +1,4 @@
-// CDeviceType: a device type (a SUPDEVTYPE row) with its variable specification and extended information.
+// CDeviceType: a device type (a SUPDEVTYPE row) with its variable list and extended information.
 #pragma once
 
 #include "database/CDBDevVarDescr.h"
@@ -36,7 +36,7 @@ public:
     void DeleteTypeInfo();
     // A new default information in place of the old one.
     CDeviceTypeInfo* ResetTypeInfo();
-    // Clears each variable ID of the information that names no element of the specification, and marks the
+    // Clears each variable ID of the information that names no variable of the type, and marks the
     // information modified when it clears one. Nothing without information.
     void ValidateTypeInfo();
 

@@ -69,7 +69,7 @@ struct Line {
     std::unique_ptr<CEmulatorLine> line;
 };
 
-struct LoggerSpec {
+struct LoggerSetup {
     std::string name = "SL-1";
     std::string version = "1.00";
     std::uint8_t protocolVersion = 1;
@@ -79,21 +79,21 @@ struct LoggerSpec {
     bool goodCrc = true;
 };
 
-void AddLogger(Line& line, const LoggerSpec& spec)
+void AddLogger(Line& line, const LoggerSetup& setup)
 {
     CEmuIdentity identity;
-    identity.name = spec.name;
-    identity.version = spec.version;
-    identity.protocolVersion = spec.protocolVersion;
+    identity.name = setup.name;
+    identity.version = setup.version;
+    identity.protocolVersion = setup.protocolVersion;
     line.emulator.AddDevice(kAddress, identity, CQBusPacket::kChecksumCrc16);
-    line.emulator.WithDevice(kAddress, [&spec](CEmuLogger& device) {
-        std::vector<std::uint8_t> label(spec.label.begin(), spec.label.end());
+    line.emulator.WithDevice(kAddress, [&setup](CEmuLogger& device) {
+        std::vector<std::uint8_t> label(setup.label.begin(), setup.label.end());
         label.resize(20, 0);
         device.Memory(0x02).Write(0x200, label);
-        if (!spec.serialAt32.empty())
-            WriteEmuIdentityBlock(device, kEmuIdentityBlockAddress, spec.serialAt32, spec.goodCrc);
-        if (!spec.serialAt288.empty())
-            WriteEmuIdentityBlock(device, kEmuKX5IdentityBlockAddress, spec.serialAt288, spec.goodCrc);
+        if (!setup.serialAt32.empty())
+            WriteEmuIdentityBlock(device, kEmuIdentityBlockAddress, setup.serialAt32, setup.goodCrc);
+        if (!setup.serialAt288.empty())
+            WriteEmuIdentityBlock(device, kEmuKX5IdentityBlockAddress, setup.serialAt288, setup.goodCrc);
     });
 }
 
@@ -195,7 +195,7 @@ TEST_F(CLoggerSleuthhoundTest, TwoLoggersInPortOrderAndOneBusyPortGiveOneErrorLi
 
 struct OnePortCase {
     const char* name;
-    LoggerSpec logger;
+    LoggerSetup logger;
     bool checksumFault;
     const wchar_t* error;    // the port's error line without the port, or null
     const wchar_t* serialNumber;    // of the returned logger when there is no error
