@@ -399,6 +399,10 @@ TEST_F(CDeviceSynchronizeToolTest, LoggersThatCannotBeSynchronizedWriteNoLoggerR
               L"synchronization with the database is not possible.",
               tool->GetErrorText());
 
+    CDBLabelDescr label;
+    EXPECT_FALSE(tool->SyncLabel(L"", label));
+    EXPECT_EQ(L"Emply labels are not allowed!", tool->GetErrorText());
+
     auto noMap = KX5Logger(L"KX-0005", L"", L"9.9");
     EXPECT_FALSE(tool->Synchronize(noMap.get()));
     EXPECT_EQ(L"No memory card for device type [KX5-03/9.9].", tool->GetErrorText());
