@@ -230,12 +230,22 @@ CDeviceExchangeTool::Handler CDeviceExchangeTool::FindHandler(std::uint8_t taskT
         return &CDeviceExchangeTool::ChangeAddress;
     case 7:
         return &CDeviceExchangeTool::ReadEventLog;
+    case 10:
+        return &CDeviceExchangeTool::ReadSettings;
+    case 11:
+        return &CDeviceExchangeTool::WriteSettings;
+    case 12:
+        return &CDeviceExchangeTool::WriteChannelCount;
+    case 13:
+        return &CDeviceExchangeTool::RestoreDefaults;
     case 14:
         return &CDeviceExchangeTool::ReplaceBattery;
     case 15:
         return &CDeviceExchangeTool::CalibrateClock;
     case 16:
         return &CDeviceExchangeTool::CheckIdentity;
+    case 17:
+        return &CDeviceExchangeTool::WriteCertificationInfo;
     case 140:
         return &CDeviceExchangeTool::EnableCalibrationMode;
     case 141:
