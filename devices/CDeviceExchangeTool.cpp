@@ -8,6 +8,7 @@
 #include "devices/CDetectedDevice.h"
 #include "devices/CExchangeTask.h"
 #include "devices/CModalWait.h"
+#include "devices/CPortGate.h"
 #include "devices/CUserInterface.h"
 #include "foundation/CSmartTempBuffer.h"
 #include "foundation/CharacterSetConvertTool.h"
@@ -69,6 +70,7 @@ CDeviceExchangeTool::CDeviceExchangeTool(CLogger* applicationLog)
 CDeviceExchangeTool::~CDeviceExchangeTool()
 {
     StopAndWait();
+    ClosePort();
     m_ownedTasks.clear();
     m_tasks.clear();
 }
@@ -142,8 +144,7 @@ void CDeviceExchangeTool::Run(void*)
         RunTask(*task);
     }
 
-    if (m_port.IsActive())
-        m_port.Close();
+    ClosePort();
     m_bus.SetConnection(nullptr);
     m_uart.AttachPort(nullptr);
     Log(kInfo, LoadResourceString(45345), true);
@@ -183,9 +184,19 @@ void CDeviceExchangeTool::RunTask(CExchangeTask& task)
 bool CDeviceExchangeTool::SelectPort(CExchangeTask& task)
 {
     const std::wstring portName = task.m_device->GetPortName();
-    if (m_port.IsActive() && m_port.GetPortName() != CSerialPort::DevicePathOfName(portName))
-        m_port.Close();
+    const std::wstring path = CSerialPort::DevicePathOfName(portName);
+    if (m_port.IsActive() && m_port.GetPortName() != path)
+        ClosePort();
     if (!m_port.IsActive()) {
+        // Another tool of the process may have the port open: wait for its turn rather than fail on it.
+        if (m_gatePort != path) {
+            ClosePort();
+            if (!CPortGate::Process().Enter(path, [this] { return m_running.load(); })) {
+                Report(task, FormatResourceString(45179, path));
+                return false;
+            }
+            m_gatePort = path;
+        }
         try {
             m_port.OpenByName(portName, kBaudRate, SerialParity::None, 8, SerialStopBits::One,
                               SerialFlowControl::None);
@@ -199,6 +210,16 @@ bool CDeviceExchangeTool::SelectPort(CExchangeTask& task)
         return false;
     }
     return true;
+}
+
+void CDeviceExchangeTool::ClosePort()
+{
+    if (m_port.IsActive())
+        m_port.Close();
+    if (!m_gatePort.empty()) {
+        CPortGate::Process().Leave(m_gatePort);
+        m_gatePort.clear();
+    }
 }
 
 bool CDeviceExchangeTool::Dispatch(CExchangeTask& task)

@@ -119,9 +119,12 @@ private:
     static Handler FindHandler(std::uint8_t taskType);
     void Enqueue(CExchangeTask& task);
     void RunTask(CExchangeTask& task);
-    // Opens the port on the task's logger unless it is open there already; false (reported) when the
-    // port does not exist.
+    // Opens the port on the task's logger unless it is open there already, after any other tool of the
+    // process has closed it; false (reported) when the port does not exist or a stop was asked for while
+    // waiting.
     bool SelectPort(CExchangeTask& task);
+    // Closes the port and lets the next tool waiting for it have its turn.
+    void ClosePort();
     bool Dispatch(CExchangeTask& task);
     // One float or one byte written to a command address; the failure and success texts are logged and
     // reported with the bus result. The float command also logs its first text with the serial number and value.
@@ -138,6 +141,8 @@ private:
     CLogger* m_applicationLog;
     CWorkerEnd m_workerEnd;
     CoSerialPort m_port;
+    // The port whose gate the tool holds (CPortGate); empty when none.
+    std::wstring m_gatePort;
     CoUART m_uart;
     CoQBus m_bus;
     CvDevMapper m_devMapper;
