@@ -4,10 +4,11 @@
 #include "devices/CDetectedDevice.h"
 #include "devices/CDeviceExchangeService_p.h"
 #include "devices/CDeviceExchangeTool.h"
+#include "devices/CDeviceSynchronizeTool.h"
 #include "devices/CExchangeTask.h"
 #include "devices/CKX5Info.h"
-#include "devices/CUserInterface.h"
 #include "devices/CApplicationServices.h"
+#include "devices/CUserInterface.h"
 #include "foundation/ResourceStrings.h"
 
 #include <vector>
@@ -81,5 +82,56 @@ bool CDeviceExchangeService::ReadKX5Settings(CDetectedDevice& device)
     ClearChangeFlags(*info);
     info->NormalizeChannelUnits();
     LogToProgram(kLogInfo, FormatResourceString(45227, serial));
+    return true;
+}
+
+bool CDeviceExchangeService::WriteKX5Settings(CDetectedDevice& device)
+{
+    if (!IsAllowed(kActionLoggerConfig))
+        return false;
+    CKX5Info* info = device.GetKX5Info();
+    if (info == nullptr)
+        return false;
+    const std::wstring& serial = device.GetSerialNumber();
+    LogToProgram(kLogInfo, FormatResourceString(45230, serial));
+    info->NormalizeChannelUnits();
+
+    // The acceptable-value limits are always sent, whatever their flags say.
+    std::vector<std::uint8_t> taskTypes;
+    const auto addWhen = [&taskTypes](bool changed, std::uint8_t taskType) {
+        if (changed)
+            taskTypes.push_back(taskType);
+    };
+    addWhen(info->PeriodChanged, 120);
+    addWhen(info->ChannelCountChanged, 123);
+    addWhen(info->SensorTypeChanged, 121);
+    addWhen(info->InclineChanged, 125);
+    addWhen(info->OffsetChanged, 126);
+    addWhen(info->UnitsChanged, 124);
+    addWhen(true, 127);
+    addWhen(true, 128);
+    addWhen(info->ScaleMinChanged, 129);
+    addWhen(info->ScaleMaxChanged, 130);
+    addWhen(info->DelayedStartChanged, 131);
+    addWhen(info->DailyCorrectionChanged, 122);
+
+    const std::wstring failure = RunAll(device, taskTypes);
+    if (!failure.empty()) {
+        // The change flags stay set, so the next attempt sends the same parameters again.
+        LogToProgram(kLogError, FormatResourceString(45231, serial, failure));
+        const std::wstring text = FormatResourceString(40883, serial, failure);
+        LogUserEvent(kActionLoggerConfig, text);
+        ShowError(text);
+        return false;
+    }
+    if (info->PeriodChanged) {
+        LogUserEvent(kActionArchPeriod, FormatResourceString(40882, serial, static_cast<std::int32_t>(info->Period / 2)));
+        CDeviceSynchronizeTool().SyncLoggingPeriod(device);
+    }
+    ClearChangeFlags(*info);
+    LogToProgram(kLogInfo, FormatResourceString(45232, serial));
+    const std::wstring text = FormatResourceString(40884, serial);
+    LogUserEvent(kActionLoggerConfig, text);
+    ShowInformation(text);
     return true;
 }

@@ -5,6 +5,7 @@
 #include "devices/CDetectedDevice.h"
 #include "devices/CDeviceExchangeService_p.h"
 #include "devices/CDeviceProfile.h"
+#include "devices/CDeviceSynchronizeTool.h"
 #include "devices/CExchangeTask.h"
 #include "foundation/ResourceStrings.h"
 
@@ -13,6 +14,7 @@ using namespace exchange_service;
 namespace {
 
 constexpr std::uint8_t kTaskReadSettings = 10;
+constexpr std::uint8_t kTaskWriteSettings = 11;
 constexpr std::uint8_t kTaskWriteChannelCount = 12;
 constexpr std::uint8_t kTaskRestoreDefaults = 13;
 constexpr std::uint8_t kTaskWriteCertification = 17;
@@ -22,6 +24,31 @@ constexpr std::uint8_t kTaskWriteCertification = 17;
 bool CDeviceExchangeService::ReadSettings(CDetectedDevice& device)
 {
     return ExecuteTaskQuiet(MakeTask(device, kTaskReadSettings));
+}
+
+bool CDeviceExchangeService::WriteSettings(CDetectedDevice& device, const CDeviceProfile& profile)
+{
+    if (!IsAllowed(kActionLoggerConfig))
+        return false;
+    CDeviceProfile* own = device.GetProfile();
+    if (own == nullptr)
+        return false;
+    CDetectedDevice copy(device);
+    *copy.GetProfile() = profile;
+    if (!ExecuteTask(MakeTask(copy, kTaskWriteSettings)))
+        return false;
+
+    // Periods are kept in half-seconds and shown in whole seconds.
+    const std::int32_t oldPeriod = own->Body.Period;
+    const std::int32_t newPeriod = profile.Body.Period;
+    *own = profile;
+    if (oldPeriod != newPeriod) {
+        LogUserEvent(kActionArchPeriod,
+                     FormatResourceString(40875, device.GetSerialNumber(), oldPeriod / 2, newPeriod / 2));
+        CDeviceSynchronizeTool().SyncLoggingPeriod(device);
+    }
+    LogUserEvent(kActionLoggerConfig, FormatResourceString(40876, device.GetSerialNumber()));
+    return true;
 }
 
 bool CDeviceExchangeService::WriteChannelCount(CDetectedDevice& device, std::uint8_t channelCount)

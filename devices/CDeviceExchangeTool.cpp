@@ -251,6 +251,10 @@ CDeviceExchangeTool::Handler CDeviceExchangeTool::FindHandler(std::uint8_t taskT
         return &CDeviceExchangeTool::ChangeAddress;
     case 7:
         return &CDeviceExchangeTool::ReadEventLog;
+    case 8:
+        return &CDeviceExchangeTool::SynchronizeTime;
+    case 9:
+        return &CDeviceExchangeTool::ReadTime;
     case 10:
         return &CDeviceExchangeTool::ReadSettings;
     case 11:

@@ -80,6 +80,11 @@ public:
     bool ReadLabel(CExchangeTask& task);
     bool WriteLabel(CExchangeTask& task);
     bool ChangeAddress(CExchangeTask& task);
+    // The clock tasks need the task's device type with its extended information, else they fail with no text.
+    // The time zone and daylight-saving flag are written first when the type has them, then the computer's
+    // UTC clock; the logger's clock pair is set on success.
+    bool SynchronizeTime(CExchangeTask& task);
+    bool ReadTime(CExchangeTask& task);
     // Battery replaced (the task's float value, mAh) and clock calibration (its float value, Hz).
     bool ReplaceBattery(CExchangeTask& task);
     bool CalibrateClock(CExchangeTask& task);

@@ -2,6 +2,7 @@
 #include "devices/CDeviceExchangeService.h"
 
 #include "comm/CvDevMapper.h"
+#include "devices/CDeviceProfile.h"
 #include "devices/CKX5Info.h"
 #include "devices/CPortGate.h"
 #include "devices/tests/ExchangeTestSupport.h"
@@ -262,6 +263,9 @@ TEST_F(ExchangeServiceTest, RefusedRightSendsNothingAndChangesNothing)
         {"default settings", L"LOGGER_CONFIG", [](auto& s, auto& d) { return s.RestoreDefaults(d); }},
         {"clock calibration", L"FACTORY", [](auto& s, auto& d) { return s.CalibrateClock(d, 32768.0f); }},
         {"calibration mode", L"FACTORY", [](auto& s, auto& d) { return s.EnableCalibrationMode(d); }},
+        {"settings", L"LOGGER_CONFIG", [](auto& s, auto& d) { return s.WriteSettings(d, CDeviceProfile()); }},
+        {"battery", L"BATTERY", [](auto& s, auto& d) { return s.ReplaceBattery(d, 1200.0f); }},
+        {"KX5 settings", L"LOGGER_CONFIG", [](auto& s, auto& d) { return s.WriteKX5Settings(d); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -474,4 +478,28 @@ TEST_F(ExchangeServiceTest, OperationsOfTheOtherModelAreRefusedUnsent)
 
     EXPECT_EQ(0u, line.line.ReceivedByteCount());
     EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(ExchangeServiceTest, FailedKX5WriteAllKeepsTheFlagsForTheNextAttempt)
+{
+    auto kx5 = MakeDevice(kMissingPort, 1, L"KX5-03", L"1.00", 0);
+    kx5->SetSerialNumber(L"KX-1");
+    CKX5Info* record = kx5->GetKX5Info();
+    record->PeriodChanged = true;
+    record->OffsetChanged = true;
+
+    EXPECT_FALSE(service.WriteKX5Settings(*kx5));
+
+    EXPECT_TRUE(record->PeriodChanged);
+    EXPECT_TRUE(record->OffsetChanged);
+    const std::wstring failure =
+        L"Execution of the task 'Write logging period' has failed: Unable to open port " + kMissingPort + L".";
+    const std::wstring text = L"Error: " + failure + L" when applying the settings of the data logger #KX-1";
+    const std::vector<UserEvent> expected{{L"LOGGER_CONFIG", text}};
+    EXPECT_EQ(expected, Events());
+    const std::vector<Box> boxes = Boxes();
+    ASSERT_EQ(1u, boxes.size());
+    ExpectBox(boxes[0], text, MessageBoxIcon::Error);
+    EXPECT_EQ(1u, ui.application.CountProgramLog(L"  ERROR: Error while applying the settings of data logger #KX-1: " +
+                                                 failure));
 }
