@@ -288,7 +288,7 @@ CDeviceExchangeTool::Handler CDeviceExchangeTool::FindHandler(std::uint8_t taskT
     case 147:
         return &CDeviceExchangeTool::CalibrateChannel;
     default:
-        return nullptr;
+        return FindKX5Handler(taskType);
     }
 }
 

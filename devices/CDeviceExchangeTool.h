@@ -110,6 +110,36 @@ public:
     bool WriteChannelCount(CExchangeTask& task);
     bool RestoreDefaults(CExchangeTask& task);
     bool WriteCertificationInfo(CExchangeTask& task);
+    // KX5 parameters, one device-map variable each, between the logger and its record (CKX5Info). A read
+    // stores what differs from the record and sets the parameter's change flag; a write sends the record's
+    // value as it stands. Both fail without bus traffic for a logger that has no KX5 record.
+    bool KX5ReadBattery(CExchangeTask& task);
+    bool KX5ReadPeriod(CExchangeTask& task);
+    bool KX5ReadSensorTypes(CExchangeTask& task);
+    bool KX5ReadDailyCorrection(CExchangeTask& task);
+    bool KX5ReadChannelCount(CExchangeTask& task);
+    bool KX5ReadUnits(CExchangeTask& task);
+    bool KX5ReadIncline(CExchangeTask& task);
+    bool KX5ReadOffset(CExchangeTask& task);
+    bool KX5ReadLowLimits(CExchangeTask& task);
+    bool KX5ReadHighLimits(CExchangeTask& task);
+    bool KX5ReadScaleMin(CExchangeTask& task);
+    bool KX5ReadScaleMax(CExchangeTask& task);
+    bool KX5ReadDelayedStart(CExchangeTask& task);
+    // The archive and event-log geometry from the first 32 bytes of the EEPROM; stored as read, no flag.
+    bool KX5ReadGeometry(CExchangeTask& task);
+    bool KX5WritePeriod(CExchangeTask& task);
+    bool KX5WriteSensorTypes(CExchangeTask& task);
+    bool KX5WriteDailyCorrection(CExchangeTask& task);
+    bool KX5WriteChannelCount(CExchangeTask& task);
+    bool KX5WriteUnits(CExchangeTask& task);
+    bool KX5WriteIncline(CExchangeTask& task);
+    bool KX5WriteOffset(CExchangeTask& task);
+    bool KX5WriteLowLimits(CExchangeTask& task);
+    bool KX5WriteHighLimits(CExchangeTask& task);
+    bool KX5WriteScaleMin(CExchangeTask& task);
+    bool KX5WriteScaleMax(CExchangeTask& task);
+    bool KX5WriteDelayedStart(CExchangeTask& task);
 
 protected:
     // The worker: sets the stack up, runs the queue, takes the stack down.
@@ -122,6 +152,8 @@ private:
     static std::uint8_t BusAddressOf(const CDetectedDevice& device);
     // The handler of a task type; null for a type without one.
     static Handler FindHandler(std::uint8_t taskType);
+    // The KX5 read and write handlers; null for other types.
+    static Handler FindKX5Handler(std::uint8_t taskType);
     void Enqueue(CExchangeTask& task);
     void RunTask(CExchangeTask& task);
     // Opens the port on the task's logger unless it is open there already, after any other tool of the
