@@ -255,12 +255,22 @@ CDeviceExchangeTool::Handler CDeviceExchangeTool::FindHandler(std::uint8_t taskT
         return &CDeviceExchangeTool::SynchronizeTime;
     case 9:
         return &CDeviceExchangeTool::ReadTime;
+    case 10:
+        return &CDeviceExchangeTool::ReadSettings;
+    case 11:
+        return &CDeviceExchangeTool::WriteSettings;
+    case 12:
+        return &CDeviceExchangeTool::WriteChannelCount;
+    case 13:
+        return &CDeviceExchangeTool::RestoreDefaults;
     case 14:
         return &CDeviceExchangeTool::ReplaceBattery;
     case 15:
         return &CDeviceExchangeTool::CalibrateClock;
     case 16:
         return &CDeviceExchangeTool::CheckIdentity;
+    case 17:
+        return &CDeviceExchangeTool::WriteCertificationInfo;
     case 140:
         return &CDeviceExchangeTool::EnableCalibrationMode;
     case 141:

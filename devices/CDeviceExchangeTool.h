@@ -102,6 +102,14 @@ public:
     bool ReadCalibrationPoints(CExchangeTask& task);
     bool ReadAdcCode(CExchangeTask& task);
     bool CalibrateChannel(CExchangeTask& task);
+    // The settings image of the task logger's profile: read it (10), write it back between the begin and apply
+    // commands (11), write only its channel count (12), restore the logger's defaults (13), write the
+    // certification data (17). Only the read changes the profile.
+    bool ReadSettings(CExchangeTask& task);
+    bool WriteSettings(CExchangeTask& task);
+    bool WriteChannelCount(CExchangeTask& task);
+    bool RestoreDefaults(CExchangeTask& task);
+    bool WriteCertificationInfo(CExchangeTask& task);
     // KX5 parameters, one device-map variable each, between the logger and its record (CKX5Info). A read
     // stores what differs from the record and sets the parameter's change flag; a write sends the record's
     // value as it stands. Both fail without bus traffic for a logger that has no KX5 record.
