@@ -3,6 +3,8 @@
 #include "comm/CoDevArchRecord.h"
 #include "database/CDBArchRecordList.h"
 #include "dbclient/values/TimestampConversions.h"
+#include "devices/CDetectedDevice.h"
+#include "devices/CDevice.h"
 #include "foundation/CharacterSetConvertTool.h"
 #include "foundation/ResourceStrings.h"
 
@@ -40,15 +42,17 @@ constexpr std::array<double, 6> kMultiplierFactors = {1e-9, 1e-6, 1e-3, 1.0, 1e3
 
 }  // namespace
 
-CDevArchDataSaveTool::CDevArchDataSaveTool(std::vector<CDeviceLogic> logics, std::optional<CKX5Info> kx5Info,
-                                           std::string server, std::string databaseName)
-    : m_logics(std::move(logics)),
-      m_kx5Scaling(kx5Info.has_value()),
-      m_kx5Info(std::move(kx5Info)),
-      m_server(std::move(server)),
-      m_databaseName(std::move(databaseName))
+CDevArchDataSaveTool::CDevArchDataSaveTool(CDevice* device, std::string server, std::string databaseName)
+    : m_server(std::move(server)), m_databaseName(std::move(databaseName))
 {
     ConfigureLog(L"CDevArchDataSaveTool");
+    if (device == nullptr)
+        return;
+    m_logics.assign(device->m_logic.begin(), device->m_logic.end());
+    CDetectedDevice* detected = device->GetDetectedDevice();
+    m_kx5Scaling = detected != nullptr && detected->IsKX5();
+    if (m_kx5Scaling)
+        m_kx5Info = *detected->GetKX5Info();
 }
 
 CDevArchDataSaveTool::~CDevArchDataSaveTool()
@@ -91,7 +95,7 @@ void CDevArchDataSaveTool::Run(void*)
     m_pointCache.RemoveAll();
     if (m_kx5Scaling) {
         for (std::size_t channel = 0; channel < CKX5Info::kChannels; ++channel) {
-            const std::uint8_t code = m_kx5Info->UnitByte[channel] & 0x07;
+            const std::uint8_t code = m_kx5Info.UnitByte[channel] & 0x07;
             m_factor[channel] = code < kMultiplierFactors.size() ? kMultiplierFactors[code] : 1.0;
         }
     }

@@ -13,10 +13,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
+class CDevice;
 class CoDevArchRecord;
 
 // The owner builds it, sets a shared logger, starts it, hands RecordList to the download, then stops it and
@@ -31,10 +31,10 @@ public:
     static constexpr std::int32_t kResultDatabaseError = 1;
     static constexpr std::int32_t kResultConversionError = 2;
 
-    // `logics`: the logger's logical parameters, each bound to its variable, in the logger's order.
-    // `kx5Info`: the logger's KX5 parameters when it is a KX5 logger; its values are then scaled.
-    CDevArchDataSaveTool(std::vector<CDeviceLogic> logics, std::optional<CKX5Info> kx5Info, std::string server,
-                         std::string databaseName);
+    // Copies the logger's logical parameters (loaded, each bound to its variable) and, when its connected logger
+    // is a KX5 one, that logger's KX5 parameters, whose unit multipliers then scale the values. The worker
+    // does not touch `device` afterwards. Null: no parameters, so nothing is stored.
+    CDevArchDataSaveTool(CDevice* device, std::string server, std::string databaseName);
     // Stops the worker and waits for it.
     ~CDevArchDataSaveTool() override;
 
@@ -69,8 +69,8 @@ private:
     void Fail(std::uint32_t messageId, std::int32_t resultCode);
 
     std::vector<CDeviceLogic> m_logics;
-    const bool m_kx5Scaling;
-    std::optional<CKX5Info> m_kx5Info;
+    bool m_kx5Scaling = false;
+    CKX5Info m_kx5Info;
     std::array<double, CKX5Info::kChannels> m_factor{1.0, 1.0, 1.0};
     CdbLoggers m_database;
     std::string m_server;

@@ -80,6 +80,9 @@ public:
     bool ReadLabel(CExchangeTask& task);
     bool WriteLabel(CExchangeTask& task);
     bool ChangeAddress(CExchangeTask& task);
+    // The archive records of the task's interval into the archive record list, through the archive reader's
+    // progress callback (either not set: fails without a text). A cancel ends it as a success.
+    bool ReadArchive(CExchangeTask& task);
     // Battery replaced (the task's float value, mAh) and clock calibration (its float value, Hz).
     bool ReplaceBattery(CExchangeTask& task);
     bool CalibrateClock(CExchangeTask& task);
