@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -36,6 +37,7 @@ constexpr double kMissingValue = -999.0;
 constexpr std::int16_t kMissingState = 12;
 constexpr int kAttempts = 3;
 constexpr auto kIdleWait = std::chrono::milliseconds(50);
+constexpr auto kReconnectPause = std::chrono::seconds(2);
 
 // Powers of ten of the KX5 multiplier codes 0-5, exact as decimals; codes 6 and 7 leave values unscaled.
 constexpr std::array<double, 6> kMultiplierFactors = {1e-9, 1e-6, 1e-3, 1.0, 1e3, 1e6};
@@ -89,7 +91,8 @@ void CDevArchDataSaveTool::Run(void*)
     LogShared(kDebug, LoadResourceString(IDS_SAVE_FLOW_STARTS));
     Log(kInformation, LoadResourceString(IDS_SAVE_FLOW_STARTS));
 
-    if (!ConnectDatabase())
+    const bool connected = ConnectDatabase();
+    if (!connected)
         RequestStop();
     m_pending.clear();
     m_pointCache.RemoveAll();
@@ -121,6 +124,8 @@ void CDevArchDataSaveTool::Run(void*)
 
     if (m_resultCode == kResultSuccess && !m_pending.empty())
         Commit();
+    if (connected && m_resultCode != kResultSuccess)
+        CountLeftValues();
     // Values inserted but never committed are lost with the transaction.
     m_notStored += static_cast<std::uint32_t>(m_pending.size());
     m_pending.clear();
@@ -204,29 +209,52 @@ bool CDevArchDataSaveTool::InsertCounted(const CDBArchRecord& value)
         m_pending.push_back(value);
         return true;
     }
-    if (!m_database.GetConnection().IsConnected(false)) {
-        m_inTransaction = false;
-        return false;
+    CoFBC& connection = m_database.GetConnection();
+    if (connection.IsConnected(false)) {
+        const Presence presence = FindStored(value);
+        if (presence == Presence::Stored) {
+            ++m_alreadyPresent;
+            return true;
+        }
+        // A lookup that failed too may have found the connection lost meanwhile.
+        if (presence == Presence::Absent || connection.IsConnected(false)) {
+            ++m_notStored;
+            return true;
+        }
     }
-    if (IsStored(value))
-        ++m_alreadyPresent;
-    else
-        ++m_notStored;
-    return true;
+    m_inTransaction = false;
+    return false;
 }
 
-bool CDevArchDataSaveTool::IsStored(const CDBArchRecord& value)
+CDevArchDataSaveTool::Presence CDevArchDataSaveTool::FindStored(const CDBArchRecord& value)
 {
     for (auto it = m_pending.rbegin(); it != m_pending.rend(); ++it)
         if (it->m_paramId == value.m_paramId && it->m_dateTime == value.m_dateTime)
-            return true;
+            return Presence::Stored;
     CDBArchRecordList stored;
     if (!m_database.GetArchRecords(value.m_paramId, value.m_dateTime - 1, value.m_dateTime, stored))
-        return false;
+        return Presence::Unknown;
     for (const CDBArchRecord& row : stored)
         if (row.m_dateTime == value.m_dateTime)
-            return true;
-    return false;
+            return Presence::Stored;
+    return Presence::Absent;
+}
+
+bool CDevArchDataSaveTool::Reconnect(int attempt)
+{
+    // A server that has just gone down needs a moment before it takes connections again.
+    if (attempt > 0)
+        std::this_thread::sleep_for(kReconnectPause);
+    return m_database.Connect();
+}
+
+void CDevArchDataSaveTool::CountLeftValues()
+{
+    CoDevArchRecord record;
+    CDBDevLogicDescr logic;
+    while (RecordList.PopRecord(record))
+        if (FindLogic(record, logic))
+            ++m_notStored;
 }
 
 bool CDevArchDataSaveTool::Reinsert()
@@ -249,7 +277,7 @@ bool CDevArchDataSaveTool::WriteRecord(const CDBArchRecord& value)
     if (InsertCounted(value))
         return true;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (m_database.Connect() && Reinsert() && InsertCounted(value))
+        if (Reconnect(attempt) && Reinsert() && InsertCounted(value))
             return true;
     }
     ++m_notStored;
@@ -268,7 +296,7 @@ bool CDevArchDataSaveTool::Commit()
             return true;
         }
         // A refused commit rolls its transaction back: insert the values again, on a new connection if needed.
-        if (!connection.IsConnected(false) && !m_database.Connect())
+        if (!connection.IsConnected(false) && !Reconnect(attempt))
             continue;
         Reinsert();
     }

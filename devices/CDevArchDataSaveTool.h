@@ -23,7 +23,7 @@ class CoDevArchRecord;
 // reads GetResultText. The worker has its own connection; only the list is shared with the download.
 // Values stay pending until their commit succeeds and are inserted again after a reconnection. A value already
 // in ARCHDATA (same parameter and time) counts as present; any other refused value makes the run a failure
-// whose text tells how many values were not stored.
+// whose text tells how many values were not stored, the values of a failed run left in the list included.
 class CDevArchDataSaveTool : public CLoggable, public CVThread
 {
 public:
@@ -62,7 +62,13 @@ private:
     // Inserts and keeps the value pending; a refusal on a live connection is counted (present or not
     // stored). False only when the connection is lost.
     bool InsertCounted(const CDBArchRecord& value);
-    bool IsStored(const CDBArchRecord& value);
+    enum class Presence { Stored, Absent, Unknown };
+    // Whether the same parameter and time is pending or in ARCHDATA; Unknown when the lookup failed.
+    Presence FindStored(const CDBArchRecord& value);
+    // Connects again, after a pause unless it is the first attempt.
+    bool Reconnect(int attempt);
+    // After a failed run: the values of known points still in the list count as not stored.
+    void CountLeftValues();
     // Inserts the pending values again into the transaction of a new connection.
     bool Reinsert();
     bool Commit();
