@@ -249,11 +249,14 @@ bool CDeviceExchangeTool::WriteLabel(CExchangeTask& task)
     if (variable->GetAddress() != CDevVar::kNoAddress) {
         result = m_bus.WriteVarByAddress(busAddress, kWriteMemoryByElement, variable->GetAddress(), data,
                                          variable->GetCount(), variable->GetType());
-    } else if (variable->GetIndex() != CDevVar::kNoIndex && device.m_protocolVersion >= kFirstIndexProtocolVersion) {
-        // Only loggers that read by index can be written by index; for any other the variable is out of
-        // reach and nothing is sent.
-        result = m_bus.WriteVarByIndex(busAddress, variable->GetIndex(), 0, variable->GetCount(), variable->GetType(),
-                                       data);
+    } else if (variable->GetIndex() != CDevVar::kNoIndex) {
+        // Only loggers that read by index can be written by index; for any other the variable is absent
+        // from what the logger can reach, and nothing is sent.
+        if (device.m_protocolVersion >= kFirstIndexProtocolVersion)
+            result = m_bus.WriteVarByIndex(busAddress, variable->GetIndex(), 0, variable->GetCount(),
+                                           variable->GetType(), data);
+        else
+            result = RES_BAD_VARIABLE;
     }
 
     if (result == RES_OK) {

@@ -404,7 +404,7 @@ TEST_F(LabelTaskTest, LabelVariableWithIndexOnlyGoesByIndexOrNowhere)
             }));
         } else {
             EXPECT_EQ(CExchangeTask::kResultFailed, task.m_result);
-            EXPECT_EQ(L"Error while writing the label: Result is unknown", task.GetErrorText());
+            EXPECT_EQ(L"No variable for the label ('Label') in memory card", task.GetErrorText());
             EXPECT_TRUE(requests.empty());
         }
     }

@@ -4,6 +4,7 @@
 
 CFakeUserInterface::CFakeUserInterface()
 {
+    application.SetDocument(&document);
     CUserInterface::SetMessageBoxes(&messageBoxes);
     CUserInterface::SetApplication(&application);
     CUserInterface::SetLogicEditor(&logicEditor);

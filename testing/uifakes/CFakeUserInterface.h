@@ -2,11 +2,13 @@
 #pragma once
 
 #include "testing/uifakes/CFakeApplication.h"
+#include "testing/uifakes/CFakeDocument.h"
 #include "testing/uifakes/CFakeLogicEditor.h"
 #include "testing/uifakes/CFakeMessageBoxes.h"
 #include "testing/uifakes/CFakeModalWait.h"
 
 // Make one per test, on the test's thread; the destructor puts the built-in stand-ins back. One at a time.
+// The application's current document is `document`.
 class CFakeUserInterface
 {
 public:
@@ -19,4 +21,5 @@ public:
     CFakeApplication application;
     CFakeLogicEditor logicEditor;
     CFakeModalWait modalWait;
+    CFakeDocument document;
 };
