@@ -179,8 +179,9 @@ void SaveToolValues(benchmark::State& state) {
         state.SkipWithError("the worker did not start");
         return;
       }
+      // Polled with short sleeps, so that the waiting thread leaves the processors to the worker and the engine.
       while (saver.GetStoredCount() == 0 && saver.IsAlive()) {
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
       const auto start = std::chrono::steady_clock::now();
       std::thread producer([&] {
@@ -190,7 +191,7 @@ void SaveToolValues(benchmark::State& state) {
       });
       producer.join();
       while (saver.RecordList.GetCount() != 0 && saver.IsAlive()) {
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
       saver.StopAndWait();
       state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

@@ -105,7 +105,7 @@ void CDevArchDataSaveTool::Run(void*)
 
     CoDevArchRecord record;
     while (m_running) {
-        bool taken = RecordList.GetCount() != 0 && RecordList.PopRecord(record);
+        bool taken = RecordList.PopRecord(record);
         if (!taken && !m_pending.empty()) {
             if (!Commit())
                 RequestStop();
@@ -260,7 +260,7 @@ void CDevArchDataSaveTool::CountLeftValues()
 bool CDevArchDataSaveTool::Reinsert()
 {
     // A new connection has dropped the old transaction with every value inserted since the last commit.
-    std::vector<CDBArchRecord> lost;
+    std::deque<CDBArchRecord> lost;
     lost.swap(m_pending);
     m_inTransaction = true;
     for (std::size_t i = 0; i < lost.size(); ++i) {

@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,7 @@ private:
     std::atomic<std::int32_t> m_resultCode{kResultSuccess};
     CPointCache m_pointCache;
     // Inserted since the last successful commit, kept to insert again when a reconnection lost them.
-    std::vector<CDBArchRecord> m_pending;
+    std::deque<CDBArchRecord> m_pending;
     // Whether every pending value is in the connection's open transaction.
     bool m_inTransaction = true;
     std::atomic<CLogger*> m_sharedLogger{nullptr};
