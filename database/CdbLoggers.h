@@ -157,6 +157,14 @@ public:
     bool DeleteDevVars(std::int32_t typeId);
     // In no particular order.
     bool GetDevVars(std::int32_t typeId, CDBRowList<CDBDevVarDescr>& variables);
+    // Makes `variables` the whole variable list of the type in one transaction: a row with an id (one of the
+    // type's stored rows) is updated in place, so whatever refers to it stays bound; a row with id 0 is inserted;
+    // every other stored row of the type is deleted. On success the new ids are written back into `variables`.
+    // False when a statement fails or a row carries an id the type does not have: then nothing of this call is
+    // kept, and `failedName` (when given) holds the VARNAME of the row that failed, or is empty when reading
+    // or deleting failed.
+    bool ReplaceDevVars(std::int32_t typeId, CDBRowList<CDBDevVarDescr>& variables,
+                        std::wstring* failedName = nullptr);
 
     // Templates of device types, logical parameters of devices and logging periods. An update answers the
     // row's id, or 0.

@@ -4,8 +4,10 @@
 
 #include "database/CdbLoggers_p.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
+#include <vector>
 
 using cdbloggers::Assignments;
 using cdbloggers::ColumnLiterals;
@@ -340,4 +342,58 @@ bool CdbLoggers::GetDevVars(std::int32_t typeId, CDBRowList<CDBDevVarDescr>& var
 {
     m_query = L"select * from DEVVAR where DEVTYPE_ID = " + Number(typeId);
     return QueryRows([&variables](const FBC::Row& row) { variables.AddTail(ReadDevVarRow(row)); }, false);
+}
+
+bool CdbLoggers::ReplaceDevVars(std::int32_t typeId, CDBRowList<CDBDevVarDescr>& variables, std::wstring* failedName)
+{
+    if (failedName != nullptr)
+        failedName->clear();
+    CDBRowList<CDBDevVarDescr> stored;
+    if (!GetDevVars(typeId, stored))
+        return false;
+    const auto isStored = [&stored](std::int32_t id) {
+        return std::any_of(stored.begin(), stored.end(), [id](const CDBDevVarDescr& row) { return row.m_id == id; });
+    };
+    for (const CDBDevVarDescr& variable : variables) {
+        if (variable.m_id != 0 && !isStored(variable.m_id)) {
+            LogBoth(3, L"The variable '" + variable.m_varName + L"' carries the id " + Number(variable.m_id) +
+                           L", which no variable of the device type " + Number(typeId) + L" has");
+            if (failedName != nullptr)
+                *failedName = variable.m_varName;
+            return false;
+        }
+    }
+    std::vector<std::int32_t> ids;
+    const bool saved = WithinSavepoint([&] {
+        for (const CDBDevVarDescr& row : stored) {
+            const bool kept = std::any_of(variables.begin(), variables.end(),
+                                          [&row](const CDBDevVarDescr& variable) { return variable.m_id == row.m_id; });
+            if (kept)
+                continue;
+            m_query = L"delete from DEVVAR where ID = " + Number(row.m_id);
+            if (!ExecuteSql(m_query, false))
+                return false;
+        }
+        for (const CDBDevVarDescr& variable : variables) {
+            const ColumnValues columns = DevVarColumns(variable);
+            std::int32_t id = variable.m_id;
+            if (id == 0)
+                id = InsertRow("SP_GEN_DEVVAR_ID", L"DEVVAR", ColumnNames(columns), ColumnLiterals(columns), false);
+            else if (!UpdateRow(L"DEVVAR", Assignments(columns), id, false))
+                id = 0;
+            if (id == 0) {
+                if (failedName != nullptr)
+                    *failedName = variable.m_varName;
+                return false;
+            }
+            ids.push_back(id);
+        }
+        return true;
+    });
+    if (!saved || !m_fbc.IsConnected(false) || !m_fbc.Commit())
+        return false;
+    auto id = ids.begin();
+    for (CDBDevVarDescr& variable : variables)
+        variable.m_id = *id++;
+    return true;
 }

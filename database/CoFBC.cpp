@@ -31,6 +31,9 @@ constexpr std::int32_t kDuplicateKeySqlCode = -803;
 
 const char* const kUnknownException = "Unknown exception has been caught...";
 const char* const kSystemException = "A system exception occurred!";
+// Log lines before the text of a binding error that is not an engine failure.
+const char* const kFbcException = "A FBC::Exception occured!";
+const char* const kNotEngineError = "Not an engine error";
 
 bool IsDuplicateKey(const FBC::SQLException& error)
 {
@@ -188,28 +191,7 @@ bool CoFBC::ExecuteWithBlob(const std::wstring& sql, const FBC::Blob& blob, bool
     if (!statement)
         return false;
     Log(0, sql);
-    m_lastDuplicateKey.clear();
-    bool committing = false;
-    try {
-        FBC::Transaction transaction = StartedTransaction(statement);
-        statement->Prepare(text);
-        statement->Set(1, blob);
-        statement->Execute();
-        const bool done = statement->Sql() == text;
-        FinishChange(transaction, commit, committing);
-        return done;
-    } catch (const FBC::SQLException& error) {
-        NoteChangeError(error);
-    } catch (const FBC::Exception& error) {
-        LogError("A FBC::Exception occured!");
-        LogError(error.what());
-    } catch (const std::exception& error) {
-        LogError(error.what());
-    } catch (...) {
-        LogError(kSystemException);
-    }
-    RecoverUpdate(statement, commit, committing);
-    return false;
+    return RunChange(statement, text, commit, &blob, kFbcException);
 }
 
 bool CoFBC::ExecuteWithParameters(const std::wstring& sql, const std::function<void(FBC::IStatement&)>& bind,
@@ -234,19 +216,12 @@ bool CoFBC::ExecuteWithParameters(const std::wstring& sql, const std::function<v
         statement->Execute();
         FinishChange(transaction, commit, committing);
         return true;
-    } catch (const FBC::SQLException& error) {
-        NoteChangeError(error);
-        if (IsDuplicateKey(error)) {
+    } catch (...) {
+        // A duplicate key leaves the statement as good as it was; any other failure makes it anew next time.
+        if (NoteChangeFailure(kNotEngineError)) {
             RecoverUpdate(statement, commit, committing);
             return false;
         }
-    } catch (const FBC::Exception& error) {
-        LogError("Not an engine error");
-        LogError(error.what());
-    } catch (const std::exception& error) {
-        LogError(error.what());
-    } catch (...) {
-        LogError(kSystemException);
     }
     m_parameterChange.clear();
     RecoverUpdate(statement, commit, committing);
@@ -381,24 +356,25 @@ bool CoFBC::RunQuery(const FBC::Statement& statement, const std::string& sql)
 bool CoFBC::RunUpdate(const FBC::Statement& statement, const std::string& sql, bool commit)
 {
     GetLogger().LogMultiByte(sql);
+    return RunChange(statement, sql, commit, nullptr, kNotEngineError);
+}
+
+bool CoFBC::RunChange(const FBC::Statement& statement, const std::string& sql, bool commit, const FBC::Blob* blob,
+                      const char* bindingErrorText)
+{
     m_lastDuplicateKey.clear();
     bool committing = false;
     try {
         FBC::Transaction transaction = StartedTransaction(statement);
         statement->Prepare(sql);
+        if (blob != nullptr)
+            statement->Set(1, *blob);
         statement->Execute();
         const bool done = statement->Sql() == sql;
         FinishChange(transaction, commit, committing);
         return done;
-    } catch (const FBC::SQLException& error) {
-        NoteChangeError(error);
-    } catch (const FBC::Exception& error) {
-        LogError("Not an engine error");
-        LogError(error.what());
-    } catch (const std::exception& error) {
-        LogError(error.what());
     } catch (...) {
-        LogError(kSystemException);
+        NoteChangeFailure(bindingErrorText);
     }
     RecoverUpdate(statement, commit, committing);
     return false;
@@ -420,6 +396,24 @@ void CoFBC::NoteChangeError(const FBC::SQLException& error)
         LogError(error.what());
 }
 
+bool CoFBC::NoteChangeFailure(const char* bindingErrorText)
+{
+    try {
+        throw;
+    } catch (const FBC::SQLException& error) {
+        NoteChangeError(error);
+        return IsDuplicateKey(error);
+    } catch (const FBC::Exception& error) {
+        LogError(bindingErrorText);
+        LogError(error.what());
+    } catch (const std::exception& error) {
+        LogError(error.what());
+    } catch (...) {
+        LogError(kSystemException);
+    }
+    return false;
+}
+
 void CoFBC::RecoverUpdate(const FBC::Statement& statement, bool commit, bool committing)
 {
     try {
@@ -436,7 +430,7 @@ void CoFBC::RecoverUpdate(const FBC::Statement& statement, bool commit, bool com
         }
     } catch (const FBC::Exception& error) {
         Close();
-        LogError("A FBC::Exception occured!");
+        LogError(kFbcException);
         LogError(error.what());
     } catch (const std::exception& error) {
         Close();

@@ -97,11 +97,18 @@ private:
     FBC::Statement MakeStatement(const FBC::Transaction& transaction);
     bool RunQuery(const FBC::Statement& statement, const std::string& sql);
     bool RunUpdate(const FBC::Statement& statement, const std::string& sql, bool commit);
+    // Prepares and executes a change, with blob (when given) as its one parameter; on failure logs it, with
+    // bindingErrorText before the text of a binding error, and recovers.
+    bool RunChange(const FBC::Statement& statement, const std::string& sql, bool commit, const FBC::Blob* blob,
+                   const char* bindingErrorText);
     // Ends a change that ran: commits when `commit` is set (`committing` tells a failure of that commit from
     // one of the change); otherwise the write transaction now holds pending work.
     void FinishChange(const FBC::Transaction& transaction, bool commit, bool& committing);
     // Logs an engine failure of a change, or keeps it as the last duplicate key without a log line.
     void NoteChangeError(const FBC::SQLException& error);
+    // Inside a catch block: notes the exception a change failed with, as NoteChangeError does for an engine
+    // failure; true when it is a duplicate key.
+    bool NoteChangeFailure(const char* bindingErrorText);
     // The recovery after a failed change: a started transaction is rolled back when `commit` is set and either
     // the commit itself failed (`committing`) or no earlier change waits in it; a transaction that has not
     // started closes the connection.

@@ -8,6 +8,7 @@
 #include "devices/CDetectedDevice.h"
 #include "devices/CExchangeTask.h"
 #include "devices/CModalWait.h"
+#include "devices/CPortGate.h"
 #include "devices/CUserInterface.h"
 #include "foundation/CSmartTempBuffer.h"
 #include "foundation/CharacterSetConvertTool.h"
@@ -69,6 +70,7 @@ CDeviceExchangeTool::CDeviceExchangeTool(CLogger* applicationLog)
 CDeviceExchangeTool::~CDeviceExchangeTool()
 {
     StopAndWait();
+    ClosePort();
     m_ownedTasks.clear();
     m_tasks.clear();
 }
@@ -142,8 +144,7 @@ void CDeviceExchangeTool::Run(void*)
         RunTask(*task);
     }
 
-    if (m_port.IsActive())
-        m_port.Close();
+    ClosePort();
     m_bus.SetConnection(nullptr);
     m_uart.AttachPort(nullptr);
     Log(kInfo, LoadResourceString(45345), true);
@@ -183,9 +184,19 @@ void CDeviceExchangeTool::RunTask(CExchangeTask& task)
 bool CDeviceExchangeTool::SelectPort(CExchangeTask& task)
 {
     const std::wstring portName = task.m_device->GetPortName();
-    if (m_port.IsActive() && m_port.GetPortName() != CSerialPort::DevicePathOfName(portName))
-        m_port.Close();
+    const std::wstring path = CSerialPort::DevicePathOfName(portName);
+    if (m_port.IsActive() && m_port.GetPortName() != path)
+        ClosePort();
     if (!m_port.IsActive()) {
+        // Another tool of the process may have the port open: wait for its turn rather than fail on it.
+        if (m_gatePort != path) {
+            ClosePort();
+            if (!CPortGate::Process().Enter(path, [this] { return m_running.load(); })) {
+                Report(task, FormatResourceString(45179, path));
+                return false;
+            }
+            m_gatePort = path;
+        }
         try {
             m_port.OpenByName(portName, kBaudRate, SerialParity::None, 8, SerialStopBits::One,
                               SerialFlowControl::None);
@@ -199,6 +210,16 @@ bool CDeviceExchangeTool::SelectPort(CExchangeTask& task)
         return false;
     }
     return true;
+}
+
+void CDeviceExchangeTool::ClosePort()
+{
+    if (m_port.IsActive())
+        m_port.Close();
+    if (!m_gatePort.empty()) {
+        CPortGate::Process().Leave(m_gatePort);
+        m_gatePort.clear();
+    }
 }
 
 bool CDeviceExchangeTool::Dispatch(CExchangeTask& task)
@@ -232,12 +253,26 @@ CDeviceExchangeTool::Handler CDeviceExchangeTool::FindHandler(std::uint8_t taskT
         return &CDeviceExchangeTool::ReadArchive;
     case 7:
         return &CDeviceExchangeTool::ReadEventLog;
+    case 8:
+        return &CDeviceExchangeTool::SynchronizeTime;
+    case 9:
+        return &CDeviceExchangeTool::ReadTime;
+    case 10:
+        return &CDeviceExchangeTool::ReadSettings;
+    case 11:
+        return &CDeviceExchangeTool::WriteSettings;
+    case 12:
+        return &CDeviceExchangeTool::WriteChannelCount;
+    case 13:
+        return &CDeviceExchangeTool::RestoreDefaults;
     case 14:
         return &CDeviceExchangeTool::ReplaceBattery;
     case 15:
         return &CDeviceExchangeTool::CalibrateClock;
     case 16:
         return &CDeviceExchangeTool::CheckIdentity;
+    case 17:
+        return &CDeviceExchangeTool::WriteCertificationInfo;
     case 140:
         return &CDeviceExchangeTool::EnableCalibrationMode;
     case 141:
@@ -255,7 +290,7 @@ CDeviceExchangeTool::Handler CDeviceExchangeTool::FindHandler(std::uint8_t taskT
     case 147:
         return &CDeviceExchangeTool::CalibrateChannel;
     default:
-        return nullptr;
+        return FindKX5Handler(taskType);
     }
 }
 

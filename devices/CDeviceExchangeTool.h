@@ -83,6 +83,11 @@ public:
     // The archive records of the task's interval into the archive record list, through the archive reader's
     // progress callback (either not set: fails without a text). A cancel ends it as a success.
     bool ReadArchive(CExchangeTask& task);
+    // The clock tasks need the task's device type with its extended information, else they fail with no text.
+    // The time zone and daylight-saving flag are written first when the type has them, then the computer's
+    // UTC clock; the logger's clock pair is set on success.
+    bool SynchronizeTime(CExchangeTask& task);
+    bool ReadTime(CExchangeTask& task);
     // Battery replaced (the task's float value, mAh) and clock calibration (its float value, Hz).
     bool ReplaceBattery(CExchangeTask& task);
     bool CalibrateClock(CExchangeTask& task);
@@ -100,6 +105,44 @@ public:
     bool ReadCalibrationPoints(CExchangeTask& task);
     bool ReadAdcCode(CExchangeTask& task);
     bool CalibrateChannel(CExchangeTask& task);
+    // The settings image of the task logger's profile: read it (10), write it back between the begin and apply
+    // commands (11), write only its channel count (12), restore the logger's defaults (13), write the
+    // certification data (17). Only the read changes the profile.
+    bool ReadSettings(CExchangeTask& task);
+    bool WriteSettings(CExchangeTask& task);
+    bool WriteChannelCount(CExchangeTask& task);
+    bool RestoreDefaults(CExchangeTask& task);
+    bool WriteCertificationInfo(CExchangeTask& task);
+    // KX5 parameters, one device-map variable each, between the logger and its record (CKX5Info). A read
+    // stores what differs from the record and sets the parameter's change flag; a write sends the record's
+    // value as it stands. Both fail without bus traffic for a logger that has no KX5 record.
+    bool KX5ReadBattery(CExchangeTask& task);
+    bool KX5ReadPeriod(CExchangeTask& task);
+    bool KX5ReadSensorTypes(CExchangeTask& task);
+    bool KX5ReadDailyCorrection(CExchangeTask& task);
+    bool KX5ReadChannelCount(CExchangeTask& task);
+    bool KX5ReadUnits(CExchangeTask& task);
+    bool KX5ReadIncline(CExchangeTask& task);
+    bool KX5ReadOffset(CExchangeTask& task);
+    bool KX5ReadLowLimits(CExchangeTask& task);
+    bool KX5ReadHighLimits(CExchangeTask& task);
+    bool KX5ReadScaleMin(CExchangeTask& task);
+    bool KX5ReadScaleMax(CExchangeTask& task);
+    bool KX5ReadDelayedStart(CExchangeTask& task);
+    // The archive and event-log geometry from the first 32 bytes of the EEPROM; stored as read, no flag.
+    bool KX5ReadGeometry(CExchangeTask& task);
+    bool KX5WritePeriod(CExchangeTask& task);
+    bool KX5WriteSensorTypes(CExchangeTask& task);
+    bool KX5WriteDailyCorrection(CExchangeTask& task);
+    bool KX5WriteChannelCount(CExchangeTask& task);
+    bool KX5WriteUnits(CExchangeTask& task);
+    bool KX5WriteIncline(CExchangeTask& task);
+    bool KX5WriteOffset(CExchangeTask& task);
+    bool KX5WriteLowLimits(CExchangeTask& task);
+    bool KX5WriteHighLimits(CExchangeTask& task);
+    bool KX5WriteScaleMin(CExchangeTask& task);
+    bool KX5WriteScaleMax(CExchangeTask& task);
+    bool KX5WriteDelayedStart(CExchangeTask& task);
 
 protected:
     // The worker: sets the stack up, runs the queue, takes the stack down.
@@ -112,11 +155,16 @@ private:
     static std::uint8_t BusAddressOf(const CDetectedDevice& device);
     // The handler of a task type; null for a type without one.
     static Handler FindHandler(std::uint8_t taskType);
+    // The KX5 read and write handlers; null for other types.
+    static Handler FindKX5Handler(std::uint8_t taskType);
     void Enqueue(CExchangeTask& task);
     void RunTask(CExchangeTask& task);
-    // Opens the port on the task's logger unless it is open there already; false (reported) when the
-    // port does not exist.
+    // Opens the port on the task's logger unless it is open there already, after any other tool of the
+    // process has closed it; false (reported) when the port does not exist or a stop was asked for while
+    // waiting.
     bool SelectPort(CExchangeTask& task);
+    // Closes the port and lets the next tool waiting for it have its turn.
+    void ClosePort();
     bool Dispatch(CExchangeTask& task);
     // One float or one byte written to a command address; the failure and success texts are logged and
     // reported with the bus result. The float command also logs its first text with the serial number and value.
@@ -133,6 +181,8 @@ private:
     CLogger* m_applicationLog;
     CWorkerEnd m_workerEnd;
     CoSerialPort m_port;
+    // The port whose gate the tool holds (CPortGate); empty when none.
+    std::wstring m_gatePort;
     CoUART m_uart;
     CoQBus m_bus;
     CvDevMapper m_devMapper;

@@ -276,6 +276,18 @@ protected:
 
     // Zoom, pan and cursor.
     void saveState(GraphState* state);
+    // Saves the view the restore button goes back to, once per series of zooms and pans, and stops following time.
+    void keepViewToRestore();
+    void hideAutoscaleButton();
+    // A drag on the time axis or a value axis: mode is the pan or stretch bit it sets and clears.
+    void beginAxisXDrag(std::uint32_t mode, QPoint point);
+    void beginAxisYDrag(std::uint32_t mode, QPoint point);
+    void endAxisXDrag(std::uint32_t mode);
+    void endAxisYDrag(std::uint32_t mode);
+    // The pressed value axis, set to manual scale, and the pixels moved up since the last step; null when there is
+    // no pressed axis or no vertical move.
+    TG_Axis* stepPressedAxis(QPoint point, int* dy);
+    void moveCursorBy(int dx);
     void showRestoreButton();
     void animateScaleUp();
     void animateScaleDown();

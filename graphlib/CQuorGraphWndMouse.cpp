@@ -399,41 +399,93 @@ int CQuorGraphWnd::axisAt(QPoint point) const
     return -1;
 }
 
+void CQuorGraphWnd::keepViewToRestore()
+{
+    if (!m_savedView) {
+        m_savedView = std::make_unique<GraphState>();
+        saveState(m_savedView.get());
+        setStaticMode();
+    }
+}
+
+void CQuorGraphWnd::hideAutoscaleButton()
+{
+    if (m_shownAutoscaleButton != nullptr) {
+        m_shownAutoscaleButton->hide();
+        m_shownAutoscaleButton = nullptr;
+    }
+}
+
+void CQuorGraphWnd::beginAxisXDrag(std::uint32_t mode, QPoint point)
+{
+    keepViewToRestore();
+    m_mode |= mode;
+    setCursor(Qt::PointingHandCursor);
+    m_carry = 0;
+    m_pressPoint = m_lastPoint = point;
+    m_axisXPressed = 0;
+    update(m_axisXRect);
+}
+
+void CQuorGraphWnd::beginAxisYDrag(std::uint32_t mode, QPoint point)
+{
+    m_mode |= mode;
+    setCursor(Qt::PointingHandCursor);
+    m_pressPoint = m_lastPoint = point;
+    m_pressedAxis = axisAt(point);
+    update(m_axesYRect);
+    hideAutoscaleButton();
+}
+
+void CQuorGraphWnd::endAxisXDrag(std::uint32_t mode)
+{
+    m_mode &= ~mode;
+    unsetCursor();
+    m_axisXPressed = -1;
+    invalidateAxisX();
+    showRestoreButton();
+}
+
+void CQuorGraphWnd::endAxisYDrag(std::uint32_t mode)
+{
+    m_mode &= ~mode;
+    unsetCursor();
+    m_pressedAxis = -1;
+    invalidateAxesY();
+}
+
+TG_Axis* CQuorGraphWnd::stepPressedAxis(QPoint point, int* dy)
+{
+    TG_Axis* axis = findAxis(m_pressedAxis);
+    if (axis == nullptr || point.y() == m_lastPoint.y())
+        return nullptr;
+    *dy = m_lastPoint.y() - point.y();
+    m_lastPoint.setY(point.y());
+    axis->scaleType = 2;
+    return axis;
+}
+
+void CQuorGraphWnd::moveCursorBy(int dx)
+{
+    m_cursorX += dx;
+    m_cursorRect.translate(dx, 0);
+    offsetCursorWnds(dx);
+}
+
 void CQuorGraphWnd::OnRButtonDown(QPoint point, Qt::MouseButtons buttons)
 {
     if ((buttons & (Qt::LeftButton | Qt::MiddleButton)) != 0)
         return;
-    const auto saveView = [this] {
-        if (!m_savedView) {
-            m_savedView = std::make_unique<GraphState>();
-            saveState(m_savedView.get());
-            setStaticMode();
-        }
-    };
     if (m_graphRect.contains(point) && !(m_cursorShown && m_cursorRect.contains(point))) {
-        saveView();
+        keepViewToRestore();
         m_mode |= kPanPlot;
         setCursor(Qt::PointingHandCursor);
         m_carry = 0;
         m_pressPoint = m_lastPoint = point;
     } else if (m_axisXRect.contains(point)) {
-        saveView();
-        m_mode |= kPanAxisX;
-        setCursor(Qt::PointingHandCursor);
-        m_carry = 0;
-        m_pressPoint = m_lastPoint = point;
-        m_axisXPressed = 0;
-        update(m_axisXRect);
+        beginAxisXDrag(kPanAxisX, point);
     } else if (m_axesYRect.contains(point)) {
-        m_mode |= kPanAxisY;
-        setCursor(Qt::PointingHandCursor);
-        m_pressPoint = m_lastPoint = point;
-        m_pressedAxis = axisAt(point);
-        update(m_axesYRect);
-        if (m_shownAutoscaleButton != nullptr) {
-            m_shownAutoscaleButton->hide();
-            m_shownAutoscaleButton = nullptr;
-        }
+        beginAxisYDrag(kPanAxisY, point);
     }
 }
 
@@ -444,16 +496,9 @@ void CQuorGraphWnd::OnRButtonUp(QPoint)
         unsetCursor();
         showRestoreButton();
     } else if ((m_mode & kPanAxisX) != 0) {
-        m_mode &= ~std::uint32_t{kPanAxisX};
-        unsetCursor();
-        m_axisXPressed = -1;
-        invalidateAxisX();
-        showRestoreButton();
+        endAxisXDrag(kPanAxisX);
     } else if ((m_mode & kPanAxisY) != 0) {
-        m_mode &= ~std::uint32_t{kPanAxisY};
-        unsetCursor();
-        m_pressedAxis = -1;
-        invalidateAxesY();
+        endAxisYDrag(kPanAxisY);
     }
 }
 
@@ -461,13 +506,6 @@ void CQuorGraphWnd::OnLButtonDown(QPoint point, Qt::MouseButtons buttons)
 {
     if ((buttons & (Qt::RightButton | Qt::MiddleButton)) != 0)
         return;
-    const auto saveView = [this] {
-        if (!m_savedView) {
-            m_savedView = std::make_unique<GraphState>();
-            saveState(m_savedView.get());
-            setStaticMode();
-        }
-    };
     if (m_graphRect.contains(point)) {
         if (m_cursorShown && m_cursorRect.contains(point)) {
             m_mode |= kDragCursor;
@@ -475,29 +513,15 @@ void CQuorGraphWnd::OnLButtonDown(QPoint point, Qt::MouseButtons buttons)
             m_lastPoint = QPoint(m_cursorX, point.y());
             update(m_cursorRect.adjusted(-1, -1, 1, 1));
         } else {
-            saveView();
+            keepViewToRestore();
             m_mode |= kZoomRect;
             setCursor(Qt::CrossCursor);
             m_pressPoint = m_lastPoint = point;
         }
     } else if (m_axisXRect.contains(point)) {
-        saveView();
-        m_mode |= kStretchAxisX;
-        setCursor(Qt::PointingHandCursor);
-        m_carry = 0;
-        m_pressPoint = m_lastPoint = point;
-        m_axisXPressed = 0;
-        update(m_axisXRect);
+        beginAxisXDrag(kStretchAxisX, point);
     } else if (m_axesYRect.contains(point)) {
-        m_mode |= kStretchAxisY;
-        setCursor(Qt::PointingHandCursor);
-        m_pressPoint = m_lastPoint = point;
-        m_pressedAxis = axisAt(point);
-        update(m_axesYRect);
-        if (m_shownAutoscaleButton != nullptr) {
-            m_shownAutoscaleButton->hide();
-            m_shownAutoscaleButton = nullptr;
-        }
+        beginAxisYDrag(kStretchAxisY, point);
     }
 }
 
@@ -517,16 +541,9 @@ void CQuorGraphWnd::OnLButtonUp(QPoint)
         }
         showRestoreButton();
     } else if ((m_mode & kStretchAxisX) != 0) {
-        m_mode &= ~std::uint32_t{kStretchAxisX};
-        unsetCursor();
-        m_axisXPressed = -1;
-        invalidateAxisX();
-        showRestoreButton();
+        endAxisXDrag(kStretchAxisX);
     } else if ((m_mode & kStretchAxisY) != 0) {
-        m_mode &= ~std::uint32_t{kStretchAxisY};
-        unsetCursor();
-        m_pressedAxis = -1;
-        invalidateAxesY();
+        endAxisYDrag(kStretchAxisY);
     } else if ((m_mode & kDragCursor) != 0) {
         m_mode &= ~std::uint32_t{kDragCursor};
         unsetCursor();
@@ -565,17 +582,22 @@ void CQuorGraphWnd::OnMouseMove(QPoint mousePoint)
         whole = static_cast<std::int64_t>(seconds);
         return seconds;
     };
+    // Pans the shown time by the whole seconds of the move; false when the move is less than a second.
+    const auto panTime = [this, &point, &timeStep] {
+        std::int64_t n = 0;
+        const float seconds = timeStep(n);
+        if (n == 0)
+            return false;
+        offsetEndShowTime(static_cast<int>(n));
+        m_lastPoint.setX(point.x());
+        m_carry = seconds - static_cast<float>(n);
+        return true;
+    };
 
     if ((m_mode & kPanPlot) != 0) {
         if (point == m_lastPoint)
             return;
-        std::int64_t n = 0;
-        const float seconds = timeStep(n);
-        if (n != 0) {
-            offsetEndShowTime(static_cast<int>(n));
-            m_lastPoint.setX(point.x());
-            m_carry = seconds - static_cast<float>(n);
-        }
+        panTime();
         const int dy = m_lastPoint.y() - point.y();
         m_lastPoint.setY(point.y());
         for (TG_Axis& axis : m_axes) {
@@ -585,14 +607,8 @@ void CQuorGraphWnd::OnMouseMove(QPoint mousePoint)
         }
         onDataChanged();
     } else if ((m_mode & kPanAxisX) != 0) {
-        std::int64_t n = 0;
-        const float seconds = timeStep(n);
-        if (n != 0) {
-            offsetEndShowTime(static_cast<int>(n));
-            m_lastPoint.setX(point.x());
-            m_carry = seconds - static_cast<float>(n);
+        if (panTime())
             onDataChanged();
-        }
     } else if ((m_mode & kZoomRect) != 0) {
         const QPoint clamped = ClampTo(m_graphRect, point);
         if (clamped == m_lastPoint)
@@ -618,12 +634,10 @@ void CQuorGraphWnd::OnMouseMove(QPoint mousePoint)
         m_lastPoint.setX(point.x());
         m_carry = seconds - static_cast<float>(n);
     } else if ((m_mode & kStretchAxisY) != 0) {
-        TG_Axis* axis = findAxis(m_pressedAxis);
-        if (axis == nullptr || point.y() == m_lastPoint.y())
+        int dy = 0;
+        TG_Axis* axis = stepPressedAxis(point, &dy);
+        if (axis == nullptr)
             return;
-        const int dy = m_lastPoint.y() - point.y();
-        m_lastPoint.setY(point.y());
-        axis->scaleType = 2;
         float d = axis->valuePerPixel * static_cast<float>(dy);
         if (d == 0)
             return;
@@ -646,9 +660,7 @@ void CQuorGraphWnd::OnMouseMove(QPoint mousePoint)
         if (clamped.x() == m_lastPoint.x())
             return;
         int dx = clamped.x() - m_lastPoint.x();
-        m_cursorX += dx;
-        m_cursorRect.translate(dx, 0);
-        offsetCursorWnds(dx);
+        moveCursorBy(dx);
         m_lastPoint.setX(clamped.x());
         dx = 0;
         if (m_cursorRect.left() < static_cast<int>(m_graphLeft))
@@ -656,19 +668,15 @@ void CQuorGraphWnd::OnMouseMove(QPoint mousePoint)
         else if (m_cursorRect.left() + m_cursorRect.width() > static_cast<int>(m_graphRight))
             dx = static_cast<int>(m_graphRight) - (m_cursorRect.left() + m_cursorRect.width());
         if (dx != 0) {
-            m_cursorX += dx;
-            m_cursorRect.translate(dx, 0);
-            offsetCursorWnds(dx);
+            moveCursorBy(dx);
         }
         invalidateGraph();
         invalidateAxisX();
     } else if ((m_mode & kPanAxisY) != 0) {
-        TG_Axis* axis = findAxis(m_pressedAxis);
-        if (axis == nullptr || point.y() == m_lastPoint.y())
+        int dy = 0;
+        TG_Axis* axis = stepPressedAxis(point, &dy);
+        if (axis == nullptr)
             return;
-        const int dy = m_lastPoint.y() - point.y();
-        m_lastPoint.setY(point.y());
-        axis->scaleType = 2;
         axis->min -= axis->valuePerPixel * static_cast<float>(dy);
         axis->max -= axis->valuePerPixel * static_cast<float>(dy);
         onDataChanged();
@@ -679,18 +687,15 @@ void CQuorGraphWnd::OnMouseMove(QPoint mousePoint)
         if (m_axesYRect.contains(point)) {
             TG_Axis* axis = findAxis(axisAt(point));
             QPushButton* button = axis != nullptr ? axis->autoscaleButton.get() : nullptr;
-            if (m_shownAutoscaleButton != nullptr && m_shownAutoscaleButton != button) {
-                m_shownAutoscaleButton->hide();
-                m_shownAutoscaleButton = nullptr;
-            }
+            if (m_shownAutoscaleButton != button)
+                hideAutoscaleButton();
             if (axis != nullptr && axis->scaleType == 2 && button != nullptr) {
                 button->show();
                 button->raise();
                 m_shownAutoscaleButton = button;
             }
-        } else if (m_shownAutoscaleButton != nullptr) {
-            m_shownAutoscaleButton->hide();
-            m_shownAutoscaleButton = nullptr;
+        } else {
+            hideAutoscaleButton();
         }
     }
 }
@@ -710,11 +715,7 @@ void CQuorGraphWnd::OnMouseWheel(int delta, QPoint globalPoint)
     const QPoint point = mapFromGlobal(globalPoint);
     if (!m_graphRect.contains(point))
         return;
-    if (!m_savedView) {
-        m_savedView = std::make_unique<GraphState>();
-        saveState(m_savedView.get());
-        setStaticMode();
-    }
+    keepViewToRestore();
     if (delta <= 0) {
         const int left = static_cast<int>(std::lround(m_graphLeft + m_graphWidth / 4));
         const int top = static_cast<int>(std::lround(m_graphTop + m_graphHeight / 4));

@@ -92,9 +92,7 @@ int CDGCell::SetDataType(short type)
         m_number = ParseNumber(m_text);
         m_text.clear();
     }
-    m_dataType = type;
-    m_mask |= kDataType;
-    return 0;
+    return SetProperty(m_dataType, type, kDataType);
 }
 
 short CDGCell::GetDataType() const
@@ -104,9 +102,7 @@ short CDGCell::GetDataType() const
 
 int CDGCell::SetLabelText(const QString& label)
 {
-    m_label = label;
-    m_mask |= kLabel;
-    return 0;
+    return SetProperty(m_label, label, kLabel);
 }
 
 int CDGCell::GetLabelText(QString* label) const
@@ -119,30 +115,22 @@ int CDGCell::GetLabelText(QString* label) const
 
 int CDGCell::SetTextColor(COLORREF color)
 {
-    m_textColor = color;
-    m_mask |= kTextColor;
-    return 0;
+    return SetProperty(m_textColor, color, kTextColor);
 }
 
 int CDGCell::SetBackColor(COLORREF color)
 {
-    m_backColor = color;
-    m_mask |= kBackColor;
-    return 0;
+    return SetProperty(m_backColor, color, kBackColor);
 }
 
 int CDGCell::SetHighlightTextColor(COLORREF color)
 {
-    m_highlightTextColor = color;
-    m_mask |= kHighlightTextColor;
-    return 0;
+    return SetProperty(m_highlightTextColor, color, kHighlightTextColor);
 }
 
 int CDGCell::SetHighlightBackColor(COLORREF color)
 {
-    m_highlightBackColor = color;
-    m_mask |= kHighlightBackColor;
-    return 0;
+    return SetProperty(m_highlightBackColor, color, kHighlightBackColor);
 }
 
 COLORREF CDGCell::GetTextColor() const
@@ -167,9 +155,7 @@ COLORREF CDGCell::GetHighlightBackColor() const
 
 int CDGCell::SetAlignment(short flags)
 {
-    m_alignment = flags;
-    m_mask |= kAlignment;
-    return 0;
+    return SetProperty(m_alignment, flags, kAlignment);
 }
 
 short CDGCell::GetAlignment() const
@@ -179,9 +165,7 @@ short CDGCell::GetAlignment() const
 
 int CDGCell::SetBorderStyle(short style)
 {
-    m_borderStyle = style;
-    m_mask |= kBorderStyle;
-    return 0;
+    return SetProperty(m_borderStyle, style, kBorderStyle);
 }
 
 short CDGCell::GetBorderStyle() const
@@ -191,9 +175,7 @@ short CDGCell::GetBorderStyle() const
 
 int CDGCell::SetFont(QFont* font)
 {
-    m_font = font;
-    m_mask |= kFont;
-    return 0;
+    return SetProperty(m_font, font, kFont);
 }
 
 QFont* CDGCell::GetFont() const
@@ -203,9 +185,7 @@ QFont* CDGCell::GetFont() const
 
 int CDGCell::SetCellType(int index)
 {
-    m_cellType = index;
-    m_mask |= kCellType;
-    return 0;
+    return SetProperty(m_cellType, index, kCellType);
 }
 
 int CDGCell::GetCellType() const
@@ -215,9 +195,7 @@ int CDGCell::GetCellType() const
 
 int CDGCell::SetCellTypeEx(std::int32_t flags)
 {
-    m_cellTypeEx = flags;
-    m_mask |= kCellTypeEx;
-    return 0;
+    return SetProperty(m_cellTypeEx, flags, kCellTypeEx);
 }
 
 std::int32_t CDGCell::GetCellTypeEx() const
@@ -227,9 +205,7 @@ std::int32_t CDGCell::GetCellTypeEx() const
 
 int CDGCell::SetHeadingKind(int kind)
 {
-    m_headingKind = kind;
-    m_mask |= kHeadingKind;
-    return 0;
+    return SetProperty(m_headingKind, kind, kHeadingKind);
 }
 
 int CDGCell::GetHeadingKind() const

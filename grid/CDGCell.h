@@ -98,6 +98,15 @@ public:
     static double ParseNumber(const QString& text);
 
 private:
+    // Stores a property and marks it set; 0.
+    template <typename T>
+    int SetProperty(T& member, const T& value, std::uint32_t bit)
+    {
+        member = value;
+        m_mask |= bit;
+        return 0;
+    }
+
     void CopyProperties(const CDGCell& src);
 
     QString m_text;

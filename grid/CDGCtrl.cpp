@@ -75,6 +75,31 @@ void RescaleSizes(std::vector<int>& sizes, int total)
         size = static_cast<int>(static_cast<double>(total) / static_cast<double>(sum) * size + 0.5);
 }
 
+// The largest first line from which lines up to count-1 fit in space, at most count-1; 0 when all fit.
+template <typename Size>
+std::int32_t LastFirstLine(std::int32_t count, long long space, Size size)
+{
+    for (std::int32_t i = count - 1; i >= 0; --i) {
+        space -= size(i);
+        if (space < 0)
+            return std::min(i + 1, count - 1);
+    }
+    return 0;
+}
+
+// The first line from first on whose end passes space; count when all end within it.
+template <typename Size>
+std::int32_t FirstLinePast(std::int32_t first, std::int32_t count, long long space, Size size)
+{
+    long long end = 0;
+    for (std::int32_t i = first; i < count; ++i) {
+        end += size(i);
+        if (end > space)
+            return i;
+    }
+    return count;
+}
+
 } // namespace
 
 CDGCtrl::CDGCtrl()
@@ -478,50 +503,52 @@ int CDGCtrl::SetTopHeadingRowCount(int rows)
     return 0;
 }
 
+int CDGCtrl::SetHeadingLineSize(std::vector<int>& sizes, int count, int line, int size, int& headingSize,
+                                QWidget* heading)
+{
+    if (line >= 0 || -line > count)
+        return 1;
+    if (static_cast<unsigned>(size) > static_cast<unsigned>(kMaxHeadingSize))
+        return 2;
+    int& stored = sizes[static_cast<std::size_t>(-line - 1)];
+    // A single heading line is the whole heading.
+    if (stored != size && count <= 1) {
+        headingSize = size;
+        if (m_gridInfo->m_paintEnabled)
+            LayoutChildren();
+    }
+    stored = size;
+    heading->update();
+    return 0;
+}
+
+int CDGCtrl::SetHeadingSize(int& headingSize, std::vector<int>& sizes, int size)
+{
+    if (static_cast<unsigned>(size) > static_cast<unsigned>(kMaxHeadingSize))
+        return 1;
+    headingSize = size;
+    RescaleSizes(sizes, size);
+    LayoutChildren();
+    return 0;
+}
+
 int CDGCtrl::SetTopHeadingRowHeight(int row, int height)
 {
     CDGGridInfo& gi = *m_gridInfo;
-    if (row >= 0 || -row > gi.m_topHeadingRowCount)
-        return 1;
-    if (static_cast<unsigned>(height) > static_cast<unsigned>(kMaxHeadingSize))
-        return 2;
-    int& stored = gi.m_topHeadingRowHeights[static_cast<std::size_t>(-row - 1)];
-    if (stored != height && gi.m_topHeadingRowCount <= 1) {
-        gi.m_topHeadingHeight = height;
-        if (gi.m_paintEnabled)
-            LayoutChildren();
-    }
-    stored = height;
-    m_topHdg->update();
-    return 0;
+    return SetHeadingLineSize(gi.m_topHeadingRowHeights, gi.m_topHeadingRowCount, row, height,
+                              gi.m_topHeadingHeight, m_topHdg);
 }
 
 int CDGCtrl::SetSideHeadingColumnWidth(int col, int width)
 {
     CDGGridInfo& gi = *m_gridInfo;
-    if (col >= 0 || -col > gi.m_sideHeadingColumnCount)
-        return 1;
-    if (static_cast<unsigned>(width) > static_cast<unsigned>(kMaxHeadingSize))
-        return 2;
-    int& stored = gi.m_sideHeadingColumnWidths[static_cast<std::size_t>(-col - 1)];
-    if (stored != width && gi.m_sideHeadingColumnCount <= 1) {
-        gi.m_sideHeadingWidth = width;
-        if (gi.m_paintEnabled)
-            LayoutChildren();
-    }
-    stored = width;
-    m_sideHdg->update();
-    return 0;
+    return SetHeadingLineSize(gi.m_sideHeadingColumnWidths, gi.m_sideHeadingColumnCount, col, width,
+                              gi.m_sideHeadingWidth, m_sideHdg);
 }
 
 int CDGCtrl::SetTopHeadingHeight(int height)
 {
-    if (static_cast<unsigned>(height) > static_cast<unsigned>(kMaxHeadingSize))
-        return 1;
-    m_gridInfo->m_topHeadingHeight = height;
-    RescaleSizes(m_gridInfo->m_topHeadingRowHeights, height);
-    LayoutChildren();
-    return 0;
+    return SetHeadingSize(m_gridInfo->m_topHeadingHeight, m_gridInfo->m_topHeadingRowHeights, height);
 }
 
 int CDGCtrl::GetTopHeadingHeight() const
@@ -531,12 +558,7 @@ int CDGCtrl::GetTopHeadingHeight() const
 
 int CDGCtrl::SetSideHeadingWidth(int width)
 {
-    if (static_cast<unsigned>(width) > static_cast<unsigned>(kMaxHeadingSize))
-        return 1;
-    m_gridInfo->m_sideHeadingWidth = width;
-    RescaleSizes(m_gridInfo->m_sideHeadingColumnWidths, width);
-    LayoutChildren();
-    return 0;
+    return SetHeadingSize(m_gridInfo->m_sideHeadingWidth, m_gridInfo->m_sideHeadingColumnWidths, width);
 }
 
 int CDGCtrl::GetSideHeadingWidth() const
@@ -634,14 +656,8 @@ void CDGCtrl::ComputeMaxTopRow()
         if (rowHeight > 0 && gi.m_rowCount > b / rowHeight)
             maxTop = std::min(gi.m_rowCount - b / rowHeight, gi.m_rowCount - 1);
     } else {
-        long long remain = b;
-        for (std::int32_t r = gi.m_rowCount - 1; r >= 0; --r) {
-            remain -= gi.m_rowHeights[static_cast<std::size_t>(r)];
-            if (remain < 0) {
-                maxTop = std::min(r + 1, gi.m_rowCount - 1);
-                break;
-            }
-        }
+        maxTop = LastFirstLine(gi.m_rowCount, b,
+                               [&gi](std::int32_t r) { return gi.m_rowHeights[static_cast<std::size_t>(r)]; });
     }
     gi.m_maxTopRow = maxTop;
     if (gi.m_topRow < 0)
@@ -655,15 +671,8 @@ void CDGCtrl::ComputeMaxTopRow()
 void CDGCtrl::ComputeMaxLeftCol()
 {
     CDGGridInfo& gi = *m_gridInfo;
-    int maxLeft = 0;
-    long long remain = gi.m_gridWidth;
-    for (int c = gi.m_columnCount - 1; c >= 0; --c) {
-        remain -= gi.m_columns[static_cast<std::size_t>(c)].width;
-        if (remain < 0) {
-            maxLeft = std::min(c + 1, gi.m_columnCount - 1);
-            break;
-        }
-    }
+    const int maxLeft = LastFirstLine(gi.m_columnCount, gi.m_gridWidth,
+                                      [&gi](int c) { return gi.m_columns[static_cast<std::size_t>(c)].width; });
     gi.m_maxLeftCol = maxLeft;
     if (gi.m_leftCol < 0)
         gi.m_leftCol = 0;
@@ -674,15 +683,8 @@ void CDGCtrl::ComputeMaxLeftCol()
 void CDGCtrl::ComputeRightAndBottom()
 {
     CDGGridInfo& gi = *m_gridInfo;
-    gi.m_rightCol = gi.m_columnCount;
-    long long x = 0;
-    for (int c = gi.m_leftCol; c < gi.m_columnCount; ++c) {
-        x += gi.m_columns[static_cast<std::size_t>(c)].width;
-        if (x > gi.m_gridWidth) {
-            gi.m_rightCol = c;
-            break;
-        }
-    }
+    gi.m_rightCol = FirstLinePast(gi.m_leftCol, gi.m_columnCount, gi.m_gridWidth,
+                                  [&gi](int c) { return gi.m_columns[static_cast<std::size_t>(c)].width; });
     gi.m_bottomRow = gi.m_rowCount;
     if (gi.m_uniformRowHeight) {
         if (gi.m_defaultRowHeight > 0) {
@@ -692,14 +694,8 @@ void CDGCtrl::ComputeRightAndBottom()
         }
         return;
     }
-    long long y = 0;
-    for (std::int32_t r = gi.m_topRow; r < gi.m_rowCount; ++r) {
-        y += gi.m_rowHeights[static_cast<std::size_t>(r)];
-        if (y > gi.m_gridHeight) {
-            gi.m_bottomRow = r;
-            break;
-        }
-    }
+    gi.m_bottomRow = FirstLinePast(gi.m_topRow, gi.m_rowCount, gi.m_gridHeight,
+                                   [&gi](std::int32_t r) { return gi.m_rowHeights[static_cast<std::size_t>(r)]; });
 }
 
 int CDGCtrl::StretchColumnsToWidth(int startCol, int endCol)

@@ -305,6 +305,12 @@ protected:
 private:
     void CreateChildWindows();
     void FinishCreation();
+    // Sets heading line -1..-count (a heading row or column) of a heading; 1 for a line out of range, 2 for a size
+    // out of range.
+    int SetHeadingLineSize(std::vector<int>& sizes, int count, int line, int size, int& headingSize,
+                           QWidget* heading);
+    // Sets a heading's whole size, rescaling its lines to it; 1 for a size out of range.
+    int SetHeadingSize(int& headingSize, std::vector<int>& sizes, int size);
     // Largest top row / left column that still fills the view; clamps the view to it.
     void ComputeMaxTopRow();
     void ComputeMaxLeftCol();

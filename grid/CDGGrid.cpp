@@ -28,6 +28,21 @@ constexpr unsigned kVkRight = 39;
 constexpr unsigned kVkDown = 40;
 constexpr unsigned kVkF1 = 112;
 
+// The cell under a point of the cell area; col and row -1 when there is none.
+struct CellHit {
+    int col = -1;
+    std::int32_t row = -1;
+    DGRect cell;
+    bool onCell = false;
+};
+
+CellHit HitTest(CDGCtrl& control, QPoint point)
+{
+    CellHit hit;
+    hit.onCell = control.GetCellFromPoint(point.x(), point.y(), &hit.col, &hit.row, &hit.cell) == 0;
+    return hit;
+}
+
 } // namespace
 
 CDGGrid::CDGGrid(CDGCtrl* control, CDGGridInfo* info)
@@ -353,10 +368,7 @@ void CDGGrid::mousePressEvent(QMouseEvent* event)
     if (m_control->IsEditing())
         return;
     QPoint point = event->position().toPoint();
-    int col = -1;
-    std::int32_t row = -1;
-    DGRect cell;
-    const bool onCell = m_control->GetCellFromPoint(point.x(), point.y(), &col, &row, &cell) == 0;
+    auto [col, row, cell, onCell] = HitTest(*m_control, point);
     if (event->button() == Qt::LeftButton) {
         int processed = 0;
         if (onCell) {
@@ -382,10 +394,7 @@ void CDGGrid::mouseReleaseEvent(QMouseEvent* event)
     if (!m_buttonDown)
         return;
     QPoint point = event->position().toPoint();
-    int col = -1;
-    std::int32_t row = -1;
-    DGRect cell;
-    const bool onCell = m_control->GetCellFromPoint(point.x(), point.y(), &col, &row, &cell) == 0;
+    auto [col, row, cell, onCell] = HitTest(*m_control, point);
     if (event->button() == Qt::LeftButton) {
         int processed = 0;
         if (onCell)
@@ -405,11 +414,9 @@ void CDGGrid::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     QPoint point = event->position().toPoint();
-    int col = -1;
-    std::int32_t row = -1;
-    DGRect cell;
+    auto [col, row, cell, onCell] = HitTest(*m_control, point);
     int processed = 0;
-    if (m_control->GetCellFromPoint(point.x(), point.y(), &col, &row, &cell) == 0)
+    if (onCell)
         processed = m_control->GetCellTypeAt(col, row)->OnDoubleClicked(col, row, &cell, &point);
     m_control->OnCellDoubleClicked(col, row, &cell, &point, processed);
 }
@@ -427,10 +434,7 @@ void CDGGrid::mouseMoveEvent(QMouseEvent* event)
         m_control->OnMouseMove(gi.m_currentCol, gi.m_currentRow, &point, flags, processed);
         return;
     }
-    int col = -1;
-    std::int32_t row = -1;
-    DGRect cell;
-    const bool onCell = m_control->GetCellFromPoint(point.x(), point.y(), &col, &row, &cell) == 0;
+    auto [col, row, cell, onCell] = HitTest(*m_control, point);
     if (onCell) {
         const int processed = m_control->GetCellTypeAt(col, row)->OnMouseMove(col, row, &point, flags);
         m_control->OnMouseMove(col, row, &point, flags, processed);

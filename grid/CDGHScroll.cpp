@@ -2,19 +2,13 @@
 #include "grid/CDGHScroll.h"
 
 #include "grid/CDGCtrl.h"
-#include "grid/CDGGrid.h"
 #include "grid/CDGGridInfo.h"
-#include "grid/DGScrollCodes_p.h"
 
-#include <QMouseEvent>
 #include <QSignalBlocker>
 
 CDGHScroll::CDGHScroll(CDGCtrl* control, CDGGridInfo* info)
-    : QScrollBar(Qt::Horizontal, control), m_control(control), m_info(info)
+    : CDGScrollBar(Qt::Horizontal, control, info, CDGCtrl::kSectionHScroll)
 {
-    connect(this, &QAbstractSlider::actionTriggered, this, &CDGHScroll::OnAction);
-    connect(this, &QAbstractSlider::sliderReleased, this,
-            [this] { Scroll(DGScroll::kThumbPosition, static_cast<unsigned>(sliderPosition())); });
 }
 
 void CDGHScroll::Update()
@@ -41,38 +35,22 @@ void CDGHScroll::Update()
     }
 }
 
-void CDGHScroll::Scroll(unsigned code, unsigned position)
+void CDGHScroll::MoveView(int how)
 {
-    CDGGrid* area = m_control->GetCellArea();
-    if (!area->hasFocus())
-        area->setFocus(Qt::OtherFocusReason);
-    switch (code) {
-    case DGScroll::kLineBack: m_control->MoveLeftCol(0); break;
-    case DGScroll::kLineForward: m_control->MoveLeftCol(1); break;
-    case DGScroll::kPageBack: m_control->MoveLeftCol(2); break;
-    case DGScroll::kPageForward: m_control->MoveLeftCol(3); break;
-    case DGScroll::kThumbPosition: m_control->SetLeftCol(static_cast<int>(position)); break;
-    case DGScroll::kThumbTrack:
-        if (m_info->m_hScrollMode == 1)
-            m_control->SetLeftCol(static_cast<int>(position));
-        break;
-    case DGScroll::kTop: m_control->MoveLeftCol(4); break;
-    case DGScroll::kBottom: m_control->MoveLeftCol(5); break;
-    default: break;
-    }
+    m_control->MoveLeftCol(how);
 }
 
-void CDGHScroll::OnAction(int action)
+void CDGHScroll::SetViewPosition(unsigned position)
 {
-    const unsigned code = DGScroll::CodeOf(action);
-    Scroll(code, static_cast<unsigned>(sliderPosition()));
-    if (code != DGScroll::kThumbTrack)
-        setSliderPosition(m_info->m_leftCol);
+    m_control->SetLeftCol(static_cast<int>(position));
 }
 
-void CDGHScroll::mousePressEvent(QMouseEvent* event)
+bool CDGHScroll::FollowsThumb() const
 {
-    if (event->button() == Qt::RightButton && m_info->m_menuEnabled)
-        m_control->ShowPopupMenu(0, 0, event->globalPosition().toPoint(), CDGCtrl::kSectionHScroll);
-    QScrollBar::mousePressEvent(event);
+    return m_info->m_hScrollMode == 1;
+}
+
+int CDGHScroll::ViewPosition() const
+{
+    return m_info->m_leftCol;
 }

@@ -1,17 +1,10 @@
 // The grid's horizontal scroll bar.
 #pragma once
 
-#include <QScrollBar>
+#include "grid/CDGScrollBar.h"
 
-#include <cstdint>
-
-class CDGCtrl;
-class CDGGridInfo;
-
-// Maps the control's view to scroll positions and back (object name of its window id); created, owned and
-// destroyed by the control. The range keeps the Win32 figures: minimum 0, maximum and page as GetRangeMax and
-// GetPage tell; the Qt range runs from 0 to the largest position. User-interface thread only.
-class CDGHScroll : public QScrollBar
+// Maps the control's left column to scroll positions and back. User-interface thread only.
+class CDGHScroll : public CDGScrollBar
 {
     Q_OBJECT
 
@@ -20,21 +13,13 @@ public:
 
     // Brings the range and the position up to date with the view; nothing while the grid does not paint.
     void Update();
-    // One scroll message: 0/1 line, 2/3 page, 4 thumb released at position, 5 thumb dragged to position,
-    // 6 first, 7 last; other codes do nothing.
-    void Scroll(unsigned code, unsigned position);
-    int GetRangeMax() const { return m_rangeMax; }
-    int GetPage() const { return m_page; }
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
+    void MoveView(int how) override;
+    void SetViewPosition(unsigned position) override;
+    bool FollowsThumb() const override;
+    int ViewPosition() const override;
 
 private:
-    void OnAction(int action);
-
-    CDGCtrl* m_control;
-    CDGGridInfo* m_info;
     int m_lastMaxLeftCol = -1;
-    int m_rangeMax = 0;
-    int m_page = 0;
 };

@@ -3,19 +3,55 @@
 
 #include "grid/CDGCell.h"
 
+namespace {
+
 // Long chains are freed in a loop: a recursive release would run out of stack.
-CDGMem::ColumnNode::~ColumnNode()
+template <typename Node>
+void ReleaseChain(std::unique_ptr<Node>& next)
 {
     auto node = std::move(next);
     while (node)
         node = std::move(node->next);
 }
 
+// Moves a cursor along a chain of row or column nodes to target; with create, missing nodes are added after the
+// last node or before first, the head that owns the chain. False when the chain ends first.
+template <typename Node, typename Index>
+bool WalkTo(Index target, bool create, Node*& cursor, Index& index, std::unique_ptr<Node>& first)
+{
+    while (index != target) {
+        const bool forward = index < target;
+        Node* step = forward ? cursor->next.get() : cursor->prev;
+        if (step == nullptr) {
+            if (!create)
+                return false;
+            auto node = std::make_unique<Node>();
+            step = node.get();
+            if (forward) {
+                step->prev = cursor;
+                cursor->next = std::move(node);
+            } else {
+                cursor->prev = step;
+                step->next = std::move(first);
+                first = std::move(node);
+            }
+        }
+        cursor = step;
+        index += forward ? 1 : -1;
+    }
+    return true;
+}
+
+} // namespace
+
+CDGMem::ColumnNode::~ColumnNode()
+{
+    ReleaseChain(next);
+}
+
 CDGMem::RowNode::~RowNode()
 {
-    auto node = std::move(next);
-    while (node)
-        node = std::move(node->next);
+    ReleaseChain(next);
 }
 
 CDGMem::~CDGMem()
@@ -32,44 +68,6 @@ int CDGMem::Empty()
     m_col = nullptr;
     m_colIndex = 0;
     return 0;
-}
-
-CDGMem::RowNode* CDGMem::AppendRowNode(RowNode* after)
-{
-    auto node = std::make_unique<RowNode>();
-    RowNode* raw = node.get();
-    raw->prev = after;
-    after->next = std::move(node);
-    return raw;
-}
-
-CDGMem::RowNode* CDGMem::PrependRowNode(RowNode* before)
-{
-    auto node = std::make_unique<RowNode>();
-    RowNode* raw = node.get();
-    before->prev = raw;
-    raw->next = std::move(m_firstRow);
-    m_firstRow = std::move(node);
-    return raw;
-}
-
-CDGMem::ColumnNode* CDGMem::AppendColumnNode(ColumnNode* after)
-{
-    auto node = std::make_unique<ColumnNode>();
-    ColumnNode* raw = node.get();
-    raw->prev = after;
-    after->next = std::move(node);
-    return raw;
-}
-
-CDGMem::ColumnNode* CDGMem::PrependColumnNode(ColumnNode* before)
-{
-    auto node = std::make_unique<ColumnNode>();
-    ColumnNode* raw = node.get();
-    before->prev = raw;
-    raw->next = std::move(m_row->firstColumn);
-    m_row->firstColumn = std::move(node);
-    return raw;
 }
 
 bool CDGMem::MoveToRow(std::int32_t row, bool create)
@@ -91,18 +89,10 @@ bool CDGMem::MoveToRow(std::int32_t row, bool create)
         m_colIndex = 0;
     }
     const std::int32_t start = m_rowIndex;
-    while (m_rowIndex != row) {
-        RowNode* step = m_rowIndex < row ? m_row->next.get() : m_row->prev;
-        if (step == nullptr) {
-            if (!create) {
-                m_col = m_row->column0;
-                m_colIndex = 0;
-                return false;
-            }
-            step = m_rowIndex < row ? AppendRowNode(m_row) : PrependRowNode(m_row);
-        }
-        m_row = step;
-        m_rowIndex += m_rowIndex < row ? 1 : -1;
+    if (!WalkTo(row, create, m_row, m_rowIndex, m_firstRow)) {
+        m_col = m_row->column0;
+        m_colIndex = 0;
+        return false;
     }
     if (m_rowIndex != start || m_col == nullptr) {
         m_col = m_row->column0;
@@ -121,17 +111,7 @@ bool CDGMem::MoveToColumn(int col, bool create)
         m_col = m_row->column0;
         m_colIndex = 0;
     }
-    while (m_colIndex != col) {
-        ColumnNode* step = m_colIndex < col ? m_col->next.get() : m_col->prev;
-        if (step == nullptr) {
-            if (!create)
-                return false;
-            step = m_colIndex < col ? AppendColumnNode(m_col) : PrependColumnNode(m_col);
-        }
-        m_col = step;
-        m_colIndex += m_colIndex < col ? 1 : -1;
-    }
-    return true;
+    return WalkTo(col, create, m_col, m_colIndex, m_row->firstColumn);
 }
 
 int CDGMem::GetCell(int col, std::int32_t row, CDGCell* cell)

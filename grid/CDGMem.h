@@ -38,10 +38,6 @@ private:
     // Moves the row cursor towards row; with create, missing nodes are added. False when the list ends first.
     bool MoveToRow(std::int32_t row, bool create);
     bool MoveToColumn(int col, bool create);
-    RowNode* AppendRowNode(RowNode* after);
-    RowNode* PrependRowNode(RowNode* before);
-    ColumnNode* AppendColumnNode(ColumnNode* after);
-    ColumnNode* PrependColumnNode(ColumnNode* before);
 
     std::unique_ptr<RowNode> m_firstRow;
     RowNode* m_row0 = nullptr;

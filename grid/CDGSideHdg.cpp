@@ -6,34 +6,19 @@
 #include "grid/CDGGrid.h"
 #include "grid/CDGGridInfo.h"
 
-#include <QMouseEvent>
-#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
-#include <cstdlib>
-
-namespace {
-
-constexpr int kEdgeReach = 3;
-
-} // namespace
+#include <limits>
 
 CDGSideHdg::CDGSideHdg(CDGCtrl* control, CDGGridInfo* info)
-    : QWidget(control), m_control(control), m_info(info)
+    : CDGHeading(control, info, CDGCtrl::kSectionSideHeading)
 {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setMouseTracking(true);
 }
 
-void CDGSideHdg::paintEvent(QPaintEvent*)
+void CDGSideHdg::InvalidateAllCells()
 {
-    if (!m_info->m_paintEnabled)
-        return;
     m_redrawList.AddRange(-m_info->m_sideHeadingColumnCount, 0, 0, m_info->m_rowCount);
-    QPainter painter(this);
-    DrawCells(&painter);
-    m_redrawList.Clear();
 }
 
 void CDGSideHdg::DrawCells(QPainter* painter)
@@ -113,30 +98,15 @@ int CDGSideHdg::GetCellFromPoint(const QPoint& point, int* col, std::int32_t* ro
     if (point.x() < 0 || point.y() < 0)
         return 1;
     std::int32_t foundRow = -1;
-    int top = 0;
-    for (std::int32_t r = std::max(gi.m_topRow, std::int32_t{0}); r < gi.m_rowCount && top <= gi.m_gridHeight; ++r) {
-        const int bottom = top + gi.RowHeight(r);
-        if (bottom > point.y()) {
-            foundRow = r;
-            rect->top = top;
-            rect->bottom = bottom;
-            break;
-        }
-        top = bottom;
-    }
-    int foundCol = 0;
-    int left = 0;
-    for (int c = -gi.m_sideHeadingColumnCount; c <= -1; ++c) {
-        const int right = left + gi.m_sideHeadingColumnWidths[static_cast<std::size_t>(-c - 1)];
-        if (right > point.x()) {
-            foundCol = c;
-            rect->left = left;
-            rect->right = right;
-            break;
-        }
-        left = right;
-    }
-    if (foundRow < 0 || foundCol == 0)
+    const bool rowFound = FindSpan(
+        point.y(), std::max(gi.m_topRow, std::int32_t{0}), gi.m_rowCount,
+        [&gi](std::int32_t r) { return gi.RowHeight(r); }, gi.m_gridHeight, &foundRow, &rect->top, &rect->bottom);
+    std::int32_t foundCol = 0;
+    const bool colFound = FindSpan(
+        point.x(), -gi.m_sideHeadingColumnCount, 0,
+        [&gi](std::int32_t c) { return gi.m_sideHeadingColumnWidths[static_cast<std::size_t>(-c - 1)]; },
+        std::numeric_limits<int>::max(), &foundCol, &rect->left, &rect->right);
+    if (!rowFound || !colFound)
         return 1;
     *col = foundCol;
     *row = foundRow;
@@ -145,20 +115,11 @@ int CDGSideHdg::GetCellFromPoint(const QPoint& point, int* col, std::int32_t* ro
 
 void CDGSideHdg::FitLastColumn()
 {
-    CDGGridInfo& gi = *m_info;
-    int others = 0;
-    for (int i = 0; i + 1 < gi.m_sideHeadingColumnCount; ++i)
-        others += gi.m_sideHeadingColumnWidths[static_cast<std::size_t>(i)];
-    m_control->SetSideHeadingColumnWidth(-gi.m_sideHeadingColumnCount, std::max(0, gi.m_sideHeadingWidth - others));
+    const CDGGridInfo& gi = *m_info;
+    m_control->SetSideHeadingColumnWidth(
+        -gi.m_sideHeadingColumnCount,
+        RemainingSize(gi.m_sideHeadingColumnWidths, gi.m_sideHeadingColumnCount, gi.m_sideHeadingWidth));
     update();
-}
-
-void CDGSideHdg::UpdateCursor()
-{
-    if (!m_overEdge && !m_sizing)
-        setCursor(Qt::ArrowCursor);
-    else
-        setCursor(m_sizingRows ? Qt::SplitVCursor : Qt::SplitHCursor);
 }
 
 void CDGSideHdg::TrackSizingEdge(const QPoint& point)
@@ -166,57 +127,42 @@ void CDGSideHdg::TrackSizingEdge(const QPoint& point)
     const CDGGridInfo& gi = *m_info;
     const int wasOver = m_overEdge;
     m_overEdge = 0;
-    int x = gi.m_sideHeadingWidth;
-    for (int i = 0; i < gi.m_sideHeadingColumnCount; ++i) {
-        if (std::abs(point.x() - x) < kEdgeReach) {
-            if (m_control->OnCanSizeSideHeading()) {
-                m_overEdge = 1;
-                m_sizingRows = 0;
-                m_sizedIndex = i;
-                m_startSize = gi.m_sideHeadingColumnWidths[static_cast<std::size_t>(i)];
-                m_startCoord = point.x();
-                m_startHeadingWidth = gi.m_sideHeadingWidth;
-            }
-            UpdateCursor();
-            return;
+    const int column =
+        FindHeadingEdge(point.x(), gi.m_sideHeadingColumnWidths, gi.m_sideHeadingColumnCount, gi.m_sideHeadingWidth);
+    if (column >= 0) {
+        if (m_control->OnCanSizeSideHeading()) {
+            m_overEdge = 1;
+            m_sizingHeight = 0;
+            m_sizedIndex = column;
+            m_startSize = gi.m_sideHeadingColumnWidths[static_cast<std::size_t>(column)];
+            m_startCoord = point.x();
+            m_startHeadingSize = gi.m_sideHeadingWidth;
         }
-        x -= gi.m_sideHeadingColumnWidths[static_cast<std::size_t>(i)];
+        UpdateCursor();
+        return;
     }
-    int bottom = 0;
-    for (std::int32_t row = std::max(gi.m_topRow, std::int32_t{0}); row < gi.m_rowCount; ++row) {
-        bottom += gi.RowHeight(row);
-        if (std::abs(point.y() - bottom) < kEdgeReach) {
-            std::int32_t sized = row;
-            if (row + 1 < gi.m_rowCount && gi.RowHeight(row + 1) == 0)
-                sized = row + 1;
-            if (m_control->OnCanSizeRow(sized)) {
-                m_overEdge = 1;
-                m_sizingRows = 1;
-                m_sizedIndex = static_cast<int>(sized);
-                m_startSize = gi.RowHeight(sized);
-                m_startCoord = point.y();
-                m_rowsAbove = gi.m_uniformRowHeight && gi.m_defaultRowHeight > 0 ? point.y() / gi.m_defaultRowHeight : 0;
-            }
-            UpdateCursor();
-            return;
+    const std::int32_t sized = FindCellEdge(
+        point.y(), gi.m_topRow, gi.m_rowCount, [&gi](std::int32_t row) { return gi.RowHeight(row); }, gi.m_gridHeight);
+    if (sized >= 0) {
+        if (m_control->OnCanSizeRow(sized)) {
+            m_overEdge = 1;
+            m_sizingHeight = 1;
+            m_sizedIndex = static_cast<int>(sized);
+            m_startSize = gi.RowHeight(sized);
+            m_startCoord = point.y();
+            m_rowsAbove = gi.m_uniformRowHeight && gi.m_defaultRowHeight > 0 ? point.y() / gi.m_defaultRowHeight : 0;
         }
-        if (bottom > gi.m_gridHeight)
-            break;
+        UpdateCursor();
+        return;
     }
     if (wasOver)
         UpdateCursor();
 }
 
-void CDGSideHdg::mouseMoveEvent(QMouseEvent* event)
+void CDGSideHdg::DragSizingEdge(const QPoint& point)
 {
     CDGGridInfo& gi = *m_info;
-    const QPoint point = event->position().toPoint();
-    if (!m_sizing) {
-        if (event->buttons() == Qt::NoButton && gi.m_userSizingMode > 0)
-            TrackSizingEdge(point);
-        return;
-    }
-    if (m_sizingRows) {
+    if (m_sizingHeight) {
         int height = 0;
         if (gi.m_uniformRowHeight) {
             height = std::max(point.y(), 1);
@@ -235,82 +181,40 @@ void CDGSideHdg::mouseMoveEvent(QMouseEvent* event)
     }
     gi.m_sideHeadingColumnWidths[static_cast<std::size_t>(m_sizedIndex)] =
         std::max(0, m_startSize + point.x() - m_startCoord);
-    int total = std::max(0, m_startHeadingWidth + point.x() - m_startCoord);
+    int total = std::max(0, m_startHeadingSize + point.x() - m_startCoord);
     m_control->OnSideHeadingSizing(&total);
     gi.m_sideHeadingWidth = total;
     m_control->LayoutChildren();
 }
 
-void CDGSideHdg::mousePressEvent(QMouseEvent* event)
+void CDGSideHdg::FinishSizing()
 {
-    CDGGrid* area = m_control->GetCellArea();
-    if (!area->hasFocus())
-        area->setFocus(Qt::MouseFocusReason);
-    QPoint point = event->position().toPoint();
-    if (event->button() == Qt::LeftButton && m_overEdge) {
-        m_sizing = 1;
-        return;
+    const CDGGridInfo& gi = *m_info;
+    m_sizing = 0;
+    m_control->GetCellArea()->SetSizingOutline({});
+    if (m_sizingHeight) {
+        int height = gi.RowHeight(m_sizedIndex);
+        m_control->TellRowHeight(m_sizedIndex, &height, false);
+        m_control->OnRowSized(m_sizedIndex, &height);
+        m_control->SetRowHeight(m_sizedIndex, height);
+    } else {
+        int total = gi.m_sideHeadingWidth;
+        m_control->OnSideHeadingSized(&total);
     }
-    int col = -1;
-    std::int32_t row = -1;
-    DGRect rect;
-    const bool onCell = GetCellFromPoint(point, &col, &row, &rect) == 0;
-    if (event->button() == Qt::LeftButton) {
-        if (onCell) {
-            const int processed = m_control->GetCellTypeAt(col, row)->OnClicked(col, row, true, &rect, &point);
-            m_control->OnSideHeadingClicked(col, row, true, &rect, &point, processed);
-        }
-    } else if (event->button() == Qt::RightButton) {
-        if (onCell)
-            m_control->OnSideHeadingRightClicked(col, row, true, &rect, &point, 0);
-        if (m_info->m_menuEnabled)
-            m_control->ShowPopupMenu(col, row, mapToGlobal(point), CDGCtrl::kSectionSideHeading);
-    }
+    m_control->LayoutChildren();
 }
 
-void CDGSideHdg::mouseReleaseEvent(QMouseEvent* event)
+void CDGSideHdg::NotifyClicked(int col, std::int32_t row, bool down, DGRect* rect, QPoint* point, int processed)
 {
-    CDGGridInfo& gi = *m_info;
-    QPoint point = event->position().toPoint();
-    if (event->button() == Qt::LeftButton && m_sizing) {
-        m_sizing = 0;
-        m_control->GetCellArea()->SetSizingOutline({});
-        if (m_sizingRows) {
-            int height = gi.RowHeight(m_sizedIndex);
-            m_control->TellRowHeight(m_sizedIndex, &height, false);
-            m_control->OnRowSized(m_sizedIndex, &height);
-            m_control->SetRowHeight(m_sizedIndex, height);
-        } else {
-            int total = gi.m_sideHeadingWidth;
-            m_control->OnSideHeadingSized(&total);
-        }
-        m_control->LayoutChildren();
-        UpdateCursor();
-        return;
-    }
-    int col = -1;
-    std::int32_t row = -1;
-    DGRect rect;
-    if (GetCellFromPoint(point, &col, &row, &rect) != 0)
-        return;
-    if (event->button() == Qt::LeftButton) {
-        const int processed = m_control->GetCellTypeAt(col, row)->OnClicked(col, row, false, &rect, &point);
-        m_control->OnSideHeadingClicked(col, row, false, &rect, &point, processed);
-    } else if (event->button() == Qt::RightButton) {
-        m_control->OnSideHeadingRightClicked(col, row, false, &rect, &point, 0);
-    }
+    m_control->OnSideHeadingClicked(col, row, down, rect, point, processed);
 }
 
-void CDGSideHdg::mouseDoubleClickEvent(QMouseEvent* event)
+void CDGSideHdg::NotifyRightClicked(int col, std::int32_t row, bool down, DGRect* rect, QPoint* point)
 {
-    QPoint point = event->position().toPoint();
-    if (event->button() != Qt::LeftButton || m_overEdge)
-        return;
-    int col = -1;
-    std::int32_t row = -1;
-    DGRect rect;
-    if (GetCellFromPoint(point, &col, &row, &rect) != 0)
-        return;
-    const int processed = m_control->GetCellTypeAt(col, row)->OnDoubleClicked(col, row, &rect, &point);
-    m_control->OnSideHeadingDoubleClicked(col, row, &rect, &point, processed);
+    m_control->OnSideHeadingRightClicked(col, row, down, rect, point, 0);
+}
+
+void CDGSideHdg::NotifyDoubleClicked(int col, std::int32_t row, DGRect* rect, QPoint* point, int processed)
+{
+    m_control->OnSideHeadingDoubleClicked(col, row, rect, point, processed);
 }

@@ -2,20 +2,14 @@
 #include "grid/CDGVScroll.h"
 
 #include "grid/CDGCtrl.h"
-#include "grid/CDGGrid.h"
 #include "grid/CDGGridInfo.h"
 #include "grid/CDGSideHdg.h"
-#include "grid/DGScrollCodes_p.h"
 
-#include <QMouseEvent>
 #include <QSignalBlocker>
 
 CDGVScroll::CDGVScroll(CDGCtrl* control, CDGGridInfo* info)
-    : QScrollBar(Qt::Vertical, control), m_control(control), m_info(info)
+    : CDGScrollBar(Qt::Vertical, control, info, CDGCtrl::kSectionVScroll)
 {
-    connect(this, &QAbstractSlider::actionTriggered, this, &CDGVScroll::OnAction);
-    connect(this, &QAbstractSlider::sliderReleased, this,
-            [this] { Scroll(DGScroll::kThumbPosition, static_cast<unsigned>(sliderPosition())); });
 }
 
 void CDGVScroll::Update()
@@ -54,41 +48,27 @@ void CDGVScroll::Update()
     }
 }
 
-void CDGVScroll::Scroll(unsigned code, unsigned position)
+void CDGVScroll::MoveView(int how)
 {
-    CDGGrid* area = m_control->GetCellArea();
-    if (!area->hasFocus())
-        area->setFocus(Qt::OtherFocusReason);
-    const auto rowAt = [this](unsigned pos) { return static_cast<std::int32_t>(pos * m_positionToRow); };
-    switch (code) {
-    case DGScroll::kLineBack: m_control->MoveTopRow(0); break;
-    case DGScroll::kLineForward: m_control->MoveTopRow(1); break;
-    case DGScroll::kPageBack: m_control->MoveTopRow(2); break;
-    case DGScroll::kPageForward: m_control->MoveTopRow(3); break;
-    case DGScroll::kThumbPosition: m_control->SetTopRow(rowAt(position)); break;
-    case DGScroll::kThumbTrack:
-        if (m_info->m_vScrollMode == 1)
-            m_control->SetTopRow(rowAt(position));
-        break;
-    case DGScroll::kTop: m_control->MoveTopRow(4); break;
-    case DGScroll::kBottom: m_control->MoveTopRow(5); break;
-    default: break;
-    }
+    m_control->MoveTopRow(how);
+}
+
+void CDGVScroll::SetViewPosition(unsigned position)
+{
+    m_control->SetTopRow(static_cast<std::int32_t>(position * m_positionToRow));
+}
+
+bool CDGVScroll::FollowsThumb() const
+{
+    return m_info->m_vScrollMode == 1;
+}
+
+int CDGVScroll::ViewPosition() const
+{
+    return static_cast<int>(m_info->m_topRow * m_rowToPosition);
+}
+
+void CDGVScroll::OnScrolled()
+{
     m_control->GetSideHeading()->update();
-}
-
-void CDGVScroll::OnAction(int action)
-{
-    const unsigned code = DGScroll::CodeOf(action);
-    Scroll(code, static_cast<unsigned>(sliderPosition()));
-    // The thumb shows the view, except while it is dragged without the view following.
-    if (code != DGScroll::kThumbTrack)
-        setSliderPosition(static_cast<int>(m_info->m_topRow * m_rowToPosition));
-}
-
-void CDGVScroll::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::RightButton && m_info->m_menuEnabled)
-        m_control->ShowPopupMenu(0, 0, event->globalPosition().toPoint(), CDGCtrl::kSectionVScroll);
-    QScrollBar::mousePressEvent(event);
 }

@@ -145,6 +145,21 @@ TEST_F(CoFBCTest, DuplicateKeyIsSilentAndLeavesEarlierChangesToTheirCaller)
     }
 }
 
+TEST_F(CoFBCTest, DuplicateKeyOfAParameterChangeIsSilentAndTheStatementServesTheNextRow)
+{
+    const auto insert = [this](std::int32_t id) {
+        return m_fbc.ExecuteWithParameters(L"insert into T (ID, NAME) values (?, 'p')",
+                                           [id](FBC::IStatement& statement) { statement.Set(1, id); }, true);
+    };
+    m_log.Clear();
+    EXPECT_FALSE(insert(1));
+    EXPECT_FALSE(m_fbc.GetLastDuplicateKey().empty());
+    EXPECT_TRUE(m_log.Errors().empty());
+    EXPECT_TRUE(insert(7));
+    EXPECT_TRUE(m_fbc.GetLastDuplicateKey().empty());
+    EXPECT_EQ(CommittedIds(), (std::vector<std::int32_t>{1, 7}));
+}
+
 // Reproduces a lost-work fault: a failed change with commit rolled back the whole write transaction, so changes
 // that another call had left for its own commit were gone and that later commit still answered true. A change
 // that starts the transaction itself still leaves none behind.

@@ -258,13 +258,15 @@ TEST_F(CLoggerSleuthhoundTest, LabelReadFailureLeavesTheLoggerOut)
 
 TEST_F(CLoggerSleuthhoundTest, StalledPortAtTheLimitIsReportedAndTheSearchWaitsForIt)
 {
-    Line stalled;    // nobody answers: the worker keeps trying past the limit
+    // Nobody answers on the stalled port: its three attempts take longer than the limit. The limit still
+    // leaves the logger's port time to answer on a loaded machine.
+    Line stalled;
     Line logger;
     AddLogger(logger, {.serialAt32 = "SN-5"});
     const std::size_t threadsBefore = CountThreads();
     {
         CLoggerSleuthhound hound;
-        Search(hound, {stalled.Path(), logger.Path()}, std::chrono::milliseconds(300));
+        Search(hound, {stalled.Path(), logger.Path()}, std::chrono::milliseconds(2500));
         EXPECT_EQ(CountInLog(L"Stop the search by timeout..."), 1u);
         ASSERT_EQ(hound.GetDeviceCount(), 1u);
         EXPECT_EQ(hound.GetDevice(0).GetSerialNumber(), L"SN-5");

@@ -5,6 +5,7 @@
 #include "comm/CDevVar.h"
 #include "comm/CSerialException.h"
 #include "comm/CSerialPort.h"
+#include "comm/tests/DevMapTestSupport.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CDeviceExchangeTool.h"
 #include "devices/CExchangeTask.h"
@@ -16,7 +17,6 @@
 #include "testing/emulatorline/CEmulatorLine.h"
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,36 +37,7 @@ private:
     TempFolder m_folder;
 };
 
-// Lines a CLogger was given, from any thread.
-class LineRecorder
-{
-public:
-    void Attach(CLogger& logger)
-    {
-        logger.SetCallback([this](std::wstring text) {
-            std::lock_guard lock(m_mutex);
-            m_lines.push_back(std::move(text));
-        });
-    }
-
-    std::vector<std::wstring> Lines() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_lines;
-    }
-
-    std::size_t Count(const std::wstring& part) const
-    {
-        std::size_t count = 0;
-        for (const std::wstring& line : Lines())
-            count += line.find(part) != std::wstring::npos ? 1 : 0;
-        return count;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<std::wstring> m_lines;
-};
+using devmap_test::LineRecorder;
 
 // A detected logger as the search would leave it.
 inline std::unique_ptr<CDetectedDevice> MakeDevice(const std::wstring& portName, int busAddress,

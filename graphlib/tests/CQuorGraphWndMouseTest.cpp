@@ -165,6 +165,25 @@ TEST_F(GraphMouseTest, PanningMovesTheCurvesAndLimitsEveryAxis)
     EXPECT_FALSE(autoscale->isVisible());
 }
 
+TEST_F(GraphMouseTest, DraggingAValueAxisPansOrStretchesItsRange)
+{
+    const QPoint at = window.findAxis(axis)->rect.center();
+    const float min0 = window.getAxisMin(axis);
+    const float max0 = window.getAxisMax(axis);
+    // A right drag down pans: the same range moves to higher values.
+    Drag(Qt::RightButton, at, at + QPoint(0, 20));
+    EXPECT_GT(window.getAxisMin(axis), min0);
+    EXPECT_NEAR(window.getAxisMax(axis) - window.getAxisMin(axis), max0 - min0, (max0 - min0) * 1e-4);
+    EXPECT_EQ(window.getAxisScaleType(axis), 2);
+
+    // A left drag up narrows the range from both ends.
+    const float min1 = window.getAxisMin(axis);
+    const float max1 = window.getAxisMax(axis);
+    Drag(Qt::LeftButton, at, at - QPoint(0, 20));
+    EXPECT_GT(window.getAxisMin(axis), min1);
+    EXPECT_LT(window.getAxisMax(axis), max1);
+}
+
 TEST_F(GraphMouseTest, StretchingTheTimeAxisWidensOrNarrowsBothSides)
 {
     const QPoint at = OnTimeAxis();

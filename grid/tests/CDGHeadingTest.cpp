@@ -86,6 +86,36 @@ TEST_F(HeadingTest, ColumnDragNeverGoesNegativeAndHiddenColumnsArm)
 
 }
 
+TEST_F(HeadingTest, SideHeadingRowAndColumnEdgesArmAndSize)
+{
+    CDGSideHdg* side = m_grid.GetSideHeading();
+    const int headingWidth = m_grid.GetSideHeadingWidth();
+    Move(side, QPoint(headingWidth - 2, 5));
+    ASSERT_TRUE(side->IsOverEdge());
+    EXPECT_FALSE(side->IsSizingRows());
+    EXPECT_EQ(side->GetSizedIndex(), 0);
+
+    // Rows are 20 high: the bottom of row 1 is at 40.
+    Move(side, QPoint(8, 41));
+    ASSERT_TRUE(side->IsOverEdge());
+    EXPECT_TRUE(side->IsSizingRows());
+    EXPECT_EQ(side->GetSizedIndex(), 1);
+    QTest::mousePress(side, Qt::LeftButton, Qt::NoModifier, QPoint(8, 41));
+    Move(side, QPoint(8, 51), Qt::LeftButton);
+    QTest::mouseRelease(side, Qt::LeftButton, Qt::NoModifier, QPoint(8, 51));
+    EXPECT_EQ(m_grid.GetRowHeight(1), 30);
+
+    Move(side, QPoint(8, 30));
+    EXPECT_FALSE(side->IsOverEdge());
+
+    // The edge before a hidden row pulls the hidden row open.
+    m_grid.SetRowHeight(1, 20);
+    m_grid.SetRowHeight(2, 0);
+    Move(side, QPoint(8, 40));
+    ASSERT_TRUE(side->IsOverEdge());
+    EXPECT_EQ(side->GetSizedIndex(), 2);
+}
+
 TEST_F(HeadingTest, SideHeadingDoubleClickTogglesACheckBox)
 {
     CDGCell box;
