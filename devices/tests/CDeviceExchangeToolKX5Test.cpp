@@ -1,6 +1,8 @@
 // The KX5 parameter tasks against an emulated KX5 logger, read by address and by index.
 #include "devices/CDeviceExchangeTool.h"
 
+#include "comm/CvDevMapper.h"
+#include "devices/CDeviceExchangeService.h"
 #include "devices/CKX5Info.h"
 #include "devices/tests/ExchangeTestSupport.h"
 #include "testing/emulator/CEmuKX5Logger.h"
@@ -486,4 +488,82 @@ TEST(KX5TaskOtherModelTest, EveryTaskFailsWithoutTouchingTheLine)
                        L": Conflict when accessing the KX5 device. Perhaps this device is not KX5?"));
     EXPECT_EQ(0u, line.emulator.RequestCount());
     EXPECT_EQ(0u, line.line.ReceivedByteCount());
+}
+
+namespace {
+
+// The exchange service's KX5 read-all and write-all over the tasks, against an emulated KX5 logger whose map is
+// in the program folder's cache, where the service's tools find it.
+class KX5ServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto map = CEmuKX5Logger::DevMap();
+        CvDevMapper().AddDevMap(*map);
+        line.emulator.AddDevice(std::make_unique<CEmuKX5Logger>(kAddress, 0, *map));
+        device = MakeDevice(line.Path(), kAddress, L"KX5-03", L"1.00", 0);
+        device->SetSerialNumber(L"KX-501");
+        info = device->GetKX5Info();
+    }
+
+    template <typename F>
+    decltype(auto) WithLogger(F&& f)
+    {
+        return line.emulator.WithDevice(kAddress,
+                                        [&](CEmuLogger& logger) { return f(static_cast<CEmuKX5Logger&>(logger)); });
+    }
+
+    ProgramFolder folder;
+    CFakeUserInterface ui;
+    EmulatedLine line;
+    std::unique_ptr<CDetectedDevice> device;
+    CKX5Info* info = nullptr;
+    CDeviceExchangeService service;
+};
+
+}  // namespace
+
+TEST_F(KX5ServiceTest, WriteAllWithOnlyTheUnitsChangedSendsUnitsThenBothLimits)
+{
+    info->SensorType = {13, 101, 103};
+    info->UnitByte = {0x03, 0x53, 0x5C};
+    info->LowLimit = {-40.0f, 0.0f, 400.0f};
+    info->HighLimit = {85.0f, 100.0f, 2000.0f};
+    info->UnitsChanged = true;
+
+    EXPECT_TRUE(service.WriteKX5Settings(*device));
+
+    EXPECT_EQ((std::vector<std::string>{"ScaleUnits", "Low", "High"}),
+              WithLogger([](CEmuKX5Logger& logger) { return logger.VariablesWritten(); }));
+    EXPECT_EQ((Bytes{0x03, 0x53, 0x5C}),
+              WithLogger([](CEmuKX5Logger& logger) { return logger.BytesWritten("ScaleUnits"); }));
+    EXPECT_EQ(FloatBytes({-40.0f, 0.0f, 400.0f}),
+              WithLogger([](CEmuKX5Logger& logger) { return logger.BytesWritten("Low"); }));
+    EXPECT_EQ((std::array<bool, 12>{}), Flags(*info));
+}
+
+TEST_F(KX5ServiceTest, ReadAllFillsTheRecordAndLeavesOnlyTheNormalisedUnitsFlagged)
+{
+    WithLogger([](CEmuKX5Logger& logger) {
+        logger.SetValue("arch_Period", Bytes{0x20, 0x1C});
+        logger.SetValue("SensType", Bytes{13, 52, 0});
+        logger.SetValue("ScaleUnits", Bytes{0x0B, 0x0B, 0x0B});
+        logger.SetValue("HalfSecPlus", Bytes{0xFC, 0xFF});
+        Bytes block(32, 0);
+        block[7] = 0x10;    // archive start 4096
+        logger.Memory(0x12).Write(0, block);
+    });
+
+    EXPECT_TRUE(service.ReadKX5Settings(*device));
+
+    EXPECT_EQ(7200, info->Period);
+    EXPECT_EQ(-4, info->DailyCorrection);
+    EXPECT_EQ(4096u, info->ArchiveStart);
+    // Only the temperature channel's unit byte disagreed with its sensor type.
+    EXPECT_EQ((std::array<std::uint8_t, 3>{0x03, 0x0B, 0x0B}), info->UnitByte);
+    std::array<bool, 12> onlyUnits{};
+    onlyUnits[4] = true;
+    EXPECT_EQ(onlyUnits, Flags(*info));
+    EXPECT_TRUE(WithLogger([](CEmuKX5Logger& logger) { return logger.VariablesWritten(); }).empty());
 }
