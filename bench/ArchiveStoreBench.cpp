@@ -1,11 +1,14 @@
-// Speed of storing archive values through the data-access object, beside a plain prepared insert of the same rows,
-// on the embedded engine and through the server on 127.0.0.1.
+// Speed of storing archive values through the data-access object and through the archive-save worker, beside a
+// plain prepared insert of the same rows, on the embedded engine and through the server on 127.0.0.1.
+#include "comm/CoDevArchRecord.h"
 #include "database/CSqlScriptSplitter.h"
 #include "database/CdbLoggers.h"
 #include "dbclient/FBCIStatement.h"
 #include "dbclient/FBCStatementFactory.h"
 #include "dbclient/FBCTransactionFactory.h"
 #include "dbclient/values/TimestampConversions.h"
+#include "devices/CDevArchDataSaveTool.h"
+#include "devices/CDevice.h"
 #include "foundation/ModulePath.h"
 #include "testing/firebird/LoopbackServer.h"
 #include "testing/firebird/TemporaryDatabase.h"
@@ -13,12 +16,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <exception>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -134,6 +139,76 @@ void AddArchRecordValues(benchmark::State& state) {
   }
 }
 BENCHMARK(AddArchRecordValues)->Arg(0)->Arg(1)->ArgNames({"server"})->Iterations(2)->UseRealTime()->Unit(
+    benchmark::kMillisecond);
+
+// The same rows as archive records through the archive-save worker, pushed into its list by a second thread as fast
+// as the worker takes them; the time runs from the first push until the worker has committed and ended. The
+// worker's connection is made before (a first record stored and committed). Argument: 0 embedded engine, 1 server.
+void SaveToolValues(benchmark::State& state) {
+  try {
+    ArchiveDatabase database(state.range(0) != 0);
+    // One logical parameter per round, on the channel of the round's number.
+    CDevice device{CDBDeviceDescr()};
+    for (std::int32_t round = 0; round < 8; ++round) {
+      CDeviceLogic logic(CDBDevLogicDescr(round + 1, 1, 1, round, L"P", 1, 1));
+      CDBDevVarDescr variable;
+      variable.m_varName = L"V";
+      logic.SetVariable(variable);
+      device.m_logic.push_back(logic);
+    }
+    const auto toRecord = [](int round, const CDBArchRecord& row) {
+      CoDevArchRecord record;
+      record.m_address = 1;
+      record.m_channel = static_cast<std::uint8_t>(round);
+      record.m_name = "V";
+      record.m_timestamp = CTimeToTimestamp(row.m_dateTime);
+      record.m_value = row.m_data;
+      return record;
+    };
+    int round = 0;
+    for (auto _ : state) {
+      if (round == 8) {
+        state.SkipWithError("more rounds than logical parameters");
+        return;
+      }
+      CDevArchDataSaveTool saver(&device, database.Server(), database.Path());
+      CDBArchRecord first = Record(round, 0);
+      first.m_dateTime -= 1;
+      saver.RecordList.PushRecord(toRecord(round, first));
+      if (!saver.Start()) {
+        state.SkipWithError("the worker did not start");
+        return;
+      }
+      // Polled with short sleeps, so that the waiting thread leaves the processors to the worker and the engine.
+      while (saver.GetStoredCount() == 0 && saver.IsAlive()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      const auto start = std::chrono::steady_clock::now();
+      std::thread producer([&] {
+        for (int index = 0; index < kValues; ++index) {
+          saver.RecordList.PushRecord(toRecord(round, Record(round, index)));
+        }
+      });
+      producer.join();
+      while (saver.RecordList.GetCount() != 0 && saver.IsAlive()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      saver.StopAndWait();
+      state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      if (saver.GetResultCode() != 0 || saver.GetStoredCount() != kValues + 1) {
+        state.SkipWithError(("the worker stored " + std::to_string(saver.GetStoredCount()) + " values with result " +
+                             std::to_string(saver.GetResultCode()))
+                                .c_str());
+        return;
+      }
+      ++round;
+    }
+    ReportRate(state);
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
+  }
+}
+BENCHMARK(SaveToolValues)->Arg(0)->Arg(1)->ArgNames({"server"})->Iterations(2)->UseManualTime()->Unit(
     benchmark::kMillisecond);
 
 // The same rows through one statement prepared once on a read-write transaction of the binding, committed once:

@@ -3,11 +3,14 @@
 #include "comm/CoDevArchRecord.h"
 #include "database/CDBArchRecordList.h"
 #include "dbclient/values/TimestampConversions.h"
+#include "devices/CDetectedDevice.h"
+#include "devices/CDevice.h"
 #include "foundation/CharacterSetConvertTool.h"
 #include "foundation/ResourceStrings.h"
 
 #include <chrono>
 #include <cmath>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -34,21 +37,24 @@ constexpr double kMissingValue = -999.0;
 constexpr std::int16_t kMissingState = 12;
 constexpr int kAttempts = 3;
 constexpr auto kIdleWait = std::chrono::milliseconds(50);
+constexpr auto kReconnectPause = std::chrono::seconds(2);
 
 // Powers of ten of the KX5 multiplier codes 0-5, exact as decimals; codes 6 and 7 leave values unscaled.
 constexpr std::array<double, 6> kMultiplierFactors = {1e-9, 1e-6, 1e-3, 1.0, 1e3, 1e6};
 
 }  // namespace
 
-CDevArchDataSaveTool::CDevArchDataSaveTool(std::vector<CDeviceLogic> logics, std::optional<CKX5Info> kx5Info,
-                                           std::string server, std::string databaseName)
-    : m_logics(std::move(logics)),
-      m_kx5Scaling(kx5Info.has_value()),
-      m_kx5Info(std::move(kx5Info)),
-      m_server(std::move(server)),
-      m_databaseName(std::move(databaseName))
+CDevArchDataSaveTool::CDevArchDataSaveTool(CDevice* device, std::string server, std::string databaseName)
+    : m_server(std::move(server)), m_databaseName(std::move(databaseName))
 {
     ConfigureLog(L"CDevArchDataSaveTool");
+    if (device == nullptr)
+        return;
+    m_logics.assign(device->m_logic.begin(), device->m_logic.end());
+    CDetectedDevice* detected = device->GetDetectedDevice();
+    m_kx5Scaling = detected != nullptr && detected->IsKX5();
+    if (m_kx5Scaling)
+        m_kx5Info = *detected->GetKX5Info();
 }
 
 CDevArchDataSaveTool::~CDevArchDataSaveTool()
@@ -85,20 +91,21 @@ void CDevArchDataSaveTool::Run(void*)
     LogShared(kDebug, LoadResourceString(IDS_SAVE_FLOW_STARTS));
     Log(kInformation, LoadResourceString(IDS_SAVE_FLOW_STARTS));
 
-    if (!ConnectDatabase())
+    const bool connected = ConnectDatabase();
+    if (!connected)
         RequestStop();
     m_pending.clear();
     m_pointCache.RemoveAll();
     if (m_kx5Scaling) {
         for (std::size_t channel = 0; channel < CKX5Info::kChannels; ++channel) {
-            const std::uint8_t code = m_kx5Info->UnitByte[channel] & 0x07;
+            const std::uint8_t code = m_kx5Info.UnitByte[channel] & 0x07;
             m_factor[channel] = code < kMultiplierFactors.size() ? kMultiplierFactors[code] : 1.0;
         }
     }
 
     CoDevArchRecord record;
     while (m_running) {
-        bool taken = RecordList.GetCount() != 0 && RecordList.PopRecord(record);
+        bool taken = RecordList.PopRecord(record);
         if (!taken && !m_pending.empty()) {
             if (!Commit())
                 RequestStop();
@@ -117,6 +124,8 @@ void CDevArchDataSaveTool::Run(void*)
 
     if (m_resultCode == kResultSuccess && !m_pending.empty())
         Commit();
+    if (connected && m_resultCode != kResultSuccess)
+        CountLeftValues();
     // Values inserted but never committed are lost with the transaction.
     m_notStored += static_cast<std::uint32_t>(m_pending.size());
     m_pending.clear();
@@ -200,35 +209,58 @@ bool CDevArchDataSaveTool::InsertCounted(const CDBArchRecord& value)
         m_pending.push_back(value);
         return true;
     }
-    if (!m_database.GetConnection().IsConnected(false)) {
-        m_inTransaction = false;
-        return false;
+    CoFBC& connection = m_database.GetConnection();
+    if (connection.IsConnected(false)) {
+        const Presence presence = FindStored(value);
+        if (presence == Presence::Stored) {
+            ++m_alreadyPresent;
+            return true;
+        }
+        // A lookup that failed too may have found the connection lost meanwhile.
+        if (presence == Presence::Absent || connection.IsConnected(false)) {
+            ++m_notStored;
+            return true;
+        }
     }
-    if (IsStored(value))
-        ++m_alreadyPresent;
-    else
-        ++m_notStored;
-    return true;
+    m_inTransaction = false;
+    return false;
 }
 
-bool CDevArchDataSaveTool::IsStored(const CDBArchRecord& value)
+CDevArchDataSaveTool::Presence CDevArchDataSaveTool::FindStored(const CDBArchRecord& value)
 {
     for (auto it = m_pending.rbegin(); it != m_pending.rend(); ++it)
         if (it->m_paramId == value.m_paramId && it->m_dateTime == value.m_dateTime)
-            return true;
+            return Presence::Stored;
     CDBArchRecordList stored;
     if (!m_database.GetArchRecords(value.m_paramId, value.m_dateTime - 1, value.m_dateTime, stored))
-        return false;
+        return Presence::Unknown;
     for (const CDBArchRecord& row : stored)
         if (row.m_dateTime == value.m_dateTime)
-            return true;
-    return false;
+            return Presence::Stored;
+    return Presence::Absent;
+}
+
+bool CDevArchDataSaveTool::Reconnect(int attempt)
+{
+    // A server that has just gone down needs a moment before it takes connections again.
+    if (attempt > 0)
+        std::this_thread::sleep_for(kReconnectPause);
+    return m_database.Connect();
+}
+
+void CDevArchDataSaveTool::CountLeftValues()
+{
+    CoDevArchRecord record;
+    CDBDevLogicDescr logic;
+    while (RecordList.PopRecord(record))
+        if (FindLogic(record, logic))
+            ++m_notStored;
 }
 
 bool CDevArchDataSaveTool::Reinsert()
 {
     // A new connection has dropped the old transaction with every value inserted since the last commit.
-    std::vector<CDBArchRecord> lost;
+    std::deque<CDBArchRecord> lost;
     lost.swap(m_pending);
     m_inTransaction = true;
     for (std::size_t i = 0; i < lost.size(); ++i) {
@@ -245,7 +277,7 @@ bool CDevArchDataSaveTool::WriteRecord(const CDBArchRecord& value)
     if (InsertCounted(value))
         return true;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (m_database.Connect() && Reinsert() && InsertCounted(value))
+        if (Reconnect(attempt) && Reinsert() && InsertCounted(value))
             return true;
     }
     ++m_notStored;
@@ -264,7 +296,7 @@ bool CDevArchDataSaveTool::Commit()
             return true;
         }
         // A refused commit rolls its transaction back: insert the values again, on a new connection if needed.
-        if (!connection.IsConnected(false) && !m_database.Connect())
+        if (!connection.IsConnected(false) && !Reconnect(attempt))
             continue;
         Reinsert();
     }

@@ -13,17 +13,18 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <optional>
+#include <deque>
 #include <string>
 #include <vector>
 
+class CDevice;
 class CoDevArchRecord;
 
 // The owner builds it, sets a shared logger, starts it, hands RecordList to the download, then stops it and
 // reads GetResultText. The worker has its own connection; only the list is shared with the download.
 // Values stay pending until their commit succeeds and are inserted again after a reconnection. A value already
 // in ARCHDATA (same parameter and time) counts as present; any other refused value makes the run a failure
-// whose text tells how many values were not stored.
+// whose text tells how many values were not stored, the values of a failed run left in the list included.
 class CDevArchDataSaveTool : public CLoggable, public CVThread
 {
 public:
@@ -31,10 +32,10 @@ public:
     static constexpr std::int32_t kResultDatabaseError = 1;
     static constexpr std::int32_t kResultConversionError = 2;
 
-    // `logics`: the logger's logical parameters, each bound to its variable, in the logger's order.
-    // `kx5Info`: the logger's KX5 parameters when it is a KX5 logger; its values are then scaled.
-    CDevArchDataSaveTool(std::vector<CDeviceLogic> logics, std::optional<CKX5Info> kx5Info, std::string server,
-                         std::string databaseName);
+    // Copies the logger's logical parameters (loaded, each bound to its variable) and, when its connected logger
+    // is a KX5 one, that logger's KX5 parameters, whose unit multipliers then scale the values. The worker
+    // does not touch `device` afterwards. Null: no parameters, so nothing is stored.
+    CDevArchDataSaveTool(CDevice* device, std::string server, std::string databaseName);
     // Stops the worker and waits for it.
     ~CDevArchDataSaveTool() override;
 
@@ -62,15 +63,21 @@ private:
     // Inserts and keeps the value pending; a refusal on a live connection is counted (present or not
     // stored). False only when the connection is lost.
     bool InsertCounted(const CDBArchRecord& value);
-    bool IsStored(const CDBArchRecord& value);
+    enum class Presence { Stored, Absent, Unknown };
+    // Whether the same parameter and time is pending or in ARCHDATA; Unknown when the lookup failed.
+    Presence FindStored(const CDBArchRecord& value);
+    // Connects again, after a pause unless it is the first attempt.
+    bool Reconnect(int attempt);
+    // After a failed run: the values of known points still in the list count as not stored.
+    void CountLeftValues();
     // Inserts the pending values again into the transaction of a new connection.
     bool Reinsert();
     bool Commit();
     void Fail(std::uint32_t messageId, std::int32_t resultCode);
 
     std::vector<CDeviceLogic> m_logics;
-    const bool m_kx5Scaling;
-    std::optional<CKX5Info> m_kx5Info;
+    bool m_kx5Scaling = false;
+    CKX5Info m_kx5Info;
     std::array<double, CKX5Info::kChannels> m_factor{1.0, 1.0, 1.0};
     CdbLoggers m_database;
     std::string m_server;
@@ -78,7 +85,7 @@ private:
     std::atomic<std::int32_t> m_resultCode{kResultSuccess};
     CPointCache m_pointCache;
     // Inserted since the last successful commit, kept to insert again when a reconnection lost them.
-    std::vector<CDBArchRecord> m_pending;
+    std::deque<CDBArchRecord> m_pending;
     // Whether every pending value is in the connection's open transaction.
     bool m_inTransaction = true;
     std::atomic<CLogger*> m_sharedLogger{nullptr};

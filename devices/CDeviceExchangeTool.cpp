@@ -249,6 +249,8 @@ CDeviceExchangeTool::Handler CDeviceExchangeTool::FindHandler(std::uint8_t taskT
         return &CDeviceExchangeTool::WriteLabel;
     case 5:
         return &CDeviceExchangeTool::ChangeAddress;
+    case 6:
+        return &CDeviceExchangeTool::ReadArchive;
     case 7:
         return &CDeviceExchangeTool::ReadEventLog;
     case 8:

@@ -80,6 +80,9 @@ public:
     bool ReadLabel(CExchangeTask& task);
     bool WriteLabel(CExchangeTask& task);
     bool ChangeAddress(CExchangeTask& task);
+    // The archive records of the task's interval into the archive record list, through the archive reader's
+    // progress callback (either not set: fails without a text). A cancel ends it as a success.
+    bool ReadArchive(CExchangeTask& task);
     // The clock tasks need the task's device type with its extended information, else they fail with no text.
     // The time zone and daylight-saving flag are written first when the type has them, then the computer's
     // UTC clock; the logger's clock pair is set on success.

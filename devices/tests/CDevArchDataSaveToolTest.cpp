@@ -4,12 +4,16 @@
 #include "database/CDBArchRecordList.h"
 #include "database/tests/CdbLoggersFixture.h"
 #include "dbclient/values/TimestampConversions.h"
+#include "devices/CDetectedDevice.h"
+#include "devices/CDevice.h"
+#include "devices/CKX5Info.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -39,6 +43,15 @@ CoDevArchRecord Record(std::uint32_t address, std::uint8_t channel, const std::s
     return record;
 }
 
+// A logger with its logical parameters loaded.
+std::unique_ptr<CDevice> Device(const std::vector<CDeviceLogic>& logics)
+{
+    auto device = std::make_unique<CDevice>(CDBDeviceDescr());
+    device->m_logic.assign(logics.begin(), logics.end());
+    device->m_logicLoaded = true;
+    return device;
+}
+
 // PARAM_ID, DATETIME, STATE, DATA
 using Row = std::tuple<std::int32_t, CTime, std::int16_t, double>;
 
@@ -46,10 +59,8 @@ class CDevArchDataSaveToolTest : public CdbLoggersFixture
 {
 protected:
     // The logger's parameters: "T" channel 0 and 1, "Hum" channel 3, "t" channel 2 (differs from "T" in case).
-    std::vector<CDeviceLogic> Logics() const
-    {
-        return {Logic(11, L"T", 0), Logic(12, L"T", 1), Logic(13, L"Hum", 3), Logic(14, L"t", 2)};
-    }
+    std::unique_ptr<CDevice> m_device =
+        Device({Logic(11, L"T", 0), Logic(12, L"T", 1), Logic(13, L"Hum", 3), Logic(14, L"t", 2)});
 
     // Pushes the records, runs the worker until it has taken them all, then stops it.
     void Save(CDevArchDataSaveTool& tool, const std::vector<CoDevArchRecord>& records)
@@ -84,7 +95,12 @@ protected:
 
 TEST_F(CDevArchDataSaveToolTest, MapsPointsToParametersAndStoresEveryValue)
 {
-    CDevArchDataSaveTool tool(Logics(), std::nullopt, "", m_temp.Path());
+    // The KX5 model name on another protocol version is no KX5 logger: nothing is scaled.
+    CDetectedDevice detected;
+    detected.SetInternalName(kKX5ModelName);
+    detected.m_protocolVersion = 1;
+    m_device->LinkDetectedDevice(&detected);
+    CDevArchDataSaveTool tool(m_device.get(), "", m_temp.Path());
     Save(tool, {
                    Record(0x10, 0, "T", kT0, 21.5),
                    Record(0x20, 0, "T", kT0 + 60, 22.25),     // another address, same name and channel
@@ -116,11 +132,16 @@ TEST_F(CDevArchDataSaveToolTest, MapsPointsToParametersAndStoresEveryValue)
 
 TEST_F(CDevArchDataSaveToolTest, ScalesKx5ChannelsByTheirMultiplier)
 {
-    CKX5Info info;
-    info.UnitByte = {0x18, 0x1D, 0x1F};    // nano, mega, code 7
-    std::vector<CDeviceLogic> logics = {Logic(21, L"Ch", 0), Logic(22, L"Ch", 1), Logic(23, L"Ch", 2),
-                                        Logic(24, L"Ch", 3)};
-    CDevArchDataSaveTool tool(logics, info, "", m_temp.Path());
+    CDetectedDevice detected;
+    detected.SetInternalName(kKX5ModelName);
+    detected.m_protocolVersion = 0;
+    detected.GetKX5Info()->UnitByte = {0x18, 0x1D, 0x1F};    // nano, mega, code 7
+    const std::unique_ptr<CDevice> device =
+        Device({Logic(21, L"Ch", 0), Logic(22, L"Ch", 1), Logic(23, L"Ch", 2), Logic(24, L"Ch", 3)});
+    device->LinkDetectedDevice(&detected);
+    CDevArchDataSaveTool tool(device.get(), "", m_temp.Path());
+    // The tool keeps what it was built with.
+    detected.GetKX5Info()->UnitByte = {0x1B, 0x1B, 0x1B};
     const double precise = 1.2345678901234567;
     Save(tool, {Record(1, 0, "Ch", kT0, precise), Record(1, 1, "Ch", kT0, -999.0), Record(1, 1, "Ch", kT0 + 1, 2.5),
                 Record(1, 2, "Ch", kT0, 4.5), Record(1, 3, "Ch", kT0, 7.25)});
@@ -142,7 +163,7 @@ TEST_F(CDevArchDataSaveToolTest, ValuesAlreadyStoredAreCountedAsPresent)
     ASSERT_TRUE(m_db.AddArchRecord(earlier));
     ASSERT_TRUE(m_db.GetConnection().Commit());
 
-    CDevArchDataSaveTool tool(Logics(), std::nullopt, "", m_temp.Path());
+    CDevArchDataSaveTool tool(m_device.get(), "", m_temp.Path());
     Save(tool, {Record(1, 0, "T", kT0, 6.0), Record(1, 0, "T", kT0 + 1, 7.0), Record(2, 0, "T", kT0 + 1, 8.0)});
 
     EXPECT_EQ(tool.GetResultCode(), 0);
@@ -158,7 +179,7 @@ TEST_F(CDevArchDataSaveToolTest, RefusedValuesFailTheRunAndAreCounted)
     RunElsewhere("CREATE TRIGGER T_REFUSE FOR ARCHDATA BEFORE INSERT AS BEGIN IF (NEW.DATA = 7) THEN "
                  "EXCEPTION E_REFUSED; END");
 
-    CDevArchDataSaveTool tool(Logics(), std::nullopt, "", m_temp.Path());
+    CDevArchDataSaveTool tool(m_device.get(), "", m_temp.Path());
     Save(tool, {Record(1, 0, "T", kT0, 6.0), Record(1, 0, "T", kT0 + 1, 7.0), Record(1, 0, "T", kT0 + 2, 7.0),
                 Record(1, 0, "T", kT0 + 3, 8.0)});
 
@@ -171,7 +192,7 @@ TEST_F(CDevArchDataSaveToolTest, RefusedValuesFailTheRunAndAreCounted)
 
 TEST_F(CDevArchDataSaveToolTest, FailedConnectionStopsTheWorkerWithNothingStored)
 {
-    CDevArchDataSaveTool tool(Logics(), std::nullopt, "", (m_temp.Folder() / "missing.fdb").string());
+    CDevArchDataSaveTool tool(m_device.get(), "", (m_temp.Folder() / "missing.fdb").string());
     tool.SetSharedLogger(&m_shared);
     tool.RecordList.PushRecord(Record(1, 0, "T", kT0, 6.0));
     ASSERT_TRUE(tool.Start());
@@ -185,9 +206,33 @@ TEST_F(CDevArchDataSaveToolTest, FailedConnectionStopsTheWorkerWithNothingStored
     EXPECT_EQ(CommittedCount("select count(*) from ARCHDATA"), 0);
 }
 
+TEST_F(CDevArchDataSaveToolTest, StoppingWithRecordsLeftCommitsWhatWasStored)
+{
+    constexpr std::uint32_t kRecords = 20000;
+    CDevArchDataSaveTool tool(m_device.get(), "", m_temp.Path());
+    tool.SetSharedLogger(&m_shared);
+    for (std::uint32_t i = 0; i < kRecords; ++i)
+        tool.RecordList.PushRecord(Record(1, 0, "T", kT0 + i, static_cast<double>(i)));
+    ASSERT_TRUE(tool.Start());
+    // The list never runs dry, so nothing is committed before the stop.
+    while (tool.RecordList.GetCount() > kRecords - 50 && tool.IsRunning())
+        std::this_thread::yield();
+    tool.StopAndWait();
+
+    const std::uint32_t left = tool.RecordList.GetCount();
+    ASSERT_GT(left, 0u) << "the worker took every record before it was stopped";
+    EXPECT_EQ(tool.GetResultCode(), 0);
+    EXPECT_EQ(tool.GetStoredCount(), kRecords - left);
+    EXPECT_EQ(CommittedCount("select count(*) from ARCHDATA"), static_cast<std::int32_t>(kRecords - left));
+    // The records taken are the oldest ones, each stored with its value.
+    EXPECT_EQ(CommittedCount("select count(*) from ARCHDATA where PARAM_ID = 11 and DATA = DATEDIFF(SECOND FROM "
+                             "TIMESTAMP '2013-05-14 10:00:00' TO DATETIME)"),
+              static_cast<std::int32_t>(kRecords - left));
+}
+
 TEST_F(CDevArchDataSaveToolTest, EmptyRunEndsWithSuccess)
 {
-    CDevArchDataSaveTool tool(Logics(), std::nullopt, "", m_temp.Path());
+    CDevArchDataSaveTool tool(m_device.get(), "", m_temp.Path());
     Save(tool, {});
     EXPECT_EQ(tool.GetResultCode(), 0);
     EXPECT_EQ(tool.GetStoredCount(), 0u);

@@ -1,0 +1,200 @@
+// The archive read task against an emulated archive logger on a pseudo-terminal.
+#include "devices/CDeviceExchangeTool.h"
+
+#include "comm/CDevArchReaderBase.h"
+#include "comm/CDevArchRecordList.h"
+#include "dbclient/values/TimestampConversions.h"
+#include "devices/tests/ExchangeTestSupport.h"
+#include "testing/emulator/CEmuArchiveLogger.h"
+#include "testing/qbusstack/CDevMapLibraryFolder.h"
+#include "testing/timezone/ScopedTimeZone.h"
+#include "testing/uifakes/CFakeUserInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace exchange_test;
+
+namespace {
+
+constexpr std::uint8_t kAddress = 7;
+constexpr std::uint8_t kTaskReadArchive = 6;
+constexpr std::uint16_t kPeriod = 120;    // one minute
+// 1 September 2026 00:00 in one-minute records since 2000.
+constexpr std::uint32_t kBase = 9740u * 1440u;
+constexpr CTime k2000 = 946684800;
+
+// Four temperature channels of testing/devmaps/AR-100_1.00.dm2, 0.1 degC.
+std::vector<CEmuArchField> Fields()
+{
+    std::vector<CEmuArchField> fields;
+    for (std::uint8_t channel = 0; channel < 4; ++channel)
+        fields.push_back({2, 0, 3, 0x1A00u + 2u * channel, 3, channel, 1, 0});
+    return fields;
+}
+
+CTime RecordTime(std::uint32_t record)
+{
+    return k2000 + CTime{record} * (kPeriod / 2);
+}
+
+// Progress calls; answers false from call `cancelAt` (1-based) on.
+class RecordingReader : public CDevArchReaderBase
+{
+public:
+    explicit RecordingReader(std::size_t cancelAt = 0) : m_cancelAt(cancelAt) {}
+
+    bool OnProgress(std::uint32_t done, std::uint32_t remaining) override
+    {
+        m_calls.emplace_back(done, remaining);
+        return m_cancelAt == 0 || m_calls.size() < m_cancelAt;
+    }
+
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_calls;
+
+private:
+    std::size_t m_cancelAt;
+};
+
+// An archive logger of 1201 records around kBase on the line's emulator.
+CEmuArchiveLogger& AddArchiveLogger(EmulatedLine& line)
+{
+    CEmuArchiveLogger::Layout layout;
+    layout.recordsPerPacket = 40;
+    CEmuArchive archive(Fields(), kPeriod, 5000, CEmuArchive::Layout::TimeAndDataLast);
+    archive.Write(kBase - 100, kBase + 1100);
+    auto logger =
+        std::make_unique<CEmuArchiveLogger>(kAddress, Identity("AR-100", "1.00", 4), 0, std::move(archive), layout);
+    CEmuArchiveLogger& added = *logger;
+    line.emulator.AddDevice(std::move(logger));
+    return added;
+}
+
+class ArchiveTaskTest : public ::testing::Test
+{
+protected:
+    ArchiveTaskTest() { AddArchiveLogger(line); }
+
+    // Runs task 6 for records first..last, the start one second early as the download dialog sets it.
+    std::unique_ptr<CExchangeTask> Run(std::uint32_t first, std::uint32_t last, CDevArchRecordList* list,
+                                       CDevArchReaderBase* reader, EmulatedLine* on = nullptr)
+    {
+        const std::unique_ptr<CDetectedDevice> device =
+            MakeDevice((on != nullptr ? on : &line)->Path(), kAddress, L"AR-100", L"1.00", 4);
+        device->SetSerialNumber(L"SN-42");
+        auto task = std::make_unique<CExchangeTask>(device.get(), kTaskReadArchive, false);
+        task->m_intervalStart = RecordTime(first) - 1;
+        task->m_intervalEnd = RecordTime(last);
+        CDeviceExchangeTool tool(ui.application.GetProgramLog());
+        tool.GetBus().SetReplyTimeout(200);
+        tool.SetArchiveRecordList(list);
+        tool.SetArchiveReader(reader);
+        tool.AddTask(*task);
+        tool.RunModal();
+        task->m_device = nullptr;
+        return task;
+    }
+
+    std::size_t Logged(const std::wstring& text, const EmulatedLine* on = nullptr)
+    {
+        return ui.application.CountProgramLog((on != nullptr ? on : &line)->Path() + L": " + text);
+    }
+
+    std::size_t ArchiveRequests()
+    {
+        std::size_t count = 0;
+        line.emulator.WithDevice(kAddress, [&](CEmuLogger& logger) {
+            for (const CEmuFrame& frame : logger.Requests())
+                count += frame.function == 0x24 ? 1 : 0;
+        });
+        return count;
+    }
+
+    CDevMapLibraryFolder devMaps;
+    CFakeUserInterface ui;
+    EmulatedLine line;
+    CDevArchRecordList list;
+};
+
+}  // namespace
+
+TEST_F(ArchiveTaskTest, DownloadsTheIntervalIntoTheList)
+{
+    const ScopedTimeZone zone("XST-5:30");
+    RecordingReader reader;
+    const auto task = Run(kBase, kBase + 299, &list, &reader);
+
+    ASSERT_EQ(task->m_result, CExchangeTask::kResultSuccess) << task->GetErrorText();
+    EXPECT_EQ(task->GetErrorText(), L"");
+    ASSERT_EQ(list.GetCount(), 300u * 4u);
+    CoDevArchRecord first;
+    ASSERT_TRUE(list.PopRecord(first));
+    EXPECT_EQ(TimestampToCTime(first.m_timestamp), RecordTime(kBase));
+    EXPECT_EQ(first.m_name, "Temperature");
+    ASSERT_FALSE(reader.m_calls.empty());
+    EXPECT_EQ(reader.m_calls.back(), (std::pair<std::uint32_t, std::uint32_t>{300, 0}));
+
+    EXPECT_EQ(Logged(L"Downloading archive of the data logger #SN-42..."), 1u);
+    // 1 September 2026 00:00 UTC, one second early, in local time (UTC+5:30).
+    EXPECT_EQ(Logged(L"Time interval: [01.09.2026 05:29:59 - 01.09.2026 10:29:00]"), 1u);
+    EXPECT_EQ(Logged(L"Archive is successfully downloaded"), 1u);
+}
+
+TEST_F(ArchiveTaskTest, MissingListOrCallbackFailsWithoutALogLine)
+{
+    RecordingReader reader;
+    for (const bool withList : {false, true}) {
+        SCOPED_TRACE(withList);
+        const auto task = Run(kBase, kBase + 9, withList ? &list : nullptr, withList ? nullptr : &reader);
+        EXPECT_EQ(task->m_result, CExchangeTask::kResultFailed);
+        EXPECT_EQ(task->GetErrorText(), L"");
+        EXPECT_EQ(ui.application.CountProgramLog(line.Path() + L": "), 0u);
+    }
+    EXPECT_EQ(ArchiveRequests(), 0u);
+    EXPECT_TRUE(reader.m_calls.empty());
+    EXPECT_EQ(list.GetCount(), 0u);
+}
+
+TEST_F(ArchiveTaskTest, CancelByTheCallbackIsSuccessWithTheRecordsSoFar)
+{
+    RecordingReader reader(2);
+    const auto task = Run(kBase, kBase + 999, &list, &reader);
+
+    ASSERT_EQ(task->m_result, CExchangeTask::kResultSuccess) << task->GetErrorText();
+    ASSERT_EQ(reader.m_calls.size(), 2u);
+    EXPECT_EQ(list.GetCount(), reader.m_calls.back().first * 4u);
+    EXPECT_GT(list.GetCount(), 0u);
+    EXPECT_LT(list.GetCount(), 1000u * 4u);
+    EXPECT_EQ(Logged(L"Archive is successfully downloaded"), 1u);
+}
+
+TEST_F(ArchiveTaskTest, ProtocolFailuresBecomeTheTaskErrorText)
+{
+    struct Case {
+        std::size_t packetsBeforeSilence;
+        std::wstring text;
+        bool recordsArrive;
+    };
+    // Identification takes one packet; a batch of 128 records comes in 4 packets.
+    const std::vector<Case> cases = {
+        {1 + 1 + 4 + 2, L"Error while downloading archive: Success. Expected to be continued", true},
+        {1, L"Error while downloading archive: Error without details", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.packetsBeforeSilence);
+        EmulatedLine silent;
+        AddArchiveLogger(silent).StopAnsweringAfter(c.packetsBeforeSilence);
+        RecordingReader reader;
+        CDevArchRecordList records;
+        const auto task = Run(kBase, kBase + 999, &records, &reader, &silent);
+
+        EXPECT_EQ(task->m_result, CExchangeTask::kResultFailed);
+        EXPECT_EQ(task->GetErrorText(), c.text);
+        EXPECT_EQ(ui.application.CountProgramLog(L"ERROR: " + silent.Path() + L": " + c.text), 1u);
+        EXPECT_EQ(records.GetCount() != 0, c.recordsArrive);
+        EXPECT_EQ(Logged(L"Archive is successfully downloaded", &silent), 0u);
+    }
+}

@@ -1,0 +1,212 @@
+// The archive-save worker across a real restart of the test server instance. It kills the instance's server process,
+// so it lives in a test program of its own that runs alone.
+#include "devices/CDevArchDataSaveTool.h"
+
+#include "comm/CoDevArchRecord.h"
+#include "database/CSqlScriptSplitter.h"
+#include "dbclient/FBCStatementFactory.h"
+#include "dbclient/FBCTransactionFactory.h"
+#include "dbclient/values/TimestampConversions.h"
+#include "devices/CDevice.h"
+#include "foundation/CLogger.h"
+#include "foundation/ModulePath.h"
+#include "testing/firebird/LoopbackServer.h"
+#include "testing/firebird/TemporaryServerDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kRecords = 1000;
+constexpr std::int32_t kChannels = 4;
+constexpr std::int32_t kFirstParameter = 1;
+// 1 September 2026 00:00:00 UTC; one record a minute.
+constexpr CTime kStart = 1788220800;
+
+// The shipped schema scripts in the order the updater runs them, committed after metadata changes.
+void ApplySchema(const FBC::Database& database)
+{
+    std::vector<std::filesystem::path> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(KELVARO_CONFDB_SOURCE_DIR))
+        paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    FBC::Transaction transaction = FBC::TransactionFactory(database, 0, 1, 1, 0);
+    for (const std::filesystem::path& path : paths) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::vector<CSqlScriptStatement> statements;
+        std::string error;
+        ASSERT_TRUE(CSqlScriptSplitter().Split(text.str(), statements, error)) << error;
+        for (const CSqlScriptStatement& statement : statements) {
+            if (statement.kind == CSqlScriptStatement::Kind::ClientSetting)
+                continue;
+            transaction->Start();
+            if (statement.kind == CSqlScriptStatement::Kind::Sql)
+                FBC::StatementFactory(database, transaction)->Execute(statement.text);
+            if (statement.kind != CSqlScriptStatement::Kind::Sql || statement.isDdl)
+                transaction->Commit();
+        }
+    }
+    if (transaction->IsStarted())
+        transaction->Commit();
+}
+
+double Value(std::uint32_t record, std::int32_t channel)
+{
+    return record * 0.25 + channel * 1e-9;
+}
+
+// (PARAM_ID, DATETIME) -> DATA
+using Stored = std::map<std::pair<std::int32_t, CTime>, double>;
+
+class CDevArchDataSaveToolServerRestartTest : public ::testing::Test
+{
+protected:
+    CDevArchDataSaveToolServerRestartTest()
+    {
+        const std::string folder = m_server.Folder().string();
+        SetProgramFolder(std::wstring(folder.begin(), folder.end()) + L"/");
+        for (std::int32_t channel = 0; channel < kChannels; ++channel) {
+            CDeviceLogic logic(CDBDevLogicDescr(kFirstParameter + channel, 1, 1, channel, L"P", 1, 1));
+            CDBDevVarDescr variable;
+            variable.m_varName = L"Ch";
+            logic.SetVariable(variable);
+            m_device.m_logic.push_back(logic);
+        }
+        m_device.m_logicLoaded = true;
+        m_log.SetCallback([this](std::wstring text) {
+            std::lock_guard lock(m_linesMutex);
+            m_lines.push_back(std::move(text));
+        });
+    }
+    ~CDevArchDataSaveToolServerRestartTest() override { SetProgramFolder(L""); }
+
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(ApplySchema(m_server.Database())); }
+
+    // Pushes every value of the period (as a download that outruns the worker does), runs the worker until the
+    // list is empty or the worker has stopped; kills the server once `killAfter` values have been taken.
+    void Save(CDevArchDataSaveTool& saver, std::uint32_t killAfter)
+    {
+        saver.SetSharedLogger(&m_log);
+        for (std::uint32_t record = 0; record < kRecords; ++record) {
+            for (std::int32_t channel = 0; channel < kChannels; ++channel) {
+                CoDevArchRecord value;
+                value.m_address = 0x100 + static_cast<std::uint32_t>(channel);
+                value.m_channel = static_cast<std::uint8_t>(channel);
+                value.m_name = "Ch";
+                value.m_timestamp = CTimeToTimestamp(kStart + CTime{record} * 60);
+                value.m_value = Value(record, channel);
+                saver.RecordList.PushRecord(value);
+            }
+        }
+        const std::uint32_t total = saver.RecordList.GetCount();
+        ASSERT_TRUE(saver.Start());
+        if (killAfter != 0) {
+            while (saver.RecordList.GetCount() > total - killAfter && saver.IsAlive())
+                std::this_thread::yield();
+            ASSERT_GT(saver.RecordList.GetCount(), 0u) << "the worker was done before the server went down";
+            ASSERT_NO_THROW(LoopbackServer::KillServerProcess());
+        }
+        while (saver.RecordList.GetCount() > 0 && saver.IsAlive())
+            std::this_thread::yield();
+        saver.StopAndWait();
+    }
+
+    // What another user of the database finds, on an attachment of its own.
+    Stored Committed()
+    {
+        FBC::Database database = m_server.NewConnection();
+        database->Connect();
+        FBC::Transaction transaction = FBC::TransactionFactory(database, 0, 0, 1, 0);
+        transaction->Start();
+        FBC::Statement select = FBC::StatementFactory(database, transaction);
+        select->Execute("select PARAM_ID, DATETIME, DATA from ARCHDATA");
+        Stored stored;
+        for (FBC::Row row; select->Fetch(row);) {
+            std::int32_t parameter = 0;
+            FBC::Timestamp time;
+            double data = 0;
+            row->Get(1, parameter);
+            row->Get(2, time);
+            row->Get(3, data);
+            EXPECT_TRUE(stored.emplace(std::make_pair(parameter, TimestampToCTime(time)), data).second);
+        }
+        transaction->Commit();
+        database->Disconnect();
+        return stored;
+    }
+
+    // The values of the period that are not stored as they were sent.
+    static std::size_t Missing(const Stored& stored)
+    {
+        std::size_t missing = 0;
+        for (std::uint32_t record = 0; record < kRecords; ++record) {
+            for (std::int32_t channel = 0; channel < kChannels; ++channel) {
+                const auto found = stored.find({kFirstParameter + channel, kStart + CTime{record} * 60});
+                missing += found == stored.end() || found->second != Value(record, channel) ? 1 : 0;
+            }
+        }
+        return missing;
+    }
+
+    std::vector<std::wstring> Lines()
+    {
+        std::lock_guard lock(m_linesMutex);
+        return m_lines;
+    }
+
+    TemporaryServerDatabase m_server;
+    CDevice m_device{CDBDeviceDescr()};
+    CLogger m_log;
+    std::mutex m_linesMutex;
+    std::vector<std::wstring> m_lines;
+};
+
+TEST_F(CDevArchDataSaveToolServerRestartTest, EveryValueIsStoredOnceOrTheMissingOnesAreCounted)
+{
+    const std::size_t total = kRecords * kChannels;
+    {
+        CDevArchDataSaveTool saver(&m_device, LoopbackServer::Host(), m_server.Path());
+        ASSERT_NO_FATAL_FAILURE(Save(saver, static_cast<std::uint32_t>(total / 4)));
+        // The outage hit the save: an insert of the period was refused.
+        const std::vector<std::wstring> lines = Lines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::wstring& line) {
+            return line.find(L"insert into ARCHDATA") != std::wstring::npos;
+        }));
+        const std::size_t missing = Missing(Committed());
+        if (saver.GetResultCode() == 0) {
+            EXPECT_EQ(missing, 0u);
+            EXPECT_EQ(saver.GetStoredCount(), total);
+        } else {
+            EXPECT_EQ(saver.GetResultCode(), 1);
+            EXPECT_GT(missing, 0u);
+            EXPECT_EQ(saver.GetResultText(), L"Error during operation or no connection with the database. " +
+                                                 std::to_wstring(missing) + L" values were not stored in the database");
+        }
+    }
+
+    // The same period again: what is stored stays as it is, the rest is added, and the run succeeds.
+    const std::size_t storedBefore = total - Missing(Committed());
+    CDevArchDataSaveTool again(&m_device, LoopbackServer::Host(), m_server.Path());
+    ASSERT_NO_FATAL_FAILURE(Save(again, 0));
+    EXPECT_EQ(again.GetResultCode(), 0) << again.GetResultText();
+    EXPECT_EQ(again.GetAlreadyPresentCount(), storedBefore);
+    EXPECT_EQ(again.GetStoredCount(), total - storedBefore);
+    const Stored stored = Committed();
+    EXPECT_EQ(stored.size(), total);
+    EXPECT_EQ(Missing(stored), 0u);
+}
+
+}  // namespace
