@@ -150,6 +150,39 @@ public:
     // versions, counts, image size and block offsets. `copy` holds the logger's marker and header; its image
     // gets the logger's whole image, which the packing then writes over.
     bool MatchLoggerLayout(const CDeviceProfile& profile, CDeviceProfile& copy);
+    // Writes `count` image bytes from `position` of the profile's image on to `address` on in chunks; a failed
+    // transfer is reported with `failureId` and logged as not applied, a short image fails unreported.
+    bool WriteBytes(CDeviceProfile& profile, std::uint32_t position, std::uint32_t address, std::uint32_t count,
+                    std::uint32_t failureId);
+    // Bytes written into the profile's image on the logger; the bus result.
+    std::uint8_t WriteImage(const CDeviceProfile& profile, std::uint32_t address, std::span<const std::uint8_t> bytes);
+    // A command whose failure is reported with `failureId`; the storing one waits the longer reply time-out
+    // the logger needs while it stores its settings.
+    bool Command(std::uint32_t address, std::uint32_t failureId) { return Check(WriteCommand(address), failureId); }
+    bool StoringCommand(std::uint32_t address, std::uint32_t failureId);
+    // A profile written in place must have been read from the logger (else `notReadId` is reported) and carry
+    // a header version up to 1.
+    bool CanWriteInPlace(const CDeviceProfile& profile, std::uint32_t notReadId);
+    // True for RES_OK; any other result is reported with `failureId` and its text. A failed write between the
+    // begin and apply commands is also logged as not applied.
+    bool Check(std::uint8_t result, std::uint32_t failureId)
+    {
+        if (result == RES_OK)
+            return true;
+        Fail(FormatResourceString(failureId, CoProtocol::GetResultText(result)));
+        return false;
+    }
+    bool CheckApplied(std::uint8_t result, std::uint32_t failureId)
+    {
+        if (Check(result, failureId))
+            return true;
+        // No apply command follows, so the logger drops what it was sent.
+        m_tool.LogWithPort(kError, LoadResourceString(IDS_NOT_APPLIED));
+        return false;
+    }
+    void Fail(const std::wstring& text) { m_tool.Report(m_task, text); }
+
+private:
     // One byte 0 to a command address with function 0x13.
     std::uint8_t WriteCommand(std::uint32_t address)
     {
@@ -157,9 +190,7 @@ public:
         return m_tool.GetBus().WriteVarByAddress(m_busAddress, kWriteEeprom, address, std::span(&zero, 1), 1,
                                                  kTypeByte);
     }
-    void Fail(const std::wstring& text) { m_tool.Report(m_task, text); }
 
-private:
     CDeviceExchangeTool& m_tool;
     CExchangeTask& m_task;
     std::uint8_t m_busAddress;
@@ -176,10 +207,8 @@ bool CSettingsTransfer::ReadBytes(CDeviceProfile& profile, std::uint32_t address
         const std::span<std::uint8_t> bytes(chunk.data(), size);
         const std::uint8_t result = m_tool.GetBus().ReadVarByAddress(m_busAddress, function, address + done,
                                                                  bytes, static_cast<std::uint8_t>(size), kTypeByte);
-        if (result != RES_OK) {
-            Fail(FormatResourceString(failureId, CoProtocol::GetResultText(result)));
+        if (!Check(result, failureId))
             return false;
-        }
         profile.Image.Write(bytes.data(), bytes.size());
         done += size;
     }
@@ -191,10 +220,8 @@ bool CSettingsTransfer::ReadHeader(CDeviceProfile& profile)
     std::array<std::uint8_t, kMarkerBytes> marker{};
     const std::uint8_t result = m_tool.GetBus().ReadVarByAddress(m_busAddress, 0x12, kMarkerAddress,
                                                                  marker, kMarkerBytes, kTypeByte);
-    if (result != RES_OK) {
-        Fail(FormatResourceString(IDS_MARKER_FAILED, CoProtocol::GetResultText(result)));
+    if (!Check(result, IDS_MARKER_FAILED))
         return false;
-    }
     // The base address is little-endian.
     profile.BaseAddress = static_cast<std::uint32_t>(marker[0]) | (static_cast<std::uint32_t>(marker[1]) << 8)
                           | (static_cast<std::uint32_t>(marker[2]) << 16)
@@ -281,16 +308,70 @@ bool CSettingsTransfer::MatchLoggerLayout(const CDeviceProfile& profile, CDevice
     return true;
 }
 
+bool CSettingsTransfer::WriteBytes(CDeviceProfile& profile, std::uint32_t position, std::uint32_t address,
+                                   std::uint32_t count, std::uint32_t failureId)
+{
+    std::array<std::uint8_t, kChunkBytes> chunk{};
+    profile.Image.Seek(position);
+    for (std::uint32_t done = 0; done < count;) {
+        const std::uint32_t size = std::min(count - done, kChunkBytes);
+        if (profile.Image.Read(chunk.data(), size) != static_cast<std::int64_t>(size))
+            return false;
+        if (!CheckApplied(WriteImage(profile, address + done, std::span(chunk.data(), size)), failureId))
+            return false;
+        done += size;
+    }
+    return true;
+}
+
+std::uint8_t CSettingsTransfer::WriteImage(const CDeviceProfile& profile, std::uint32_t address,
+                                           std::span<const std::uint8_t> bytes)
+{
+    return m_tool.GetBus().WriteVarByAddress(m_busAddress, ImageWriteFunction(profile), address, bytes,
+                                             static_cast<std::uint8_t>(bytes.size()), kTypeByte);
+}
+
+bool CSettingsTransfer::StoringCommand(std::uint32_t address, std::uint32_t failureId)
+{
+    std::uint8_t result = 0;
+    {
+        const CReplyTimeoutOverride storing(m_tool.GetBus(), kStoreReplyTimeoutMs);
+        result = WriteCommand(address);
+    }
+    return Check(result, failureId);
+}
+
+bool CSettingsTransfer::CanWriteInPlace(const CDeviceProfile& profile, std::uint32_t notReadId)
+{
+    if (profile.BaseAddress == 0) {
+        Fail(LoadResourceString(notReadId));
+        return false;
+    }
+    if (profile.Header.Version > 1) {
+        Fail(FormatResourceString(IDS_HEADER_VERSION, static_cast<int>(profile.Header.Version)));
+        return false;
+    }
+    return true;
+}
+
+// The profile of the task's logger; null, reported, when it has none.
+CDeviceProfile* ProfileOf(CDeviceExchangeTool& tool, CExchangeTask& task)
+{
+    CDetectedDevice& device = *task.m_device;
+    CDeviceProfile* const profile = device.GetProfile();
+    if (profile == nullptr)
+        tool.Report(task, FormatResourceString(IDS_NO_SETTINGS_IMAGE, device.GetSerialNumber()));
+    return profile;
+}
+
 }  // namespace
 
 bool CDeviceExchangeTool::ReadSettings(CExchangeTask& task)
 {
-    CDetectedDevice& device = *task.m_device;
-    CDeviceProfile* const profile = device.GetProfile();
-    if (profile == nullptr) {
-        Report(task, FormatResourceString(IDS_NO_SETTINGS_IMAGE, device.GetSerialNumber()));
+    CDeviceProfile* const profile = ProfileOf(*this, task);
+    if (profile == nullptr)
         return false;
-    }
+    CDetectedDevice& device = *task.m_device;
     LogWithPort(kInfo, FormatResourceString(IDS_READING, device.GetSerialNumber()));
     CSettingsTransfer transfer(*this, task, BusAddressOf(device));
     if (!transfer.ReadHeader(*profile))
@@ -309,12 +390,10 @@ bool CDeviceExchangeTool::ReadSettings(CExchangeTask& task)
 
 bool CDeviceExchangeTool::WriteSettings(CExchangeTask& task)
 {
-    CDetectedDevice& device = *task.m_device;
-    CDeviceProfile* const profile = device.GetProfile();
-    if (profile == nullptr) {
-        Report(task, FormatResourceString(IDS_NO_SETTINGS_IMAGE, device.GetSerialNumber()));
+    CDeviceProfile* const profile = ProfileOf(*this, task);
+    if (profile == nullptr)
         return false;
-    }
+    CDetectedDevice& device = *task.m_device;
     // The copy keeps the bytes the profile was decoded from, so that packing writes the fields over them.
     CDeviceProfile copy(*profile);
     LogWithPort(kInfo, FormatResourceString(IDS_WRITING, device.GetSerialNumber()));
@@ -345,46 +424,20 @@ bool CDeviceExchangeTool::WriteSettings(CExchangeTask& task)
     }
     const std::uint32_t address = copy.BaseAddress + position;
 
-    std::uint8_t result = transfer.WriteCommand(kBeginWriteCommand);
-    if (result != RES_OK) {
-        Report(task, FormatResourceString(IDS_BEGIN_FAILED, CoProtocol::GetResultText(result)));
+    if (!transfer.Command(kBeginWriteCommand, IDS_BEGIN_FAILED)
+        || !transfer.WriteBytes(copy, position, address, count, IDS_BODY_WRITE_FAILED)
+        || !transfer.Command(kApplyWriteCommand, IDS_APPLY_FAILED))
         return false;
-    }
-    const std::uint8_t busAddress = BusAddressOf(device);
-    const std::uint8_t function = ImageWriteFunction(copy);
-    std::array<std::uint8_t, kChunkBytes> chunk{};
-    copy.Image.Seek(position);
-    for (std::uint32_t done = 0; done < count;) {
-        const std::uint32_t size = std::min(count - done, kChunkBytes);
-        if (copy.Image.Read(chunk.data(), size) != static_cast<std::int64_t>(size))
-            return false;
-        result = m_bus.WriteVarByAddress(busAddress, function, address + done, std::span(chunk.data(), size),
-                                         static_cast<std::uint8_t>(size), kTypeByte);
-        if (result != RES_OK) {
-            // No apply command follows, so the logger drops what it was sent.
-            Report(task, FormatResourceString(IDS_BODY_WRITE_FAILED, CoProtocol::GetResultText(result)));
-            LogWithPort(kError, LoadResourceString(IDS_NOT_APPLIED));
-            return false;
-        }
-        done += size;
-    }
-    result = transfer.WriteCommand(kApplyWriteCommand);
-    if (result != RES_OK) {
-        Report(task, FormatResourceString(IDS_APPLY_FAILED, CoProtocol::GetResultText(result)));
-        return false;
-    }
     LogWithPort(kInfo, LoadResourceString(IDS_WRITE_DONE));
     return true;
 }
 
 bool CDeviceExchangeTool::WriteChannelCount(CExchangeTask& task)
 {
-    CDetectedDevice& device = *task.m_device;
-    CDeviceProfile* const profile = device.GetProfile();
-    if (profile == nullptr) {
-        Report(task, FormatResourceString(IDS_NO_SETTINGS_IMAGE, device.GetSerialNumber()));
+    CDeviceProfile* const profile = ProfileOf(*this, task);
+    if (profile == nullptr)
         return false;
-    }
+    CDetectedDevice& device = *task.m_device;
     const CDeviceProfileHeader& header = profile->Header;
     const std::uint8_t channels = header.ChannelCount;
     LogWithPort(kInfo, FormatResourceString(IDS_WRITING_COUNT, device.GetSerialNumber(), channels));
@@ -392,41 +445,20 @@ bool CDeviceExchangeTool::WriteChannelCount(CExchangeTask& task)
         Report(task, LoadResourceString(IDS_COUNT_ZERO));
         return false;
     }
-    if (profile->BaseAddress == 0) {
-        Report(task, LoadResourceString(IDS_COUNT_NOT_READ));
+    CSettingsTransfer transfer(*this, task, BusAddressOf(device));
+    if (!transfer.CanWriteInPlace(*profile, IDS_COUNT_NOT_READ))
         return false;
-    }
-    if (header.Version > 1) {
-        Report(task, FormatResourceString(IDS_HEADER_VERSION, static_cast<int>(header.Version)));
-        return false;
-    }
     if (channels > header.ChannelBlockCount) {
         Report(task, FormatResourceString(IDS_COUNT_TOO_LARGE, header.ChannelBlockCount));
         return false;
     }
 
-    CSettingsTransfer transfer(*this, task, BusAddressOf(device));
-    std::uint8_t result = transfer.WriteCommand(kBeginWriteCommand);
-    if (result != RES_OK) {
-        Report(task, FormatResourceString(IDS_BEGIN_FAILED, CoProtocol::GetResultText(result)));
-        return false;
-    }
     const std::uint32_t address = profile->BaseAddress + static_cast<std::uint32_t>(header.GetChannelCountOffset());
-    result = m_bus.WriteVarByAddress(BusAddressOf(device), ImageWriteFunction(*profile), address,
-                                     std::span(&channels, 1), 1, kTypeByte);
-    if (result != RES_OK) {
-        Report(task, FormatResourceString(IDS_COUNT_WRITE_FAILED, CoProtocol::GetResultText(result)));
-        LogWithPort(kError, LoadResourceString(IDS_NOT_APPLIED));
+    if (!transfer.Command(kBeginWriteCommand, IDS_BEGIN_FAILED)
+        || !transfer.CheckApplied(transfer.WriteImage(*profile, address, std::span(&channels, 1)),
+                                  IDS_COUNT_WRITE_FAILED)
+        || !transfer.StoringCommand(kApplyWriteCommand, IDS_APPLY_FAILED))
         return false;
-    }
-    {
-        const CReplyTimeoutOverride storing(m_bus, kStoreReplyTimeoutMs);
-        result = transfer.WriteCommand(kApplyWriteCommand);
-    }
-    if (result != RES_OK) {
-        Report(task, FormatResourceString(IDS_APPLY_FAILED, CoProtocol::GetResultText(result)));
-        return false;
-    }
     LogWithPort(kInfo, LoadResourceString(IDS_COUNT_DONE));
     return true;
 }
@@ -436,27 +468,18 @@ bool CDeviceExchangeTool::RestoreDefaults(CExchangeTask& task)
     CDetectedDevice& device = *task.m_device;
     LogWithPort(kInfo, FormatResourceString(IDS_RESTORING, device.GetSerialNumber()));
     CSettingsTransfer transfer(*this, task, BusAddressOf(device));
-    std::uint8_t result = 0;
-    {
-        const CReplyTimeoutOverride storing(m_bus, kStoreReplyTimeoutMs);
-        result = transfer.WriteCommand(kRestoreCommand);
-    }
-    if (result != RES_OK) {
-        Report(task, FormatResourceString(IDS_RESTORE_FAILED, CoProtocol::GetResultText(result)));
+    if (!transfer.StoringCommand(kRestoreCommand, IDS_RESTORE_FAILED))
         return false;
-    }
     LogWithPort(kInfo, LoadResourceString(IDS_RESTORE_DONE));
     return true;
 }
 
 bool CDeviceExchangeTool::WriteCertificationInfo(CExchangeTask& task)
 {
-    CDetectedDevice& device = *task.m_device;
-    CDeviceProfile* const profile = device.GetProfile();
-    if (profile == nullptr) {
-        Report(task, FormatResourceString(IDS_NO_SETTINGS_IMAGE, device.GetSerialNumber()));
+    CDeviceProfile* const profile = ProfileOf(*this, task);
+    if (profile == nullptr)
         return false;
-    }
+    CDetectedDevice& device = *task.m_device;
     const CDeviceProfileHeader& header = profile->Header;
     LogWithPort(kInfo, FormatResourceString(IDS_WRITING_CERTIFICATION, device.GetSerialNumber(),
                                             profile->GetCertificationText()));
@@ -465,14 +488,9 @@ bool CDeviceExchangeTool::WriteCertificationInfo(CExchangeTask& task)
         Report(task, FormatResourceString(IDS_NUMBER_TOO_LONG, maxLength));
         return false;
     }
-    if (profile->BaseAddress == 0) {
-        Report(task, LoadResourceString(IDS_CERTIFICATION_NOT_READ));
+    CSettingsTransfer transfer(*this, task, BusAddressOf(device));
+    if (!transfer.CanWriteInPlace(*profile, IDS_CERTIFICATION_NOT_READ))
         return false;
-    }
-    if (header.Version > 1) {
-        Report(task, FormatResourceString(IDS_HEADER_VERSION, static_cast<int>(header.Version)));
-        return false;
-    }
     std::string number;
     if (!CharacterSetConvertTool().UnicodeToMultiByte(header.CertificateNumber, number)) {
         Report(task, LoadResourceString(IDS_CONVERSION_FAILED));
@@ -489,13 +507,9 @@ bool CDeviceExchangeTool::WriteCertificationInfo(CExchangeTask& task)
     std::copy_n(number.begin(), std::min(number.size(), kCertificationBytes - kDateTimeBytes),
                 data.begin() + kDateTimeBytes);
 
-    const std::uint8_t result = m_bus.WriteVarByAddress(BusAddressOf(device), ImageWriteFunction(*profile),
-                                                        profile->GetCertificationAddress(), data,
-                                                        static_cast<std::uint8_t>(kCertificationBytes), kTypeByte);
-    if (result != RES_OK) {
-        Report(task, FormatResourceString(IDS_CERTIFICATION_WRITE_FAILED, CoProtocol::GetResultText(result)));
+    if (!transfer.Check(transfer.WriteImage(*profile, profile->GetCertificationAddress(), data),
+                        IDS_CERTIFICATION_WRITE_FAILED))
         return false;
-    }
     LogWithPort(kInfo, LoadResourceString(IDS_CERTIFICATION_DONE));
     return true;
 }
