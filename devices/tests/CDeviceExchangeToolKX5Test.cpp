@@ -6,6 +6,7 @@
 #include "devices/CKX5Info.h"
 #include "devices/tests/ExchangeTestSupport.h"
 #include "testing/emulator/CEmuKX5Logger.h"
+#include "testing/timezone/ScopedTimeZone.h"
 #include "testing/uifakes/CFakeUserInterface.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,8 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <cstdlib>
-#include <ctime>
 #include <initializer_list>
 #include <limits>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,32 +44,6 @@ std::array<bool, 12> Flags(const CKX5Info& info)
             info.UnitsChanged,    info.InclineChanged,         info.OffsetChanged,       info.LowLimitChanged,
             info.HighLimitChanged, info.ScaleMinChanged,       info.ScaleMaxChanged,     info.DelayedStartChanged};
 }
-
-// The time zone of the process for one test.
-class ScopedTimeZone
-{
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_old)
-            setenv("TZ", m_old->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    std::optional<std::string> m_old;
-};
 
 // The parameter is the protocol version the emulated logger reports: 0 makes the master read and write its
 // variables by address, 4 by index.
