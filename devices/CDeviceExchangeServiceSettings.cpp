@@ -19,7 +19,29 @@ constexpr std::uint8_t kTaskWriteChannelCount = 12;
 constexpr std::uint8_t kTaskRestoreDefaults = 13;
 constexpr std::uint8_t kTaskWriteCertification = 17;
 
+// Runs the task on a copy of the device whose profile `change` has altered. Once it has succeeded, the user
+// event `eventText(own profile, changed copy)` is logged under the action and the change goes onto the
+// device's own profile. False, with nothing changed, when the user may not, the device has no profile or the
+// task failed.
+template <typename Change, typename EventText>
+bool WriteProfileChange(CDeviceExchangeService& service, CDetectedDevice& device, const wchar_t* action,
+                        std::uint8_t taskType, const Change& change, const EventText& eventText)
+{
+    if (!IsAllowed(action))
+        return false;
+    CDeviceProfile* profile = device.GetProfile();
+    if (profile == nullptr)
+        return false;
+    CDetectedDevice copy(device);
+    change(*copy.GetProfile());
+    if (!service.ExecuteTask(MakeTask(copy, taskType)))
+        return false;
+    LogUserEvent(action, eventText(*profile, *copy.GetProfile()));
+    change(*profile);
+    return true;
 }
+
+}  // namespace
 
 bool CDeviceExchangeService::ReadSettings(CDetectedDevice& device)
 {
@@ -53,44 +75,30 @@ bool CDeviceExchangeService::WriteSettings(CDetectedDevice& device, const CDevic
 
 bool CDeviceExchangeService::WriteChannelCount(CDetectedDevice& device, std::uint8_t channelCount)
 {
-    if (!IsAllowed(kActionFactory))
-        return false;
-    CDeviceProfile* profile = device.GetProfile();
-    if (profile == nullptr)
-        return false;
-    CDetectedDevice copy(device);
-    CDeviceProfile& copyProfile = *copy.GetProfile();
-    copyProfile.Header.ChannelCount = channelCount;
-    copyProfile.Body.ChannelCount = channelCount;
-    if (!ExecuteTask(MakeTask(copy, kTaskWriteChannelCount)))
-        return false;
-    LogUserEvent(kActionFactory, FormatResourceString(40877, device.GetSerialNumber(), profile->Header.ChannelCount,
-                                                      channelCount));
-    profile->Header.ChannelCount = channelCount;
-    profile->Body.ChannelCount = channelCount;
-    return true;
+    return WriteProfileChange(
+        *this, device, kActionFactory, kTaskWriteChannelCount,
+        [channelCount](CDeviceProfile& profile) {
+            profile.Header.ChannelCount = channelCount;
+            profile.Body.ChannelCount = channelCount;
+        },
+        [&](const CDeviceProfile& own, const CDeviceProfile&) {
+            return FormatResourceString(40877, device.GetSerialNumber(), own.Header.ChannelCount, channelCount);
+        });
 }
 
 bool CDeviceExchangeService::WriteCertificationInfo(CDetectedDevice& device, const std::wstring& certificateNumber,
                                                     CTime validUntil)
 {
-    if (!IsAllowed(kActionCertification))
-        return false;
-    CDeviceProfile* profile = device.GetProfile();
-    if (profile == nullptr)
-        return false;
-    CDetectedDevice copy(device);
-    CDeviceProfile& copyProfile = *copy.GetProfile();
-    copyProfile.SetCertificateNumber(certificateNumber);
-    copyProfile.Header.CertificateValidUntil = validUntil;
-    if (!ExecuteTask(MakeTask(copy, kTaskWriteCertification)))
-        return false;
-    LogUserEvent(kActionCertification, FormatResourceString(40878, device.GetSerialNumber(),
-                                                            profile->GetCertificationText(),
-                                                            copyProfile.GetCertificationText()));
-    profile->SetCertificateNumber(certificateNumber);
-    profile->Header.CertificateValidUntil = validUntil;
-    return true;
+    return WriteProfileChange(
+        *this, device, kActionCertification, kTaskWriteCertification,
+        [&](CDeviceProfile& profile) {
+            profile.SetCertificateNumber(certificateNumber);
+            profile.Header.CertificateValidUntil = validUntil;
+        },
+        [&](const CDeviceProfile& own, const CDeviceProfile& changed) {
+            return FormatResourceString(40878, device.GetSerialNumber(), own.GetCertificationText(),
+                                        changed.GetCertificationText());
+        });
 }
 
 bool CDeviceExchangeService::RestoreDefaults(CDetectedDevice& device)
