@@ -11,6 +11,8 @@
 #include "devices/CDeviceType.h"
 #include "devices/CDeviceTypeInfo.h"
 #include "devices/CExchangeTask.h"
+#include "devices/ImageFields_p.h"
+#include "devices/LocalTimeText_p.h"
 #include "foundation/CSmartTempBuffer.h"
 #include "foundation/CharacterSetConvertTool.h"
 #include "foundation/ResourceStrings.h"
@@ -32,7 +34,6 @@ constexpr int kInfo = 1;
 constexpr std::int32_t kTypeDateTime = 8;
 // Time-zone and daylight-saving variables are whole numbers of 1, 2 or 4 bytes: type codes 0 to 5.
 constexpr std::int32_t kLastWholeNumberType = 5;
-constexpr std::size_t kDateTimeBytes = 6;
 constexpr std::int64_t kSecondsPerDay = 86400;
 
 constexpr std::uint32_t IDS_UNICODE_TO_MULTIBYTE_FAILED = 45220;
@@ -118,6 +119,12 @@ bool ReadTimeZone(TimeZoneFacts& facts, int& errorCode)
     return true;
 }
 
+// The bytes of a buffer as a span.
+std::span<std::uint8_t> BytesOf(CSmartTempBuffer& buffer)
+{
+    return {static_cast<std::uint8_t*>(buffer.GetBuffer()), static_cast<std::size_t>(buffer.GetSize())};
+}
+
 // A time-zone or daylight-saving value into its variable, sign-extended to the variable's width and
 // little-endian. An unsupported type becomes the task's error text without a log line.
 bool WriteWholeNumber(CDeviceExchangeTool& tool, CExchangeTask& task, std::uint8_t busAddress,
@@ -130,8 +137,7 @@ bool WriteWholeNumber(CDeviceExchangeTool& tool, CExchangeTask& task, std::uint8
     }
     const std::uint8_t typeCode = static_cast<std::uint8_t>(type);
     CSmartTempBuffer buffer(static_cast<std::int32_t>(CDeviceExchangeTool::GetVariableTypeSize(typeCode)));
-    std::span<std::uint8_t> bytes(static_cast<std::uint8_t*>(buffer.GetBuffer()),
-                                  static_cast<std::size_t>(buffer.GetSize()));
+    const std::span<std::uint8_t> bytes = BytesOf(buffer);
     const auto bits = static_cast<std::uint32_t>(value);
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
@@ -158,35 +164,30 @@ DevDateTime CurrentDevDateTime(std::time_t now)
     return OleDateToDevDateTime(oleDate);
 }
 
-// Day number, then half-seconds within the day, each little-endian.
-std::array<std::uint8_t, kDateTimeBytes> EncodeDateTime(const DevDateTime& value)
+// The clock variable of the type, or nothing after the reason has been reported: the type must keep the
+// 6-byte date-time.
+std::optional<RoleVariable> FindClockVariable(CDeviceExchangeTool& tool, CExchangeTask& task, const CDeviceType& type,
+                                              const CDeviceTypeInfo& info)
 {
-    return {static_cast<std::uint8_t>(value.day), static_cast<std::uint8_t>(value.day >> 8),
-            static_cast<std::uint8_t>(value.halfSeconds), static_cast<std::uint8_t>(value.halfSeconds >> 8),
-            static_cast<std::uint8_t>(value.halfSeconds >> 16), static_cast<std::uint8_t>(value.halfSeconds >> 24)};
+    if (info.m_dateTime6ByteSupported == 0) {
+        tool.Report(task, FormatResourceString(IDS_DATA_TYPE_UNSUPPORTED, type.GetName(), type.GetVersion(),
+                                               LoadResourceString(IDS_ROLE_TIME)));
+        return std::nullopt;
+    }
+    return FindRoleVariable(tool, task, type, info.m_dateTimeVariableId, IDS_ROLE_TIME);
 }
 
-DevDateTime DecodeDateTime(std::span<const std::uint8_t> bytes)
+// Whether the clock variable is a date-time; reported when it is not.
+bool IsDateTime(CDeviceExchangeTool& tool, CExchangeTask& task, const RoleVariable& clock)
 {
-    DevDateTime value;
-    value.day = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-    value.halfSeconds = static_cast<std::uint32_t>(bytes[2]) | (static_cast<std::uint32_t>(bytes[3]) << 8)
-                        | (static_cast<std::uint32_t>(bytes[4]) << 16) | (static_cast<std::uint32_t>(bytes[5]) << 24);
-    return value;
+    if (clock.descr.m_varType == kTypeDateTime)
+        return true;
+    tool.Report(task, FormatResourceString(IDS_VARIABLE_TYPE_MISMATCH, LoadResourceString(IDS_ROLE_TIME),
+                                           clock.descr.m_varName));
+    return false;
 }
 
-// The local date and time as "%c" gives it.
-std::wstring FormatLocalTime(CTime time)
-{
-    const auto seconds = static_cast<std::time_t>(time);
-    std::tm local{};
-    char text[64] = {};
-    if (localtime_r(&seconds, &local) == nullptr || std::strftime(text, sizeof text, "%c", &local) == 0)
-        return L"?";
-    return CharacterSetConvertTool::ToWide(text);
-}
-
-}
+}  // namespace
 
 bool CDeviceExchangeTool::SynchronizeTime(CExchangeTask& task)
 {
@@ -223,20 +224,14 @@ bool CDeviceExchangeTool::SynchronizeTime(CExchangeTask& task)
             return false;
     }
 
-    if (info.m_dateTime6ByteSupported == 0) {
-        Report(task, FormatResourceString(IDS_DATA_TYPE_UNSUPPORTED, type.GetName(), type.GetVersion(),
-                                          LoadResourceString(IDS_ROLE_TIME)));
-        return false;
-    }
-    const auto clock = FindRoleVariable(*this, task, type, info.m_dateTimeVariableId, IDS_ROLE_TIME);
+    const auto clock = FindClockVariable(*this, task, type, info);
     if (!clock)
         return false;
-    const auto bytes = EncodeDateTime(CurrentDevDateTime(std::time(nullptr)));
-    if (clock->descr.m_varType != kTypeDateTime) {
-        Report(task, FormatResourceString(IDS_VARIABLE_TYPE_MISMATCH, LoadResourceString(IDS_ROLE_TIME),
-                                          clock->descr.m_varName));
+    // Day number, then half-seconds within the day, each little-endian.
+    std::array<std::uint8_t, image_fields::kDateTimeBytes> bytes{};
+    image_fields::PutDateTime(bytes, 0, CurrentDevDateTime(std::time(nullptr)));
+    if (!IsDateTime(*this, task, *clock))
         return false;
-    }
     const std::uint8_t result = m_bus.WriteVarByName(busAddress, clock->busName, bytes, 1, kTypeDateTime);
     if (result != RES_OK) {
         Report(task, FormatResourceString(IDS_TIME_WRITE_FAILED, CoProtocol::GetResultText(result)));
@@ -260,30 +255,22 @@ bool CDeviceExchangeTool::ReadTime(CExchangeTask& task)
 
     LogWithPort(kInfo, FormatResourceString(IDS_READING_TIME, device.GetSerialNumber()));
 
-    if (info.m_dateTime6ByteSupported == 0) {
-        Report(task, FormatResourceString(IDS_DATA_TYPE_UNSUPPORTED, type.GetName(), type.GetVersion(),
-                                          LoadResourceString(IDS_ROLE_TIME)));
-        return false;
-    }
-    const auto clock = FindRoleVariable(*this, task, type, info.m_dateTimeVariableId, IDS_ROLE_TIME);
+    const auto clock = FindClockVariable(*this, task, type, info);
     if (!clock)
         return false;
     const auto typeCode = static_cast<std::uint8_t>(clock->descr.m_varType);
     CSmartTempBuffer buffer(static_cast<std::int32_t>(GetVariableTypeSize(typeCode)));
-    std::span<std::uint8_t> bytes(static_cast<std::uint8_t*>(buffer.GetBuffer()),
-                                  static_cast<std::size_t>(buffer.GetSize()));
+    const std::span<std::uint8_t> bytes = BytesOf(buffer);
     const std::uint8_t result = m_bus.ReadVarByName(BusAddressOf(device), clock->busName, bytes, 1, typeCode);
     if (result != RES_OK) {
         Report(task, FormatResourceString(IDS_TIME_READ_FAILED, CoProtocol::GetResultText(result)));
         return false;
     }
-    if (clock->descr.m_varType != kTypeDateTime) {
-        Report(task, FormatResourceString(IDS_VARIABLE_TYPE_MISMATCH, LoadResourceString(IDS_ROLE_TIME),
-                                          clock->descr.m_varName));
+    if (!IsDateTime(*this, task, *clock))
         return false;
-    }
 
-    device.SetDeviceTime(DevDateTimeToLocalTime(DecodeDateTime(bytes)));
-    LogWithPort(kInfo, FormatResourceString(IDS_TIME_READ, FormatLocalTime(device.GetDeviceTime())));
+    device.SetDeviceTime(DevDateTimeToLocalTime(image_fields::GetDateTime(bytes, 0)));
+    LogWithPort(kInfo, FormatResourceString(IDS_TIME_READ,
+                                            local_time_text::FormatLocalTime(device.GetDeviceTime())));
     return true;
 }

@@ -9,13 +9,13 @@
 #include "devices/CExchangeTask.h"
 #include "devices/CKX5Info.h"
 #include "devices/ImageFields_p.h"
+#include "devices/LocalTimeText_p.h"
 #include "foundation/CSmartTempBuffer.h"
 #include "foundation/CharacterSetConvertTool.h"
 #include "foundation/ResourceStrings.h"
 
 #include <array>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <new>
 #include <span>
@@ -48,17 +48,6 @@ std::wstring FormatG(float value)
 {
     char text[64];
     std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
-    return CharacterSetConvertTool::ToWide(text);
-}
-
-// The local date and time of a logger's UTC value as "%c" gives it.
-std::wstring FormatLocalTime(const DevDateTime& value)
-{
-    const std::time_t seconds = static_cast<std::time_t>(DevDateTimeToLocalTime(value));
-    std::tm local{};
-    char text[64] = {};
-    if (localtime_r(&seconds, &local) == nullptr || std::strftime(text, sizeof text, "%c", &local) == 0)
-        return L"?";
     return CharacterSetConvertTool::ToWide(text);
 }
 
@@ -171,7 +160,7 @@ public:
                 list += (list.empty() ? L"" : L"; ") + FormatG(value);
             inserts.emplace_back(list);
         } else if constexpr (std::is_same_v<Element, DevDateTime>) {
-            inserts.emplace_back(FormatLocalTime(values[0]));
+            inserts.emplace_back(local_time_text::FormatLocalTime(DevDateTimeToLocalTime(values[0])));
         } else {
             for (const Element value : values) {
                 if constexpr (std::is_signed_v<Element>)

@@ -5,11 +5,13 @@
 #include "foundation/CivilCalendar.h"
 #include "foundation/ResourceStrings.h"
 #include "comm/DevDateTime.h"
+#include "devices/LocalTimeText_p.h"
 
 #include <cstdio>
-#include <ctime>
 
 namespace {
+
+using local_time_text::FormatLocalTime;
 
 constexpr std::uint32_t kTimeBytes = 4;
 
@@ -48,17 +50,6 @@ std::wstring TwoDigits(std::int64_t value)
     if (text.size() < 2)
         text.insert(0, 2 - text.size(), L'0');
     return text;
-}
-
-// The local date and time as "%c" gives it.
-std::wstring FormatTime(CTime time)
-{
-    const std::time_t seconds = static_cast<std::time_t>(time);
-    std::tm local{};
-    char text[64] = {};
-    if (localtime_r(&seconds, &local) == nullptr || std::strftime(text, sizeof text, "%c", &local) == 0)
-        return L"?";
-    return CharacterSetConvertTool::ToWide(text);
 }
 
 }
@@ -381,8 +372,8 @@ bool CDeviceHistory::DecodeEvents(std::span<const std::uint8_t> image, std::uint
         event.m_text = record.text.empty() ? GetEventText(event.m_bitIndex, event.m_bitActive) : record.text;
         previous = record.state;
 
-        LogProgress(TwoDigits(event.m_number) + L". [" + FormatTime(event.m_time) + L"] " + Number(event.m_bitIndex)
-                    + L"(" + Number(event.m_bitActive) + L") " + event.m_text);
+        LogProgress(TwoDigits(event.m_number) + L". [" + FormatLocalTime(event.m_time) + L"] "
+                    + Number(event.m_bitIndex) + L"(" + Number(event.m_bitActive) + L") " + event.m_text);
         m_records.push_back(std::move(event));
     }
     return true;
@@ -412,7 +403,8 @@ bool CDeviceHistory::ParseFixedRecords(std::span<const std::uint8_t> image)
             return Fail(L"Event record " + Number(i + 1) + L" has the undefined event code " + Number(code)
                         + L" (group " + Number(code >> 4u) + L", kind " + Number(code & 0x0Fu) + L")");
 
-        LogProgress(TwoDigits(static_cast<std::int64_t>(i) + 1) + L". [" + FormatTime(time) + L"] " + event.m_text);
+        LogProgress(TwoDigits(static_cast<std::int64_t>(i) + 1) + L". [" + FormatLocalTime(time) + L"] "
+                    + event.m_text);
         m_records.push_back(std::move(event));
     }
     return true;
