@@ -3,29 +3,18 @@
 
 #include "comm/CvDevMapper.h"
 #include "devices/CKX5Info.h"
-#include "devices/tests/ExchangeTestSupport.h"
-#include "testing/emulator/CEmuKX5Logger.h"
-#include "testing/uifakes/CFakeUserInterface.h"
+#include "devices/tests/KX5TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 
-using namespace exchange_test;
+using namespace kx5_test;
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using Events = std::vector<std::pair<std::wstring, std::wstring>>;
-
-constexpr std::uint8_t kAddress = 9;
-
-std::array<bool, 12> Flags(const CKX5Info& info)
-{
-    return {info.PeriodChanged,    info.DailyCorrectionChanged, info.ChannelCountChanged, info.SensorTypeChanged,
-            info.UnitsChanged,     info.InclineChanged,         info.OffsetChanged,       info.LowLimitChanged,
-            info.HighLimitChanged, info.ScaleMinChanged,        info.ScaleMaxChanged,     info.DelayedStartChanged};
-}
 
 void SetAllFlags(CKX5Info& info)
 {
@@ -43,38 +32,16 @@ Events EventsOf(const CFakeApplication& application)
 }
 
 // A KX5 logger read by address, as the real model is; its map is in the program folder's cache.
-class ServiceKX5Test : public ::testing::Test
+class ServiceKX5Test : public ::testing::Test, protected KX5LoggerFixture
 {
 protected:
     void SetUp() override
     {
-        map = CEmuKX5Logger::DevMap();
+        StartLogger(0);
         CvDevMapper().AddDevMap(*map);
-        line.emulator.AddDevice(std::make_unique<CEmuKX5Logger>(kAddress, 0, *map));
-        device = MakeDevice(line.Path(), kAddress, L"KX5-03", L"1.00", 0);
-        device->SetSerialNumber(L"KX-501");
-        info = device->GetKX5Info();
         ASSERT_NE(nullptr, info);
     }
 
-    template <typename F>
-    decltype(auto) WithLogger(F&& f)
-    {
-        return line.emulator.WithDevice(kAddress,
-                                        [&](CEmuLogger& logger) { return f(static_cast<CEmuKX5Logger&>(logger)); });
-    }
-
-    std::vector<std::string> VariablesWritten()
-    {
-        return WithLogger([](CEmuKX5Logger& logger) { return logger.VariablesWritten(); });
-    }
-
-    ProgramFolder folder;
-    CFakeUserInterface ui;
-    EmulatedLine line;
-    std::unique_ptr<CDevMap> map;
-    std::unique_ptr<CDetectedDevice> device;
-    CKX5Info* info = nullptr;
     CDeviceExchangeService service;
 };
 

@@ -5,6 +5,7 @@
 #include "devices/CDeviceExchangeService.h"
 #include "devices/CKX5Info.h"
 #include "devices/tests/ExchangeTestSupport.h"
+#include "devices/tests/KX5TestSupport.h"
 #include "testing/emulator/CEmuKX5Logger.h"
 #include "testing/timezone/ScopedTimeZone.h"
 #include "testing/uifakes/CFakeUserInterface.h"
@@ -21,12 +22,11 @@
 #include <vector>
 
 using namespace exchange_test;
+using namespace kx5_test;
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-constexpr std::uint8_t kAddress = 9;
 
 Bytes FloatBytes(std::initializer_list<float> values)
 {
@@ -38,25 +38,14 @@ Bytes FloatBytes(std::initializer_list<float> values)
     return bytes;
 }
 
-std::array<bool, 12> Flags(const CKX5Info& info)
-{
-    return {info.PeriodChanged,   info.DailyCorrectionChanged, info.ChannelCountChanged, info.SensorTypeChanged,
-            info.UnitsChanged,    info.InclineChanged,         info.OffsetChanged,       info.LowLimitChanged,
-            info.HighLimitChanged, info.ScaleMinChanged,       info.ScaleMaxChanged,     info.DelayedStartChanged};
-}
-
 // The parameter is the protocol version the emulated logger reports: 0 makes the master read and write its
 // variables by address, 4 by index.
-class KX5TaskTest : public ::testing::TestWithParam<std::uint8_t>
+class KX5TaskTest : public ::testing::TestWithParam<std::uint8_t>, protected KX5LoggerFixture
 {
 protected:
     void SetUp() override
     {
-        map = CEmuKX5Logger::DevMap();
-        line.emulator.AddDevice(std::make_unique<CEmuKX5Logger>(kAddress, GetParam(), *map));
-        device = MakeDevice(line.Path(), kAddress, L"KX5-03", L"1.00", 0);
-        device->SetSerialNumber(L"KX-501");
-        info = device->GetKX5Info();
+        StartLogger(GetParam());
         ASSERT_NE(nullptr, info);
     }
 
@@ -81,13 +70,6 @@ protected:
         return std::move(tasks.front());
     }
 
-    template <typename F>
-    decltype(auto) WithLogger(F&& f)
-    {
-        return line.emulator.WithDevice(kAddress,
-                                        [&](CEmuLogger& logger) { return f(static_cast<CEmuKX5Logger&>(logger)); });
-    }
-
     void SetValue(const std::string& name, const Bytes& bytes)
     {
         WithLogger([&](CEmuKX5Logger& logger) { logger.SetValue(name, bytes); });
@@ -96,11 +78,6 @@ protected:
     Bytes Written(const std::string& name)
     {
         return WithLogger([&](CEmuKX5Logger& logger) { return logger.BytesWritten(name); });
-    }
-
-    std::vector<std::string> VariablesWritten()
-    {
-        return WithLogger([](CEmuKX5Logger& logger) { return logger.VariablesWritten(); });
     }
 
     // Function codes of the requests the logger handled, identification left out.
@@ -123,12 +100,16 @@ protected:
     }
     std::size_t Info(const std::wstring& text) { return Logged(L"INFO", text); }
 
-    ProgramFolder folder;
-    CFakeUserInterface ui;
-    EmulatedLine line;
-    std::unique_ptr<CDevMap> map;
-    std::unique_ptr<CDetectedDevice> device;
-    CKX5Info* info = nullptr;
+    // Runs one task while the logger answers the identification but not the task's request.
+    std::unique_ptr<CExchangeTask> RunOneUnanswered(std::uint8_t type)
+    {
+        line.emulator.QueueFault(CEmuFault{});
+        line.emulator.QueueFault(CEmuFault::Silence());
+        auto task = RunOne(type);
+        EXPECT_EQ(CExchangeTask::kResultFailed, task->m_result);
+        EXPECT_EQ(L"Error while reading: No response", task->GetErrorText());
+        return task;
+    }
 };
 
 void ExpectSucceeded(const std::vector<std::unique_ptr<CExchangeTask>>& tasks)
@@ -296,14 +277,9 @@ TEST_P(KX5TaskTest, GeometryComesFromTheEepromBlock)
 TEST_P(KX5TaskTest, GeometryNotReadLeavesTheFieldsAndReportsTheBusResult)
 {
     info->ArchiveStart = 77;
-    // The identification is answered, the block read is not.
-    line.emulator.QueueFault(CEmuFault{});
-    line.emulator.QueueFault(CEmuFault::Silence());
 
-    auto task = RunOne(113);
+    RunOneUnanswered(113);
 
-    EXPECT_EQ(CExchangeTask::kResultFailed, task->m_result);
-    EXPECT_EQ(L"Error while reading: No response", task->GetErrorText());
     EXPECT_EQ(1u, Logged(L"ERROR", L"Error while reading: No response"));
     EXPECT_EQ(77u, info->ArchiveStart);
     EXPECT_EQ(0u, info->ArchiveSize);
@@ -381,13 +357,9 @@ TEST_P(KX5TaskTest, UnitsAndLimitsRunWritesOnlyThoseVariablesInOrder)
 TEST_P(KX5TaskTest, WriteTheLoggerDoesNotConfirmFails)
 {
     info->Period = 1200;
-    line.emulator.QueueFault(CEmuFault{});
-    line.emulator.QueueFault(CEmuFault::Silence());
 
-    auto task = RunOne(120);
+    RunOneUnanswered(120);
 
-    EXPECT_EQ(CExchangeTask::kResultFailed, task->m_result);
-    EXPECT_EQ(L"Error while reading: No response", task->GetErrorText());
     EXPECT_EQ(1u, Info(L"Data Logger #KX-501. Writing logging period: 600 sec..."));
     EXPECT_EQ(0u, Info(L"Logging period is successfully written"));
 }
@@ -466,31 +438,15 @@ namespace {
 
 // The exchange service's KX5 read-all and write-all over the tasks, against an emulated KX5 logger whose map is
 // in the program folder's cache, where the service's tools find it.
-class KX5ServiceTest : public ::testing::Test
+class KX5ServiceTest : public ::testing::Test, protected KX5LoggerFixture
 {
 protected:
     void SetUp() override
     {
-        const auto map = CEmuKX5Logger::DevMap();
+        StartLogger(0);
         CvDevMapper().AddDevMap(*map);
-        line.emulator.AddDevice(std::make_unique<CEmuKX5Logger>(kAddress, 0, *map));
-        device = MakeDevice(line.Path(), kAddress, L"KX5-03", L"1.00", 0);
-        device->SetSerialNumber(L"KX-501");
-        info = device->GetKX5Info();
     }
 
-    template <typename F>
-    decltype(auto) WithLogger(F&& f)
-    {
-        return line.emulator.WithDevice(kAddress,
-                                        [&](CEmuLogger& logger) { return f(static_cast<CEmuKX5Logger&>(logger)); });
-    }
-
-    ProgramFolder folder;
-    CFakeUserInterface ui;
-    EmulatedLine line;
-    std::unique_ptr<CDetectedDevice> device;
-    CKX5Info* info = nullptr;
     CDeviceExchangeService service;
 };
 
