@@ -107,6 +107,20 @@ bool RunAndReport(std::unique_ptr<CExchangeTask> owned, CExchangeTask* kept, boo
     return true;
 }
 
+// Selects the calibration channel or point `index` (from 0) and records it, numbered from 1, under the factory
+// action with the text `textId`.
+bool SelectForCalibration(CDeviceExchangeService& service, CDetectedDevice& device, std::uint8_t taskType,
+                          std::uint8_t index, std::uint32_t textId)
+{
+    auto task = MakeTask(device, taskType);
+    task->m_byteValue = index;
+    if (!service.ExecuteTask(std::move(task)))
+        return false;
+    LogUserEvent(kActionFactory,
+                 FormatResourceString(textId, device.GetSerialNumber(), static_cast<unsigned>(index) + 1u));
+    return true;
+}
+
 }
 
 bool CDeviceExchangeService::ExecuteTask(std::unique_ptr<CExchangeTask> task)
@@ -232,24 +246,12 @@ bool CDeviceExchangeService::DisableCalibrationMode(CDetectedDevice& device)
 
 bool CDeviceExchangeService::SelectCalibrationChannel(CDetectedDevice& device, std::uint8_t channel)
 {
-    auto task = MakeTask(device, kTaskSelectChannel);
-    task->m_byteValue = channel;
-    if (!ExecuteTask(std::move(task)))
-        return false;
-    LogUserEvent(kActionFactory,
-                 FormatResourceString(41612, device.GetSerialNumber(), static_cast<unsigned>(channel) + 1u));
-    return true;
+    return SelectForCalibration(*this, device, kTaskSelectChannel, channel, 41612);
 }
 
 bool CDeviceExchangeService::SelectCalibrationPoint(CDetectedDevice& device, std::uint8_t point)
 {
-    auto task = MakeTask(device, kTaskSelectPoint);
-    task->m_byteValue = point;
-    if (!ExecuteTask(std::move(task)))
-        return false;
-    LogUserEvent(kActionFactory,
-                 FormatResourceString(41614, device.GetSerialNumber(), static_cast<unsigned>(point) + 1u));
-    return true;
+    return SelectForCalibration(*this, device, kTaskSelectPoint, point, 41614);
 }
 
 bool CDeviceExchangeService::ReadCalibrationPointCount(CDetectedDevice& device, std::uint8_t& count)
