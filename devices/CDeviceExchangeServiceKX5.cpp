@@ -1,13 +1,13 @@
 // The exchange service's operations on the KX5 parameter record: sensor types, read-all and write-all.
 #include "devices/CDeviceExchangeService.h"
 
+#include "devices/CApplicationServices.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CDeviceExchangeService_p.h"
 #include "devices/CDeviceExchangeTool.h"
 #include "devices/CDeviceSynchronizeTool.h"
 #include "devices/CExchangeTask.h"
 #include "devices/CKX5Info.h"
-#include "devices/CApplicationServices.h"
 #include "devices/CUserInterface.h"
 #include "foundation/ResourceStrings.h"
 
