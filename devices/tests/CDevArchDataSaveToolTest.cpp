@@ -190,6 +190,28 @@ TEST_F(CDevArchDataSaveToolTest, RefusedValuesFailTheRunAndAreCounted)
     EXPECT_EQ(Stored(11), (std::vector<Row>{{11, kT0, 0, 6.0}, {11, kT0 + 3, 0, 8.0}}));
 }
 
+TEST_F(CDevArchDataSaveToolTest, RefusedCommitFailsTheRunAndCountsTheValuesItHeld)
+{
+    RunElsewhere("CREATE EXCEPTION E_NO_COMMIT 'no commit'");
+    RunElsewhere("GRANT USAGE ON EXCEPTION E_NO_COMMIT TO PUBLIC");
+    RunElsewhere("CREATE TRIGGER T_NO_COMMIT ON TRANSACTION COMMIT AS BEGIN IF (EXISTS(SELECT 1 FROM ARCHDATA "
+                 "WHERE DATA = 7)) THEN EXCEPTION E_NO_COMMIT; END");
+
+    CDevArchDataSaveTool tool(m_device.get(), "", m_temp.Path());
+    Save(tool, {Record(1, 0, "T", kT0, 6.0), Record(1, 0, "T", kT0 + 1, 7.0), Record(1, 1, "T", kT0, 8.0)});
+
+    EXPECT_FALSE(tool.IsRunning());
+    EXPECT_EQ(tool.GetResultCode(), 1);
+    EXPECT_EQ(tool.GetStoredCount(), 0u);
+    EXPECT_EQ(tool.GetNotStoredCount(), 3u);
+    EXPECT_EQ(tool.GetResultText(),
+              L"Error during operation or no connection with the database. 3 values were not stored in the database");
+    // Each of the three attempts held all three values again.
+    EXPECT_EQ(LinesContaining(L"no commit"), 3u);
+    EXPECT_EQ(LinesContaining(L"Error while saving archive. Failed to commit transaction."), 1u);
+    EXPECT_EQ(CommittedCount("select count(*) from ARCHDATA"), 0);
+}
+
 TEST_F(CDevArchDataSaveToolTest, FailedConnectionStopsTheWorkerWithNothingStored)
 {
     CDevArchDataSaveTool tool(m_device.get(), "", (m_temp.Folder() / "missing.fdb").string());
