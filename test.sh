@@ -8,6 +8,7 @@ source scripts/firebird-server.sh
 source scripts/fuzz.sh
 
 kelvaro_install_packages
+kelvaro_install_comma_locale
 trap kelvaro_stop_firebird_server EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM

@@ -2,10 +2,10 @@
 #include "devices/CDeviceBatteryInfo.h"
 
 #include "devices/CDeviceProfileHeader.h"
+#include "foundation/NumberText.h"
 #include "foundation/ResourceStrings.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -17,13 +17,6 @@ constexpr std::uint32_t IDS_SPAN_HOURS = 40210;
 
 constexpr std::uint8_t kTypeMnO2 = 1;
 constexpr std::uint8_t kTypeSOCl2 = 2;
-
-std::wstring FormatG(double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%g", value);
-    return std::wstring(text, text + std::char_traits<char>::length(text));
-}
 
 }  // namespace
 

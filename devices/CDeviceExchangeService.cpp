@@ -10,9 +10,9 @@
 #include "devices/CMessageBoxes.h"
 #include "devices/CUserInterface.h"
 #include "foundation/CLogger.h"
+#include "foundation/NumberText.h"
 #include "foundation/ResourceStrings.h"
 
-#include <charconv>
 
 namespace exchange_service {
 
@@ -40,15 +40,6 @@ void LogToProgram(int level, const std::wstring& text)
 {
     if (CLogger* log = CUserInterface::Application().GetProgramLog())
         log->Log(level, text, true);
-}
-
-std::wstring FormatG(double value)
-{
-    // to_chars with the general format and precision 6 is printf's "%g" in the C locale, whatever the
-    // process locale says.
-    char text[64];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
-    return error == std::errc() ? std::wstring(text, end) : std::wstring();
 }
 
 std::unique_ptr<CExchangeTask> MakeTask(CDetectedDevice& device, std::uint8_t taskType)

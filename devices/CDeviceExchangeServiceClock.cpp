@@ -7,6 +7,7 @@
 #include "devices/CDeviceSynchronizeTool.h"
 #include "devices/CDeviceType.h"
 #include "devices/CExchangeTask.h"
+#include "foundation/NumberText.h"
 #include "foundation/ResourceStrings.h"
 
 using namespace exchange_service;

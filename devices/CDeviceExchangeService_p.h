@@ -29,8 +29,6 @@ void ShowError(const std::wstring& text);
 void ShowInformation(const std::wstring& text);
 // A line of the program log without a port prefix; nothing when there is no program log.
 void LogToProgram(int level, const std::wstring& text);
-// A number as printf's "%g" gives it, with '.' as the decimal separator.
-std::wstring FormatG(double value);
 // A task of the type on the device that its tool deletes.
 std::unique_ptr<CExchangeTask> MakeTask(CDetectedDevice& device, std::uint8_t taskType);
 // "Task '%1' is not performed." or "Execution of the task '%1' has failed: %2." for a task that did not

@@ -7,11 +7,11 @@
 #include "devices/CDetectedDevice.h"
 #include "devices/CExchangeTask.h"
 #include "foundation/CSmartTempBuffer.h"
+#include "foundation/NumberText.h"
 #include "foundation/ResourceStrings.h"
 
 #include <array>
 #include <bit>
-#include <cstdio>
 #include <cstring>
 #include <span>
 #include <string>
@@ -51,13 +51,6 @@ struct CommandTexts {
     std::uint32_t failure;
     std::uint32_t success;
 };
-
-std::wstring FormatG(double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%g", value);
-    return std::wstring(text, text + std::strlen(text));
-}
 
 std::uint8_t BusAddress(const CDetectedDevice& device)
 {

@@ -11,11 +11,10 @@
 #include "devices/ImageFields_p.h"
 #include "devices/LocalTimeText_p.h"
 #include "foundation/CSmartTempBuffer.h"
-#include "foundation/CharacterSetConvertTool.h"
+#include "foundation/NumberText.h"
 #include "foundation/ResourceStrings.h"
 
 #include <array>
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <span>
@@ -43,13 +42,6 @@ constexpr std::uint32_t IDS_ERROR_WHILE_READING = 45348;
 constexpr std::uint32_t IDS_READING_GEOMETRY = 45554;
 constexpr std::uint32_t IDS_ARCHIVE_GEOMETRY = 45555;
 constexpr std::uint32_t IDS_EVENT_LOG_GEOMETRY = 45556;
-
-std::wstring FormatG(float value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
-    return CharacterSetConvertTool::ToWide(text);
-}
 
 // Element codecs: little-endian, as the logger keeps its values.
 template <typename T>

@@ -4,7 +4,6 @@
 #include <QLocale>
 
 #include <charconv>
-#include <cstdio>
 
 CDGCell::CDGCell()
 {
@@ -282,10 +281,11 @@ int CDGCell::MergeTo(CDGCell& dest) const
 
 QString CDGCell::FormatNumber(double value)
 {
-    // "%.20f" of the largest doubles runs to about 330 characters.
+    // Fixed notation with 20 decimals ("%.20f" in the C locale) of the largest doubles runs to about 330
+    // characters; to_chars keeps '.' whatever the process locale says.
     char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.20f", value);
-    std::string text(buffer);
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 20);
+    std::string text(buffer, error == std::errc() ? end : buffer);
     while (!text.empty() && text.back() == '0')
         text.pop_back();
     std::size_t lead = 0;

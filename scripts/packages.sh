@@ -2,7 +2,7 @@
 
 KELVARO_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
                   firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
-                  clang libclang-rt-14-dev qt6-base-dev fonts-liberation fonts-dejavu-core)
+                  clang libclang-rt-14-dev qt6-base-dev fonts-liberation fonts-dejavu-core locales)
 
 kelvaro_install_packages() {
   local missing=()
@@ -21,4 +21,15 @@ kelvaro_install_packages() {
   echo "Installing: ${missing[*]}"
   "${sudo[@]}" apt-get update -q
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}"
+}
+
+# A locale that writes numbers with a decimal comma, for the tests that number texts never follow the C library's
+# locale. Its absence only makes those tests skip.
+kelvaro_install_comma_locale() {
+  locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && return 0
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo=(sudo)
+  fi
+  "${sudo[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "No de_DE.UTF-8 locale: the decimal-comma tests will skip"
 }

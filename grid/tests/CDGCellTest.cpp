@@ -1,5 +1,6 @@
 #include "grid/CDGCell.h"
 
+#include "foundation/tests/CommaNumericLocale.h"
 #include "grid/tests/LocaleGuard.h"
 
 #include <QFont>
@@ -77,6 +78,21 @@ TEST(CDGCellTest, NumbersFormatWithTheLocale)
         EXPECT_EQ(*cell.GetText(), c.text);
         EXPECT_EQ(cell.GetNumber(), c.value);
     }
+}
+
+// The C library's numbers may follow a decimal-comma environment; the cell's text still follows only the
+// user locale.
+TEST(CDGCellTest, NumberTextIgnoresTheCLibraryLocale)
+{
+    const CommaNumericLocale comma;
+    if (!comma.IsActive())
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    {
+        LocaleGuard guard(QLocale(QLocale::English, QLocale::UnitedStates));
+        EXPECT_EQ(CDGCell::FormatNumber(1234567.25), "1,234,567.25");
+    }
+    LocaleGuard guard(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(CDGCell::FormatNumber(-2.5), "-2,5");
 }
 
 TEST(CDGCellTest, BoolCells)
