@@ -152,6 +152,15 @@ bool CDeviceSynchronizeTool::FailWithBox(const std::wstring& text, const std::ws
     return false;
 }
 
+bool CDeviceSynchronizeTool::ShowError(const std::wstring& text, bool databaseError)
+{
+    m_errorText = text;
+    CUserInterface::MessageBoxes().ShowMessage(text, MessageBoxIcon::Error);
+    if (databaseError)
+        CUserInterface::Application().ReportDatabaseError(true);
+    return false;
+}
+
 bool CDeviceSynchronizeTool::HaveDatabase()
 {
     return m_database != nullptr || Fail(LoadResourceString(40003));

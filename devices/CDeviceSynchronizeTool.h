@@ -116,6 +116,9 @@ private:
     bool Fail(const std::wstring& text);
     // As Fail, then shows `boxText` in an error box and, with `databaseError`, reports to the application.
     bool FailWithBox(const std::wstring& text, const std::wstring& boxText, bool databaseError);
+    // Keeps `text` as the error text and shows it in an error box without logging it; with `databaseError`,
+    // reports to the application. Answers false.
+    bool ShowError(const std::wstring& text, bool databaseError);
     // False, with the error text, when there is no data-access object.
     bool HaveDatabase();
     // The error of a logger that has no database twin (not synchronised).

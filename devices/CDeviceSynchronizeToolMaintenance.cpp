@@ -35,7 +35,7 @@ bool CDeviceSynchronizeTool::DeleteLogger(CDevice& device)
         return false;
     LogInfo(FormatResourceString(45312, serialNo));
     if (!HaveDatabase() || !m_database->DeleteDevice(device.m_id))
-        return FailWithBox(LoadResourceString(40003), LoadResourceString(40003), true);
+        return ShowError(LoadResourceString(40003), true);
 
     application.LogUserEvent(kConfigAction, FormatResourceString(40702, serialNo));
     if (CDocumentServices* document = application.GetCurrentDocument())
@@ -51,7 +51,7 @@ void CDeviceSynchronizeTool::CreateLogicByTemplate(CDevice& device)
         return;
     CDBDeviceDescr row;
     if (!HaveDatabase() || !m_database->GetDevice(device.m_id, row) || row.m_id == 0) {
-        FailWithBox(LoadResourceString(40003), LoadResourceString(40003), true);
+        ShowError(LoadResourceString(40003), true);
         return;
     }
     if (row.m_hasLogic == 0) {
@@ -59,7 +59,7 @@ void CDeviceSynchronizeTool::CreateLogicByTemplate(CDevice& device)
             return;
         CDBDeviceTypeDescr type;
         if (!m_database->GetDeviceType(row.m_devTypeId, type)) {
-            FailWithBox(LoadResourceString(40003), LoadResourceString(40003), true);
+            ShowError(LoadResourceString(40003), true);
             return;
         }
         if (!CreateLogicFromTemplates(device.GetDetectedDevice(), type, row)) {
@@ -124,8 +124,7 @@ bool CDeviceSynchronizeTool::SyncTypeInfo(CDeviceType& type)
     type.ReadTypeInfo();
     CDeviceTypeInfo* info = type.GetTypeInfo();
     if (info == nullptr) {
-        const std::wstring text = LoadResourceString(40710);
-        return FailWithBox(text, text, false);
+        return ShowError(LoadResourceString(40710), false);
     }
     CDBRowList<CDBDevVarDescr> variables;
     if (!m_database->GetDevVars(type.m_id, variables))

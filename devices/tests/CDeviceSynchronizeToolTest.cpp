@@ -762,6 +762,38 @@ TEST_F(CDeviceSynchronizeToolTest, TypeInfoDropsVanishedVariablesAndRefusesAType
     ASSERT_FALSE(m_ui.messageBoxes.Boxes().empty());
     EXPECT_EQ(text, m_ui.messageBoxes.Boxes().back().text);
     EXPECT_EQ(MessageBoxIcon::Error, m_ui.messageBoxes.Boxes().back().icon);
+    // Shown, not logged.
+    EXPECT_EQ(0u, m_ui.application.CountProgramLog(text));
+}
+
+TEST_F(CDeviceSynchronizeToolTest, MaintenanceDatabaseFailuresShowTheConnectionBoxWithoutAnErrorLine)
+{
+    auto logger = KX5Logger(L"KX-0017", L"");
+    ASSERT_TRUE(Tool()->Synchronize(logger.get()));
+    CDevice* device = m_ui.document.Devices()[0].get();
+    device->LinkDetectedDevice(nullptr);
+    RunElsewhere("create exception E_KEEP 'kept'");
+    RunElsewhere("grant usage on exception E_KEEP to public");
+    RunElsewhere("create trigger T_KEEP for DEVICE before delete as begin exception E_KEEP; end");
+
+    m_ui.messageBoxes.QueueAnswer(true);
+    EXPECT_FALSE(Tool()->DeleteLogger(*device));
+    // A logger that is not in the database any more.
+    CDevice gone(CDBDeviceDescr(4242, 1, L"GONE", 0, 0));
+    Tool()->CreateLogicByTemplate(gone);
+
+    const auto boxes = m_ui.messageBoxes.Boxes();
+    ASSERT_EQ(3u, boxes.size());
+    for (std::size_t i : {1u, 2u}) {
+        EXPECT_EQ(L"Database connection error", boxes[i].text);
+        EXPECT_EQ(MessageBoxIcon::Error, boxes[i].icon);
+    }
+    EXPECT_EQ(2, m_ui.application.DatabaseErrorReports());
+    EXPECT_EQ(0u, m_ui.application.CountProgramLog(L"Database connection error"));
+    EXPECT_TRUE(m_ui.logicEditor.EditedDevices().empty());
+    EXPECT_EQ(1, CommittedCount("select count(*) from DEVICE"));
+    EXPECT_NE(nullptr, m_ui.document.FindDevice(device->m_id));
+    EXPECT_TRUE(m_ui.application.UserEvents().empty());
 }
 
 TEST_F(CDeviceSynchronizeToolTest, LoggingPeriodInForceAtATime)
