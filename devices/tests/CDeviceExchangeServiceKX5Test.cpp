@@ -103,3 +103,17 @@ TEST_F(ServiceKX5Test, WriteAllSendsTheChangedParametersAndRecordsTheNewPeriod)
               events[0]);
     EXPECT_EQ(L"LOGGER_CONFIG", events[1].first);
 }
+
+// Every flag set: each parameter goes to the logger once, in the order the logger takes them.
+TEST_F(ServiceKX5Test, WriteAllSendsEveryChangedParameterInTheLoggersOrder)
+{
+    ASSERT_TRUE(service.ReadKX5Settings(*device));
+    SetAllFlags(*info);
+
+    EXPECT_TRUE(service.WriteKX5Settings(*device));
+
+    EXPECT_EQ((std::vector<std::string>{"arch_Period", "Channels", "SensType", "kV", "dV", "ScaleUnits", "Low", "High",
+                                        "MinScale", "MaxScale", "arch_Starting", "HalfSecPlus"}),
+              VariablesWritten());
+    EXPECT_EQ((std::array<bool, 12>{}), Flags(*info));
+}
