@@ -150,11 +150,12 @@ public:
         return bytes;
     }
 
-    // Program-log lines with the text since the last Start (a new line may reuse a terminal's path).
-    std::size_t Logged(const std::wstring& text)
+    // Program-log lines at `level` ("INFO", "ERROR") with the text since the last Start (a new line may reuse a
+    // terminal's path).
+    std::size_t Logged(const std::wstring& level, const std::wstring& text)
     {
         const std::vector<std::wstring> lines = ui.application.ProgramLogLines();
-        const std::wstring part = line->Path() + L": " + text;
+        const std::wstring part = level + L": " + line->Path() + L": " + text;
         return static_cast<std::size_t>(std::count_if(lines.begin() + static_cast<std::ptrdiff_t>(logStart),
                                                       lines.end(), [&](const std::wstring& logged) {
                                                           return logged.find(part) != std::wstring::npos;
@@ -197,8 +198,10 @@ TEST_F(SettingsTaskTest, ReadTakesMarkerHeaderAndBodyInChunksAtConsecutiveAddres
     EXPECT_EQ(2u, Profile().Body.Channels.size());
     EXPECT_EQ(120, Profile().Body.Period);
     EXPECT_EQ(image, ProfileImage());
-    EXPECT_EQ(1u, Logged(L"Reading the settings form the data logger #SN-5..."));
-    EXPECT_EQ(1u, Logged(L"Reading of the settings completed successfully"));
+    EXPECT_EQ(1u, Logged(L"INFO", L"Reading the settings form the data logger #SN-5..."));
+    EXPECT_EQ(1u, Logged(L"INFO", L"Parsing the header of the settings..."));
+    EXPECT_EQ(1u, Logged(L"INFO", L"Parsing the body of the settings..."));
+    EXPECT_EQ(1u, Logged(L"INFO", L"Reading of the settings completed successfully"));
 }
 
 TEST_F(SettingsTaskTest, FormatLowNibbleOneMovesImageTransfersToFunctions42And43ButNotCommands)
@@ -283,7 +286,7 @@ TEST_F(SettingsTaskTest, ReadFailuresEndWithTheirText)
         EXPECT_EQ(CExchangeTask::kResultFailed, task->m_result);
         EXPECT_EQ(c.error, task->GetErrorText());
         EXPECT_EQ(c.accesses, Accesses().size());
-        EXPECT_EQ(1u, Logged(c.error));
+        EXPECT_EQ(1u, Logged(L"ERROR", c.error));
         if (c.faults.empty()) {
             // The marker is stored before anything is refused.
             EXPECT_EQ(c.markerBase, Profile().BaseAddress);
@@ -330,8 +333,8 @@ TEST_F(SettingsTaskTest, WriteAfterReadSendsTheBodyAndOnlyTheEditedFieldChanges)
         EXPECT_EQ(expected, Image());
         // The task worked on a copy: the profile keeps the image it read.
         EXPECT_EQ(built.bytes, ProfileImage());
-        EXPECT_EQ(1u, Logged(L"Writing the settings to the data logger #SN-5..."));
-        EXPECT_EQ(1u, Logged(L"Writing the settings completed successfully"));
+        EXPECT_EQ(1u, Logged(L"INFO", L"Writing the settings to the data logger #SN-5..."));
+        EXPECT_EQ(1u, Logged(L"INFO", L"Writing the settings completed successfully"));
 
         ReadFirst();
         EXPECT_EQ(expected, ProfileImage());
@@ -480,7 +483,7 @@ TEST_F(SettingsTaskTest, FailedWriteLeavesTheLoggersSettingsAsTheyWere)
     Run(kWrite);
     const auto writes = Writes();
     EXPECT_TRUE(std::none_of(writes.begin(), writes.end(), [](const auto& write) { return write.address == kApply; }));
-    EXPECT_EQ(1u, Logged(L"The written part was not applied: the data logger keeps its previous settings"));
+    EXPECT_EQ(1u, Logged(L"ERROR", L"The written part was not applied: the data logger keeps its previous settings"));
 }
 
 TEST_F(SettingsTaskTest, ChannelCountIsWrittenAloneBetweenBeginAndApply)
@@ -503,8 +506,8 @@ TEST_F(SettingsTaskTest, ChannelCountIsWrittenAloneBetweenBeginAndApply)
     expected[4] = 3;
     EXPECT_EQ(expected, Image());
     EXPECT_EQ(original, ProfileImage());
-    EXPECT_EQ(1u, Logged(L"Data Logger #SN-5. Writing the number of channels: 3..."));
-    EXPECT_EQ(1u, Logged(L"Recording the number of channels completed successfully"));
+    EXPECT_EQ(1u, Logged(L"INFO", L"Data Logger #SN-5. Writing the number of channels: 3..."));
+    EXPECT_EQ(1u, Logged(L"INFO", L"Recording the number of channels completed successfully"));
 }
 
 TEST_F(SettingsTaskTest, ChannelCountAndCertificationRefuseBeforeAnyTransfer)
@@ -582,9 +585,9 @@ TEST_F(SettingsTaskTest, CertificationWritesDateAndZeroPaddedNumberInOneRequest)
         std::copy(data.begin(), data.end(), expected.begin() + 56);
         EXPECT_EQ(expected, Image());
         EXPECT_EQ(original, ProfileImage());
-        EXPECT_EQ(1u, Logged(L"Data Logger #SN-5. Writing information about certification protocol: "
-                             + Profile().GetCertificationText() + L"..."));
-        EXPECT_EQ(1u, Logged(L"Information about certification protocol written successfully"));
+        EXPECT_EQ(1u, Logged(L"INFO", L"Data Logger #SN-5. Writing information about certification protocol: "
+                                      + Profile().GetCertificationText() + L"..."));
+        EXPECT_EQ(1u, Logged(L"INFO", L"Information about certification protocol written successfully"));
     }
 }
 
@@ -607,8 +610,8 @@ TEST_F(SettingsTaskTest, StoringCommandsWaitLongerAndTheTimeoutComesBackOnEveryP
     EXPECT_EQ(CExchangeTask::kResultSuccess, restore->m_result) << restore->GetErrorText();
     EXPECT_EQ(kUsualTimeoutMs, timeoutAfterMs);
     EXPECT_EQ(original, Image());
-    EXPECT_EQ(1u, Logged(L"Restoring the default settings for data logger #SN-5..."));
-    EXPECT_EQ(1u, Logged(L"Default settings restored successfully"));
+    EXPECT_EQ(1u, Logged(L"INFO", L"Restoring the default settings for data logger #SN-5..."));
+    EXPECT_EQ(1u, Logged(L"INFO", L"Default settings restored successfully"));
     const auto writes = Writes();
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(kRestore, writes.back().address);
