@@ -117,3 +117,19 @@ TEST_F(ServiceKX5Test, WriteAllSendsEveryChangedParameterInTheLoggersOrder)
               VariablesWritten());
     EXPECT_EQ((std::array<bool, 12>{}), Flags(*info));
 }
+
+// The read-all asks the logger for the parameters in a fixed order.
+TEST_F(ServiceKX5Test, ReadAllAsksForTheParametersInTheLoggersOrder)
+{
+    ASSERT_TRUE(service.ReadKX5Settings(*device));
+
+    std::vector<std::string> names;
+    for (const CEmuFrame& request : WithLogger([](CEmuKX5Logger& logger) { return logger.Requests(); })) {
+        const std::string name = map->GetNameByAddress(request.memAddress, request.type);
+        if (!name.empty() && (names.empty() || names.back() != name))
+            names.push_back(name);
+    }
+    EXPECT_EQ((std::vector<std::string>{"Battery", "arch_Period", "Channels", "SensType", "kV", "dV", "ScaleUnits",
+                                        "Low", "High", "MinScale", "MaxScale", "arch_Starting", "HalfSecPlus"}),
+              names);
+}
