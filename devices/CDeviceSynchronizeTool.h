@@ -33,7 +33,7 @@ public:
 
     CDeviceSynchronizeTool();
 
-    // Label, device type with its specification and templates, logger row with its logical parameters, label
+    // Label, device type with its variable list and templates, logger row with its logical parameters, label
     // link, the document's label and device (linked to `device` both ways), logging period and logical
     // parameters. False for a null logger or when a step fails; when only the last two steps fail, the rows
     // stay, the document keeps the device, but it is not linked to the logger.
