@@ -29,12 +29,12 @@ public:
     enum class State { NotComputed, Computing, Computed };
 
     struct Side {
-        unsigned base = 0;       // control number of the base; 0 is the container
-        int nearOffset = LM_UNSET;  // from the base's top (top and bottom sides) or left; the percentage when proportional
-        int farOffset = LM_UNSET;   // from the base's bottom or right; the scale when proportional
+        unsigned base = 0;         // control number of the base; 0 is the container
+        int nearOffset = LM_UNSET; // from the base's top (vertical sides) or left; the percentage when proportional
+        int farOffset = LM_UNSET;  // from the base's bottom or right; the scale when proportional
         int computed = LM_UNSET;
         State state = State::NotComputed;
-        int baseIndex = -1;      // cached index of the base's entry, checked before use
+        int baseIndex = -1;        // cached index of the base's entry, checked before use
 
         bool IsFree() const { return nearOffset == LM_UNSET && farOffset == LM_UNSET; }
         void Forget()
