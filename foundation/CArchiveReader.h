@@ -22,7 +22,8 @@ class CArchiveReader
 public:
     static constexpr int kMaxDepth = 16;
 
-    // `classes` are the classes the stream may create objects of, found by name.
+    // `bytes` are not copied and must outlive the reader; `classes` are the classes the stream may create
+    // objects of, found by name.
     CArchiveReader(std::span<const std::uint8_t> bytes, std::wstring subject,
                    std::vector<const CArchiveClass*> classes = {});
 
