@@ -97,9 +97,9 @@ std::unique_ptr<CReport> CReport::LoadArchive(std::span<const std::uint8_t> byte
     return report;
 }
 
-std::unique_ptr<CReportBand> CReport::MakeBand(BandIndex index) const
+std::unique_ptr<CReportBand> CReport::MakeBand(BandIndex index)
 {
-    return std::make_unique<CReportBand>(const_cast<CReport*>(this), QPoint(0, 0),
+    return std::make_unique<CReportBand>(this, QPoint(0, 0),
                                          QSize(m_printableWidth, kNewBandHeight),
                                          LoadResourceString(kBands[index].captionId), kBands[index].name);
 }

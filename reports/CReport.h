@@ -111,7 +111,7 @@ private:
     void RecalcPrintableSize();
     // Sums and counts the channel's values of state 0; false when there are no rows.
     bool ScanChannel(int id, double& maximum, double& minimum, double& sum, int& count) const;
-    std::unique_ptr<CReportBand> MakeBand(BandIndex index) const;
+    std::unique_ptr<CReportBand> MakeBand(BandIndex index);
 
     std::wstring m_name;
     std::unique_ptr<CPageParameters> m_pageParameters;

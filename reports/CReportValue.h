@@ -3,6 +3,8 @@
 
 #include "reports/CReportMemo.h"
 
+class CReport;
+
 // UI thread only.
 class CReportValue : public CReportMemo
 {
@@ -25,5 +27,5 @@ public:
 
 protected:
     // The report of the item's band, or null with the error text in `error`.
-    const class CReport* FindReport(std::wstring& error) const;
+    const CReport* FindReport(std::wstring& error) const;
 };

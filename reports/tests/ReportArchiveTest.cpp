@@ -88,6 +88,43 @@ TEST(ReportArchive, StoredLoadedAndStoredAgainGivesTheSameBytesAndPage)
     EXPECT_TRUE(before == after) << "the loaded report draws another page";
 }
 
+TEST(ReportArchive, PageImageHoldsTitleValueStatisticAndGraph)
+{
+    std::unique_ptr<CReport> report = SampleReport();
+    CReportGraphic& graph = *report->GetGraphItem();
+    graph.AddChannel(12, L"T1", 60.0f);
+    graph.SetPeriod(1'700'000'000, 1'700'007'200);
+    graph.GetGraphWnd().prepareData();
+    for (int i = 0; i <= 120; ++i) {
+        const CTime time = 1'700'000'000 + i * 60;
+        const double value = 20.0 + (i % 30) * 0.1;
+        CDBArchRecord record;
+        record.m_paramId = 12;
+        record.m_dateTime = time;
+        record.m_state = 0;
+        record.m_data = value;
+        report->GetRows().AddRecord(record);
+        graph.GetGraphWnd().addNextPoint(graph.FindChannel(12), static_cast<float>(value), time);
+    }
+    graph.GetGraphWnd().dataReady();
+
+    QImage page = PageImage(2100, 2970);
+    PrintBands(*report, page);
+    EXPECT_FALSE(SaveArtifact(page, QStringLiteral("report_page")).isEmpty());
+
+    const CReportBand& header = report->GetBand(CReport::kReportHeader);
+    const auto& items = header.GetItems();
+    const auto* statistic = dynamic_cast<const CReportGroupValue*>(std::next(items.begin(), 2)->get());
+    ASSERT_NE(statistic, nullptr);
+    EXPECT_EQ(statistic->GetText(), L"22.90");
+    // Inside the value's and the statistic's text boxes (band at 100, header printed from its tab's top).
+    const QPoint origin(header.m_x, header.m_y - header.m_tabHeight);
+    EXPECT_GT(InkIn(page, QRect(origin + QPoint(5, 225), QSize(590, 30))), 20);
+    EXPECT_GT(InkIn(page, QRect(origin + QPoint(605, 225), QSize(290, 30))), 20);
+    const CReportBand& footer = report->GetBand(CReport::kReportFooter);
+    EXPECT_GT(InkIn(page, QRect(footer.m_x, footer.m_y, 1900, 950)), 5000);
+}
+
 TEST(ReportArchive, StoringRemovesTheDataItemsOnce)
 {
     CReport report(L"r");
