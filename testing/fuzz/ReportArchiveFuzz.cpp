@@ -41,6 +41,12 @@ void Load(const std::uint8_t* data, std::size_t size)
 
 }
 
+// Fontconfig, which Qt's font database loads, keeps its configuration until the process ends.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
