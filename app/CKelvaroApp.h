@@ -127,11 +127,10 @@ public:
     std::int32_t GetSupportUserId() const { return m_supportUserId; }
     bool HighColourIcons() const { return m_highColourIcons != 0; }
 
-protected:
-    // Runs the login dialog; true with the user it accepted.
-    virtual bool RunLoginDialog(CDBUserDescr& user);
-
 private:
+    // Runs the login dialog through the shell's opener; true with the user it accepted.
+    bool RunLoginDialog(CDBUserDescr& user);
+
     void InitLogging();
     // Queues one program-log line to the user-interface thread; called by whichever thread writes it.
     void ForwardLogLine(std::wstring line);

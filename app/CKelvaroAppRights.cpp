@@ -1,12 +1,15 @@
 // The application object's login state, rights check, user events, action catalogue and database-error reporter.
 #include "app/CKelvaroApp.h"
 
+#include "app/CDialogOpeners.h"
 #include "app/CStatusView.h"
 #include "app/CWaitCursor.h"
 #include "database/CDBEventRecord.h"
 #include "devices/CMessageBoxes.h"
 #include "devices/CUserInterface.h"
 #include "foundation/ResourceStrings.h"
+
+#include <QDialog>
 
 #include <algorithm>
 #include <ctime>
@@ -276,7 +279,9 @@ std::wstring CKelvaroApp::GetDataTypeText(int code)
     }
 }
 
-bool CKelvaroApp::RunLoginDialog(CDBUserDescr&)
+bool CKelvaroApp::RunLoginDialog(CDBUserDescr& user)
 {
-    return false;
+    DialogRequest request;
+    request.user = &user;
+    return CDialogOpeners::Open(ShellDialog::Login, request) == QDialog::Accepted;
 }

@@ -1,8 +1,8 @@
 #include "app/ExecAppDialog.h"
 
-#include <QDialog>
+#include "app/CShellHooks.h"
 
 int ExecAppDialog(QDialog& dialog)
 {
-    return dialog.exec();
+    return CShellHooks::Current().ExecDialog(dialog);
 }

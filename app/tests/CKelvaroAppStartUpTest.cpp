@@ -1,64 +1,80 @@
 // Start-up, shutdown, settings and the program log of the application object.
-#include "app/tests/AppObjectFixture.h"
+#include "testing/appfixture/CApplicationFixture.h"
 
 #include "app/CKelvaroAppSettings.h"
 #include "foundation/CLogger.h"
 
-#include <map>
+#include <QCoreApplication>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <thread>
 
 namespace {
 
-using StartUpTest = AppObjectFixture;
-
-TEST_F(StartUpTest, EmptyFolderGetsLogHeaderAndProfileFolder)
+class AppStartUpTest : public CApplicationFixture
 {
-    WriteEmbeddedSettings(1);
-    StartApp();
-    EXPECT_TRUE(App().IsConnected());
-    StopApp();
+protected:
+    std::string ReadSettings() const
+    {
+        std::ifstream in(ProgramFolder() / "settings.ini", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
 
-    const std::vector<std::string> lines = LogFileLines();
+    // Settings whose embedded database cannot be made (its folder is missing), at the given log level.
+    void WriteUnreachableSettings(int level)
+    {
+        WriteSettings("[MainDB]\nserver=\ndatabase=" + (ProgramFolder() / "missing/none.fdb").string()
+                      + "\n[Log]\nlevel=" + std::to_string(level) + "\n");
+    }
+};
+
+TEST_F(AppStartUpTest, EmptyFolderGetsLogHeaderAndProfileFolder)
+{
+    StartApplication();
+    EXPECT_TRUE(App().IsConnected());
+    EXPECT_EQ(StatusView().States(), (std::vector<std::wstring>{L"disconnected", L"connected", L"ready", L"load"}));
+    StopApplication();
+
+    const std::vector<std::string> lines = ProgramLogFileLines();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_NE(lines[0].find("   INFO: " + std::string(80, '*')), std::string::npos) << lines[0];
     EXPECT_TRUE(lines[1].ends_with("   INFO: Start")) << lines[1];
     EXPECT_TRUE(lines[2].ends_with("   INFO: Version 0.1.0.0")) << lines[2];
     EXPECT_TRUE(lines.back().ends_with("   INFO: Stop")) << lines.back();
-    EXPECT_TRUE(std::filesystem::is_directory(m_folder.Path("Profile")));
-    EXPECT_EQ(CountLog("  ERROR: "), 0u);
+    EXPECT_TRUE(std::filesystem::is_directory(ProgramFolder() / "Profile"));
+    EXPECT_EQ(CountLogFile("  ERROR: "), 0u);
 }
 
-TEST_F(StartUpTest, FileInTheWayOfTheProfileFolderIsLoggedAndStartUpGoesOn)
+TEST_F(AppStartUpTest, FileInTheWayOfTheProfileFolderIsLoggedAndStartUpGoesOn)
 {
-    WriteEmbeddedSettings(1);
-    m_folder.Write("Profile", "not a folder");
-    StartApp();
-    EXPECT_EQ(CountLog("  ERROR: Folder '" + m_folder.Text() + "Profile/' does not exist. An error occurred while "
-                       "attempt to create it. Error code: 17 (File exists)."),
+    std::ofstream(ProgramFolder() / "Profile") << "not a folder";
+    StartApplication();
+    EXPECT_EQ(CountLogFile("  ERROR: Folder '" + ProgramFolder().string() + "/Profile/' does not exist. An error "
+                           "occurred while attempt to create it. Error code: 17 (File exists)."),
               1u);
     EXPECT_TRUE(App().IsConnected());
 }
 
-TEST_F(StartUpTest, ClosingWithAUserLoggedInWritesTheLogoutEventThenStop)
+TEST_F(AppStartUpTest, ClosingWithAUserLoggedInWritesTheLogoutEventThenStop)
 {
-    WriteEmbeddedSettings(1);
-    StartApp();
-    ASSERT_TRUE(LogIn(L"root"));
+    StartApplication();
+    ASSERT_TRUE(LogInAs(L"root"));
     const std::int32_t rootId = App().GetRootUserId();
-    StopApp();
+    StopApplication();
 
-    const std::vector<std::string> lines = LogFileLines();
+    const std::vector<std::string> lines = ProgramLogFileLines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_TRUE(lines[lines.size() - 2].ends_with("   INFO: User logout: root")) << lines[lines.size() - 2];
     EXPECT_TRUE(lines.back().ends_with("   INFO: Stop"));
 
-    // The LOGOUT event is in the database, after the LOGIN one.
-    CTestKelvaroApp reader;
-    CdbLoggers& db = *reader.GetDatabase();
+    CdbLoggers db;
     db.SetServer("");
-    db.SetDatabase(DatabasePath());
+    db.SetDatabase(DatabasePath().string());
     ASSERT_TRUE(db.Connect());
     CDBActionDescrList actions;
     ASSERT_TRUE(db.GetActions(actions));
@@ -75,7 +91,7 @@ TEST_F(StartUpTest, ClosingWithAUserLoggedInWritesTheLogoutEventThenStop)
     EXPECT_EQ(written, (std::vector<std::wstring>{L"LOGIN", L"LOGOUT"}));
 }
 
-TEST_F(StartUpTest, SettingsFillInTheirDefaultsAndWriteThemBack)
+TEST_F(AppStartUpTest, SettingsFillInTheirDefaultsAndWriteThemBack)
 {
     struct Case {
         const char* file;
@@ -106,7 +122,7 @@ TEST_F(StartUpTest, SettingsFillInTheirDefaultsAndWriteThemBack)
     }
 }
 
-TEST_F(StartUpTest, AccountPasswordsAreReadOnlyFromActiveKeys)
+TEST_F(AppStartUpTest, AccountPasswordsAreReadOnlyFromActiveKeysAndNeverWritten)
 {
     WriteSettings("[Accounts]\nroot_password=Secret 1\n;support_password=old\n");
     CKelvaroAppSettings settings;
@@ -115,33 +131,34 @@ TEST_F(StartUpTest, AccountPasswordsAreReadOnlyFromActiveKeys)
     EXPECT_EQ(ReadSettings(), "[Accounts]\nroot_password=Secret 1\n;support_password=old\n");
 }
 
-TEST_F(StartUpTest, LevelThreeLetsOnlyErrorsIntoTheLogAndTheStatusView)
+TEST_F(AppStartUpTest, LevelThreeLetsOnlyErrorsIntoTheLogAndTheStatusView)
 {
-    // An unreachable embedded path: the connection fails with error lines among the info lines.
-    WriteSettings("[MainDB]\nserver=\ndatabase=" + m_folder.Text() + "missing/none.fdb\n[Log]\nlevel=3\n");
-    StartApp();
+    WriteUnreachableSettings(3);
+    Hooks().ExpectBox(QStringLiteral("Can not connect to the database [:%1]")
+                          .arg(QString::fromStdString((ProgramFolder() / "missing/none.fdb").string())),
+                      QMessageBox::Critical);
+    StartApplication();
     App().GetProgramLog()->Log(4, L"fatal line");
-    ProcessEvents();
+    QCoreApplication::processEvents();
 
-    // A multi-line text continues without a stamp.
-    std::vector<std::string> lines = LogFileLines();
+    // A text of several lines continues without a stamp.
+    std::vector<std::string> lines = ProgramLogFileLines();
     std::erase_if(lines, [](const std::string& line) { return !line.starts_with("["); });
     ASSERT_FALSE(lines.empty());
     for (const std::string& line : lines)
         EXPECT_TRUE(line.find("  ERROR: ") != line.npos || line.find("  FATAL: ") != line.npos) << line;
-    EXPECT_EQ(CountLog("Can not connect to the database"), 1u);
-    const std::vector<std::wstring> shown = m_view.LogLines();
+    EXPECT_EQ(CountLogFile("Can not connect to the database"), 1u);
+    const std::vector<std::wstring> shown = StatusView().LogLines();
     EXPECT_EQ(shown.size(), lines.size());
     for (const std::wstring& line : shown)
         EXPECT_TRUE(line.find(L"  ERROR: ") != line.npos || line.find(L"  FATAL: ") != line.npos);
 }
 
-TEST_F(StartUpTest, LinesOfAWorkerReachTheStatusViewInOrderWithoutTheWorkerWaiting)
+TEST_F(AppStartUpTest, LinesOfAWorkerReachTheStatusViewInOrderWithoutTheWorkerWaiting)
 {
-    WriteSettings("[MainDB]\nserver=\ndatabase=" + m_folder.Text() + "missing/none.fdb\n[Log]\nlevel=1\n");
-    StartApp();
-    ProcessEvents();
-    m_view.Clear();
+    StartApplication();
+    QCoreApplication::processEvents();
+    StatusView().Clear();
 
     // The user-interface thread is blocked in join until the worker has written every line.
     CLogger& log = *App().GetProgramLog();
@@ -150,14 +167,13 @@ TEST_F(StartUpTest, LinesOfAWorkerReachTheStatusViewInOrderWithoutTheWorkerWaiti
             log.Log(1, L"worker line " + std::to_wstring(i));
     });
     worker.join();
-    ProcessEvents();
+    EXPECT_TRUE(StatusView().LogLines().empty());
+    QCoreApplication::processEvents();
 
-    const std::vector<std::wstring> shown = m_view.LogLines();
+    const std::vector<std::wstring> shown = StatusView().LogLines();
     ASSERT_EQ(shown.size(), 10000u);
-    for (int i = 0; i < 10000; ++i) {
-        const std::wstring expected = L"worker line " + std::to_wstring(i);
-        ASSERT_NE(shown[i].find(expected), std::wstring::npos) << i;
-    }
+    for (int i = 0; i < 10000; ++i)
+        ASSERT_NE(shown[i].find(L"worker line " + std::to_wstring(i) + L"\n"), std::wstring::npos) << i;
 }
 
 }
