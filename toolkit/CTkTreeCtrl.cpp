@@ -58,6 +58,7 @@ CTkTreeCtrl::CTkTreeCtrl(QWidget* parent)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
+    header()->setMinimumSectionSize(0);
     m_typeAheadTimer.setSingleShot(true);
     m_typeAheadTimer.setInterval(500);
     connect(&m_typeAheadTimer, &QTimer::timeout, this, [this] { m_typeAhead.clear(); });

@@ -553,6 +553,9 @@ void CTkTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event)
     HTREEITEM node = HitTest(hit);
     if (node == nullptr)
         return;
+    // As the list does with a double-click: the row is selected, then its node toggles.
+    if ((hit.flags & TVHT_ONITEMBUTTON) == 0 && (m_exTreeStyle & TREE_EX_MULTISELECT) == 0)
+        SelectItem(node);
     Expand(node, TVE_TOGGLE);
     const int row = IsNode(node) ? FindRow(node) : -1;
     if (row >= 0)
