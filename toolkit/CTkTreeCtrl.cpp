@@ -603,9 +603,7 @@ bool CTkTreeCtrl::SetItem(const TVITEM& item)
             announce |= TVIF_IMAGE;
     }
     if ((item.mask & TVIF_TEXT) != 0) {
-        own.mask |= TVIF_TEXT;
-        own.textCallback = item.textCallback;
-        own.text = item.textCallback ? QString() : item.text;
+        node->SetText(item.text, item.textCallback);
         if (item.textCallback)
             announce |= TVIF_TEXT;
     }

@@ -69,6 +69,20 @@ CTkTreeItem::~CTkTreeItem()
 
 void CTkTreeItem::LinkChild(CTkTreeItem* child, CTkTreeItem* after)
 {
+    if (m_sortedChildrenValid && child->HasOrdinaryText()) {
+        // The node goes where the last search put it, or at an end; anywhere else the list is built again.
+        const int index = m_lastSortIndex;
+        if (m_firstChild == nullptr || after == TVI_FIRST)
+            m_sortedChildren.insert(m_sortedChildren.begin(), child);
+        else if (after == nullptr || after == TVI_LAST || after == m_lastChild)
+            m_sortedChildren.push_back(child);
+        else if (index > 0 && index <= static_cast<int>(m_sortedChildren.size())
+                 && m_sortedChildren[static_cast<std::size_t>(index - 1)] == after)
+            m_sortedChildren.insert(m_sortedChildren.begin() + index, child);
+        else
+            ForgetSortedChildren();
+    }
+    m_lastSortIndex = -1;
     child->m_parent = this;
     if (m_firstChild == nullptr) {
         child->m_prev = child->m_next = nullptr;
@@ -95,6 +109,7 @@ CTkTreeItem* CTkTreeItem::Unlink()
 {
     CTkTreeItem* const next = m_next;
     if (m_parent != nullptr) {
+        m_parent->ForgetSortedChildren();
         if (m_parent->m_firstChild == this)
             m_parent->m_firstChild = m_next;
         if (m_parent->m_lastChild == this)
@@ -106,6 +121,22 @@ CTkTreeItem* CTkTreeItem::Unlink()
         m_next->m_prev = m_prev;
     m_parent = m_prev = m_next = nullptr;
     return next;
+}
+
+void CTkTreeItem::ForgetSortedChildren() const
+{
+    m_sortedChildrenValid = false;
+    m_sortedChildren.clear();
+    m_lastSortIndex = -1;
+}
+
+void CTkTreeItem::SetText(const QString& text, bool textCallback)
+{
+    m_item.mask |= TVIF_TEXT;
+    m_item.textCallback = textCallback;
+    m_item.text = textCallback ? QString() : text;
+    if (m_parent != nullptr)
+        m_parent->ForgetSortedChildren();
 }
 
 void CTkTreeItem::DeleteChildren()
@@ -449,6 +480,7 @@ void CTkTreeItem::RelinkChildren(const std::vector<CTkTreeItem*>& order)
             prev->m_next = node;
         prev = node;
     }
+    ForgetSortedChildren();
     m_firstChild = order.front();
     m_lastChild = order.back();
     m_lastChild->m_next = nullptr;
@@ -494,20 +526,24 @@ CTkTreeItem* CTkTreeItem::FindSortPosition(const QString& text, bool ascending) 
 {
     if (text.isEmpty())
         return ascending ? TVI_LAST : TVI_FIRST;
-    std::vector<CTkTreeItem*> candidates;
-    for (CTkTreeItem* child = m_firstChild; child != nullptr; child = child->m_next) {
-        if (child->HasOrdinaryText())
-            candidates.push_back(child);
+    if (!m_sortedChildrenValid) {
+        m_sortedChildren.clear();
+        for (CTkTreeItem* child = m_firstChild; child != nullptr; child = child->m_next) {
+            if (child->HasOrdinaryText())
+                m_sortedChildren.push_back(child);
+        }
+        m_sortedChildrenValid = true;
     }
     // The children are in sorted order: halve to the first one that does not collate strictly before the new text
     // (after it, descending); the new node follows the one before that.
     const QCollator& collator = TextCollator();
     const auto firstNotBefore =
-        std::partition_point(candidates.begin(), candidates.end(), [&](const CTkTreeItem* child) {
+        std::partition_point(m_sortedChildren.begin(), m_sortedChildren.end(), [&](const CTkTreeItem* child) {
             const int order = collator.compare(child->m_item.text, text);
             return ascending ? order < 0 : order > 0;
         });
-    if (firstNotBefore == candidates.begin())
+    m_lastSortIndex = static_cast<int>(firstNotBefore - m_sortedChildren.begin());
+    if (firstNotBefore == m_sortedChildren.begin())
         return TVI_FIRST;
     return *(firstNotBefore - 1);
 }

@@ -61,11 +61,13 @@ public:
     // The number of ancestors, the root included.
     int GetLevel() const;
 
-    // The item record; its handle is this node. Texts are the node's own copy.
+    // The item record; its handle is this node. Texts are the node's own copy; change them with SetText.
     TVITEM& Item() { return m_item; }
     const TVITEM& Item() const { return m_item; }
     // The text is an ordinary string (not absent, not supplied by the owner).
     bool HasOrdinaryText() const { return (m_item.mask & TVIF_TEXT) != 0 && !m_item.textCallback; }
+    // A copy of text, or a text that the owner supplies on demand.
+    void SetText(const QString& text, bool textCallback);
 
     // Cells. Column 0 reads the node's own fields; a missing cell has an empty text, no image and no font.
     QString GetText(int column) const;
@@ -110,6 +112,7 @@ private:
     void CollectShownDescendants(std::vector<CTkTreeItem*>& nodes) const;
     void RelinkChildren(const std::vector<CTkTreeItem*>& order);
     CTkTreeSubItem* FindCell(int column);
+    void ForgetSortedChildren() const;
 
     TVITEM m_item;
     std::uint32_t m_flags = kShown;
@@ -122,4 +125,9 @@ private:
     CTkTreeItem* m_lastChild = nullptr;
     std::vector<std::unique_ptr<CTkTreeSubItem>> m_cells;
     mutable int m_rowHint = -1;
+    // The children with an ordinary text, in sibling order, for halving in FindSortPosition; kept up to date by the
+    // insertion that follows a search, rebuilt after any other change.
+    mutable std::vector<CTkTreeItem*> m_sortedChildren;
+    mutable bool m_sortedChildrenValid = false;
+    mutable int m_lastSortIndex = -1;
 };

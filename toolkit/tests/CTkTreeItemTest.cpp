@@ -2,11 +2,14 @@
 
 #include "toolkit/CTkTreeRowList.h"
 
+#include <QCollator>
 #include <QFont>
 #include <QLocale>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -299,6 +302,54 @@ TEST_F(TreeItemTest, SortPositionSkipsNodesWithoutOrdinaryText)
     m_root.LinkChild(new CTkTreeItem(QString(), true), TVI_LAST);
     CTkTreeItem* c = Add(&m_root, "C");
     EXPECT_EQ(m_root.FindSortPosition("D", true), c);
+}
+
+// The position found by halving over the ordinary-text children as they are linked now.
+CTkTreeItem* FreshSortPosition(const CTkTreeItem& parent, const QString& text)
+{
+    std::vector<CTkTreeItem*> ordinary;
+    for (CTkTreeItem* child = parent.GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
+        if (child->HasOrdinaryText())
+            ordinary.push_back(child);
+    }
+    const auto it = std::partition_point(ordinary.begin(), ordinary.end(), [&](const CTkTreeItem* child) {
+        return QCollator().compare(child->GetText(0), text) < 0;
+    });
+    return it == ordinary.begin() ? TVI_FIRST : *(it - 1);
+}
+
+TEST_F(TreeItemTest, SortPositionStaysRightAcrossOtherChangesOfTheSiblings)
+{
+    std::mt19937 random(3);
+    std::vector<CTkTreeItem*> nodes;
+    for (int step = 0; step < 400; ++step) {
+        SCOPED_TRACE(step);
+        const QString text = QString::number(random() % 1000);
+        switch (step % 10) {
+        case 3: // a node linked elsewhere than a search said
+            nodes.push_back(Add(&m_root, text.toUtf8().constData(), TVI_FIRST));
+            break;
+        case 5: // a node whose text the owner supplies
+            m_root.LinkChild(new CTkTreeItem(QString(), true), TVI_LAST);
+            break;
+        case 7: // a text changed, or handed to the owner
+            nodes[random() % nodes.size()]->SetText(text, random() % 2 == 0);
+            break;
+        case 9: { // a node deleted
+            const auto victim = nodes.begin() + static_cast<long>(random() % nodes.size());
+            delete *victim;
+            nodes.erase(victim);
+            break;
+        }
+        default: {
+            CTkTreeItem* position = m_root.FindSortPosition(text, true);
+            ASSERT_EQ(position, FreshSortPosition(m_root, text)) << "the search's list of siblings is up to date";
+            auto* node = new CTkTreeItem(text);
+            m_root.LinkChild(node, position);
+            nodes.push_back(node);
+        }
+        }
+    }
 }
 
 TEST_F(TreeItemTest, CellOperations)
