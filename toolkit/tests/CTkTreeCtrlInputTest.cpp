@@ -40,6 +40,66 @@ protected:
     }
 };
 
+TEST_F(TreeCtrlInputTest, HitTestNamesThePartUnderThePoint)
+{
+    const QList<QPixmap> images{QPixmap(16, 16)};
+    m_tree.SetImageList(&images, 0);
+    HTREEITEM label = m_tree.InsertItem("Cold store", 0, 0);
+    m_tree.InsertItem("logger", label);
+    QRect text;
+    QRect image;
+    ASSERT_TRUE(m_tree.GetItemRect(label, text, true));
+    ASSERT_TRUE(m_tree.GetItemPartRect(1, label, image));
+    const int y = text.center().y();
+    const QSize client = m_tree.viewport()->size();
+    ASSERT_GT(client.width(), m_tree.GetColumnWidth(0) + m_tree.GetColumnWidth(1) + 5);
+
+    struct Case
+    {
+        const char* name;
+        QPoint point;
+        std::uint32_t flags;
+        HTREEITEM item;
+    };
+    const Case cases[] = {
+        {"button", ButtonCentre(label), TVHT_ONITEM | TVHT_ONITEMBUTTON, label},
+        {"label", text.center(), TVHT_ONITEM, label},
+        {"image", image.center(), TVHT_ONITEM, label},
+        {"column 1", Column1Point(label), 0x446, label},
+        {"right of the columns", QPoint(client.width() - 3, y), TVHT_NOWHERE, nullptr},
+        {"below the rows", QPoint(20, client.height() - 3), TVHT_NOWHERE, nullptr},
+        {"above", QPoint(20, -5), TVHT_ABOVE, nullptr},
+        {"below", QPoint(20, client.height() + 5), TVHT_BELOW, nullptr},
+        {"left", QPoint(-5, y), TVHT_TOLEFT, nullptr},
+        {"right", QPoint(client.width() + 5, y), TVHT_TORIGHT, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TVHITTESTINFO info;
+        info.pt = c.point;
+        EXPECT_EQ(m_tree.HitTest(info), c.item);
+        EXPECT_EQ(info.flags, c.flags);
+        EXPECT_EQ(info.hItem, c.item);
+    }
+}
+
+TEST_F(TreeCtrlInputTest, RowsKeepTheFirstMeasuredHeight)
+{
+    HTREEITEM first = m_tree.InsertItem("first");
+    const int height = m_tree.GetRowHeight();
+    QFont big = m_tree.font();
+    big.setPixelSize(40);
+    m_tree.setFont(big);
+    HTREEITEM second = m_tree.InsertItem("second");
+    QRect firstRow;
+    QRect secondRow;
+    ASSERT_TRUE(m_tree.GetItemRect(first, firstRow, false));
+    ASSERT_TRUE(m_tree.GetItemRect(second, secondRow, false));
+    EXPECT_EQ(m_tree.GetRowHeight(), height);
+    EXPECT_EQ(secondRow.height(), height);
+    EXPECT_EQ(secondRow.top(), firstRow.bottom() + 1);
+}
+
 TEST_F(TreeCtrlInputTest, AClickOnTheButtonTogglesAndKeepsTheSelection)
 {
     HTREEITEM label = m_tree.InsertItem("Cold store");
