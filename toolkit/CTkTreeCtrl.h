@@ -162,7 +162,7 @@ private:
     int MeasureRowHeight() const;
     QString DisplayText(CTkTreeItem* node, int column) const;
     CellLayout LayoutCell(CTkTreeItem* node, int row, int column) const;
-    void DrawIndent(QPainter& painter, const CTkTreeItem* node, int row, const CellLayout& layout) const;
+    void DrawIndent(QPainter& painter, const CTkTreeItem* node, const CellLayout& layout) const;
     void DrawCell(QPainter& painter, CTkTreeItem* node, int row, int column, bool highlighted) const;
     void TypeAhead(const QString& text);
     void ApplyExStyle();

@@ -221,7 +221,7 @@ void CTkTreeCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& /*optio
     }
 }
 
-void CTkTreeCtrl::DrawIndent(QPainter& painter, const CTkTreeItem* node, int /*row*/, const CellLayout& layout) const
+void CTkTreeCtrl::DrawIndent(QPainter& painter, const CTkTreeItem* node, const CellLayout& layout) const
 {
     const int indent = GetIndent(node);
     if (indent <= 0)
@@ -289,7 +289,7 @@ void CTkTreeCtrl::DrawCell(QPainter& painter, CTkTreeItem* node, int row, int co
         textColor = colors.color(QPalette::Text);
 
     if (column == 0)
-        DrawIndent(painter, node, row, layout);
+        DrawIndent(painter, node, layout);
     QRect content = layout.cell;
     if (column == 0)
         content.setLeft(layout.cell.left() + GetIndent(node));

@@ -2,6 +2,7 @@
 
 #include "toolkit/tests/TreeCtrlFixture.h"
 
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -112,7 +113,14 @@ TEST_F(TreeCtrlInputTest, AClickOnTheButtonTogglesAndKeepsTheSelection)
     EXPECT_EQ(m_tree.GetFirstSelectedItem(), truck);
     EXPECT_EQ(RowTexts(), "Cold store logger Truck");
 
-    QTest::mouseClick(m_tree.viewport(), Qt::LeftButton, {}, ButtonCentre(label));
+    // Pressed on the button, dragged over the rows, released: still only the toggle.
+    QTest::mousePress(m_tree.viewport(), Qt::LeftButton, {}, ButtonCentre(label));
+    for (const QPoint& point : {Column1Point(label), Column1Point(truck) - QPoint(0, 8)}) {
+        QMouseEvent drag(QEvent::MouseMove, point, m_tree.viewport()->mapToGlobal(point), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_tree.viewport(), &drag);
+    }
+    QTest::mouseRelease(m_tree.viewport(), Qt::LeftButton, {}, Column1Point(truck) - QPoint(0, 8));
     EXPECT_FALSE(label->IsExpanded());
     EXPECT_EQ(m_tree.GetFirstSelectedItem(), truck);
 }
