@@ -119,6 +119,8 @@ void CTkTreeCtrl::ApplyExStyle()
     header()->setSectionsClickable((m_exTreeStyle & TREE_EX_NOSORTHEADER) == 0);
     if ((m_exTreeStyle & TREE_EX_FITCOLUMNS) != 0)
         QMetaObject::invokeMethod(this, &CTkTreeCtrl::FitColumns, Qt::QueuedConnection);
+    else
+        header()->setSectionResizeMode(QHeaderView::Interactive);
 }
 
 int CTkTreeCtrl::InsertColumn(int column, const QString& heading, int format, int width)

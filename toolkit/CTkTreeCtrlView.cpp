@@ -453,6 +453,8 @@ void CTkTreeCtrl::FitColumns()
             width = std::max(0, client - sum);
         if (visual == count - 1 && sum + width < client)
             width = client - sum;
+        // The view's right edge is the last column's: it is not dragged by hand.
+        header()->setSectionResizeMode(column, visual == count - 1 ? QHeaderView::Fixed : QHeaderView::Interactive);
         if (width != header()->sectionSize(column)) {
             const QSignalBlocker quiet(header());
             header()->resizeSection(column, width);

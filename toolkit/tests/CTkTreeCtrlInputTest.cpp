@@ -2,6 +2,7 @@
 
 #include "toolkit/tests/TreeCtrlFixture.h"
 
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -266,6 +267,8 @@ TEST_F(TreeCtrlInputTest, FittedColumnsFillTheView)
     EXPECT_EQ(m_tree.GetColumnWidth(0), 50);
     EXPECT_EQ(m_tree.GetColumnWidth(1), client - 50) << "the last column fills the view";
     EXPECT_GE(fitted, 1);
+    EXPECT_EQ(m_tree.header()->sectionResizeMode(1), QHeaderView::Fixed) << "the last column is not dragged";
+    EXPECT_EQ(m_tree.header()->sectionResizeMode(0), QHeaderView::Interactive);
 
     m_tree.SetColumnWidth(0, client + 100);
     m_tree.FitColumns();
