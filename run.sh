@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
+source scripts/settings.sh
 
 kelvaro_install_packages
 
@@ -10,7 +11,5 @@ build=build
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARO_TESTS=OFF -DKELVARO_BENCH=OFF
 cmake --build "$build"
 
-if [ -x "$build/app/Kelvaro" ]; then
-  exec "$build/app/Kelvaro" "$@"
-fi
-echo "Built the libraries in $build; the Kelvaro program is not part of this build yet, so there is nothing to start."
+kelvaro_ensure_embedded_settings "$build/app"
+exec "$build/app/Kelvaro" "$@"

@@ -1,0 +1,54 @@
+#include "app/ShellLocale.h"
+
+#include "foundation/NumberText.h"
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <ctime>
+#include <cwchar>
+#include <iterator>
+#include <string>
+
+void ApplyLocaleRule()
+{
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+double ReadTypedNumber(const QString& text)
+{
+    std::string number = text.trimmed().toStdString();
+    for (char& c : number) {
+        if (c == ',')
+            c = '.';
+    }
+    if (number.empty())
+        return 0;
+    // from_chars reads no leading '+', which a typed number may carry.
+    const char* begin = number.data();
+    const char* const end = begin + number.size();
+    if (*begin == '+' && number.size() > 1 && begin[1] != '-')
+        ++begin;
+    double value = 0;
+    const auto [stop, error] = std::from_chars(begin, end, value, std::chars_format::general);
+    if (error != std::errc() || stop != end || !std::isfinite(value))
+        return 0;
+    return value;
+}
+
+QString FormatNumber(double value)
+{
+    return QString::fromStdWString(FormatG(value));
+}
+
+QString FormatLocalDateTime(CTime time)
+{
+    // wcsftime takes the names of months and days from the locale as wide text, so no multibyte decoding can
+    // garble them.
+    const auto seconds = static_cast<std::time_t>(time);
+    std::tm local{};
+    wchar_t text[128] = {};
+    if (localtime_r(&seconds, &local) == nullptr || std::wcsftime(text, std::size(text), L"%c", &local) == 0)
+        return QStringLiteral("?");
+    return QString::fromWCharArray(text);
+}

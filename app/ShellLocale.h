@@ -1,0 +1,22 @@
+// The program's rule for the C library's locale, typed numbers and date-time texts.
+#pragma once
+
+#include "foundation/CTime.h"
+
+#include <QString>
+
+// Puts the C library's numeric category back to "C" after QApplication has set every category from the
+// environment: numbers keep '.' whatever the user's locale, while dates and character sets follow it. Call it right
+// after the QApplication is made.
+void ApplyLocaleRule();
+
+// A number as the user typed it: trimmed, ',' read as '.'; a text that is not a whole number ("", "abc", "5x",
+// "inf") gives 0.
+double ReadTypedNumber(const QString& text);
+
+// A decimal value as "%g" shows it, with '.' whatever the locale.
+QString FormatNumber(double value);
+
+// The local date and time as "%c" gives it in the user's locale, decoded by the locale's own character set;
+// "?" when the time has no calendar date.
+QString FormatLocalDateTime(CTime time);

@@ -1,0 +1,122 @@
+#include "app/ShellStartUp.h"
+
+#include "app/CPlaceholderMainWindow.h"
+#include "foundation/ResourceStrings.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QSocketNotifier>
+
+#include <array>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint32_t IDS_NO_DISPLAY = 46505;
+
+bool IsSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// The write end of the pipe through which a termination signal reaches the event loop.
+int g_signalWriteFd = -1;
+
+void OnTerminationSignal(int)
+{
+    const char byte = 1;
+    // Nothing can be done about a full pipe: a close is already on its way then.
+    [[maybe_unused]] const ssize_t written = write(g_signalWriteFd, &byte, 1);
+}
+
+// Turns SIGTERM and SIGINT into a close of every window while it lives, so the program ends as if the user had
+// closed it; the handlers are put back when it goes.
+class CTerminationSignals
+{
+public:
+    CTerminationSignals()
+    {
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, m_fds.data()) != 0)
+            return;
+        g_signalWriteFd = m_fds[1];
+        m_notifier = std::make_unique<QSocketNotifier>(m_fds[0], QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
+            char bytes[16];
+            while (read(m_fds[0], bytes, sizeof bytes) > 0) {
+            }
+            QApplication::closeAllWindows();
+        });
+        struct sigaction action = {};
+        action.sa_handler = OnTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &action, &m_oldTerm);
+        sigaction(SIGINT, &action, &m_oldInt);
+        m_installed = true;
+    }
+
+    ~CTerminationSignals()
+    {
+        if (m_installed) {
+            sigaction(SIGTERM, &m_oldTerm, nullptr);
+            sigaction(SIGINT, &m_oldInt, nullptr);
+        }
+        m_notifier.reset();
+        g_signalWriteFd = -1;
+        for (int fd : m_fds) {
+            if (fd >= 0)
+                close(fd);
+        }
+    }
+
+    CTerminationSignals(const CTerminationSignals&) = delete;
+    CTerminationSignals& operator=(const CTerminationSignals&) = delete;
+
+private:
+    std::array<int, 2> m_fds{-1, -1};
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    struct sigaction m_oldTerm = {};
+    struct sigaction m_oldInt = {};
+    bool m_installed = false;
+};
+
+}
+
+QString MissingDisplayMessage(const QString& programPath)
+{
+    const QString platform = QString::fromLocal8Bit(std::getenv("QT_QPA_PLATFORM"));
+    const bool needsDisplay = platform.isEmpty() || platform.startsWith(QStringLiteral("xcb"))
+                              || platform.startsWith(QStringLiteral("wayland"));
+    if (!needsDisplay || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY"))
+        return {};
+    return QString::fromStdWString(FormatResourceString(IDS_NO_DISPLAY, programPath.toStdWString()));
+}
+
+std::unique_ptr<QMainWindow> StartShell()
+{
+    auto mainWindow = std::make_unique<CPlaceholderMainWindow>();
+    mainWindow->showMaximized();
+    return mainWindow;
+}
+
+void ShutdownShell(std::unique_ptr<QMainWindow> mainWindow)
+{
+    mainWindow.reset();
+}
+
+int RunShell()
+{
+    std::unique_ptr<QMainWindow> mainWindow = StartShell();
+    int code = 0;
+    {
+        CTerminationSignals terminationSignals;
+        code = QApplication::exec();
+    }
+    ShutdownShell(std::move(mainWindow));
+    return code;
+}

@@ -1,0 +1,23 @@
+// Start-up and shutdown of the user interface; the executable's main and in-process tests call them.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QMainWindow;
+
+// Whether the platform plug-in will find a display: none when it will, else the one line that says how to start
+// the program without one (`programPath` in its xvfb-run example). Reads only the environment; call it before the
+// QApplication is made.
+QString MissingDisplayMessage(const QString& programPath);
+
+// Shows the main window (maximised) titled with the application title.
+std::unique_ptr<QMainWindow> StartShell();
+
+// Releases what start-up made, the main window last.
+void ShutdownShell(std::unique_ptr<QMainWindow> mainWindow);
+
+// Start-up, the application's event loop until the main window is closed (SIGTERM and SIGINT close it too), and
+// shutdown; returns the event loop's exit code. Needs the QApplication, the locale rule and the shell services.
+int RunShell();

@@ -1,0 +1,16 @@
+// Texts of the user interface by string id, and the shell's lines in the program log.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// The text of an id in the current string table, "???" when the table lacks it.
+QString ShellText(std::uint32_t id);
+
+// Program-log levels of the shell's own lines.
+enum class ShellLogLevel { Info = 1, Warning = 2, Error = 3 };
+
+// Writes one line to the program log of the installed application; without a program log the line goes to Qt's
+// message handler. Any thread may call it.
+void ShellLog(ShellLogLevel level, const QString& text);

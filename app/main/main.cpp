@@ -1,0 +1,27 @@
+// The Kelvaro program: the application shell with the dialogs of the folders above it.
+#include "app/CShellServices.h"
+#include "app/ShellLocale.h"
+#include "app/ShellStartUp.h"
+#include "reports/RegisterReportOpeners.h"
+#include "settingsui/RegisterSettingsOpeners.h"
+#include "users/RegisterUserOpeners.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    const QString noDisplay = MissingDisplayMessage(QString::fromLocal8Bit(argv[0]));
+    if (!noDisplay.isEmpty()) {
+        std::fprintf(stderr, "%s\n", noDisplay.toLocal8Bit().constData());
+        return 1;
+    }
+    QApplication application(argc, argv);
+    ApplyLocaleRule();
+    RegisterSettingsOpeners();
+    RegisterReportOpeners();
+    RegisterUserOpeners();
+    CShellServices services;
+    return RunShell();
+}

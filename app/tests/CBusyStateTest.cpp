@@ -1,0 +1,174 @@
+// The busy state on its own and during an exchange with a logger that answers late.
+#include "app/CBusyState.h"
+
+#include "devices/CDeviceExchangeService.h"
+#include "devices/tests/ExchangeTestSupport.h"
+#include "devices/tests/SettingsImageBuilder.h"
+#include "testing/appfixture/CApplicationFixture.h"
+#include "testing/emulator/CEmuSettingsLogger.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+class BusyStateTest : public CApplicationFixture
+{
+};
+
+class PaintCounter : public QWidget
+{
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+}
+
+TEST_F(BusyStateTest, NestedGuardsLeaveTheBusyStateWithTheOutermost)
+{
+    std::vector<bool> changes;
+    const auto connection =
+        QObject::connect(&CBusyState::Instance(), &CBusyState::BusyChanged, [&](bool busy) { changes.push_back(busy); });
+    {
+        CBusyState::Guard outer;
+        {
+            CBusyState::Guard inner;
+        }
+        EXPECT_TRUE(CBusyState::Instance().IsBusy());
+        ASSERT_NE(nullptr, QGuiApplication::overrideCursor());
+        EXPECT_EQ(Qt::WaitCursor, QGuiApplication::overrideCursor()->shape());
+    }
+    EXPECT_FALSE(CBusyState::Instance().IsBusy());
+    EXPECT_EQ(nullptr, QGuiApplication::overrideCursor());
+    EXPECT_EQ((std::vector<bool>{true, false}), changes);
+    QObject::disconnect(connection);
+}
+
+TEST_F(BusyStateTest, ChangingActionStaysDisabledUntilTheWaitEnds)
+{
+    QAction action;
+    CBusyState::Instance().MarkChanging(&action);
+    {
+        CBusyState::Guard busy;
+        EXPECT_FALSE(action.isEnabled());
+        // An update handler enabling it meanwhile only says what it wants afterwards.
+        action.setEnabled(true);
+        EXPECT_FALSE(action.isEnabled());
+        action.trigger();
+        EXPECT_TRUE(CBusyState::Instance().RefuseChange(QStringLiteral("Read settings")));
+    }
+    EXPECT_TRUE(action.isEnabled());
+    EXPECT_FALSE(CBusyState::Instance().RefuseChange(QStringLiteral("Read settings")));
+    EXPECT_EQ(1u, CountLog(L"WARNING: Command 'Read settings' refused: an operation is in progress"));
+
+    action.setEnabled(false);
+    {
+        CBusyState::Guard busy;
+    }
+    EXPECT_FALSE(action.isEnabled()) << "a disabled action stays disabled";
+}
+
+TEST_F(BusyStateTest, InputDuringAnExchangeWaitIsDroppedExceptWhereAllowed)
+{
+    using namespace exchange_test;
+    using namespace settings_test;
+    constexpr std::uint8_t kAddress = 7;
+
+    // A logger whose restore command answers 2 s late.
+    EmulatedLine line;
+    SettingsImage built = BuildImage(1, 1, 3);
+    auto logger = std::make_unique<CEmuSettingsLogger>(kAddress, Identity("EMULOGGER", "1.00", 1), 0, 0x0400, 0x10,
+                                                       built.bytes);
+    logger->SetCommandDelay(CEmuSettingsLogger::kRestoreCommand, std::chrono::milliseconds(2000));
+    line.emulator.AddDevice(std::move(logger));
+    auto device = MakeDevice(line.Path(), kAddress);
+    device->SetSerialNumber(L"SN-5");
+    CDeviceExchangeService service;
+    ASSERT_TRUE(service.ReadSettings(*device));
+
+    QMainWindow window;
+    auto* central = new QWidget(&window);
+    auto* layout = new QVBoxLayout(central);
+    auto* ordinary = new QPushButton(QStringLiteral("Ordinary"), central);
+    auto* abort = new QPushButton(QStringLiteral("Abort"), central);
+    auto* painted = new PaintCounter;
+    painted->setMinimumSize(50, 50);
+    layout->addWidget(ordinary);
+    layout->addWidget(abort);
+    layout->addWidget(painted);
+    window.setCentralWidget(central);
+    auto* shortcut = new QAction(&window);
+    shortcut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    window.addAction(shortcut);
+    auto* changing = new QAction(&window);
+    CBusyState::Instance().MarkChanging(changing);
+    CBusyState::SetAllowed(abort);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    int ordinaryClicks = 0;
+    int abortClicks = 0;
+    int shortcutHits = 0;
+    QObject::connect(ordinary, &QPushButton::clicked, [&] { ++ordinaryClicks; });
+    QObject::connect(abort, &QPushButton::clicked, [&] { ++abortClicks; });
+    QObject::connect(shortcut, &QAction::triggered, [&] { ++shortcutHits; });
+    // The shortcut works outside the wait.
+    QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+    ASSERT_EQ(1, shortcutHits);
+
+    bool enabledDuring = true;
+    bool waitCursorDuring = false;
+    int paintsBefore = 0;
+    int boxAnswer = -1;
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(100);
+    QTimer::singleShot(300, [&] {
+        enabledDuring = changing->isEnabled();
+        waitCursorDuring = QGuiApplication::overrideCursor() != nullptr
+                           && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        QTest::mouseClick(ordinary, Qt::LeftButton);
+        QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+        QTest::keyClick(ordinary, Qt::Key_Space);
+        QTest::mouseClick(abort, Qt::LeftButton);
+        paintsBefore = painted->paints;
+        painted->update();
+        // A box opened during the wait takes its click.
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Kelvaro"), QStringLiteral("Go on?"),
+                        QMessageBox::Yes | QMessageBox::No, &window);
+        QTimer::singleShot(100, &box, [&box] { QTest::mouseClick(box.button(QMessageBox::Yes), Qt::LeftButton); });
+        boxAnswer = box.exec();
+    });
+    Hooks().ExpectBox(QStringLiteral("Task 'Restore default settings' completed successfully."),
+                      QMessageBox::Information);
+
+    EXPECT_TRUE(service.RestoreDefaults(*device));
+    const int paintsAfterWait = painted->paints;
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(0, ordinaryClicks);
+    EXPECT_EQ(1, shortcutHits) << "the shortcut pressed during the wait never fires";
+    EXPECT_EQ(1, abortClicks);
+    EXPECT_EQ(QMessageBox::Yes, boxAnswer);
+    EXPECT_FALSE(enabledDuring);
+    EXPECT_TRUE(changing->isEnabled());
+    EXPECT_TRUE(waitCursorDuring);
+    EXPECT_EQ(nullptr, QGuiApplication::overrideCursor());
+    EXPECT_GT(paintsAfterWait, paintsBefore) << "repaints go on during the wait";
+    EXPECT_GE(ticks, 10) << "timers go on during the wait";
+    EXPECT_FALSE(CBusyState::Instance().IsBusy());
+}

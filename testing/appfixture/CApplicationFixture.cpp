@@ -1,0 +1,162 @@
+#include "testing/appfixture/CApplicationFixture.h"
+
+#include "app/CDialogOpeners.h"
+#include "devices/CUserInterface.h"
+#include "foundation/ModulePath.h"
+#include "testing/screenshot/SaveScreenshot.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTabBar>
+#include <QWidget>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+constexpr char kMissingText[] = "???";
+
+void CheckText(const QString& text, const QString& where)
+{
+    if (text.contains(QLatin1String(kMissingText)))
+        ADD_FAILURE() << "Missing text in " << where.toStdString() << ": \"" << text.toStdString() << "\"";
+}
+
+QString Describe(const QObject& object)
+{
+    return QStringLiteral("%1 '%2'").arg(QString::fromLatin1(object.metaObject()->className()), object.objectName());
+}
+
+void CheckModelTexts(const QAbstractItemView& view)
+{
+    const QAbstractItemModel* model = view.model();
+    if (model == nullptr)
+        return;
+    const QString where = Describe(view);
+    for (int column = 0; column < model->columnCount(); ++column)
+        CheckText(model->headerData(column, Qt::Horizontal).toString(), where);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column)
+            CheckText(model->index(row, column).data().toString(), where);
+    }
+}
+
+void CheckWidget(QWidget& widget)
+{
+    const QString where = Describe(widget);
+    if (widget.isWindow())
+        CheckText(widget.windowTitle(), where);
+    CheckText(widget.toolTip(), where);
+    if (auto* label = qobject_cast<QLabel*>(&widget))
+        CheckText(label->text(), where);
+    if (auto* button = qobject_cast<QAbstractButton*>(&widget))
+        CheckText(button->text(), where);
+    if (auto* group = qobject_cast<QGroupBox*>(&widget))
+        CheckText(group->title(), where);
+    if (auto* edit = qobject_cast<QLineEdit*>(&widget))
+        CheckText(edit->placeholderText(), where);
+    if (auto* tabs = qobject_cast<QTabBar*>(&widget)) {
+        for (int i = 0; i < tabs->count(); ++i)
+            CheckText(tabs->tabText(i), where);
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(&widget)) {
+        for (int i = 0; i < combo->count(); ++i)
+            CheckText(combo->itemText(i), where);
+    }
+    if (auto* view = qobject_cast<QAbstractItemView*>(&widget); view != nullptr && qobject_cast<QHeaderView*>(view) == nullptr)
+        CheckModelTexts(*view);
+    for (const QAction* action : widget.actions()) {
+        CheckText(action->text(), where);
+        CheckText(action->toolTip(), where);
+    }
+}
+
+}
+
+CApplicationFixture::CApplicationFixture()
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        ADD_FAILURE() << "User-interface tests run on the offscreen platform, not "
+                      << QGuiApplication::platformName().toStdString();
+
+    std::string pattern = (std::filesystem::temp_directory_path() / "kelvaro-app-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        ADD_FAILURE() << "mkdtemp failed for " << pattern;
+    m_folder = pattern;
+
+    std::error_code error;
+    std::filesystem::create_directories(m_folder / "Update" / "ConfDB", error);
+    std::filesystem::copy(KELVARO_CONFDB_SOURCE_DIR, m_folder / "Update" / "ConfDB",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, error);
+    if (error)
+        ADD_FAILURE() << "Cannot copy the update scripts into " << m_folder << ": " << error.message();
+    std::ofstream(m_folder / "settings.ini", std::ios::binary)
+        << "[MainDB]\nserver=\ndatabase=" << DatabasePath().string() << "\n";
+    SetProgramFolder(m_folder.wstring() + L'/');
+
+    if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+        m_oldConfigHome = old;
+    const std::filesystem::path config = m_folder / "config";
+    std::filesystem::create_directories(config, error);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    // QSettings keeps the configuration folder it found first; point it at this test's.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(config.string()));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(config.string()));
+
+    CUserInterface::SetApplication(&m_application);
+    CShellHooks::Install(&m_hooks);
+    m_services = std::make_unique<CShellServices>();
+}
+
+CApplicationFixture::~CApplicationFixture()
+{
+    m_services.reset();
+    CShellHooks::Install(nullptr);
+    CUserInterface::SetApplication(nullptr);
+    CDialogOpeners::Clear();
+    m_hooks.VerifyAllUsed();
+
+    if (m_oldConfigHome)
+        setenv("XDG_CONFIG_HOME", m_oldConfigHome->c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    SetProgramFolder(L"");
+    std::error_code ignored;
+    std::filesystem::remove_all(m_folder, ignored);
+}
+
+QAction* CApplicationFixture::FindAction(QObject& root, int number)
+{
+    for (QAction* action : root.findChildren<QAction*>()) {
+        bool isNumber = false;
+        if (action->data().toInt(&isNumber) == number && isNumber)
+            return action;
+    }
+    return nullptr;
+}
+
+void CApplicationFixture::ExpectNoMissingTexts(QWidget& widget)
+{
+    if (widget.isVisible())
+        CheckWidget(widget);
+    for (QWidget* child : widget.findChildren<QWidget*>()) {
+        if (child->isVisible())
+            CheckWidget(*child);
+    }
+}
+
+QString CApplicationFixture::Screenshot(QWidget& widget, const QString& name)
+{
+    const QString path = SaveScreenshot(widget, name);
+    if (path.isEmpty())
+        ADD_FAILURE() << "Cannot save the screenshot " << name.toStdString();
+    return path;
+}

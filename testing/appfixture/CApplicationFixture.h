@@ -1,0 +1,73 @@
+// The base of the user-interface tests: a program folder, the shell's services, scripted hooks and helpers.
+#pragma once
+
+#include "app/CShellServices.h"
+#include "testing/appfixture/CScriptedShellHooks.h"
+#include "testing/timezone/ScopedTimeZone.h"
+#include "testing/uifakes/CFakeApplication.h"
+
+#include <QAction>
+#include <QObject>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+// For each test: a temporary program folder holding "Update/ConfDB/" with the update scripts and a "settings.ini"
+// whose [MainDB] names an embedded database file in that folder (not yet created); XDG_CONFIG_HOME in the folder
+// and TZ set to "Europe/Kyiv"; the message boxes and the modal wait of the shell installed for the device
+// domain, the application object a recording fake whose program log the test reads; the shell's hooks answered
+// from Hooks()' script. Every expectation of the script must be used by the end of the test. Needs the offscreen
+// platform (the test main of widget tests sets it). Everything is put back when the test ends.
+class CApplicationFixture : public ::testing::Test
+{
+protected:
+    CApplicationFixture();
+    ~CApplicationFixture() override;
+
+    CScriptedShellHooks& Hooks() { return m_hooks; }
+    CFakeApplication& Application() { return m_application; }
+    const std::filesystem::path& ProgramFolder() const { return m_folder; }
+    // The database file that "settings.ini" names.
+    std::filesystem::path DatabasePath() const { return m_folder / "Kelvaro.fdb"; }
+
+    // Every line the program log received, with its time stamp and level word.
+    std::vector<std::wstring> LogLines() const { return m_application.ProgramLogLines(); }
+    // Lines of the program log that contain `part`.
+    std::size_t CountLog(const std::wstring& part) const { return m_application.CountProgramLog(part); }
+
+    // The child of `root` (or `root` itself) whose number (objectName) is `number`; null when there is none.
+    template <typename T = QWidget>
+    static T* FindByNumber(QObject& root, int number)
+    {
+        const QString name = QString::number(number);
+        if (root.objectName() == name)
+            return qobject_cast<T*>(&root);
+        return root.findChild<T*>(name);
+    }
+    // The action under `root` whose QAction::data is `number`; null when there is none.
+    static QAction* FindAction(QObject& root, int number);
+
+    // Fails the test for every visible text of the window and its children that shows a missing string ("???"):
+    // titles, labels, buttons, group boxes, tabs, list and header items, actions.
+    static void ExpectNoMissingTexts(QWidget& widget);
+
+    // Saves a picture of the widget under the test-artefact folder; the test fails when it cannot.
+    static QString Screenshot(QWidget& widget, const QString& name);
+
+private:
+    std::filesystem::path m_folder;
+    std::optional<std::string> m_oldConfigHome;
+    ScopedTimeZone m_zone{"Europe/Kyiv"};
+    CFakeApplication m_application;
+    CScriptedShellHooks m_hooks;
+    std::unique_ptr<CShellServices> m_services;
+};
