@@ -129,8 +129,26 @@ TEST_F(BusyStateTest, InputDuringAnExchangeWaitIsDroppedExceptWhereAllowed)
     QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
     ASSERT_EQ(1, shortcutHits);
 
+    // The state at each change of the busy state: the marked action and the cursor follow it exactly.
+    struct Change {
+        bool busy;
+        bool actionEnabled;
+        bool waitCursor;
+        bool operator==(const Change&) const = default;
+    };
+    std::vector<Change> changes;
+    const auto waitCursor = [] {
+        return QGuiApplication::overrideCursor() != nullptr
+               && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    };
+    QObject::connect(&CBusyState::Instance(), &CBusyState::BusyChanged, &window,
+                     [&](bool busy) { changes.push_back({busy, changing->isEnabled(), waitCursor()}); });
+    ASSERT_TRUE(changing->isEnabled());
+    ASSERT_FALSE(waitCursor());
+
     bool enabledDuring = true;
     bool waitCursorDuring = false;
+    bool closedDuring = true;
     int paintsBefore = 0;
     int boxAnswer = -1;
     int ticks = 0;
@@ -139,8 +157,8 @@ TEST_F(BusyStateTest, InputDuringAnExchangeWaitIsDroppedExceptWhereAllowed)
     ticker.start(100);
     QTimer::singleShot(300, [&] {
         enabledDuring = changing->isEnabled();
-        waitCursorDuring = QGuiApplication::overrideCursor() != nullptr
-                           && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        waitCursorDuring = waitCursor();
+        closedDuring = window.close();
         QTest::mouseClick(ordinary, Qt::LeftButton);
         QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
         QTest::keyClick(ordinary, Qt::Key_Space);
@@ -165,6 +183,9 @@ TEST_F(BusyStateTest, InputDuringAnExchangeWaitIsDroppedExceptWhereAllowed)
     EXPECT_EQ(1, abortClicks);
     EXPECT_EQ(QMessageBox::Yes, boxAnswer);
     EXPECT_FALSE(enabledDuring);
+    EXPECT_FALSE(closedDuring) << "a window waiting for work cannot be closed";
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ((std::vector<Change>{{true, false, true}, {false, true, false}}), changes);
     EXPECT_TRUE(changing->isEnabled());
     EXPECT_TRUE(waitCursorDuring);
     EXPECT_EQ(nullptr, QGuiApplication::overrideCursor());
