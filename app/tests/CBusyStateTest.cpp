@@ -40,8 +40,8 @@ protected:
 TEST_F(BusyStateTest, NestedGuardsLeaveTheBusyStateWithTheOutermost)
 {
     std::vector<bool> changes;
-    const auto connection =
-        QObject::connect(&CBusyState::Instance(), &CBusyState::BusyChanged, [&](bool busy) { changes.push_back(busy); });
+    const auto connection = QObject::connect(&CBusyState::Instance(), &CBusyState::BusyChanged,
+                                             [&](bool busy) { changes.push_back(busy); });
     {
         CBusyState::Guard outer;
         {

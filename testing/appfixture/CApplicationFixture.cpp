@@ -71,7 +71,8 @@ void CheckWidget(QWidget& widget)
         for (int i = 0; i < combo->count(); ++i)
             CheckText(combo->itemText(i), where);
     }
-    if (auto* view = qobject_cast<QAbstractItemView*>(&widget); view != nullptr && qobject_cast<QHeaderView*>(view) == nullptr)
+    auto* view = qobject_cast<QAbstractItemView*>(&widget);
+    if (view != nullptr && qobject_cast<QHeaderView*>(view) == nullptr)
         CheckModelTexts(*view);
     for (const QAction* action : widget.actions()) {
         CheckText(action->text(), where);
@@ -95,7 +96,8 @@ CApplicationFixture::CApplicationFixture()
     std::error_code error;
     std::filesystem::create_directories(m_folder / "Update" / "ConfDB", error);
     std::filesystem::copy(KELVARO_CONFDB_SOURCE_DIR, m_folder / "Update" / "ConfDB",
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, error);
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                          error);
     if (error)
         ADD_FAILURE() << "Cannot copy the update scripts into " << m_folder << ": " << error.message();
     std::ofstream(m_folder / "settings.ini", std::ios::binary)
