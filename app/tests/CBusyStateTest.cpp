@@ -155,7 +155,8 @@ TEST_F(BusyStateTest, InputDuringAnExchangeWaitIsDroppedExceptWhereAllowed)
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(100);
-    QTimer::singleShot(300, [&] {
+    // The user's input comes a little after the wait has begun, well within the logger's 2 s.
+    const auto inputDuringWait = [&] {
         enabledDuring = changing->isEnabled();
         waitCursorDuring = waitCursor();
         closedDuring = window.close();
@@ -170,6 +171,10 @@ TEST_F(BusyStateTest, InputDuringAnExchangeWaitIsDroppedExceptWhereAllowed)
                         QMessageBox::Yes | QMessageBox::No, &window);
         QTimer::singleShot(100, &box, [&box] { QTest::mouseClick(box.button(QMessageBox::Yes), Qt::LeftButton); });
         boxAnswer = box.exec();
+    };
+    QObject::connect(&CBusyState::Instance(), &CBusyState::BusyChanged, &window, [&](bool busy) {
+        if (busy)
+            QTimer::singleShot(200, &window, inputDuringWait);
     });
     Hooks().ExpectBox(QStringLiteral("Task 'Restore default settings' completed successfully."),
                       QMessageBox::Information);
