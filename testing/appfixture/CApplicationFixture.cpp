@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -130,6 +131,10 @@ CApplicationFixture::~CApplicationFixture()
         setenv("XDG_CONFIG_HOME", m_oldConfigHome->c_str(), 1);
     else
         unsetenv("XDG_CONFIG_HOME");
+    const QString config = m_oldConfigHome ? QString::fromStdString(*m_oldConfigHome)
+                                           : QDir::homePath() + QStringLiteral("/.config");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
     SetProgramFolder(L"");
     std::error_code ignored;
     std::filesystem::remove_all(m_folder, ignored);
