@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class CDBUserDescr;
 class CDetectedDevice;
 class CDevice;
 class QWidget;
@@ -32,6 +33,8 @@ struct DialogRequest {
     CDetectedDevice* connected = nullptr;
     // The data logger of the database the command concerns.
     CDevice* device = nullptr;
+    // The login dialog puts the user it accepted here.
+    CDBUserDescr* user = nullptr;
 };
 
 // Runs the dialog modally and returns its result code (QDialog::Accepted or Rejected, or the dialog's own).

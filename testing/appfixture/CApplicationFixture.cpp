@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -17,8 +18,13 @@
 #include <QTabBar>
 #include <QWidget>
 
+#include <QDialog>
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 
 namespace {
 
@@ -71,7 +77,8 @@ void CheckWidget(QWidget& widget)
         for (int i = 0; i < combo->count(); ++i)
             CheckText(combo->itemText(i), where);
     }
-    if (auto* view = qobject_cast<QAbstractItemView*>(&widget); view != nullptr && qobject_cast<QHeaderView*>(view) == nullptr)
+    auto* view = qobject_cast<QAbstractItemView*>(&widget);
+    if (view != nullptr && qobject_cast<QHeaderView*>(view) == nullptr)
         CheckModelTexts(*view);
     for (const QAction* action : widget.actions()) {
         CheckText(action->text(), where);
@@ -95,7 +102,8 @@ CApplicationFixture::CApplicationFixture()
     std::error_code error;
     std::filesystem::create_directories(m_folder / "Update" / "ConfDB", error);
     std::filesystem::copy(KELVARO_CONFDB_SOURCE_DIR, m_folder / "Update" / "ConfDB",
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, error);
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                          error);
     if (error)
         ADD_FAILURE() << "Cannot copy the update scripts into " << m_folder << ": " << error.message();
     std::ofstream(m_folder / "settings.ini", std::ios::binary)
@@ -118,6 +126,7 @@ CApplicationFixture::CApplicationFixture()
 
 CApplicationFixture::~CApplicationFixture()
 {
+    m_app.reset();
     m_services.reset();
     CShellHooks::Install(nullptr);
     CUserInterface::SetApplication(nullptr);
@@ -128,6 +137,10 @@ CApplicationFixture::~CApplicationFixture()
         setenv("XDG_CONFIG_HOME", m_oldConfigHome->c_str(), 1);
     else
         unsetenv("XDG_CONFIG_HOME");
+    const QString config = m_oldConfigHome ? QString::fromStdString(*m_oldConfigHome)
+                                           : QDir::homePath() + QStringLiteral("/.config");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
     SetProgramFolder(L"");
     std::error_code ignored;
     std::filesystem::remove_all(m_folder, ignored);
@@ -159,4 +172,63 @@ QString CApplicationFixture::Screenshot(QWidget& widget, const QString& name)
     if (path.isEmpty())
         ADD_FAILURE() << "Cannot save the screenshot " << name.toStdString();
     return path;
+}
+
+CKelvaroApp& CApplicationFixture::StartApplication()
+{
+    m_app = std::make_unique<CKelvaroApp>();
+    m_app->SetStatusView(&m_statusView);
+    m_app->InitInstance();
+    return *m_app;
+}
+
+void CApplicationFixture::StopApplication()
+{
+    m_app->ExitInstance();
+    m_app.reset();
+}
+
+bool CApplicationFixture::LogInAs(const std::wstring& fullName)
+{
+    CDBUserDescrList users;
+    m_app->GetDatabase()->GetUsers(users);
+    const CDBUserDescr wanted{fullName};
+    const auto found =
+        std::find_if(users.begin(), users.end(), [&](const CDBUserDescr& user) { return user.IsSameName(wanted); });
+    if (found == users.end()) {
+        ADD_FAILURE() << "No user named " << QString::fromStdWString(fullName).toStdString();
+        return false;
+    }
+    const CDBUserDescr user = *found;
+    CDialogOpeners::Install(ShellDialog::Login, [user](const DialogRequest& request) {
+        *request.user = user;
+        return int(QDialog::Accepted);
+    });
+    m_app->OnUserLogin();
+    CDialogOpeners::Install(ShellDialog::Login, {});
+    return m_app->GetCurrentUser() != nullptr;
+}
+
+std::vector<std::string> CApplicationFixture::ProgramLogFileLines() const
+{
+    std::ifstream in(m_folder / "Log" / "Kelvaro.log", std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::size_t CApplicationFixture::CountLogFile(const std::string& part) const
+{
+    const std::vector<std::string> lines = ProgramLogFileLines();
+    return static_cast<std::size_t>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; }));
+}
+
+void CApplicationFixture::WriteSettings(const std::string& text)
+{
+    std::ofstream(m_folder / "settings.ini", std::ios::binary | std::ios::trunc) << text;
 }

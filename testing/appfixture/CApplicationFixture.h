@@ -1,8 +1,10 @@
 // The base of the user-interface tests: a program folder, the shell's services, scripted hooks and helpers.
 #pragma once
 
+#include "app/CKelvaroApp.h"
 #include "app/CShellServices.h"
 #include "testing/appfixture/CScriptedShellHooks.h"
+#include "testing/appfixture/CStatusViewRecorder.h"
 #include "testing/timezone/ScopedTimeZone.h"
 #include "testing/uifakes/CFakeApplication.h"
 
@@ -63,6 +65,23 @@ protected:
     // Saves a picture of the widget under the test-artefact folder; the test fails when it cannot.
     static QString Screenshot(QWidget& widget, const QString& name);
 
+    // The application object, started up on the program folder with StatusView() as its main window's status
+    // view; it is the device domain's application services while it lives (in place of Application()).
+    CKelvaroApp& StartApplication();
+    // Runs the application object's shutdown and destroys it.
+    void StopApplication();
+    CKelvaroApp& App() { return *m_app; }
+    CStatusViewRecorder& StatusView() { return m_statusView; }
+    // Logs in the first user of that full name through the login command, the login dialog answered with that
+    // user; true when someone is logged in afterwards.
+    bool LogInAs(const std::wstring& fullName);
+    // The lines of "Log/Kelvaro.log" as written (code page 1251 bytes), line ends removed.
+    std::vector<std::string> ProgramLogFileLines() const;
+    // Lines of "Log/Kelvaro.log" that contain `part`.
+    std::size_t CountLogFile(const std::string& part) const;
+    // Replaces "settings.ini" of the program folder.
+    void WriteSettings(const std::string& text);
+
 private:
     std::filesystem::path m_folder;
     std::optional<std::string> m_oldConfigHome;
@@ -70,4 +89,6 @@ private:
     CFakeApplication m_application;
     CScriptedShellHooks m_hooks;
     std::unique_ptr<CShellServices> m_services;
+    CStatusViewRecorder m_statusView;
+    std::unique_ptr<CKelvaroApp> m_app;
 };

@@ -1,0 +1,214 @@
+// The application object's database connection and the bootstrap run after each connection.
+#include "app/CKelvaroApp.h"
+
+#include "app/CKelvaroAppSettings.h"
+#include "app/CStatusView.h"
+#include "app/EngineText.h"
+#include "database/AdministratorPassword.h"
+#include "database/CCurrentUpdater.h"
+#include "database/CDBUpdateTool.h"
+#include "database/EnsureDatabaseFile.h"
+#include "devices/CMessageBoxes.h"
+#include "devices/CUserInterface.h"
+#include "foundation/CharacterSetConvertTool.h"
+#include "foundation/MD5Tool.h"
+#include "foundation/ResourceStrings.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+namespace {
+
+// The passwords the built-in accounts are created with unless "settings.ini" gives others.
+const char kRootPassword[] = "qivonrel";
+const char kSupportPassword[] = "malverosintak";
+
+bool AnyAction(const std::wstring&)
+{
+    return true;
+}
+
+bool SupportAction(const std::wstring& name)
+{
+    static const std::set<std::wstring> kSupportActions = {L"LOGIN", L"FACTORY", L"LOGGER_CONFIG", L"ARCH_PERIOD",
+                                                            L"LABEL", L"BATTERY", L"ATTESTAT_INFO"};
+    return kSupportActions.contains(name);
+}
+
+std::wstring PasswordCode(const std::string& password)
+{
+    return CharacterSetConvertTool::ToWide(MD5Tool::Create()->GetHexDigest(password));
+}
+
+}
+
+bool CKelvaroApp::ConnectDatabase()
+{
+    std::string server;
+    std::string database;
+    {
+        CKelvaroAppSettings settings;
+        server = settings.GetServer();
+        database = settings.GetDatabase();
+    }
+    std::wstring wideServer;
+    std::wstring wideDatabase;
+    const CharacterSetConvertTool convert;
+    if (!convert.MultiByteToUnicode(server, wideServer) || !convert.MultiByteToUnicode(database, wideDatabase)) {
+        const std::wstring text = LoadResourceString(40006);
+        LogText(3, text);
+        CUserInterface::MessageBoxes().ShowMessage(text, MessageBoxIcon::Error);
+        return false;
+    }
+
+    DisconnectDatabase();
+    LogText(1, LoadResourceString(45010));
+    LogText(1, FormatResourceString(45011, wideServer, wideDatabase));
+    m_server = server;
+    m_database = database;
+    m_db.SetServer(EngineText(server));
+    m_db.SetDatabase(EngineText(database));
+
+    bool connected = true;
+    if (server.empty()) {
+        // The embedded engine works on a local file, which the first connection creates; a server's database is
+        // never created by the program.
+        std::string error;
+        if (EnsureDatabaseFile("", m_db.GetDatabase(), "SYSDBA", GetAdministratorPassword(), error)
+            == DatabaseFileState::Failed) {
+            LogText(3, FormatResourceString(46615, wideDatabase, Utf8ToWideText(error)));
+            connected = false;
+        }
+    }
+    if (connected && m_db.Connect() && BootstrapDatabase()) {
+        m_connected = 1;
+        if (m_statusView != nullptr) {
+            m_statusView->ShowDatabaseConnected();
+            m_statusView->ShowReady();
+        }
+        return true;
+    }
+
+    DisconnectDatabase();
+    const std::wstring text = FormatResourceString(45012, wideServer, wideDatabase);
+    LogText(3, text);
+    CUserInterface::MessageBoxes().ShowMessage(text, MessageBoxIcon::Error);
+    return false;
+}
+
+void CKelvaroApp::DisconnectDatabase()
+{
+    if (m_db.GetConnection().IsConnected(false)) {
+        LogText(1, FormatResourceString(45009, CharacterSetConvertTool::ToWide(m_server),
+                                        CharacterSetConvertTool::ToWide(m_database)));
+        m_db.GetConnection().Close();
+        m_currentHost.reset();
+    }
+    if (m_statusView != nullptr)
+        m_statusView->ShowDatabaseDisconnected();
+    m_connected = 0;
+    m_actions.RemoveAll();
+    m_reservedActions.RemoveAll();
+}
+
+bool CKelvaroApp::BootstrapDatabase()
+{
+    if (!RunDatabaseUpdate() || !BuildActionCatalogue() || !EnsureRootUser() || !EnsureSupportUser())
+        return false;
+    WarnDefaultPasswords();
+    return true;
+}
+
+bool CKelvaroApp::RunDatabaseUpdate()
+{
+    CDBUpdateTool tool(&m_db);
+    m_runningUpdateTool = &tool;
+    tool.SetProgramFolder(GetProgramFolder());
+    tool.SetScriptsFolder(L"Update/ConfDB/");
+    tool.SetSharedLogger(&m_programLog);
+    bool updated = false;
+    {
+        CCurrentUpdater current(tool);
+        updated = tool.UpdateDatabase();
+    }
+    m_runningUpdateTool = nullptr;
+    return updated;
+}
+
+bool CKelvaroApp::EnsureRootUser()
+{
+    return EnsureBuiltInUser(kRootUser, "root_password", kRootPassword, kRootIdOption, &AnyAction, m_rootUserId);
+}
+
+bool CKelvaroApp::EnsureSupportUser()
+{
+    return EnsureBuiltInUser(kSupportUser, "support_password", kSupportPassword, kSupportIdOption, &SupportAction,
+                             m_supportUserId);
+}
+
+bool CKelvaroApp::EnsureBuiltInUser(const wchar_t* name, const char* passwordKey, const char* defaultPassword,
+                                    const wchar_t* idOption, bool (*granted)(const std::wstring& name),
+                                    std::int32_t& id)
+{
+    id = 0;
+    CDBUserDescrList users;
+    if (!m_db.GetUsers(users))
+        return false;
+
+    // The recorded id holds while its row exists; otherwise the first user of that full name, or a new one.
+    std::wstring recorded;
+    if (m_db.GetOption(idOption, recorded)) {
+        const std::int32_t recordedId = static_cast<std::int32_t>(std::wcstol(recorded.c_str(), nullptr, 10));
+        if (std::any_of(users.begin(), users.end(), [&](const CDBUserDescr& u) { return u.m_id == recordedId; }))
+            id = recordedId;
+    }
+    if (id == 0) {
+        const CDBUserDescr account{std::wstring(name)};
+        const auto found = std::find_if(users.begin(), users.end(),
+                                        [&](const CDBUserDescr& u) { return u.IsSameName(account); });
+        if (found != users.end()) {
+            id = found->m_id;
+        } else {
+            const std::string password = CKelvaroAppSettings().GetAccountPassword(passwordKey, defaultPassword);
+            id = m_db.AddUser(account, PasswordCode(password));
+            if (id == 0)
+                return false;
+        }
+        if (!m_db.SetOption(idOption, std::to_wstring(id)))
+            return false;
+    }
+
+    CDBActionDescrList held;
+    if (!m_db.GetAllowedActions(id, held, true))
+        return false;
+    std::set<std::wstring> heldNames;
+    for (const CDBActionDescr& action : held)
+        heldNames.insert(action.m_name);
+    for (const CDBActionDescrList* list : {&m_actions, &m_reservedActions}) {
+        for (const CDBActionDescr& action : *list) {
+            if (!granted(action.m_name) || heldNames.contains(action.m_name))
+                continue;
+            if (!m_db.AllowAction(id, action.m_id))
+                return false;
+            heldNames.insert(action.m_name);
+        }
+    }
+    return true;
+}
+
+void CKelvaroApp::WarnDefaultPasswords()
+{
+    const struct {
+        const wchar_t* name;
+        std::int32_t id;
+        const char* password;
+    } accounts[] = {{kRootUser, m_rootUserId, kRootPassword}, {kSupportUser, m_supportUserId, kSupportPassword}};
+    for (const auto& account : accounts) {
+        CDBUserDescr user{std::wstring(account.name)};
+        user.m_id = account.id;
+        int result = -1;
+        if (m_db.CheckUserPassword(user, PasswordCode(account.password), result) && result == 0)
+            LogText(2, FormatResourceString(46610, account.name));
+    }
+}

@@ -1,0 +1,31 @@
+// The user interface's values in "settings.ini": where the database is and how much the program log writes.
+#pragma once
+
+#include "foundation/CIniSettingsBase.h"
+
+#include <string>
+
+// "settings.ini" in the program folder, bound on construction; made on the caller's stack where a value is
+// needed and discarded afterwards. Values are code page 1251 text. A missing value (or "+++" in a [MainDB] key)
+// is replaced by its default, which is written back at once.
+class CKelvaroAppSettings : public CIniSettingsBase
+{
+public:
+    CKelvaroAppSettings();
+
+    // [MainDB] "server"; the loopback address when not set.
+    std::string GetServer();
+    void SetServer(const std::string& server);
+    // [MainDB] "database"; "LoggersDB" when not set.
+    std::string GetDatabase();
+    void SetDatabase(const std::string& database);
+    // [Log] "level", the program log's minimum level (0 DEBUG to 4 FATAL); 1 when absent.
+    int GetLogLevel();
+
+    // [Accounts] "root_password" and "support_password": the password a built-in account is created with;
+    // `defaultPassword` when the key is absent. Read only, never written.
+    std::string GetAccountPassword(const std::string& key, const std::string& defaultPassword);
+
+private:
+    std::string GetMainDBValue(const std::string& key, const std::string& defaultValue);
+};

@@ -1,0 +1,25 @@
+// What the application object tells the main window: connection state, login state, log lines, document loads.
+#pragma once
+
+#include <string>
+
+// Implemented by the main frame; the application object holds it while the main window exists. User-interface
+// thread only.
+class CStatusView
+{
+public:
+    virtual ~CStatusView() = default;
+
+    virtual void ShowDatabaseConnected() = 0;
+    virtual void ShowDatabaseDisconnected() = 0;
+    // The status bar's ready text.
+    virtual void ShowReady() = 0;
+    // The logged-in user's full name, or nobody (null).
+    virtual void ShowLoginState(const std::wstring* fullName) = 0;
+    // One line of the program log, with its time stamp and level word.
+    virtual void ShowLogLine(const std::wstring& line) = 0;
+    // Loads labels, loggers and their label links of the connected database into the document.
+    virtual void LoadDatabaseContent() = 0;
+    // The document loses its loggers, labels and connected loggers.
+    virtual void ClearDocumentContent() = 0;
+};
