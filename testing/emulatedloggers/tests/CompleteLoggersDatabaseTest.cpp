@@ -98,8 +98,94 @@ protected:
 
     static CTime Utc(std::int64_t seconds) { return static_cast<CTime>(seconds); }
 
+    // Downloads the last two days of a logger's archive with the exchange tool and the save worker, as the
+    // download dialog does, and checks ARCHDATA against what the logger holds for them.
+    void ExpectArchiveInArchdata(CEmulatedLoggers& emulated, CDetectedDevice& detected, Which which, std::int32_t first)
+    {
+        const std::size_t channels = which == Which::General
+                                         ? emulated.WithGeneral([](CEmuCompleteLogger& l) { return l.ChannelCount(); })
+                                         : emulated.WithKX5([](CEmuCompleteKX5& l) { return l.ChannelCount(); });
+        const std::int64_t period =
+            (which == Which::General ? emulated.WithGeneral([](CEmuCompleteLogger& l) { return l.Period(); })
+                                     : emulated.WithKX5([](CEmuCompleteKX5& l) { return l.Period(); })) / 2;
+        auto device = DocumentDevice(detected, which == Which::General ? L"Temperature" : L"Value", channels, first);
+        // Two days from a record's time to a record's time, the last one made a period ago at least (the loggers
+        // go on logging while the download runs).
+        const std::int64_t end = (std::time(nullptr) / period - 1) * period;
+        const std::int64_t start = end - 2 * 86400 + period;
+        CDevArchDataSaveTool saver(device.get(), "", m_temp.Path());
+        saver.SetSharedLogger(ui.application.GetProgramLog());
+        ASSERT_TRUE(saver.Start());
+        DialogReader reader(&saver);
+        CExchangeTask task(&detected, kTaskReadArchive, false);
+        task.m_intervalStart = Utc(start);
+        task.m_intervalEnd = Utc(end);
+        CDeviceExchangeTool tool(ui.application.GetProgramLog());
+        tool.SetArchiveRecordList(&saver.RecordList);
+        tool.SetArchiveReader(&reader);
+        tool.AddTask(task);
+        tool.RunModal();
+        while (saver.RecordList.GetCount() > 0 && saver.IsAlive())
+            std::this_thread::yield();
+        saver.StopAndWait();
+        ASSERT_EQ(CExchangeTask::kResultSuccess, task.m_result);
+        ASSERT_EQ(0, saver.GetResultCode());
+
+        // What the logger holds for the period, scaled as the download scales it.
+        const double divisor = which == Which::General ? 10.0 : 1.0;
+        std::vector<double> factors(channels, 1.0);
+        if (which == Which::KX5) {
+            static constexpr double kFactors[] = {1e-9, 1e-6, 1e-3, 1.0, 1e3, 1e6};
+            for (std::size_t channel = 0; channel < channels; ++channel)
+                factors[channel] = kFactors[detected.GetKX5Info()->UnitByte[channel] & 0x07];
+        }
+        std::size_t total = 0;
+        for (std::size_t channel = 0; channel < channels; ++channel) {
+            SCOPED_TRACE(channel);
+            std::vector<CDBArchRecord> expected;
+            const auto collect = [&](const CEmuArchive& archive) {
+                for (std::uint32_t record = archive.Oldest(); record <= archive.Newest(); ++record) {
+                    const std::int64_t time = kEmuUtc2000 + static_cast<std::int64_t>(record) * period;
+                    const double raw = archive.RawValue(record, channel);
+                    if (time < start || time > end || raw == -999.0)
+                        continue;
+                    CDBArchRecord row;
+                    row.m_paramId = first + static_cast<std::int32_t>(channel);
+                    row.m_dateTime = Utc(time);
+                    row.m_data = raw / divisor;
+                    row.m_state = row.m_data == -999.0 ? 12 : 0;
+                    row.m_data *= factors[channel];
+                    expected.push_back(row);
+                }
+            };
+            if (which == Which::General)
+                emulated.WithGeneral([&](CEmuCompleteLogger& logger) { collect(logger.Archive()); });
+            else
+                emulated.WithKX5([&](CEmuCompleteKX5& logger) { collect(logger.Archive()); });
+            // Two days of records, less the one before the logging start when the start is not on a record's time.
+            ASSERT_GE(expected.size() + 1, static_cast<std::size_t>(2 * 86400 / period));
+            CDBArchRecordList rows;
+            ASSERT_TRUE(m_db.GetArchRecords(first + static_cast<std::int32_t>(channel), 0, Utc(end + 86400), rows));
+            ASSERT_EQ(expected.size(), rows.GetCount()) << "nothing outside the period asked for";
+            auto want = expected.begin();
+            for (const CDBArchRecord& row : rows) {
+                ASSERT_EQ(want->m_dateTime, row.m_dateTime);
+                ASSERT_EQ(want->m_state, row.m_state) << "at " << row.m_dateTime;
+                ASSERT_DOUBLE_EQ(want->m_data, row.m_data) << "at " << row.m_dateTime;
+                ++want;
+            }
+            total += expected.size();
+        }
+        EXPECT_EQ(total, saver.GetStoredCount());
+    }
+
     CFakeUserInterface ui;
-    CEmulatedLoggers loggers;
+    CEmulatedLoggers loggers{[] {
+        // Channels of the KX5 in units, thousandths and thousands, so that its scaling shows.
+        CEmulatedLoggers::Options options;
+        options.kx5.unitBytes = {0x03, 0x02, 0x04};
+        return options;
+    }()};
     std::vector<std::unique_ptr<CDetectedDevice>> found;
     CDeviceExchangeService service;
 };
@@ -206,86 +292,27 @@ TEST_F(CompleteLoggersDatabaseTest, EventLogTaskDecodesExactlyTheEventsGiven)
 TEST_F(CompleteLoggersDatabaseTest, TwoDaysOfArchiveLandInArchdataValueForValue)
 {
     const ScopedTimeZone zone("XST-5:30");
-    for (const Which which : {Which::General, Which::KX5}) {
-        SCOPED_TRACE(Name(which));
-        CDetectedDevice& detected = Device(which);
-        const std::size_t channels = which == Which::General ? 4 : 3;
-        const std::int32_t first = which == Which::General ? kGeneralParameters : kKX5Parameters;
-        auto device = DocumentDevice(detected, which == Which::General ? L"Temperature" : L"Value", channels, first);
-        // The records of two days from a record's time, up to a moment just past.
-        const std::int64_t end = std::time(nullptr) - 1;
-        const std::int64_t start = ((end - 2 * 86400) / 60 + 1) * 60;
-        CDevArchDataSaveTool saver(device.get(), "", m_temp.Path());
-        saver.SetSharedLogger(ui.application.GetProgramLog());
-        ASSERT_TRUE(saver.Start());
-        DialogReader reader(&saver);
-        CExchangeTask task(&detected, kTaskReadArchive, false);
-        task.m_intervalStart = Utc(start);
-        task.m_intervalEnd = Utc(end);
-        CDeviceExchangeTool tool(ui.application.GetProgramLog());
-        tool.SetArchiveRecordList(&saver.RecordList);
-        tool.SetArchiveReader(&reader);
-        tool.AddTask(task);
-        tool.RunModal();
-        while (saver.RecordList.GetCount() > 0 && saver.IsAlive())
-            std::this_thread::yield();
-        saver.StopAndWait();
-        ASSERT_EQ(CExchangeTask::kResultSuccess, task.m_result);
-        ASSERT_EQ(0, saver.GetResultCode());
-
-        // What the logger holds for the period, scaled as the download scales it.
-        const double divisor = which == Which::General ? 10.0 : 1.0;
-        std::vector<double> factors(channels, 1.0);
-        if (which == Which::KX5) {
-            static constexpr double kFactors[] = {1e-9, 1e-6, 1e-3, 1.0, 1e3, 1e6};
-            for (std::size_t channel = 0; channel < channels; ++channel)
-                factors[channel] = kFactors[detected.GetKX5Info()->UnitByte[channel] & 0x07];
-        }
-        std::size_t total = 0;
-        for (std::size_t channel = 0; channel < channels; ++channel) {
-            SCOPED_TRACE(channel);
-            std::vector<CDBArchRecord> expected;
-            auto collect = [&](auto& logger) {
-                const CEmuArchive& archive = logger.Archive();
-                const std::uint32_t period = archive.Period();
-                for (std::uint32_t record = archive.Oldest(); record <= archive.Newest(); ++record) {
-                    const std::int64_t time = kEmuUtc2000 + static_cast<std::int64_t>(record) * period / 2;
-                    const double raw = archive.RawValue(record, channel);
-                    if (time < start || time > end || raw == -999.0)
-                        continue;
-                    CDBArchRecord row;
-                    row.m_paramId = first + static_cast<std::int32_t>(channel);
-                    row.m_dateTime = Utc(time);
-                    row.m_data = raw / divisor;
-                    row.m_state = row.m_data == -999.0 ? 12 : 0;
-                    row.m_data *= factors[channel];
-                    expected.push_back(row);
-                }
-            };
-            if (which == Which::General)
-                loggers.WithGeneral([&](CEmuCompleteLogger& logger) { collect(logger); });
-            else
-                loggers.WithKX5([&](CEmuCompleteKX5& logger) { collect(logger); });
-            ASSERT_GT(expected.size(), 2800u);
-            CDBArchRecordList rows;
-            ASSERT_TRUE(m_db.GetArchRecords(first + static_cast<std::int32_t>(channel), Utc(start - 1),
-                                            Utc(end + 1), rows));
-            ASSERT_EQ(expected.size(), rows.GetCount());
-            auto want = expected.begin();
-            for (const CDBArchRecord& row : rows) {
-                ASSERT_EQ(want->m_dateTime, row.m_dateTime);
-                ASSERT_EQ(want->m_state, row.m_state) << "at " << row.m_dateTime;
-                ASSERT_DOUBLE_EQ(want->m_data, row.m_data) << "at " << row.m_dateTime;
-                ++want;
-            }
-            total += expected.size();
-        }
-        EXPECT_EQ(total, saver.GetStoredCount());
-        // Nothing outside the period asked for.
-        for (std::size_t channel = 0; channel < channels; ++channel) {
-            CDBArchRecordList all;
-            ASSERT_TRUE(m_db.GetArchRecords(first + static_cast<std::int32_t>(channel), 0, Utc(end + 86400), all));
-            EXPECT_EQ(all.GetCount(), total / channels);
-        }
+    {
+        SCOPED_TRACE("general logger, records by time");
+        ExpectArchiveInArchdata(loggers, Device(Which::General), Which::General, kGeneralParameters);
     }
+    {
+        SCOPED_TRACE("KX5, the ring read as memory");
+        ExpectArchiveInArchdata(loggers, Device(Which::KX5), Which::KX5, kKX5Parameters);
+    }
+}
+
+TEST_F(CompleteLoggersDatabaseTest, ArchiveOfAnOlderProtocolIsReadByRecordNumber)
+{
+    const ScopedTimeZone zone("UTC0");
+    CEmulatedLoggers::Options options;
+    options.general.protocolVersion = 2;
+    options.general.channels = 2;
+    options.general.periodHalfSeconds = 1200;
+    CEmulatedLoggers older(options);
+    const auto devices = Search({older.GeneralPort()});
+    ASSERT_EQ(1u, devices.size());
+    ASSERT_EQ(2, devices[0]->m_protocolVersion);
+    ExpectArchiveInArchdata(older, *devices[0], Which::General, kGeneralParameters);
+    EXPECT_TRUE(older.GeneralEmulator().Unexpected().empty());
 }

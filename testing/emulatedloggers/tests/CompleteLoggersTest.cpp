@@ -212,12 +212,12 @@ TEST_F(CompleteLoggersTest, ChannelCalibrationSequenceIsRecordedAndShowsTheModeI
 
 TEST_F(CompleteLoggersTest, KX5SettingsAreReadAndTheChangedOnesWrittenInOrder)
 {
+    loggers.WithKX5([](CEmuCompleteKX5& logger) { logger.SetBattery(3.1f); });
     ASSERT_TRUE(service.ReadKX5Settings(KX5()));
     CKX5Info& info = *KX5().GetKX5Info();
     EXPECT_EQ(120, info.Period);
     EXPECT_EQ(3, info.ChannelCount);
-    EXPECT_FLOAT_EQ(3.6f, info.Battery);
-    EXPECT_EQ(CEmuKX5Logger::kModelName, std::string("KX5-03"));
+    EXPECT_FLOAT_EQ(3.1f, info.Battery);
 
     info.Period = 240;
     info.PeriodChanged = true;

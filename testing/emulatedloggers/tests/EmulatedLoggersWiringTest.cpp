@@ -80,6 +80,23 @@ TEST(EmulatedLoggersWiringTest, BothOnOneLineAnswerTheirOwnAddresses)
     EXPECT_TRUE(unexpected.empty()) << unexpected.front();
 }
 
+TEST(EmulatedLoggersWiringTest, SilencedLoggerIsNoLongerAuthenticated)
+{
+    LoggersFolder folder;
+    CFakeUserInterface ui;
+    CEmulatedLoggers loggers;
+    auto general = Detected(loggers.GeneralPort(), loggers.GeneralAddress(), L"TL-400", L"4.00", 4, L"0001");
+    CDeviceExchangeService service;
+    std::int32_t authenticated = 0;
+    ASSERT_TRUE(service.CheckIdentity(*general, authenticated));
+    EXPECT_EQ(1, authenticated);
+
+    CEmulatedLoggers::SilenceAfter(loggers.GeneralEmulator(), 0);
+    authenticated = 0;
+    EXPECT_FALSE(service.CheckIdentity(*general, authenticated));
+    EXPECT_EQ(0, authenticated);
+}
+
 // The maps in testing/devmaps are the ones the loggers write, so other tests may copy that folder.
 TEST(EmulatedLoggersWiringTest, DevMapFixturesAreTheMapsTheLoggersWrite)
 {
