@@ -9,10 +9,18 @@
 #include "testing/emulator/EmuTime.h"
 
 #include <bit>
+#include <cstdio>
 #include <ctime>
 #include <stdexcept>
 
 namespace {
+
+std::string FunctionText(std::uint8_t function)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(function));
+    return text;
+}
 
 constexpr std::uint8_t kProtocolVersion = 0;
 constexpr std::size_t kLabelBytes = 20;
@@ -283,7 +291,7 @@ std::vector<CEmuFrame> CEmuCompleteKX5::AnswerPackets(const CEmuFrame& request)
             FollowParameters();
         return packets;
     }
-    NoteUnexpected("address " + std::to_string(Address()) + ": function " + std::to_string(request.function) +
+    NoteUnexpected("address " + std::to_string(Address()) + ": function " + FunctionText(request.function) +
                    " is not served by a KX5 logger");
     return {};
 }

@@ -10,11 +10,19 @@
 #include "testing/emulator/EmuTime.h"
 
 #include <bit>
+#include <cstdio>
 #include <cmath>
 #include <ctime>
 #include <stdexcept>
 
 namespace {
+
+std::string FunctionText(std::uint8_t function)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(function));
+    return text;
+}
 
 constexpr std::uint8_t kHeaderVersion = 1;
 constexpr std::uint8_t kBodyVersion = 1;
@@ -366,7 +374,7 @@ std::vector<CEmuFrame> CEmuCompleteLogger::AnswerPackets(const CEmuFrame& reques
     const bool read = CEmuFrameCodec::IsMemoryRead(request.function);
     const bool write = CEmuFrameCodec::IsMemoryWrite(request.function);
     if (!read && !write) {
-        NoteUnexpected("address " + std::to_string(Address()) + ": function " + std::to_string(request.function) +
+        NoteUnexpected("address " + std::to_string(Address()) + ": function " + FunctionText(request.function) +
                        " is not served by this logger");
         return {};
     }
@@ -374,7 +382,7 @@ std::vector<CEmuFrame> CEmuCompleteLogger::AnswerPackets(const CEmuFrame& reques
         return Forward(m_variables, request);
     if ((request.function & 0xF0) != 0x10 && !CEmuCommandRegisters::IsCommandAddress(request.memAddress)) {
         NoteUnexpected("address " + std::to_string(Address()) + ": memory area of function " +
-                       std::to_string(request.function) + " is not served by this logger");
+                       FunctionText(request.function) + " is not served by this logger");
         return {};
     }
     std::vector<CEmuFrame> packets = Forward(m_settings, request);

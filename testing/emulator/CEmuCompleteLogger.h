@@ -114,6 +114,8 @@ public:
 
     // The archive with its records up to the logger's present time.
     const CEmuArchive& Archive();
+    // The parts, for their faults (late commands, silence in an archive reply). A new logging run replaces the
+    // archive part: take it again after a settings write.
     CEmuArchiveLogger& ArchivePart() { return *m_archive; }
     CEmuClockLogger& VariablePart() { return m_variables; }
     CEmuSettingsLogger& SettingsPart() { return m_settings; }

@@ -1,5 +1,7 @@
 // The complete emulated loggers against the landed device domain over pseudo-terminals.
 #include "devices/CDeviceExchangeService.h"
+#include "devices/CDeviceExchangeTool.h"
+#include "devices/CExchangeTask.h"
 #include "devices/CDeviceProfile.h"
 #include "devices/CKX5Info.h"
 #include "foundation/CSmartTempBuffer.h"
@@ -246,4 +248,23 @@ TEST(CompleteLoggerAlone, UnservedRequestIsNotedAndLeftUnanswered)
     EXPECT_TRUE(emulator.Receive(request).empty());
     ASSERT_EQ(1u, emulator.Unexpected().size());
     EXPECT_NE(std::string::npos, emulator.Unexpected()[0].find("not served")) << emulator.Unexpected()[0];
+}
+
+TEST_F(CompleteLoggersTest, KX5GeometryNamesTheArchiveAndTheEventLogItServes)
+{
+    constexpr std::uint8_t kTaskReadGeometry = 113;
+    CExchangeTask task(&KX5(), kTaskReadGeometry, false);
+    CDeviceExchangeTool tool(ui.application.GetProgramLog());
+    tool.AddTask(task);
+    tool.RunModal();
+    ASSERT_EQ(CExchangeTask::kResultSuccess, task.m_result);
+
+    const CKX5Info& info = *KX5().GetKX5Info();
+    const auto archiveBytes = loggers.WithKX5([](CEmuCompleteKX5& logger) {
+        return logger.Archive().Capacity() * logger.Archive().RecordSize();
+    });
+    EXPECT_EQ(0u, info.ArchiveStart);
+    EXPECT_EQ(archiveBytes, info.ArchiveSize);
+    EXPECT_EQ(CEmuCompleteKX5::kEventLogStart, info.EventLogStart);
+    EXPECT_EQ(CEmuCompleteKX5::kEventCapacity * CEmuEventLog::kFixedRecordBytes, info.EventLogSize);
 }
