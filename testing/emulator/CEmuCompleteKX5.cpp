@@ -41,7 +41,7 @@ struct Variable {
 constexpr Variable kExtraVariables[] = {
     {"Label", 0, 20, 0x0200},
     {"DateTime", 8, 1, 0x0210},
-    {"Value", 3, 3, CEmuCompleteKX5::kValueAddress},
+    {"aValue", 3, 3, CEmuCompleteKX5::kValueAddress},
     {"arch_struct", 0, 30, kArchStructAddress},
     {"arch_points", 0, 3, kArchPointsAddress},
 };
@@ -108,6 +108,9 @@ CEmuCompleteKX5::CEmuCompleteKX5(const CEmuCompleteKX5Setup& setup, CTickClock& 
         throw std::invalid_argument("an emulated KX5 takes one unit byte for each of its 3 channels");
     m_variables.SetValue("Channels", std::vector<std::uint8_t>{setup.channels});
     m_variables.SetValue("ScaleUnits", setup.unitBytes);
+    if (setup.sensorTypes.size() != kMaxChannels)
+        throw std::invalid_argument("an emulated KX5 takes one sensor type for each of its 3 channels");
+    m_variables.SetValue("SensType", setup.sensorTypes);
     m_variables.SetValue("arch_Period", std::vector<std::uint8_t>{static_cast<std::uint8_t>(setup.periodHalfSeconds),
                                                                   static_cast<std::uint8_t>(setup.periodHalfSeconds >> 8)});
     SetSerialNumber(setup.serialNumber);

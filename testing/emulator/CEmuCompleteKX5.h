@@ -25,6 +25,7 @@ struct CEmuCompleteKX5Setup {
     std::int64_t loggingStart = 0;                // UTC
     std::int64_t clockOffset = 0;
     float battery = 3.6f;
+    std::vector<std::uint8_t> sensorTypes = {13, 13, 13};    // 0: the channel is off
     std::vector<std::uint8_t> unitBytes = {3, 3, 3};    // low 3 bits: the multiplier code of a channel's values
     CEmuValueFunction values;                     // empty: EmuDefaultValue
     std::vector<CEmuFixedEvent> events;
@@ -46,7 +47,7 @@ public:
     static constexpr std::size_t kEventCapacity = 64;
     static constexpr std::uint32_t kValueAddress = 0x0220;
 
-    // The KX5 map with "Label", "DateTime", "Value" (the sampled channels), "arch_struct" and "arch_points".
+    // The KX5 map with "Label", "DateTime", "aValue" (the sampled channels), "arch_struct" and "arch_points".
     static std::unique_ptr<CDevMap> DevMap();
 
     CEmuCompleteKX5(const CEmuCompleteKX5Setup& setup, CTickClock& tickClock);

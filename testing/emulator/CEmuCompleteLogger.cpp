@@ -82,6 +82,12 @@ std::vector<std::uint8_t> BuildDefaultImage(const CEmuCompleteLoggerSetup& setup
     const DevDateTime start = EmuDevDateTime(setup.loggingStart);
     PutDate(bytes, kLoggingStartOffset, start.day, start.halfSeconds);
     Put16(bytes, image.commonAt, setup.periodHalfSeconds);
+    // Channel c carries element c of "Temperature", the variable its archive field samples.
+    for (std::uint8_t channel = 0; channel < CEmuCompleteLogger::kChannelBlocks; ++channel) {
+        const std::uint32_t descriptor = image.headerLength + 16u * channel;
+        Put16(bytes, descriptor, static_cast<std::uint16_t>(CEmuCompleteLogger::kTemperatureAddress));
+        bytes[descriptor + 2] = channel;
+    }
     return bytes;
 }
 

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <thread>
@@ -108,7 +109,7 @@ protected:
         const std::int64_t period =
             (which == Which::General ? emulated.WithGeneral([](CEmuCompleteLogger& l) { return l.Period(); })
                                      : emulated.WithKX5([](CEmuCompleteKX5& l) { return l.Period(); })) / 2;
-        auto device = DocumentDevice(detected, which == Which::General ? L"Temperature" : L"Value", channels, first);
+        auto device = DocumentDevice(detected, which == Which::General ? L"Temperature" : L"aValue", channels, first);
         // Two days from a record's time to a record's time, the last one made a period ago at least (the loggers
         // go on logging while the download runs).
         const std::int64_t end = (std::time(nullptr) / period - 1) * period;
@@ -181,9 +182,10 @@ protected:
 
     CFakeUserInterface ui;
     CEmulatedLoggers loggers{[] {
-        // Channels of the KX5 in units, thousandths and thousands, so that its scaling shows.
+        // KX5 channels in ppm, thousandths of ppm and thousands of ppm, so that its scaling shows.
         CEmulatedLoggers::Options options;
-        options.kx5.unitBytes = {0x03, 0x02, 0x04};
+        options.kx5.sensorTypes = {103, 103, 103};
+        options.kx5.unitBytes = {0x5B, 0x5A, 0x5C};
         return options;
     }()};
     std::vector<std::unique_ptr<CDetectedDevice>> found;
@@ -201,6 +203,18 @@ TEST_F(CompleteLoggersDatabaseTest, SynchronisationStoresBothLoggers)
         CDBDeviceDescr stored;
         ASSERT_TRUE(m_db.GetDeviceBySerialNo(Device(which).GetSerialNumber(), stored));
         EXPECT_EQ(Device(which).GetSerialNumber(), stored.m_serialNo);
+        // The channels in use are archived: the image's channel blocks and the KX5's sensors name them.
+        CDBRowList<CDBDevLogicDescr> logics;
+        ASSERT_TRUE(m_db.GetDevLogics(stored.m_id, logics));
+        std::vector<std::int32_t> archived;
+        for (const CDBDevLogicDescr& logic : logics) {
+            if (logic.m_archival != 0)
+                archived.push_back(logic.m_devVarIndex);
+        }
+        std::sort(archived.begin(), archived.end());
+        const std::vector<std::int32_t> channels =
+            which == Which::General ? std::vector<std::int32_t>{0, 1, 2, 3} : std::vector<std::int32_t>{0, 1, 2};
+        EXPECT_EQ(channels, archived);
     }
 }
 
