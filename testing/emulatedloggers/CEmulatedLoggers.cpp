@@ -52,8 +52,10 @@ std::vector<CEmuFixedEvent> CEmulatedLoggers::DefaultFixedEvents(std::int64_t fr
         {2, 0x21},   {255, 0x80}, {255, 0x81},
     };
     std::vector<CEmuFixedEvent> events;
-    for (std::size_t k = 0; k < std::size(kEvents); ++k)
-        events.push_back({from + static_cast<std::int64_t>(k + 1) * kEventSpacing, kEvents[k].first, kEvents[k].second});
+    for (std::size_t k = 0; k < std::size(kEvents); ++k) {
+        const std::int64_t time = from + static_cast<std::int64_t>(k + 1) * kEventSpacing;
+        events.push_back({time, kEvents[k].first, kEvents[k].second});
+    }
     return events;
 }
 

@@ -111,8 +111,9 @@ CEmuCompleteKX5::CEmuCompleteKX5(const CEmuCompleteKX5Setup& setup, CTickClock& 
     if (setup.sensorTypes.size() != kMaxChannels)
         throw std::invalid_argument("an emulated KX5 takes one sensor type for each of its 3 channels");
     m_variables.SetValue("SensType", setup.sensorTypes);
-    m_variables.SetValue("arch_Period", std::vector<std::uint8_t>{static_cast<std::uint8_t>(setup.periodHalfSeconds),
-                                                                  static_cast<std::uint8_t>(setup.periodHalfSeconds >> 8)});
+    const std::uint16_t period = setup.periodHalfSeconds;
+    m_variables.SetValue("arch_Period", std::vector<std::uint8_t>{static_cast<std::uint8_t>(period),
+                                                                  static_cast<std::uint8_t>(period >> 8)});
     SetSerialNumber(setup.serialNumber);
     SetLabel(setup.label);
     SetBattery(setup.battery);
@@ -276,7 +277,8 @@ std::vector<CEmuFrame> CEmuCompleteKX5::Forward(CEmuLogger& part, const CEmuFram
 
 std::vector<CEmuFrame> CEmuCompleteKX5::AnswerPackets(const CEmuFrame& request)
 {
-    const bool memory = CEmuFrameCodec::IsMemoryRead(request.function) || CEmuFrameCodec::IsMemoryWrite(request.function);
+    const bool memory =
+        CEmuFrameCodec::IsMemoryRead(request.function) || CEmuFrameCodec::IsMemoryWrite(request.function);
     const std::uint8_t area = request.function & 0xF0;
     if (request.function == 0x20 || request.function == 0x21 || (memory && area == 0x10))
         return CEmuLogger::AnswerPackets(request);

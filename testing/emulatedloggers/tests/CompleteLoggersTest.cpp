@@ -268,3 +268,19 @@ TEST_F(CompleteLoggersTest, KX5GeometryNamesTheArchiveAndTheEventLogItServes)
     EXPECT_EQ(CEmuCompleteKX5::kEventLogStart, info.EventLogStart);
     EXPECT_EQ(CEmuCompleteKX5::kEventCapacity * CEmuEventLog::kFixedRecordBytes, info.EventLogSize);
 }
+
+TEST(CompleteLoggerAlone, SetupsALoggerCannotHoldAreRefused)
+{
+    const auto general = [](auto change) {
+        CEmuCompleteLoggerSetup setup = CEmulatedLoggers::DefaultGeneral();
+        change(setup);
+        return [setup] { CEmuCompleteLogger logger(setup); };
+    };
+    EXPECT_THROW(general([](auto& s) { s.channels = 0; })(), std::invalid_argument);
+    EXPECT_THROW(general([](auto& s) { s.channels = 9; })(), std::invalid_argument);
+    EXPECT_THROW(general([](auto& s) { s.label = std::string(21, 'L'); })(), std::invalid_argument);
+    EXPECT_NO_THROW(general([](auto& s) { s.label = std::string(20, 'L'); })());
+    CEmuCompleteKX5Setup kx5 = CEmulatedLoggers::DefaultKX5();
+    kx5.channels = 4;
+    EXPECT_THROW(CEmuCompleteKX5{kx5}, std::invalid_argument);
+}

@@ -55,6 +55,18 @@ TEST(EmulatedLoggersWiringTest, FurtherGeneralLoggersEachGetALineAndASerialNumbe
     EXPECT_EQ(loggers.GeneralPort(2), found.at(3)->GetPortName());
 }
 
+TEST(EmulatedLoggersWiringTest, LoggerWithoutASerialNumberIsFoundWithoutOne)
+{
+    LoggersFolder folder;
+    CEmulatedLoggers::Options options;
+    options.general.serialNumber = "";
+    CEmulatedLoggers loggers(options);
+    const auto found = Search({loggers.GeneralPort()});
+    ASSERT_EQ(1u, found.size());
+    EXPECT_EQ(L"", found[0]->GetSerialNumber());
+    EXPECT_EQ(L"Logger 0001", found[0]->GetLabel());
+}
+
 TEST(EmulatedLoggersWiringTest, BothOnOneLineAnswerTheirOwnAddresses)
 {
     LoggersFolder folder;
