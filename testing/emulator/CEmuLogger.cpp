@@ -81,6 +81,12 @@ CEmuLogger::Outcome CEmuLogger::Receive(std::uint8_t byte, std::vector<std::uint
     return Outcome::Answered;
 }
 
+std::vector<CEmuFrame> CEmuLogger::Serve(const CEmuFrame& request)
+{
+    m_requests.push_back(request);
+    return AnswerPackets(request);
+}
+
 std::vector<CEmuFrame> CEmuLogger::AnswerPackets(const CEmuFrame& request)
 {
     std::optional<CEmuFrame> answer = Answer(request);

@@ -52,6 +52,10 @@ public:
     // Forgets a partly received frame.
     void ResetReceiver() { m_buffer.clear(); }
 
+    // Answers a request that a composed device has already taken from the line: recorded, then the reply
+    // packets (empty keeps the device silent).
+    std::vector<CEmuFrame> Serve(const CEmuFrame& request);
+
     // Requests that arrived whole with a right checksum, in order.
     const std::vector<CEmuFrame>& Requests() const { return m_requests; }
     // Requests it could not answer and frames it could not read, as readable lines.

@@ -1,6 +1,8 @@
 // The slave side of a QBus line.
 #include "testing/emulator/CLoggerEmulator.h"
 
+#include <algorithm>
+
 std::uint8_t CLoggerEmulator::AddDevice(std::unique_ptr<CEmuLogger> device)
 {
     std::lock_guard lock(m_mutex);
@@ -69,7 +71,11 @@ std::vector<std::uint8_t> CLoggerEmulator::Receive(std::span<const std::uint8_t>
                 break;
             }
         }
-        if (foreignAddress && !addressed)
+        // Devices of other protocol versions split the line into frames differently: a frame one device reads
+        // as foreign may still be pending, or answered, at the device that has the address.
+        const bool someoneHasIt = std::any_of(m_devices.begin(), m_devices.end(),
+                                              [&](const auto& device) { return device->Address() == foreignAddress; });
+        if (foreignAddress && !addressed && !someoneHasIt)
             m_unexpected.push_back("request to address " + std::to_string(*foreignAddress) + ", which no device has");
     }
     return out;
