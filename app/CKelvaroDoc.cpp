@@ -4,12 +4,12 @@
 
 namespace {
 
-// The first object of the list that `skip` does not exclude; null when none.
-template <typename T, typename Skip>
-T* FirstOf(const std::list<std::unique_ptr<T>>& list, Skip skip)
+// The first object of the list that `match` accepts; null when none.
+template <typename T, typename Match>
+T* FirstOf(const std::list<std::unique_ptr<T>>& list, Match match)
 {
     for (const std::unique_ptr<T>& element : list) {
-        if (!skip(element.get()))
+        if (match(element.get()))
             return element.get();
     }
     return nullptr;
@@ -81,7 +81,7 @@ CDevice* CKelvaroDoc::AddDevice(std::unique_ptr<CDevice> device, bool notify)
 
 CDevice* CKelvaroDoc::FindDevice(std::int32_t deviceId)
 {
-    return FirstOf(m_devices, [deviceId](const CDevice* device) { return device->m_id != deviceId; });
+    return FirstOf(m_devices, [deviceId](const CDevice* device) { return device->m_id == deviceId; });
 }
 
 void CKelvaroDoc::RemoveDevice(CDevice* device)
@@ -101,7 +101,7 @@ void CKelvaroDoc::RemoveAllDevices()
         UpdateAllViews(CUpdateHint(kHintCurrentDataReset, static_cast<CDevice*>(nullptr)));
     }
     // Taken afresh each time: a receiver may remove or add devices during a hint.
-    while (CDevice* device = FirstOf(m_devices, [this](const CDevice* d) { return IsBeingRemoved(d); }))
+    while (CDevice* device = FirstOf(m_devices, [this](const CDevice* d) { return !IsBeingRemoved(d); }))
         RemoveDeviceNow(device);
 }
 
@@ -133,12 +133,12 @@ CLabel* CKelvaroDoc::AddLabel(std::unique_ptr<CLabel> label, bool notify)
 
 CLabel* CKelvaroDoc::FindLabel(std::int32_t labelId)
 {
-    return FirstOf(m_labels, [labelId](const CLabel* label) { return label->m_id != labelId; });
+    return FirstOf(m_labels, [labelId](const CLabel* label) { return label->m_id == labelId; });
 }
 
 CLabel* CKelvaroDoc::FindLabelByText(const std::wstring& text) const
 {
-    return FirstOf(m_labels, [&text](const CLabel* label) { return label->m_label != text; });
+    return FirstOf(m_labels, [&text](const CLabel* label) { return label->m_label == text; });
 }
 
 void CKelvaroDoc::RemoveLabel(CLabel* label)
@@ -150,7 +150,7 @@ void CKelvaroDoc::RemoveLabel(CLabel* label)
 
 void CKelvaroDoc::RemoveAllLabels()
 {
-    while (CLabel* label = FirstOf(m_labels, [this](const CLabel* l) { return IsBeingRemoved(l); }))
+    while (CLabel* label = FirstOf(m_labels, [this](const CLabel* l) { return !IsBeingRemoved(l); }))
         RemoveLabelNow(label);
 }
 
@@ -182,7 +182,7 @@ void CKelvaroDoc::RemoveAllConnected()
     m_currentConnected = nullptr;
     UpdateAllViews(CUpdateHint(kHintConnectedCleared));
     while (CDetectedDevice* connected =
-               FirstOf(m_connected, [this](const CDetectedDevice* c) { return IsBeingRemoved(c); }))
+               FirstOf(m_connected, [this](const CDetectedDevice* c) { return !IsBeingRemoved(c); }))
         RemoveConnectedNow(connected);
 }
 
@@ -192,7 +192,7 @@ void CKelvaroDoc::RemoveConnectedNow(CDetectedDevice* connected)
     // A receiver of an earlier hint may have made it current again.
     if (m_currentConnected == connected)
         m_currentConnected = nullptr;
-    CDevice* device = FirstOf(m_devices, [connected](const CDevice* d) { return d->GetDetectedDevice() != connected; });
+    CDevice* device = FirstOf(m_devices, [connected](const CDevice* d) { return d->GetDetectedDevice() == connected; });
     if (device != nullptr) {
         device->LinkDetectedDevice(nullptr);
         UpdateAllViews(CUpdateHint(kHintDeviceUnlinked, device));
