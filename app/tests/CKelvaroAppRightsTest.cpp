@@ -253,7 +253,8 @@ TEST_F(AppRightsTest, EventsThatCannotBeWrittenSayWhy)
         CoFBC owner;
         owner.Init("", DatabasePath().string(), "SYSDBA", "pondlarix");
         ASSERT_TRUE(owner.Open());
-        ASSERT_TRUE(owner.Execute(L"alter table EVENTLOG add constraint CHK_TEST_NO_EVENTS check (ACTION_ID < 0)", true));
+        ASSERT_TRUE(
+            owner.Execute(L"alter table EVENTLOG add constraint CHK_TEST_NO_EVENTS check (ACTION_ID < 0)", true));
     }
     App().LogUserEvent(L"LABEL", L"refused");
     EXPECT_EQ(CountLogFile("  ERROR: User event 'LABEL' not written: the database refused it."), 1u);
