@@ -64,7 +64,8 @@ void CBusyState::SetAllowed(QWidget* widget)
 void CBusyState::MarkChanging(QAction* action)
 {
     m_changing.push_back({action, action->isEnabled()});
-    connect(action, &QAction::enabledChanged, this, [this, action](bool enabled) { OnEnabledChanged(action, enabled); });
+    connect(action, &QAction::enabledChanged, this,
+            [this, action](bool enabled) { OnEnabledChanged(action, enabled); });
     connect(action, &QObject::destroyed, this, [this] {
         std::erase_if(m_changing, [](const ChangingAction& changing) { return changing.action.isNull(); });
     });

@@ -15,9 +15,9 @@ class QWidget;
 // Set by waits on the user-interface thread through a scoped Guard; nested guards leave it only when the
 // outermost ends. While busy: mouse, wheel, key, shortcut and context-menu input is dropped (never delivered
 // later) except to widgets marked allowed and to windows that were not shown when the wait began (boxes and
-// dialogs opened during it), and a window that was shown cannot be closed; actions marked changing are disabled and stay so until the wait ends even when an
-// update handler enables them meanwhile; the wait cursor shows. Painting, timers, queued calls and log lines go
-// on. One object for the program, on the user-interface thread only.
+// dialogs opened during it), and those windows cannot be closed; actions marked changing are disabled and stay
+// so until the wait ends even when an update handler enables them meanwhile; the wait cursor shows. Painting,
+// timers, queued calls and log lines go on. One object for the program, on the user-interface thread only.
 class CBusyState : public QObject
 {
     Q_OBJECT

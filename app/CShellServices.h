@@ -15,8 +15,6 @@ public:
     CShellServices(const CShellServices&) = delete;
     CShellServices& operator=(const CShellServices&) = delete;
 
-    CQtMessageBoxes& MessageBoxes() { return m_messageBoxes; }
-
 private:
     CQtMessageBoxes m_messageBoxes;
     CQtModalWait m_modalWait;

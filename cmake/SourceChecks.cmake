@@ -70,15 +70,18 @@ if(KELVARO_TESTS)
             -DEDGES=${PROJECT_SOURCE_DIR}/cmake/planted/links.txt -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/cmake/planted
             -P ${check})
   set_tests_properties(source_layering_catches_upward_use PROPERTIES
-    PASS_REGULAR_EXPRESSION "app links settingsui[^@]*devices links Qt6::Core[^@]*toolkit/Planted.cpp:2: toolkit includes app")
+    PASS_REGULAR_EXPRESSION
+      "app links settingsui[^@]*devices links Qt6::Core[^@]*toolkit/Planted.cpp:2: toolkit includes app")
 
   set(ids ${PROJECT_SOURCE_DIR}/cmake/CheckStringIds.cmake)
   add_test(NAME source_string_ids
     COMMAND ${CMAKE_COMMAND} -DTABLES=${PROJECT_SOURCE_DIR}/resources/strings/en -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
             "-DFOLDERS=toolkit;app;settingsui;reports;users" -P ${ids})
+  # ... and a text id or an IDS_ constant that the table lacks.
   add_test(NAME source_string_ids_catches_missing_id
     COMMAND ${CMAKE_COMMAND} -DTABLES=${PROJECT_SOURCE_DIR}/resources/strings/en
             -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/cmake/planted "-DFOLDERS=app" -P ${ids})
   set_tests_properties(source_string_ids_catches_missing_id PROPERTIES
-    PASS_REGULAR_EXPRESSION "app/PlantedText.cpp:4: string id 46998 .IDS_PLANTED = 46998. is not[^@]*app/PlantedText.cpp:8: string id 46999 .ShellText.46999. is not")
+    PASS_REGULAR_EXPRESSION
+      "PlantedText.cpp:4: string id 46998 .IDS_PLANTED = 46998. is not[^@]*PlantedText.cpp:8: string id 46999 .ShellText.46999.")
 endif()

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-// One object in the framework's object-stream encoding, little-endian: the new-class tag 0xFFFF, the schema,
+// One object in the framework's object stream (CArchiveWriter), little-endian: the new-class tag 0xFFFF, the schema,
 // the class name's length and its 8-bit characters, the class reference 0x8001, then the fields. Schema 3
 // (written) holds six 32-bit fields and the unit-set byte, 48 bytes in all; schema 1 holds an unused 32-bit
 // value after the label variable; schemas 0 and 2 hold the six 32-bit fields only. Stateless.

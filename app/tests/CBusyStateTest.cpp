@@ -40,8 +40,8 @@ protected:
 TEST_F(BusyStateTest, NestedGuardsLeaveTheBusyStateWithTheOutermost)
 {
     std::vector<bool> changes;
-    const auto connection =
-        QObject::connect(&CBusyState::Instance(), &CBusyState::BusyChanged, [&](bool busy) { changes.push_back(busy); });
+    const auto connection = QObject::connect(&CBusyState::Instance(), &CBusyState::BusyChanged,
+                                             [&](bool busy) { changes.push_back(busy); });
     {
         CBusyState::Guard outer;
         {
@@ -129,18 +129,37 @@ TEST_F(BusyStateTest, InputDuringAnExchangeWaitIsDroppedExceptWhereAllowed)
     QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
     ASSERT_EQ(1, shortcutHits);
 
+    // The state at each change of the busy state: the marked action and the cursor follow it exactly.
+    struct Change {
+        bool busy;
+        bool actionEnabled;
+        bool waitCursor;
+        bool operator==(const Change&) const = default;
+    };
+    std::vector<Change> changes;
+    const auto waitCursor = [] {
+        return QGuiApplication::overrideCursor() != nullptr
+               && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    };
+    QObject::connect(&CBusyState::Instance(), &CBusyState::BusyChanged, &window,
+                     [&](bool busy) { changes.push_back({busy, changing->isEnabled(), waitCursor()}); });
+    ASSERT_TRUE(changing->isEnabled());
+    ASSERT_FALSE(waitCursor());
+
     bool enabledDuring = true;
     bool waitCursorDuring = false;
+    bool closedDuring = true;
     int paintsBefore = 0;
     int boxAnswer = -1;
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(100);
-    QTimer::singleShot(300, [&] {
+    // The user's input comes a little after the wait has begun, well within the logger's 2 s.
+    const auto inputDuringWait = [&] {
         enabledDuring = changing->isEnabled();
-        waitCursorDuring = QGuiApplication::overrideCursor() != nullptr
-                           && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        waitCursorDuring = waitCursor();
+        closedDuring = window.close();
         QTest::mouseClick(ordinary, Qt::LeftButton);
         QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
         QTest::keyClick(ordinary, Qt::Key_Space);
@@ -152,6 +171,10 @@ TEST_F(BusyStateTest, InputDuringAnExchangeWaitIsDroppedExceptWhereAllowed)
                         QMessageBox::Yes | QMessageBox::No, &window);
         QTimer::singleShot(100, &box, [&box] { QTest::mouseClick(box.button(QMessageBox::Yes), Qt::LeftButton); });
         boxAnswer = box.exec();
+    };
+    QObject::connect(&CBusyState::Instance(), &CBusyState::BusyChanged, &window, [&](bool busy) {
+        if (busy)
+            QTimer::singleShot(200, &window, inputDuringWait);
     });
     Hooks().ExpectBox(QStringLiteral("Task 'Restore default settings' completed successfully."),
                       QMessageBox::Information);
@@ -165,6 +188,9 @@ TEST_F(BusyStateTest, InputDuringAnExchangeWaitIsDroppedExceptWhereAllowed)
     EXPECT_EQ(1, abortClicks);
     EXPECT_EQ(QMessageBox::Yes, boxAnswer);
     EXPECT_FALSE(enabledDuring);
+    EXPECT_FALSE(closedDuring) << "a window waiting for work cannot be closed";
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ((std::vector<Change>{{true, false, true}, {false, true, false}}), changes);
     EXPECT_TRUE(changing->isEnabled());
     EXPECT_TRUE(waitCursorDuring);
     EXPECT_EQ(nullptr, QGuiApplication::overrideCursor());

@@ -148,3 +148,29 @@ TEST_F(ModalWaitTest, BoxAskedAfterTheEventLoopEndedGetsTheDefaultAnswer)
     EXPECT_EQ(1u, CountLog(L"answered No: Pending?"));
     EXPECT_EQ(1u, CountLog(L"answered OK: Late note"));
 }
+
+TEST_F(ModalWaitTest, QuitUnderAWaitStillWaitsForTheWorkerAndNeverHangsOnItsBox)
+{
+    CWorkerEnd end;
+    std::atomic<bool> answer{true};
+    std::thread worker;
+    bool workerEndedBeforeTheWaitReturned = false;
+    QTimer::singleShot(0, [&] {
+        worker = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            answer = CUserInterface::MessageBoxes().AskYesNo(L"Keep the data?");
+            end.Signal();
+        });
+        QTimer::singleShot(50, [] { QCoreApplication::quit(); });
+        CUserInterface::ModalWait().WaitForWorker(end);
+        workerEndedBeforeTheWaitReturned = end.IsSignalled();
+    });
+
+    EXPECT_EQ(0, QCoreApplication::exec());
+    worker.join();
+
+    EXPECT_TRUE(workerEndedBeforeTheWaitReturned);
+    EXPECT_FALSE(answer);
+    EXPECT_TRUE(Hooks().Boxes().empty());
+    EXPECT_EQ(1u, CountLog(L"answered No: Keep the data?"));
+}

@@ -158,7 +158,8 @@ TEST_F(ExecutableTest, RunScriptWritesAnEmbeddedDatabaseOnlyWhereNoneIsNamed)
     EnsureSettings();
     EXPECT_EQ("[Log]\r\nlevel=0\n" + embedded, Read(settings));
 
-    const std::string server = "; the lab's server\r\n[Log]\r\nlevel=2\r\n[MainDB]\r\nserver=10.0.0.5\r\ndatabase=LoggersDB";
+    const std::string server =
+        "; the lab's server\r\n[Log]\r\nlevel=2\r\n[MainDB]\r\nserver=10.0.0.5\r\ndatabase=LoggersDB";
     std::ofstream(settings, std::ios::binary) << server;
     EnsureSettings();
     EXPECT_EQ(server, Read(settings)) << "byte for byte";

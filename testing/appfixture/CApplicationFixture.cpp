@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -76,7 +77,8 @@ void CheckWidget(QWidget& widget)
         for (int i = 0; i < combo->count(); ++i)
             CheckText(combo->itemText(i), where);
     }
-    if (auto* view = qobject_cast<QAbstractItemView*>(&widget); view != nullptr && qobject_cast<QHeaderView*>(view) == nullptr)
+    auto* view = qobject_cast<QAbstractItemView*>(&widget);
+    if (view != nullptr && qobject_cast<QHeaderView*>(view) == nullptr)
         CheckModelTexts(*view);
     for (const QAction* action : widget.actions()) {
         CheckText(action->text(), where);
@@ -100,7 +102,8 @@ CApplicationFixture::CApplicationFixture()
     std::error_code error;
     std::filesystem::create_directories(m_folder / "Update" / "ConfDB", error);
     std::filesystem::copy(KELVARO_CONFDB_SOURCE_DIR, m_folder / "Update" / "ConfDB",
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, error);
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                          error);
     if (error)
         ADD_FAILURE() << "Cannot copy the update scripts into " << m_folder << ": " << error.message();
     std::ofstream(m_folder / "settings.ini", std::ios::binary)
@@ -134,6 +137,10 @@ CApplicationFixture::~CApplicationFixture()
         setenv("XDG_CONFIG_HOME", m_oldConfigHome->c_str(), 1);
     else
         unsetenv("XDG_CONFIG_HOME");
+    const QString config = m_oldConfigHome ? QString::fromStdString(*m_oldConfigHome)
+                                           : QDir::homePath() + QStringLiteral("/.config");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
     SetProgramFolder(L"");
     std::error_code ignored;
     std::filesystem::remove_all(m_folder, ignored);

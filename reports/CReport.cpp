@@ -1,0 +1,292 @@
+// CReport: a printable band report, its page, bands, data and archive form.
+#include "reports/CReport.h"
+
+#include "foundation/CArchiveReader.h"
+#include "foundation/CArchiveWriter.h"
+#include "foundation/ResourceStrings.h"
+#include "reports/CReportBand.h"
+#include "reports/CReportGraphic.h"
+#include "reports/CReportGroupValue.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <utility>
+
+namespace {
+
+constexpr int kA4Width = 2100;
+constexpr int kA4Height = 2970;
+constexpr int kDefaultMargin = 100;
+constexpr int kNewBandHeight = 150;
+constexpr int kBandGap = 10;
+
+struct BandDescr
+{
+    const wchar_t* name;
+    std::uint32_t captionId;
+};
+
+// By CReport::BandIndex.
+constexpr std::array<BandDescr, CReport::kBandCount> kBands = {{
+    {L"ReportHeader", 40070},
+    {L"PageHeader", 40071},
+    {L"ReportData", 40074},
+    {L"EventsHeader", 40075},
+    {L"EventsData", 40076},
+    {L"PageFooter", 40072},
+    {L"ReportFooter", 40073},
+}};
+
+// The order of the design layout.
+constexpr std::array<CReport::BandIndex, CReport::kBandCount> kLayoutOrder = {
+    CReport::kPageHeader, CReport::kReportHeader, CReport::kData,        CReport::kEventsHeader,
+    CReport::kEventsData, CReport::kReportFooter, CReport::kPageFooter};
+
+// The bands the archive holds, in their stored order.
+constexpr std::array<CReport::BandIndex, 5> kStoredBands = {CReport::kReportHeader, CReport::kPageHeader,
+                                                            CReport::kData, CReport::kPageFooter,
+                                                            CReport::kReportFooter};
+
+std::wstring Fixed2(double value)
+{
+    std::array<char, 320> text{};
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 2);
+    return std::wstring(text.data(), result.ptr);
+}
+
+}
+
+const CArchiveClass CReport::kArchiveClass = {
+    "CReport", 3, nullptr, [] { return std::unique_ptr<CArchivable>(new CReport); }};
+
+CReport::CReport() = default;
+
+CReport::CReport(std::wstring name)
+    : m_name(std::move(name)), m_pageParameters(std::make_unique<CPageParameters>(kA4Width, kA4Height, kDefaultMargin))
+{
+    RecalcPrintableSize();
+    CreateBands();
+}
+
+CReport::~CReport() = default;
+
+std::vector<const CArchiveClass*> CReport::ArchiveClasses()
+{
+    return {&CReport::kArchiveClass,           &CPageParameters::kArchiveClass, &CReportItemBase::kArchiveClass,
+            &CReportBand::kArchiveClass,       &CReportBandItemBase::kArchiveClass, &CReportMemo::kArchiveClass,
+            &CReportValue::kArchiveClass,      &CReportGroupValue::kArchiveClass, &CReportGraphic::kArchiveClass};
+}
+
+std::vector<std::uint8_t> CReport::StoreArchive()
+{
+    CArchiveWriter writer;
+    writer.WriteObject(this);
+    return writer.GetBytes();
+}
+
+std::unique_ptr<CReport> CReport::LoadArchive(std::span<const std::uint8_t> bytes)
+{
+    CArchiveReader reader(bytes, L"Report archive", ArchiveClasses());
+    std::unique_ptr<CReport> report = reader.ReadOwnedObject<CReport>(kArchiveClass);
+    if (report == nullptr)
+        reader.Throw(L"holds a null object at offset 0, expected a report");
+    if (reader.GetPosition() != reader.GetSize())
+        reader.Throw(L"of " + std::to_wstring(reader.GetSize()) + L" bytes goes on after the report, which ends at "
+                     + std::to_wstring(reader.GetPosition()) + L" bytes");
+    return report;
+}
+
+std::unique_ptr<CReportBand> CReport::MakeBand(BandIndex index)
+{
+    return std::make_unique<CReportBand>(this, QPoint(0, 0),
+                                         QSize(m_printableWidth, kNewBandHeight),
+                                         LoadResourceString(kBands[index].captionId), kBands[index].name);
+}
+
+void CReport::CreateBands()
+{
+    for (const BandIndex index : kLayoutOrder)
+        m_bands[index] = MakeBand(index);
+    LayoutBands();
+}
+
+void CReport::LayoutBands()
+{
+    int y = m_pageParameters->m_topMargin;
+    for (const BandIndex index : kLayoutOrder) {
+        CReportBand* band = m_bands[index].get();
+        if (band == nullptr || !band->m_visible)
+            continue;
+        band->m_x = m_pageParameters->m_leftMargin;
+        band->m_y = y;
+        y += band->GetSize().height() + kBandGap;
+    }
+}
+
+void CReport::RecalcPrintableSize()
+{
+    const CPageParameters& p = *m_pageParameters;
+    m_printableWidth = p.m_paperWidth - p.m_leftMargin - p.m_rightMargin;
+    m_printableHeight = p.m_paperHeight - p.m_topMargin - p.m_bottomMargin;
+}
+
+void CReport::SetPageParameters(const CPageParameters& parameters)
+{
+    *m_pageParameters = parameters;
+    RecalcPrintableSize();
+    SetBandsWidth();
+}
+
+void CReport::SetPaperSize(int width, int height)
+{
+    if (width == m_pageParameters->m_paperWidth && height == m_pageParameters->m_paperHeight)
+        return;
+    CPageParameters parameters = *m_pageParameters;
+    parameters.m_paperWidth = width;
+    parameters.m_paperHeight = height;
+    SetPageParameters(parameters);
+}
+
+void CReport::SetBandsWidth()
+{
+    for (const auto& band : m_bands)
+        band->SetWidth(m_printableWidth);
+}
+
+void CReport::RemoveDataItems()
+{
+    CReportBand& header = *m_bands[kReportHeader];
+    for (const CReportBandItemBase* item : m_dataItems)
+        header.RemoveItem(item);
+    m_dataItems.clear();
+    // The height is given back once: a second call finds nothing more to give back.
+    header.SetHeight(header.m_height - m_extraHeaderHeight);
+    m_extraHeaderHeight = 0;
+    for (const BandIndex index : {kData, kEventsHeader, kEventsData})
+        m_bands[index]->DeleteAllItems();
+}
+
+std::wstring CReport::GetValueText(int id) const
+{
+    const auto found = m_valueTexts.find(id);
+    return found == m_valueTexts.end() ? L"[Bad ID]" : found->second;
+}
+
+bool CReport::ScanChannel(int id, double& maximum, double& minimum, double& sum, int& count) const
+{
+    if (m_rows.IsEmpty())
+        return false;
+    maximum = -1.7e308;
+    minimum = 1.7e308;
+    sum = 0;
+    count = 0;
+    for (const CArchRow& row : m_rows) {
+        for (const CDBArchRecord& record : row.GetValues()) {
+            if (record.m_paramId != id || record.m_state != 0)
+                continue;
+            maximum = std::max(maximum, record.m_data);
+            minimum = std::min(minimum, record.m_data);
+            sum += record.m_data;
+            ++count;
+            break;
+        }
+    }
+    return true;
+}
+
+std::wstring CReport::GetChannelMaximum(int id) const
+{
+    double maximum, minimum, sum;
+    int count;
+    if (!ScanChannel(id, maximum, minimum, sum, count))
+        return LoadResourceString(40064);
+    return count == 0 ? L"---" : Fixed2(maximum);
+}
+
+std::wstring CReport::GetChannelMinimum(int id) const
+{
+    double maximum, minimum, sum;
+    int count;
+    if (!ScanChannel(id, maximum, minimum, sum, count))
+        return LoadResourceString(40065);
+    return count == 0 ? L"---" : Fixed2(minimum);
+}
+
+std::wstring CReport::GetChannelAverage(int id) const
+{
+    double maximum, minimum, sum;
+    int count;
+    if (!ScanChannel(id, maximum, minimum, sum, count))
+        return LoadResourceString(40066);
+    return count == 0 ? L"---" : Fixed2(sum / count);
+}
+
+void CReport::DrawDesign(QPainter& painter) const
+{
+    for (const auto& band : m_bands)
+        if (band->m_visible)
+            band->Draw(painter, QPoint(0, 0));
+}
+
+void CReport::Store(CArchiveWriter& archive)
+{
+    RemoveDataItems();
+    archive.WriteClass(kArchiveClass);
+    archive.WriteString(m_name);
+    for (const BandIndex index : kStoredBands)
+        archive.WriteObject(m_bands[index].get());
+    archive.WriteObject(m_pageParameters.get());
+    archive.WriteI32(m_showTable ? 1 : 0);
+    archive.WriteI32(m_showGraph ? 1 : 0);
+}
+
+void CReport::Load(CArchiveReader& archive)
+{
+    const std::uint16_t schema = archive.ReadClass(kArchiveClass);
+    m_name = archive.ReadString(L"the report name");
+    if (schema == 1) {
+        for (int i = 0; i < 3; ++i)
+            archive.ReadI32(L"the values of schema 1");
+    }
+    for (const BandIndex index : kStoredBands) {
+        const std::size_t at = archive.GetPosition();
+        m_bands[index] = archive.ReadOwnedObject<CReportBand>(CReportBand::kArchiveClass);
+        if (m_bands[index] == nullptr)
+            archive.Throw(L"holds a null band at offset " + std::to_wstring(at) + L", expected the band '"
+                          + kBands[index].name + L"'");
+    }
+    if (schema >= 2) {
+        const std::size_t at = archive.GetPosition();
+        m_pageParameters = archive.ReadOwnedObject<CPageParameters>(CPageParameters::kArchiveClass);
+        if (m_pageParameters == nullptr)
+            archive.Throw(L"holds null page parameters at offset " + std::to_wstring(at));
+        const CPageParameters& p = *m_pageParameters;
+        for (const int value : {p.m_paperWidth, p.m_paperHeight, p.m_topMargin, p.m_bottomMargin, p.m_leftMargin,
+                                p.m_rightMargin})
+            if (value < 0 || value > kMaxCoordinate)
+                archive.Throw(L"holds the page size " + std::to_wstring(p.m_paperWidth) + L" x "
+                              + std::to_wstring(p.m_paperHeight) + L" with margins " + std::to_wstring(p.m_topMargin)
+                              + L", " + std::to_wstring(p.m_bottomMargin) + L", " + std::to_wstring(p.m_leftMargin)
+                              + L", " + std::to_wstring(p.m_rightMargin) + L" at offset " + std::to_wstring(at)
+                              + L", expected values from 0 to " + std::to_wstring(kMaxCoordinate));
+    } else {
+        m_pageParameters = std::make_unique<CPageParameters>(kA4Width, kA4Height, kDefaultMargin);
+    }
+    if (schema >= 3) {
+        m_showTable = archive.ReadI32(L"the Table switch") != 0;
+        m_showGraph = archive.ReadI32(L"the Graph switch") != 0;
+    }
+    RecalcPrintableSize();
+    // The event-log bands are not stored; they come as a new report has them.
+    m_bands[kEventsHeader] = MakeBand(kEventsHeader);
+    m_bands[kEventsData] = MakeBand(kEventsData);
+    for (const auto& item : m_bands[kReportFooter]->GetItems()) {
+        auto* graph = dynamic_cast<CReportGraphic*>(item.get());
+        if (graph != nullptr && graph->m_name == L"[Graph]") {
+            m_graphItem = graph;
+            break;
+        }
+    }
+    LayoutBands();
+}

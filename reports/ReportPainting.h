@@ -1,0 +1,17 @@
+// Painting helpers of the report items, for a painter whose unit is 0.1 mm.
+#pragma once
+
+#include "graphlib/GraphTypes.h"
+
+#include <QColor>
+#include <QFont>
+#include <QRectF>
+
+class QPainter;
+
+// The opaque colour of a 0x00BBGGRR value.
+QColor ColorOf(COLORREF color);
+// Frames `rect` with a black pen of `width` units centred on its edges.
+void FrameRect(QPainter& painter, const QRectF& rect, double width);
+// Regular Arial of `size` painter units.
+QFont ArialOfSize(int size);
