@@ -43,7 +43,11 @@ public:
 CTkTreeCtrl::CTkTreeCtrl(QWidget* parent)
     : QTreeView(parent)
     , m_model(new CTkTreeRowModel(this))
+    , m_header(new CTkTreeHeader(this))
+    , m_itemTip(std::make_unique<CTkItemTip>())
 {
+    setHeader(m_header);
+    connect(m_itemTip.get(), &CTkItemTip::NeedItemTip, this, &CTkTreeCtrl::NeedItemTip, Qt::DirectConnection);
     m_model->SetRowHeightMeasure([this] { return MeasureRowHeight(); });
     setModel(m_model);
     setRootIsDecorated(false);
@@ -72,6 +76,7 @@ CTkTreeCtrl::CTkTreeCtrl(QWidget* parent)
 
 CTkTreeCtrl::~CTkTreeCtrl()
 {
+    m_itemTip.reset();
     // The view lets go of the rows before the nodes they point to go.
     setModel(nullptr);
 }
@@ -117,6 +122,12 @@ void CTkTreeCtrl::ApplyExStyle()
     setHorizontalScrollBarPolicy(scrolling);
     setVerticalScrollBarPolicy(scrolling);
     header()->setSectionsClickable((m_exTreeStyle & TREE_EX_NOSORTHEADER) == 0);
+    if ((m_exTreeStyle & TREE_EX_ITEMTIPS) != 0) {
+        if (m_itemTip->GetList() == nullptr)
+            m_itemTip->AttachToList(this);
+    } else {
+        m_itemTip->DetachFromList();
+    }
     if ((m_exTreeStyle & TREE_EX_FITCOLUMNS) != 0)
         QMetaObject::invokeMethod(this, &CTkTreeCtrl::FitColumns, Qt::QueuedConnection);
     else
@@ -752,8 +763,7 @@ bool CTkTreeCtrl::SortChildren(HTREEITEM parent, int column, bool ascending, PFN
     CTkTreeItem* const node = NodeOrRoot(parent);
     if (node == nullptr)
         return false;
-    header()->setSortIndicatorShown(true);
-    header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    m_header->SetSortColumn(column, ascending ? 1 : -1);
     WaitCursor wait;
     RedrawLock lock(*this);
 

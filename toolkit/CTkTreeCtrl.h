@@ -1,6 +1,8 @@
 // The tree list control: a tree whose nodes have a cell in every column, shown as the rows of an item view.
 #pragma once
 
+#include "toolkit/CTkItemTip.h"
+#include "toolkit/CTkTreeHeader.h"
 #include "toolkit/CTkTreeItem.h"
 #include "toolkit/CTkTreeTypes.h"
 
@@ -10,6 +12,7 @@
 #include <QTreeView>
 
 #include <cstdint>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -108,6 +111,8 @@ public:
     virtual void OnNeedItemTip(ItemTipRecord& record);
     // How long typed characters add to one search.
     void SetTypeAheadResetMs(int ms) { m_typeAheadTimer.setInterval(ms); }
+    CTkTreeHeader* GetHeader() const { return m_header; }
+    CTkItemTip* GetItemTip() const { return m_itemTip.get(); }
 
 signals:
     // TVN_ITEMEXPANDINGW (set result non-zero to cancel), TVN_ITEMEXPANDEDW, TVN_DELETEITEMW. Direct connections.
@@ -115,6 +120,8 @@ signals:
     // TVN_GETDISPINFOW (fill the parts named by record.item.mask), TVN_SETDISPINFOW.
     void DispInfo(NMTVDISPINFO& record);
     void ColumnsFitted();
+    // The record of an item tip as the control filled it; a listener may change it. Direct connections.
+    void NeedItemTip(ItemTipRecord& record);
 
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -168,6 +175,8 @@ private:
     void ApplyExStyle();
 
     CTkTreeRowModel* m_model;
+    CTkTreeHeader* m_header;
+    std::unique_ptr<CTkItemTip> m_itemTip;
     CTkTreeItem m_root;
     std::unordered_set<const CTkTreeItem*> m_liveNodes;
     // Nodes whose deletion is being announced: a handler deleting one of them again does nothing.
