@@ -81,7 +81,6 @@ void CTkItemTipWnd::ShowTip(const QRect& rect, const QString& text, int offset, 
     }
     setGeometry(window);
     show();
-    raise();
     update();
     m_hideTimer.start();
 }
@@ -173,6 +172,8 @@ bool CTkItemTip::AttachToList(CTkTreeCtrl* list, Callback callback)
     if (!AttachHook(list))
         return false;
     m_viewportHook.AttachHook(list->viewport());
+    // Moves without a button must reach the viewport.
+    list->viewport()->setMouseTracking(true);
     m_list = list;
     m_callback = std::move(callback);
     if (m_tipWnd == nullptr) {
