@@ -13,6 +13,8 @@
 #include <QStyle>
 #include <QStyleOption>
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::uint32_t kNoneCaption = 26855;
@@ -128,11 +130,18 @@ CTkDateTime CTkCalendar::ParseDate(const QString& text)
     const QString tail = text.mid(digit).trimmed();
     const QLocale locale;
     const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
-    for (const QString& date : {LenientFormat(shortFormat), shortFormat}) {
+    QString twoDigitYears = LenientFormat(shortFormat);
+    twoDigitYears.replace(QLatin1String("yyyy"), QLatin1String("yy"));
+    for (const QString& date : {shortFormat, twoDigitYears, LenientFormat(shortFormat)}) {
         for (const QString& time : {QStringLiteral(" H:mm:ss"), QStringLiteral(" H:mm"), QString()}) {
             const QDateTime parsed = locale.toDateTime(tail, date + time);
-            if (parsed.isValid())
-                return CTkDateTime::Of(parsed.date(), parsed.time());
+            if (!parsed.isValid())
+                continue;
+            QDate day = parsed.date();
+            // Two-digit years mean 1930 to 2029.
+            if (!date.contains(QLatin1String("yyyy")) && day.year() < 1930)
+                day = day.addYears(100);
+            return CTkDateTime::Of(day, parsed.time());
         }
     }
     return CTkDateTime::MakeNull();

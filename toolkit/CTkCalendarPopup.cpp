@@ -195,6 +195,7 @@ bool CTkCalendarPopup::Pick(CTkDateTime& value, const CTkDateTime& lower, const 
     m_title->setText(TitleText());
     m_result = value;
     m_chosen = false;
+    m_finished = false;
     m_trackingDay = false;
     m_repeating = Arrow::None;
 
@@ -237,8 +238,10 @@ bool CTkCalendarPopup::Pick(CTkDateTime& value, const CTkDateTime& lower, const 
 
 void CTkCalendarPopup::Finish(bool chosen)
 {
-    if (m_loop == nullptr)
+    // The first end counts; the loop may still be running events until it returns.
+    if (m_loop == nullptr || m_finished)
         return;
+    m_finished = true;
     m_chosen = chosen;
     m_loop->quit();
 }
@@ -255,6 +258,7 @@ bool CTkCalendarPopup::eventFilter(QObject* watched, QEvent* event)
 
 void CTkCalendarPopup::hideEvent(QHideEvent* event)
 {
+
     Finish(false);
     QWidget::hideEvent(event);
 }

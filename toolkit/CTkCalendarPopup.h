@@ -26,7 +26,7 @@ public:
     // ownerRect: global coordinates. On true, value holds the choice (a valid day or null). false at once when both
     // limits are valid and the lower is not before the upper.
     bool Pick(CTkDateTime& value, const CTkDateTime& lower, const CTkDateTime& upper, const QRect& ownerRect);
-    bool IsPicking() const { return m_loop != nullptr; }
+    bool IsPicking() const { return m_loop != nullptr && !m_finished; }
 
     // What a shown popup displays, for its users and tests.
     QDate DisplayedMonth() const { return m_month; }
@@ -84,5 +84,6 @@ private:
     QTimer m_repeatTimer;
     QEventLoop* m_loop = nullptr;
     bool m_chosen = false;
+    bool m_finished = false;
     QDate m_testToday;
 };
