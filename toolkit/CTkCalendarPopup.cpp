@@ -263,6 +263,17 @@ void CTkCalendarPopup::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
 }
 
+// Month names, their widths and the first day of the week follow the user's locale and font.
+void CTkCalendarPopup::changeEvent(QEvent* event)
+{
+    if ((event->type() == QEvent::LocaleChange || event->type() == QEvent::FontChange) && m_title != nullptr) {
+        Layout();
+        m_title->setText(TitleText());
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
 void CTkCalendarPopup::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape)

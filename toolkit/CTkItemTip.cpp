@@ -45,8 +45,6 @@ CTkItemTipWnd::CTkItemTipWnd(QWidget* owner)
 
 QRect CTkItemTipWnd::Bounds() const
 {
-    if (m_testBounds)
-        return *m_testBounds;
     QScreen* screen = m_owner != nullptr ? m_owner->screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return QRect();

@@ -28,8 +28,6 @@ public:
     virtual void ShowTip(const QRect& rect, const QString& text, int offset, int alignment, const QFont& font,
                          COLORREF textColor, COLORREF backColor);
     virtual void HideTip();
-    // The screen area the tip must stay within.
-    void SetBoundsForTesting(const QRect& bounds) { m_testBounds = bounds; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -41,6 +39,7 @@ protected:
 
 private:
     void PassOn(QMouseEvent* event);
+    // The screen area the tip must stay within.
     QRect Bounds() const;
 
     QPointer<QWidget> m_owner;
@@ -51,7 +50,6 @@ private:
     QFont m_font;
     COLORREF m_textColor = static_cast<COLORREF>(-1);
     COLORREF m_backColor = static_cast<COLORREF>(-1);
-    std::optional<QRect> m_testBounds;
 };
 
 // Watches a tree list control: on a mouse move without buttons it asks the control (OnNeedItemTip), then whoever

@@ -287,11 +287,17 @@ TEST_F(CalendarTest, TheDropButtonOpensThePopupUnderTheEdit)
     m_calendar->setFocus();
     ASSERT_TRUE(m_calendar->IsDropButtonShown());
     CTkCalendarPopup* popup = m_calendar->Popup();
+    popup->SetTodayForTesting(QDate(2026, 3, 20));
     QRect placed;
     QString title;
+    QColor todayFrame;
     QTimer::singleShot(0, popup, [&] {
         placed = popup->geometry();
         title = popup->TitleText();
+        const QImage grid = popup->grab().toImage();
+        todayFrame = grid.pixelColor(popup->DayCellRect(static_cast<int>(popup->FirstShownDay().daysTo({2026, 3, 20})))
+                                         .topLeft());
+
         QImage picture(m_dialog.width(), placed.bottom() - m_dialog.y() + 10, QImage::Format_RGB32);
         picture.fill(Qt::lightGray);
         {
@@ -310,6 +316,7 @@ TEST_F(CalendarTest, TheDropButtonOpensThePopupUnderTheEdit)
     EXPECT_EQ(placed.right(), owner.right()) << "right-aligned";
     EXPECT_EQ(placed.top(), owner.bottom() + 1) << "under the edit";
     EXPECT_EQ(title.toStdString(), "März 2026");
+    EXPECT_EQ(todayFrame, QColor(192, 0, 0)) << "today is framed";
     EXPECT_EQ(m_calendar->GetValue(), Day(2026, 3, 2));
     EXPECT_EQ(popup->TodayButton()->text().toStdString(), "Today");
     EXPECT_EQ(popup->NoneButton()->text().toStdString(), "None");
