@@ -101,16 +101,25 @@ TEST_F(ItemTipTest, ATextOfAnyLengthIsShownWhole)
     EXPECT_EQ(Tip().width(), QFontMetrics(m_tree.font()).horizontalAdvance(text) + 2 * 2);
 }
 
-TEST_F(ItemTipTest, ATipNearTheScreensRightEdgeMovesLeft)
+TEST_F(ItemTipTest, ATipAtAnEdgeOfTheScreenMovesToStayWhole)
 {
     const QRect area = m_tree.screen()->availableGeometry();
+    // Near the right edge the tip moves left; with the cell starting left of the screen it moves right.
     m_tree.move(area.right() - m_tree.width() + 1 - 10, area.top() + 40);
     QCoreApplication::processEvents();
-    const QPoint point = Cell1(m_long);
+    QPoint point = Cell1(m_long);
     Hover(point);
     ASSERT_TRUE(Tip().isVisible());
-    EXPECT_EQ(Tip().geometry().right(), area.right()) << "it stays whole";
+    EXPECT_EQ(Tip().geometry().right(), area.right());
     EXPECT_LT(Tip().x(), m_tree.viewport()->mapToGlobal(Record(point).rect.topLeft()).x());
+    Tip().HideTip();
+
+    m_tree.move(area.left() - m_tree.GetColumnWidth(0) - 30, area.top() + 40);
+    QCoreApplication::processEvents();
+    point = Cell1(m_long) + QPoint(20, 0);
+    Hover(point);
+    ASSERT_TRUE(Tip().isVisible());
+    EXPECT_EQ(Tip().x(), area.left());
 }
 
 TEST_F(ItemTipTest, AKeyHidesTheTipAndReachesTheTree)
