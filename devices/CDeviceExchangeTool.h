@@ -80,8 +80,10 @@ public:
     bool ReadLabel(CExchangeTask& task);
     bool WriteLabel(CExchangeTask& task);
     bool ChangeAddress(CExchangeTask& task);
-    // The archive records of the task's interval into the archive record list, through the archive reader's
-    // progress callback (either not set: fails without a text). A cancel ends it as a success.
+    // The archive records of the task's interval into the archive record list (none set: fails), through the
+    // archive reader's progress callback when one is set. A cancel, and an interval in which the logger holds no
+    // record, end it as a success. The count of corrupt records skipped goes to the task and, as a warning, to
+    // the log. A failure's error text is the reason alone, without "Error while downloading archive".
     bool ReadArchive(CExchangeTask& task);
     // The clock tasks need the task's device type with its extended information, else they fail with no text.
     // The time zone and daylight-saving flag are written first when the type has them, then the computer's
