@@ -4,6 +4,10 @@
 #include <QLocale>
 
 #include <charconv>
+#include <string>
+
+#include <locale.h>
+#include <wchar.h>
 
 CDGCell::CDGCell()
 {
@@ -346,14 +350,11 @@ double CDGCell::ParseNumber(const QString& text)
     if (minus != QLatin1String("-"))
         copy.replace(minus, QStringLiteral("-"));
 
-    const QByteArray bytes = copy.trimmed().toUtf8();
-    const char* first = bytes.constData();
-    const char* last = first + bytes.size();
-    if (first != last && *first == '+')
-        ++first;
-    double value = 0;
-    const auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end == first)
+    // The C library's conversion in the C locale, whatever the process locale: leading blanks, a sign, decimal or
+    // hexadecimal digits, an exponent, "inf" and "nan"; out of range gives the infinity or 0 it returns.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    const std::wstring wide = copy.toStdWString();
+    if (cLocale == locale_t{})
         return 0;
-    return value;
+    return wcstod_l(wide.c_str(), nullptr, cLocale);
 }

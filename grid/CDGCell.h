@@ -94,7 +94,8 @@ public:
 
     // The text of a number as a cell shows it: "%.20f" cut to its significant digits, in the user locale.
     static QString FormatNumber(double value);
-    // The leading number of a text written in the user locale (separators and currency symbol removed); 0 if none.
+    // The leading number of a text written in the user locale (separators and currency symbol removed), read as
+    // the C library's wide-string conversion reads it in the C locale; 0 if none.
     static double ParseNumber(const QString& text);
 
 private:

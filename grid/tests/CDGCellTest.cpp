@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 TEST(CDGCellTest, ClearedCellGivesDefaultsAndNoText)
@@ -132,6 +134,12 @@ TEST(CDGCellTest, ParsingRemovesSeparatorsAndCurrency)
         {"-3,25", -3.25},
         {"abc", 0},
         {"7 kg", 7},
+        {"  +2,5", 2.5},
+        {"+-999999998", 0},
+        {"0x1A", 26},
+        {"1e400", std::numeric_limits<double>::infinity()},
+        {"-1e400", -std::numeric_limits<double>::infinity()},
+        {"1e-400", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
