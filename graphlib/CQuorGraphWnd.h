@@ -271,6 +271,10 @@ protected:
     void drawPoint(QPainter* painter, float x, float y, TG_Channel* channel);
     void drawGrid(QPainter& painter);
     void drawCursor(QPainter& painter);
+    // The time under the cursor line, the bold font of its label and the box that holds the label turned upwards.
+    CTime cursorTime() const;
+    QFont cursorTimeFont() const;
+    QRectF cursorTimeBox(const QString& text) const;
     void drawBorder(QPainter& painter);
     bool isBorderVisible(QPainter& painter);
 
@@ -536,7 +540,6 @@ private:
     void drawArrowLine(QPainter& painter, QPointF from, QPointF to, const QPen& pen, float capHeight,
                        float capWidth);
     void paintComposed(QPainter& painter, const QRegion& region, bool forPrint);
-    void updateCursorValues();
     void stopTimer();
     void startTimer();
     // Text size with a font on the current measuring device.

@@ -491,23 +491,43 @@ void CQuorGraphWnd::drawGrid(QPainter& painter)
     }
 }
 
+CTime CQuorGraphWnd::cursorTime() const
+{
+    return m_pixelsPerSecond > 0
+        ? m_endShowTime - std::lround((m_graphRight - 1 - static_cast<float>(m_cursorX)) / m_pixelsPerSecond)
+        : m_endShowTime;
+}
+
+QFont CQuorGraphWnd::cursorTimeFont() const
+{
+    QFont bold = m_axisFont;
+    bold.setBold(true);
+    return bold;
+}
+
+QRectF CQuorGraphWnd::cursorTimeBox(const QString& text) const
+{
+    // As large as the time labels, and as large as this text in bold: it stands turned, so its width is the
+    // box's height.
+    const QSizeF bold = measureText(text, cursorTimeFont());
+    const double across = std::max<double>(m_timeLabelHeight, std::ceil(bold.height()));
+    const double along = std::max<double>(m_timeLabelWidth, std::ceil(bold.width()));
+    return QRectF(m_cursorX - across / 2 - 2, m_axisXTop + m_axesIndent + 1, across + 4, along + 3);
+}
+
 void CQuorGraphWnd::drawCursor(QPainter& painter)
 {
     painter.setPen(m_axisXPen);
     painter.drawLine(QPointF(m_cursorX, m_graphTop), QPointF(m_cursorX, m_graphBottom - 1));
-    const CTime cursorTime = m_pixelsPerSecond > 0
-        ? m_endShowTime - std::lround((m_graphRight - 1 - static_cast<float>(m_cursorX)) / m_pixelsPerSecond)
-        : m_endShowTime;
-    const QRectF box(m_cursorX - m_timeLabelHeight / 2 - 2, m_axisXTop + m_axesIndent + 1, m_timeLabelHeight + 4,
-                     m_timeLabelWidth + 3);
+    const CTime time = cursorTime();
+    const QString timeText = formatTime(time);
+    const QRectF box = cursorTimeBox(timeText);
     painter.setPen(m_axisXArrowPen);
     painter.setBrush(QColor::fromRgba(m_bgColor));
     painter.drawRect(box);
-    QFont bold = m_axisFont;
-    bold.setBold(true);
-    painter.setFont(bold);
+    painter.setFont(cursorTimeFont());
     painter.setPen(QColor::fromRgba(m_axisXColor));
-    DrawFarText(painter, QPointF(box.x() + 3, box.y() + 1), formatTime(cursorTime), true);
+    DrawFarText(painter, QPointF(box.x() + 3, box.y() + 1), timeText, true);
 
     std::lock_guard lock(m_lock);
     for (TG_Channel& channel : m_channels) {
@@ -516,23 +536,24 @@ void CQuorGraphWnd::drawCursor(QPainter& painter)
         channel.cursorWnd->ClearValue();
         const CGraphPointList& points = channel.points;
         const std::size_t last = getRangeLastPoint(channel);
-        // The newest point at or before the cursor time, within the range, and the point after it.
-        std::size_t at = points.LastPointAtOrBefore(std::min(cursorTime, points[last].time));
+        // The newest point at or before the cursor time, within the range, and the entry after it. Where that
+        // entry is a gap marker the line is broken: there is no value to show.
+        const std::size_t at = points.LastPointAtOrBefore(std::min(time, points[last].time));
         if (at == points.Size())
             continue;
         const TG_Point& point = points[at];
-        std::size_t next = at + 1;
-        while (next <= last && next < points.Size() && points[next].IsGap())
-            ++next;
-        if (point.time == cursorTime) {
+        if (point.time == time) {
             channel.cursorWnd->SetValue(point.value);
-        } else if (next <= last && next < points.Size() && points[next].time >= cursorTime) {
-            const TG_Point& after = points[next];
-            const double value = after.value
-                - (static_cast<double>(after.value) - point.value) * static_cast<double>(after.time - cursorTime)
-                    / static_cast<double>(after.time - point.time);
-            channel.cursorWnd->SetValue(static_cast<float>(value));
+            continue;
         }
+        const std::size_t next = at + 1;
+        if (next > last || next >= points.Size() || points[next].IsGap() || points[next].time < time)
+            continue;
+        const TG_Point& after = points[next];
+        const double value = after.value
+            - (static_cast<double>(after.value) - point.value) * static_cast<double>(after.time - time)
+                / static_cast<double>(after.time - point.time);
+        channel.cursorWnd->SetValue(static_cast<float>(value));
     }
 }
 

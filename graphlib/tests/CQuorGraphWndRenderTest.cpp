@@ -3,6 +3,7 @@
 #include "testing/timezone/ScopedTimeZone.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
@@ -312,6 +313,67 @@ TEST_F(GraphRenderTest, CursorValueIsInterpolatedOrDashesAfterTheLastPoint)
     EXPECT_EQ(earlyPopup->ValueText(), QStringLiteral("---"));
     EXPECT_NEAR(latePopup->Value(), 5.0f, 0.1f);
     EXPECT_TRUE(latePopup->ValueText().startsWith(QStringLiteral("5.0")) || latePopup->ValueText().startsWith("4.9"));
+}
+
+// Reproduces a value interpolated across 42 hours without data: where the line is broken, the popup shows none.
+TEST_F(GraphRenderTest, CursorInAGapShowsNoValue)
+{
+    const int broken = window.addChannel(QStringLiteral("T4 Corridor"), true);
+    const int whole = window.addChannel(QStringLiteral("T5 Stairs"), true);
+    window.setChannelStepTimeInterval(broken, 60);
+    window.setChannelStepTimeInterval(whole, 60);
+    window.setHoldTimeInterval(7 * 86400);
+    window.setShowTimeInterval(3 * 86400);
+    window.setEndShowTime(kEnd);
+    const CTime gapStart = kEnd - 2 * 86400;
+    const CTime gapEnd = gapStart + 42 * 3600;
+    for (CTime t = kEnd - 3 * 86400; t <= kEnd; t += 60) {
+        if (t <= gapStart || t >= gapEnd)
+            ASSERT_TRUE(window.addNextPoint(broken, 20.0f, t));
+        ASSERT_TRUE(window.addNextPoint(whole, 10.0f + static_cast<float>(t - kEnd) / 86400.0f, t));
+    }
+    window.show();
+    window.Relayout();
+    const QPointF inGap = window.PointAt(window.getAxisId(broken), gapStart + 20 * 3600, 20.0f);
+    window.DoubleClick(inGap.toPoint());
+    ASSERT_TRUE(window.CursorShown());
+    Grab();
+    ASSERT_GT(window.cursorTime(), gapStart + 60);
+    ASSERT_LT(window.cursorTime(), gapEnd - 60);
+    EXPECT_EQ(window.findChannel(broken)->cursorWnd->ValueText(), QStringLiteral("---"));
+    EXPECT_NE(window.findChannel(whole)->cursorWnd->ValueText(), QStringLiteral("---"));
+}
+
+// A long channel name, values and the bold cursor time each fit inside their boxes.
+TEST_F(GraphRenderTest, CursorBoxesHoldTheirTexts)
+{
+    const int id = window.addChannel(QStringLiteral("RH3 Archive room"), true);
+    window.setChannelStepTimeInterval(id, 10);
+    for (CTime t = kEnd - 1200; t <= kEnd; t += 10)
+        ASSERT_TRUE(window.addNextPoint(id, -1234.5f, t));
+    window.show();
+    window.Relayout();
+    window.DoubleClick(window.PointAt(window.getAxisId(id), kEnd - 600, -1234.5f).toPoint());
+    ASSERT_TRUE(window.CursorShown());
+    const CCursorWnd* popup = window.findChannel(id)->cursorWnd.get();
+    for (const int format : {1, 2, 3, 4}) {
+        SCOPED_TRACE(format);
+        window.setTimeFormat(format);
+        Grab();
+        const QFontMetricsF title(popup->TitleFont(), popup);
+        const QFontMetricsF value(popup->ValueFont(), popup);
+        EXPECT_LE(title.horizontalAdvance(popup->Title()) + 10, popup->width());
+        EXPECT_LE(value.horizontalAdvance(popup->ValueText()) + 10, popup->width());
+        EXPECT_LE(title.height() + value.height() + 10, popup->height());
+
+        // The time label stands turned upwards from one pixel below the box's top: its width runs along the box's
+        // height and ends before the box's bottom line.
+        const QString time = window.formatTime(window.cursorTime());
+        const QFontMetricsF bold(window.cursorTimeFont(), &window);
+        const QRectF box = window.cursorTimeBox(time);
+        EXPECT_LE(bold.horizontalAdvance(time) + 2, box.height()) << time.toStdString();
+        EXPECT_LE(bold.height() + 3, box.width());
+    }
 }
 
 TEST_F(GraphRenderTest, PrintUsesMetricsTwoAndAHalfTimesTheScreen)
