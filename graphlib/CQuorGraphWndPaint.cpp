@@ -1,7 +1,6 @@
 // Drawing of the graph window, on the screen and into a caller's painter.
 #include "graphlib/CQuorGraphWnd.h"
 
-#include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,15 +15,6 @@
 namespace {
 
 const QString kNotEnoughSpaceText = QStringLiteral("Размер окна не позволяет отобразить график");
-
-QImage MakeImage(QSize size, float resolutionX, float resolutionY)
-{
-    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    image.setDotsPerMeterX(static_cast<int>(std::lround(resolutionX / 0.0254)));
-    image.setDotsPerMeterY(static_cast<int>(std::lround(resolutionY / 0.0254)));
-    image.fill(Qt::transparent);
-    return image;
-}
 
 QFont ArialFont(double pointSize, bool bold)
 {
@@ -65,21 +55,18 @@ struct CurveScale
 
 void CQuorGraphWnd::paintEvent(QPaintEvent* event)
 {
+    // Straight onto the window's backing store, which is off-screen already and has the screen's device pixel
+    // ratio: lines and text come out sharp on a scaled screen.
     m_resolutionX = static_cast<float>(logicalDpiX());
     m_resolutionY = static_cast<float>(logicalDpiY());
-    QImage image = MakeImage(size(), m_resolutionX, m_resolutionY);
-    {
-        QPainter painter(&image);
-        m_currentGraphics = &painter;
-        if (m_relayoutPending) {
-            recalcAxes();
-            recalcGraph();
-        }
-        paintComposed(painter, event->region(), false);
-        m_currentGraphics = nullptr;
-    }
     QPainter window(this);
-    window.drawImage(0, 0, image);
+    m_currentGraphics = &window;
+    if (m_relayoutPending) {
+        recalcAxes();
+        recalcGraph();
+    }
+    paintComposed(window, event->region(), false);
+    m_currentGraphics = nullptr;
 
     // Focus frames and the zoom rectangle over the picture.
     QPen frame(Qt::black, 1, Qt::DotLine);
@@ -439,22 +426,22 @@ void CQuorGraphWnd::drawChannelCurve(QPainter& painter, const TG_Channel& channe
 
 void CQuorGraphWnd::drawGraph(QPainter& painter)
 {
-    const QSize size(std::max(0, static_cast<int>(std::ceil(m_graphWidth))),
-                     std::max(0, static_cast<int>(std::ceil(m_graphHeight))));
-    QImage plot = MakeImage(size, m_resolutionX, m_resolutionY);
+    // The curves in the plot's own coordinates, clipped to it: a line to a point outside leaves at the edge.
+    painter.save();
+    painter.setClipRect(QRectF(m_graphLeft, m_graphTop, m_graphWidth, m_graphHeight), Qt::IntersectClip);
+    painter.translate(m_graphLeft, m_graphTop);
+    painter.setRenderHint(QPainter::Antialiasing, true);
     {
-        QPainter plotPainter(&plot);
-        plotPainter.setRenderHint(QPainter::Antialiasing, true);
         std::lock_guard lock(m_lock);
         for (const TG_Channel& channel : m_channels) {
             if (!channel.show || channel.axisId < 0 || channel.points.Empty())
                 continue;
             const TG_Axis* axis = findAxis(channel.axisId);
             if (axis != nullptr)
-                drawChannelCurve(plotPainter, channel, *axis, m_graphWidth, m_graphHeight);
+                drawChannelCurve(painter, channel, *axis, m_graphWidth, m_graphHeight);
         }
     }
-    painter.drawImage(QPointF(m_graphLeft, m_graphTop), plot);
+    painter.restore();
     if (m_borderShow) {
         painter.setPen(m_borderPen);
         painter.setBrush(Qt::NoBrush);
@@ -624,18 +611,18 @@ void CQuorGraphWnd::drawForPrint(QWidget* hwnd, QPainter& painter, const QRect& 
     recalcRectF();
     scaleSettings(2.54f);
 
-    QImage image = MakeImage(rect.size(), m_resolutionX, m_resolutionY);
-    {
-        QPainter imagePainter(&image);
-        m_currentGraphics = &imagePainter;
-        recalcHead();
-        recalcLegend();
-        recalcAxes();
-        recalcGraph();
-        paintComposed(imagePainter, QRegion(m_clientRect), true);
-        m_currentGraphics = nullptr;
-    }
-    painter.drawImage(rect.topLeft(), image);
+    // Vector lines and text straight into the caller's painter, inside the rectangle.
+    painter.save();
+    painter.translate(rect.topLeft());
+    painter.setClipRect(QRect(QPoint(0, 0), rect.size()), Qt::IntersectClip);
+    m_currentGraphics = &painter;
+    recalcHead();
+    recalcLegend();
+    recalcAxes();
+    recalcGraph();
+    paintComposed(painter, QRegion(m_clientRect), true);
+    m_currentGraphics = nullptr;
+    painter.restore();
 
     m_printing = false;
     restoreSettings(saved);

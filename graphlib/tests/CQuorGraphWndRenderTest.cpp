@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -439,4 +442,106 @@ TEST_F(GraphRenderTest, PrintThroughAPrinterMakesAPdfPage)
     }
     EXPECT_GT(red, 300);
     EXPECT_EQ(page.pixel(1, 1), kWhite);
+}
+
+// The page holds the graph as vector drawing: its texts are text a PDF reader finds, and no picture of the graph
+// is embedded (the only images allowed are no larger than a legend's colour box).
+TEST_F(GraphRenderTest, PrintedPdfHoldsTextAndNoPictureOfTheGraph)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    const QString pdfimages = QStandardPaths::findExecutable(QStringLiteral("pdfimages"));
+    ASSERT_FALSE(pdftotext.isEmpty()) << "pdftotext (poppler-utils) is not installed";
+    ASSERT_FALSE(pdfimages.isEmpty()) << "pdfimages (poppler-utils) is not installed";
+    const int id = window.addChannel(QStringLiteral("RH3 Archive room"), true);
+    const int axis = window.getAxisId(id);
+    window.setAxisName(axis, QStringLiteral("Humidity"));
+    window.setAxisNameShow(axis, true);
+    window.setTitle(QStringLiteral("Archive"));
+    window.setTitleShow(true);
+    window.setChannelStepTimeInterval(id, 10);
+    for (int i = 0; i <= 1200; i += 10)
+        ASSERT_TRUE(window.addNextPoint(id, static_cast<float>(40 + i % 30), kEnd - 1200 + i));
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/graph.pdf");
+    QRect rect;
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        QPainter painter(&printer);
+        ASSERT_TRUE(painter.isActive());
+        rect = QRect(0, 0, printer.width(), printer.height() / 2);
+        window.drawForPrint(nullptr, painter, rect);
+    }
+    const auto run = [](const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    const QString text = run(pdftotext, {path, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Humidity"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Archive"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("RH3 Archive room"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\b\\d\\d:\\d\\d:\\d\\d\\b")))) << text.toStdString();
+
+    // "pdfimages -list": two heading lines, then one line per image with its width and height in pixels.
+    const double legendBox = window.Metric(&CGraphSettings::legendSampleWidth) * 2.54 * 1200 / 96;
+    const QStringList lines = run(pdfimages, {QStringLiteral("-list"), path}).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2);
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QStringList fields = lines[i].simplified().split(' ');
+        ASSERT_GT(fields.size(), 4) << lines[i].toStdString();
+        EXPECT_LE(fields[3].toInt(), legendBox) << lines[i].toStdString();
+        EXPECT_LE(fields[4].toInt(), legendBox) << lines[i].toStdString();
+    }
+}
+
+// On a screen scaled by 2 the graph is drawn at the screen's pixels, not drawn at half size and enlarged: the grid's
+// one-pixel lines are two device pixels thick and the text has detail finer than two pixels.
+TEST_F(GraphRenderTest, ScaledScreenGetsASharpPicture)
+{
+    const int id = window.addChannel(QStringLiteral("T1 Lab"), true);
+    window.setGridColor(0x00FF0000);
+    window.setChannelStepTimeInterval(id, 10);
+    for (int i = 0; i <= 1200; i += 10)
+        ASSERT_TRUE(window.addNextPoint(id, static_cast<float>(i % 70), kEnd - 1200 + i));
+    window.Relayout();
+    QImage image(window.size() * 2, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::black);
+    window.render(&image);
+    ASSERT_EQ(image.size(), window.size() * 2);
+
+    // A horizontal grid line: a column of the plot left of the curves crosses it as a run of blue rows.
+    const QRectF plot = window.PlotRect();
+    const int x = static_cast<int>(plot.left() + 2) * 2;
+    std::vector<int> runs;
+    int run = 0;
+    for (int y = static_cast<int>(plot.top()) * 2; y < static_cast<int>(plot.bottom()) * 2; ++y) {
+        const QRgb pixel = image.pixel(x, y);
+        if (qBlue(pixel) > 200 && qRed(pixel) < 60 && qGreen(pixel) < 60) {
+            ++run;
+        } else if (run > 0) {
+            runs.push_back(run);
+            run = 0;
+        }
+    }
+    ASSERT_FALSE(runs.empty());
+    for (const int length : runs)
+        EXPECT_EQ(length, 2);
+
+    // The value labels: some aligned 2 x 2 block is not of one colour.
+    const QRectF axes = window.AxesRect();
+    int mixed = 0;
+    for (int y = static_cast<int>(axes.top()); y < static_cast<int>(axes.bottom()); ++y)
+        for (int x2 = static_cast<int>(axes.left()); x2 < static_cast<int>(axes.right()); ++x2) {
+            const QRgb corner = image.pixel(2 * x2, 2 * y);
+            mixed += image.pixel(2 * x2 + 1, 2 * y) != corner || image.pixel(2 * x2, 2 * y + 1) != corner
+                    || image.pixel(2 * x2 + 1, 2 * y + 1) != corner
+                ? 1
+                : 0;
+        }
+    EXPECT_GT(mixed, 50);
 }
