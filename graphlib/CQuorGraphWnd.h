@@ -241,9 +241,9 @@ protected:
         kStretchAxisX = 0x80,
         kDragCursor = 0x100,
     };
-    // How drawGraph draws a curve: segment by segment, by pixel column, or by column only where the points
-    // outnumber the columns.
-    enum class CurveDrawing { Automatic, Segments, Columns };
+    // How drawGraph draws a curve: by pixel column (what the window does), or every segment on its own (the
+    // picture to compare with).
+    enum class CurveDrawing { Columns, Segments };
 
     void scaleSettings(float factor);
 
@@ -527,7 +527,7 @@ protected:
     // The painter whose device the layout measures texts on; null outside painting and printing.
     QPainter* m_currentGraphics = nullptr;
     bool m_printing = false;
-    CurveDrawing m_curveDrawing = CurveDrawing::Automatic;
+    CurveDrawing m_curveDrawing = CurveDrawing::Columns;
 
 private:
     void createWindowButtons();

@@ -4,13 +4,16 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintEngine>
 #include <QPolygonF>
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
-#include <vector>
 #include <cmath>
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -49,6 +52,234 @@ struct CurveScale
 
     double X(CTime time) const { return width - static_cast<double>(end - time) * pixelsPerSecond; }
     double Y(float value) const { return bottom - (static_cast<double>(value) - min) / valuePerPixel; }
+};
+
+// Where a curve's continuous paths go: MoveTo starts one, LineTo extends it, Finish ends it.
+class CurveSink
+{
+public:
+    virtual ~CurveSink() = default;
+    virtual void MoveTo(QPointF point) = 0;
+    virtual void LineTo(QPointF point) = 0;
+    virtual void Finish() = 0;
+};
+
+// Rasterises paths by pixel column, as a wide line with round ends and joins covers pixel centres: per column, the
+// heights at which the middle of the column lies within half the pen of the path. Each column holds one vertical
+// span per path, whatever the number of points in it, and the spans go out as one rectangle a column.
+// Coordinates are device pixels; columns outside 0 .. width - 1 are left out. Points must come in order of x.
+class ColumnSpans : public CurveSink
+{
+public:
+    ColumnSpans(double halfPen, int width) : m_halfPen(halfPen), m_width(width)
+    {
+        m_rects.reserve(static_cast<std::size_t>(std::max(width, 0)) * 2);
+    }
+
+    void MoveTo(QPointF point) override
+    {
+        Finish();
+        m_last = point;
+        Cover(point, point);
+    }
+
+    void LineTo(QPointF point) override
+    {
+        // Columns left of the pen's reach from here on are done.
+        FlushBefore(static_cast<int>(std::ceil(m_last.x() - 0.5 - m_halfPen)));
+        Cover(m_last, point);
+        m_last = point;
+    }
+
+    void Finish() override { FlushBefore(std::numeric_limits<int>::max()); }
+
+    const std::vector<QRect>& Rects() const { return m_rects; }
+
+private:
+    struct Span
+    {
+        double top;
+        double bottom;
+    };
+
+    // Widens the spans of the columns whose middles the pen reaches while it runs from `from` to `to`: the
+    // segment widened by the pen is a rectangle with a half disc at each end.
+    void Cover(QPointF from, QPointF to)
+    {
+        const double h = m_halfPen;
+        const double firstColumn = std::max(std::ceil(std::min(from.x(), to.x()) - 0.5 - h), 0.0);
+        const double lastColumn = std::min(std::floor(std::max(from.x(), to.x()) - 0.5 + h), m_width - 1.0);
+        const QPointF along = to - from;
+        const double length = std::sqrt(along.x() * along.x() + along.y() * along.y());
+        const QPointF normal = length > 0 ? QPointF(-along.y(), along.x()) * (h / length) : QPointF();
+        const std::array<QPointF, 4> corners{from + normal, to + normal, to - normal, from - normal};
+        for (double column = firstColumn; column <= lastColumn; ++column) {
+            const double x = column + 0.5;
+            double top = std::numeric_limits<double>::infinity();
+            double bottom = -top;
+            const auto take = [&top, &bottom](double y0, double y1) {
+                top = std::min(top, y0);
+                bottom = std::max(bottom, y1);
+            };
+            for (const QPointF& end : {from, to}) {
+                const double dx = x - end.x();
+                if (std::abs(dx) <= h) {
+                    const double dy = std::sqrt(h * h - dx * dx);
+                    take(end.y() - dy, end.y() + dy);
+                }
+            }
+            if (length > 0) {
+                for (std::size_t k = 0; k < corners.size(); ++k) {
+                    const QPointF& p = corners[k];
+                    const QPointF& q = corners[(k + 1) % corners.size()];
+                    if ((p.x() - x) * (q.x() - x) > 0 || p.x() == q.x())
+                        continue;
+                    const double y = p.y() + (x - p.x()) * (q.y() - p.y()) / (q.x() - p.x());
+                    take(y, y);
+                }
+            }
+            if (top <= bottom)
+                Widen(static_cast<int>(column), top, bottom);
+        }
+    }
+
+    void Widen(int column, double top, double bottom)
+    {
+        if (m_pending.empty())
+            m_firstColumn = column;
+        if (column < m_firstColumn) {
+            // Already given out: a rectangle of its own.
+            Emit(column, Span{top, bottom});
+            return;
+        }
+        while (m_firstColumn + static_cast<int>(m_pending.size()) <= column)
+            m_pending.push_back(Span{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()});
+        Span& span = m_pending[static_cast<std::size_t>(column - m_firstColumn)];
+        span.top = std::min(span.top, top);
+        span.bottom = std::max(span.bottom, bottom);
+    }
+
+    void FlushBefore(int column)
+    {
+        while (!m_pending.empty() && m_firstColumn < column) {
+            if (m_pending.front().top <= m_pending.front().bottom)
+                Emit(m_firstColumn, m_pending.front());
+            m_pending.pop_front();
+            ++m_firstColumn;
+        }
+    }
+
+    void Emit(int column, const Span& span)
+    {
+        // The rows whose centres the span holds.
+        const int top = static_cast<int>(std::ceil(span.top - 0.5));
+        const int bottom = static_cast<int>(std::floor(span.bottom - 0.5));
+        if (top <= bottom)
+            m_rects.emplace_back(column, top, 1, bottom - top + 1);
+    }
+
+    double m_halfPen;
+    int m_width;
+    QPointF m_last;
+    std::deque<Span> m_pending;
+    int m_firstColumn = 0;
+    std::vector<QRect> m_rects;
+};
+
+// The continuous paths of entries `first` to `last` into `sink`, in pixels of the plot times `ratio`. Entries are
+// taken by strips one pixel wide that start at `offset` past a pixel edge.
+void DrawCurvePaths(CurveSink& sink, const CGraphPointList& points, std::size_t first, std::size_t last,
+                    const CurveScale& scale, double ratio, double offset)
+{
+    // Strip by strip: the entries whose x falls in one strip are found by search, so the cost follows the plot's
+    // width, not the points. A strip of a few points gives each of them; a strip of more gives its first point,
+    // its lowest and highest point in their order (from the summaries) and its last point: within the strip the
+    // path then spans the same heights, and where it crosses into the next strip it runs as before. The pen of a
+    // column reaches whole strips when they are placed to start where its reach starts. Gap markers end a path.
+    const auto x = [&scale, ratio](const TG_Point& point) { return scale.X(point.time) * ratio; };
+    const auto at = [&scale, ratio](double px, float value) { return QPointF(px, scale.Y(value) * ratio); };
+    constexpr std::size_t kFewPoints = 3;
+    bool open = false;
+    const auto add = [&sink, &open](QPointF point) {
+        if (open) {
+            sink.LineTo(point);
+        } else {
+            sink.MoveTo(point);
+            open = true;
+        }
+    };
+    std::size_t gap = points.NextGap(first);
+    std::size_t i = first;
+    while (i <= last) {
+        if (i == gap) {
+            sink.Finish();
+            open = false;
+            gap = points.NextGap(i + 1);
+            ++i;
+            continue;
+        }
+        const std::size_t end = std::min(last + 1, gap);
+        const double columnEnd = std::floor(x(points[i]) - offset) + 1 + offset;
+        // The first entry right of the column: look next door first, then gallop and halve.
+        std::size_t j = i + 1;
+        if (j < end && x(points[j]) < columnEnd) {
+            std::size_t step = 1;
+            std::size_t low = j;
+            std::size_t high = end;
+            while (low + step < end && x(points[low + step]) < columnEnd) {
+                low += step;
+                step *= 2;
+            }
+            high = std::min(end, low + step);
+            while (high - low > 1) {
+                const std::size_t middle = low + (high - low) / 2;
+                if (x(points[middle]) < columnEnd)
+                    low = middle;
+                else
+                    high = middle;
+            }
+            j = high;
+        }
+        if (j - i <= kFewPoints) {
+            for (std::size_t k = i; k < j; ++k)
+                add(at(x(points[k]), points[k].value));
+        } else {
+            std::size_t lowest = i;
+            std::size_t highest = i;
+            points.FindExtremes(i, j - 1, lowest, highest);
+            const auto point = [&](std::size_t k) { add(at(x(points[k]), points[k].value)); };
+            point(i);
+            point(std::min(lowest, highest));
+            point(std::max(lowest, highest));
+            point(j - 1);
+        }
+        i = j;
+    }
+    sink.Finish();
+}
+
+// Paths as polylines in the channel's pen: vector lines on a printer.
+class Polylines : public CurveSink
+{
+public:
+    explicit Polylines(QPainter& painter) : m_painter(painter) {}
+
+    void MoveTo(QPointF point) override
+    {
+        Finish();
+        m_path << point;
+    }
+    void LineTo(QPointF point) override { m_path << point; }
+    void Finish() override
+    {
+        if (m_path.size() > 1)
+            m_painter.drawPolyline(m_path);
+        m_path.clear();
+    }
+
+private:
+    QPainter& m_painter;
+    QPolygonF m_path;
 };
 
 }
@@ -284,131 +515,54 @@ void CQuorGraphWnd::drawChannelCurve(QPainter& painter, const TG_Channel& channe
     const auto dot = [&](const TG_Point& point) {
         drawPoint(&painter, static_cast<float>(scale.X(point.time)), static_cast<float>(scale.Y(point.value)), &drawn);
     };
+    // The oldest entry drawn: the newest one before the window start (the line enters from the left).
+    const std::size_t lowerBound = points.LowerBound(m_startShowTime);
+    const std::size_t first = lowerBound > 0 ? lowerBound - 1 : 0;
+
+    painter.setPen(channel.pen);
+    painter.setBrush(Qt::NoBrush);
+    if (m_curveDrawing == CurveDrawing::Segments) {
+        // Every segment on its own, as the points stand; without anti-aliasing, whose fringes would add up where
+        // many short segments overlap.
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        for (std::size_t i = first; i < last; ++i) {
+            if (!points[i].IsGap() && !points[i + 1].IsGap())
+                painter.drawLine(QPointF(scale.X(points[i].time), scale.Y(points[i].value)),
+                                 QPointF(scale.X(points[i + 1].time), scale.Y(points[i + 1].value)));
+        }
+        painter.restore();
+    } else {
+        // A raster target is drawn in its own pixels (the device pixel ratio of a scaled screen included), any
+        // other (a printer) gets vector lines.
+        const bool raster = painter.paintEngine() != nullptr && painter.paintEngine()->type() == QPaintEngine::Raster;
+        const double ratio = raster ? painter.device()->devicePixelRatioF() : 1.0;
+        const double halfPen = channel.pen.widthF() * ratio / 2;
+        ColumnSpans spans(halfPen, static_cast<int>(std::ceil(width * ratio)));
+        Polylines polylines(painter);
+        CurveSink& sink = raster ? static_cast<CurveSink&>(spans) : polylines;
+        const double reach = 0.5 - halfPen;
+        DrawCurvePaths(sink, points, first, last, scale, ratio, raster ? reach - std::floor(reach) : 0.0);
+        if (raster && !spans.Rects().empty()) {
+            painter.save();
+            painter.scale(1 / ratio, 1 / ratio);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(channel.pen.color());
+            painter.drawRects(spans.Rects().data(), static_cast<int>(spans.Rects().size()));
+            painter.restore();
+        }
+    }
 
     if (inWindow(points.Front()))
         dot(points.Front());
     if (inWindow(points[last]))
         dot(points[last]);
-
-    // The oldest entry drawn: the newest one before the window start (the line enters from the left).
-    const std::size_t lowerBound = points.LowerBound(m_startShowTime);
-    const std::size_t first = lowerBound > 0 ? lowerBound - 1 : 0;
-    const std::size_t count = last - first + 1;
-    const bool columns = m_curveDrawing == CurveDrawing::Columns
-        || (m_curveDrawing == CurveDrawing::Automatic && static_cast<double>(count) > 2.0 * width);
-
-    painter.setPen(channel.pen);
-    painter.setBrush(Qt::NoBrush);
-    QPolygonF run;
-    // Long polylines are slow to stroke: they go out in short pieces that share their end points.
-    const auto flush = [&] {
-        constexpr qsizetype kPiece = 64;
-        for (qsizetype from = 0; from + 1 < run.size(); from += kPiece - 1)
-            painter.drawPolyline(run.constData() + from, static_cast<int>(std::min(kPiece, run.size() - from)));
-        run.clear();
-    };
-    // Per pixel column: its first points, and its first, lowest, highest and last point. A column of many points
-    // is drawn as the band those points sweep, widened by the pen: what its many steep segments cover. The band
-    // reaches to the previous point, so the line into the column is part of it.
-    constexpr int kKeptPerColumn = 4;
-    const double halfPen = channel.pen.widthF() / 2;
-    const QColor color = channel.pen.color();
-    struct Column
-    {
-        long index = 0;
-        int count = 0;
-        std::array<TG_Point, kKeptPerColumn> kept;
-        TG_Point first, lastPoint;
-        float high = 0, low = 0;
-    } column;
-    bool havePrevious = false;
-    QPointF previous;
-    const auto toPixel = [&scale](const TG_Point& point) { return QPointF(scale.X(point.time), scale.Y(point.value)); };
-    const auto closeColumn = [&] {
-        if (column.count == 0)
-            return;
-        if (column.count <= kKeptPerColumn) {
-            if (run.isEmpty() && havePrevious)
-                run << previous;
-            for (int k = 0; k < column.count; ++k)
-                run << toPixel(column.kept[static_cast<std::size_t>(k)]);
-        } else {
-            flush();
-            double high = scale.Y(column.high);
-            double low = scale.Y(column.low);
-            const double left = scale.X(column.first.time);
-            if (havePrevious) {
-                high = std::min(high, previous.y());
-                low = std::max(low, previous.y());
-            }
-            // Pixels more than half covered, as anti-aliasing would draw them solid.
-            const QRect band(QPoint(static_cast<int>(std::lround(left - halfPen)), static_cast<int>(std::lround(high - halfPen))),
-                             QPoint(static_cast<int>(std::lround(scale.X(column.lastPoint.time) + halfPen)) - 1,
-                                    static_cast<int>(std::lround(low + halfPen)) - 1));
-            painter.fillRect(band, color);
-        }
-        previous = toPixel(column.lastPoint);
-        havePrevious = true;
-        column.count = 0;
-    };
-
-    CTime nextColumnTime = 0;
-    auto it = points.Begin() + static_cast<std::ptrdiff_t>(first);
-    for (std::size_t i = first; i <= last; ++i, ++it) {
-        // A whole run of points inside the open column counts by its summary.
-        float runMin = 0;
-        float runMax = 0;
-        constexpr std::size_t kRun = CGraphPointList::kRunLength;
-        while (columns && column.count >= kKeptPerColumn && i + kRun <= last && points[i + kRun - 1].time < nextColumnTime
-               && points.RunAt(i, runMin, runMax)) {
-            column.high = std::max(column.high, runMax);
-            column.low = std::min(column.low, runMin);
-            column.lastPoint = points[i + kRun - 1];
-            column.count += static_cast<int>(kRun);
-            i += kRun;
-            it += static_cast<std::ptrdiff_t>(kRun);
-        }
-        const TG_Point& entry = *it;
-        if (entry.IsGap()) {
-            closeColumn();
-            flush();
-            havePrevious = false;
-            // A point with gap markers on both sides is a dot.
-            if (i >= 2 && points[i - 2].IsGap() && inWindow(points[i - 1]))
-                dot(points[i - 1]);
-            continue;
-        }
-        if (!columns) {
-            run << toPixel(entry);
-            continue;
-        }
-        // Points before the next column's first second need no pixel arithmetic.
-        bool newColumn = column.count == 0;
-        long index = column.index;
-        if (newColumn || entry.time >= nextColumnTime) {
-            index = static_cast<long>(std::floor(scale.X(entry.time)));
-            newColumn = newColumn || index != column.index;
-        }
-        if (newColumn) {
-            closeColumn();
-            column.index = index;
-            nextColumnTime = static_cast<CTime>(std::ceil(static_cast<double>(m_endShowTime)
-                                                          - (scale.width - static_cast<double>(index) - 1)
-                                                              / scale.pixelsPerSecond));
-            column.first = entry;
-            column.high = column.low = entry.value;
-        } else {
-            // Larger values stand higher.
-            column.high = std::max(column.high, entry.value);
-            column.low = std::min(column.low, entry.value);
-        }
-        if (column.count < kKeptPerColumn)
-            column.kept[static_cast<std::size_t>(column.count)] = entry;
-        column.lastPoint = entry;
-        ++column.count;
+    // A point with gap markers on both sides is a dot.
+    for (std::size_t gap = points.NextGap(first); gap + 2 <= last; gap = points.NextGap(gap + 1)) {
+        if (points[gap + 2].IsGap() && inWindow(points[gap + 1]))
+            dot(points[gap + 1]);
     }
-    closeColumn();
-    flush();
 
     if (channel.markerType != 0) {
         for (std::size_t i = last + 1; i-- > 0;) {

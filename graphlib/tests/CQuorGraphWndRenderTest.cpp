@@ -2,6 +2,7 @@
 
 #include "testing/timezone/ScopedTimeZone.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
@@ -293,6 +294,187 @@ TEST_F(GraphRenderTest, DecimatedCurveDrawsTheSamePixelsAsEverySegment)
     EXPECT_EQ(strays(columns, segments, columnInk), 0);
     EXPECT_GT(segmentInk, 5000);
     EXPECT_NEAR(columnInk, segmentInk, segmentInk * 15 / 100);
+}
+
+// Thirty days of temperatures and humidities of eight rooms, one sample every five minutes, with noise. T2 holds a
+// one-sample spike, RH3 a 42-hour stretch without data.
+class ThirtyDaysTest : public GraphRenderTest
+{
+protected:
+    static constexpr int kChannels = 8;
+    static constexpr CTime kStep = 300;
+    static constexpr CTime kSpan = 30 * 86400;
+    static constexpr CTime kFirst = kEnd - kSpan;
+    static constexpr CTime kSpikeTime = kFirst + 12 * 86400 + 7 * kStep;
+    static constexpr CTime kGapStart = kFirst + 20 * 86400;
+    static constexpr CTime kGapEnd = kGapStart + 42 * 3600;
+
+    void SetUp() override
+    {
+        window.resize(1000, 600);
+        window.setHoldTimeInterval(static_cast<int>(kSpan));
+        window.setShowTimeInterval(static_cast<int>(kSpan));
+        window.setTimeFormat(4);
+        window.setEndShowTime(kEnd);
+        window.prepareData();
+        const int temperature = window.addAxis(QStringLiteral("Temperature, C"));
+        const int humidity = window.addAxis(QStringLiteral("Humidity, %"));
+        unsigned seed = 4711;
+        for (int c = 0; c < kChannels; ++c) {
+            const bool rh = c % 2 != 0;
+            const int id = window.addChannel(QStringLiteral("%1%2 Archive room").arg(rh ? "RH" : "T").arg(c / 2 + 1), false);
+            ids.push_back(id);
+            window.assignAxisToChannel(id, rh ? humidity : temperature);
+            window.setChannelStepTimeInterval(id, static_cast<float>(kStep));
+            for (CTime t = kFirst; t <= kEnd; t += kStep) {
+                if (c == 5 && t > kGapStart && t < kGapEnd)
+                    continue;
+                seed = seed * 1103515245u + 12345u;
+                const double noise = static_cast<double>((seed >> 16) & 0x7FFF) / 32768.0 - 0.5;
+                const double day = static_cast<double>(t - kFirst) / 86400.0;
+                double value = rh ? 40 + 4 * c + 8 * std::sin(day * 6.283 + c) + 2 * noise
+                                  : 17 + c + 2 * std::sin(day * 6.283 + c) + 0.3 * noise;
+                if (c == 2 && t == kSpikeTime)
+                    value = 35;
+                ASSERT_TRUE(window.addNextPoint(id, static_cast<float>(value), t));
+            }
+        }
+        window.dataReady();
+        // Fixed ranges, so that each channel drawn alone stands where it stands among the others.
+        window.setAxisScaleType(temperature, 2);
+        window.setAxisMin(temperature, 15);
+        window.setAxisMax(temperature, 36);
+        window.setAxisScaleType(humidity, 2);
+        window.setAxisMin(humidity, 25);
+        window.setAxisMax(humidity, 80);
+        window.Relayout();
+    }
+
+    // The plot with only channel `index` shown, drawn by column or segment by segment.
+    QImage DrawAlone(std::size_t index, GraphTestWindow::CurveDrawing drawing)
+    {
+        for (std::size_t c = 0; c < ids.size(); ++c)
+            window.findChannel(ids[c])->show = c == index;
+        window.SetCurveDrawing(drawing);
+        QImage image(window.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        window.setGridXShow(false);
+        window.setGridYShow(false);
+        window.DrawPlotOnly(painter);
+        return image;
+    }
+
+    // Per column of the plot, the first and last row more than half covered by the colour; -1 where none.
+    std::vector<std::pair<int, int>> InkByColumn(const QImage& image, QRgb colour) const
+    {
+        const QRect plot = window.PlotRect().toAlignedRect().adjusted(1, 1, -1, -1);
+        std::vector<std::pair<int, int>> columns;
+        for (int x = plot.left(); x <= plot.right(); ++x) {
+            std::pair<int, int> ink{-1, -1};
+            for (int y = plot.top(); y <= plot.bottom(); ++y) {
+                const QRgb pixel = image.pixel(x, y);
+                // Coverage of the colour over white, from the channel that differs most from white.
+                const int colourParts[] = {qRed(colour), qGreen(colour), qBlue(colour)};
+                const int pixelParts[] = {qRed(pixel), qGreen(pixel), qBlue(pixel)};
+                double coverage = 0;
+                for (int part = 0; part < 3; ++part) {
+                    const int room = 255 - colourParts[part];
+                    if (room > 60)
+                        coverage = std::max(coverage, static_cast<double>(255 - pixelParts[part]) / room);
+                }
+                if (coverage >= 0.5) {
+                    if (ink.first < 0)
+                        ink.first = y;
+                    ink.second = y;
+                }
+            }
+            columns.push_back(ink);
+        }
+        return columns;
+    }
+
+    std::vector<int> ids;
+};
+
+TEST_F(ThirtyDaysTest, ColumnDrawingMatchesEverySegmentSpikeAndGapIncluded)
+{
+    const QRectF plot = window.PlotRect();
+    const auto column = [this, &plot](CTime time) {
+        return static_cast<int>(std::floor(plot.width() - static_cast<double>(kEnd - time) * window.PixelsPerSecond())) - 1;
+    };
+    for (std::size_t c = 0; c < ids.size(); ++c) {
+        SCOPED_TRACE(c);
+        const QRgb colour = window.getChannelColor(ids[c]);
+        const QRgb rgb = qRgb(qBlue(colour), qGreen(colour), qRed(colour));
+        const auto columns = InkByColumn(DrawAlone(c, GraphTestWindow::CurveDrawing::Columns), rgb);
+        const auto segments = InkByColumn(DrawAlone(c, GraphTestWindow::CurveDrawing::Segments), rgb);
+        ASSERT_EQ(columns.size(), segments.size());
+        // The two rasterise a wide line's round ends a little differently: a column here and there ends a pixel
+        // higher or lower.
+        int differing = 0;
+        int offByTwo = 0;
+        int inked = 0;
+        for (std::size_t x = 0; x < columns.size(); ++x) {
+            inked += segments[x].first >= 0 ? 1 : 0;
+            if ((columns[x].first < 0) != (segments[x].first < 0)) {
+                ++differing;
+                continue;
+            }
+            const int off = std::max(std::abs(columns[x].first - segments[x].first),
+                                     std::abs(columns[x].second - segments[x].second));
+            EXPECT_LE(off, 2) << "column " << x;
+            differing += off > 0 ? 1 : 0;
+            offByTwo += off > 1 ? 1 : 0;
+        }
+        EXPECT_GT(inked, static_cast<int>(columns.size()) * 9 / 10 - (c == 5 ? 60 : 0));
+        EXPECT_LE(differing, static_cast<int>(columns.size()) / 10);
+        EXPECT_LE(offByTwo, 3);
+
+        if (c == 2) {
+            // The spike reaches far above the day's values in both pictures.
+            const int x = column(kSpikeTime);
+            const double spikeY = window.PointAt(window.getAxisId(ids[c]), kSpikeTime, 35).y();
+            for (const auto* picture : {&columns, &segments}) {
+                int top = 1 << 20;
+                for (int dx = -1; dx <= 1; ++dx)
+                    top = std::min(top, (*picture)[static_cast<std::size_t>(x + dx)].first);
+                EXPECT_NEAR(top, spikeY, 3);
+            }
+        }
+        if (c == 5) {
+            // Nothing in the gap but its edges.
+            for (int x = column(kGapStart) + 3; x < column(kGapEnd) - 3; ++x) {
+                EXPECT_LT(columns[static_cast<std::size_t>(x)].first, 0) << x;
+                EXPECT_LT(segments[static_cast<std::size_t>(x)].first, 0) << x;
+            }
+        }
+    }
+}
+
+// The pictures to look at: the whole month, and one hour around the start of the gap with the cursor in the gap.
+TEST_F(ThirtyDaysTest, ScreenshotsOfTheMonthAndOfAnHourWithTheCursorInTheGap)
+{
+    window.setLegendShow(true);
+    window.setTitle(QStringLiteral("Archive rooms, 30 days"));
+    window.setTitleShow(true);
+    window.show();
+    window.Relayout();
+    QDir().mkpath(QStringLiteral("screenshots"));
+    const QImage month = Grab();
+    month.save(QStringLiteral("screenshots/graph_30_days.png"));
+
+    window.setTimeFormat(1);
+    window.setShowTimeInterval(3600);
+    window.setStartShowTime(kGapStart - 1800);
+    window.Relayout();
+    const int rh3 = ids[5];
+    window.DoubleClick(window.PointAt(window.getAxisId(rh3), kGapStart + 1200, 50).toPoint());
+    ASSERT_TRUE(window.CursorShown());
+    const QImage hour = Grab();
+    hour.save(QStringLiteral("screenshots/graph_1_hour_cursor_in_gap.png"));
+    EXPECT_EQ(window.findChannel(rh3)->cursorWnd->ValueText(), QStringLiteral("---"));
+    EXPECT_NE(window.findChannel(ids[4])->cursorWnd->ValueText(), QStringLiteral("---"));
 }
 
 TEST_F(GraphRenderTest, CursorValueIsInterpolatedOrDashesAfterTheLastPoint)
