@@ -535,8 +535,9 @@ private:
     std::unique_ptr<QPushButton> makeButton(const QString& caption, int controlId);
     void setChannelColors(TG_Channel& channel, QRgb color);
     void setAxisColors(TG_Axis& axis, QRgb color);
+    // Draws one channel; `spans`, when given, are its columns worked out beforehand (device pixels).
     void drawChannelCurve(QPainter& painter, const TG_Channel& channel, const TG_Axis& axis, float width,
-                          float height);
+                          float height, const std::vector<QRect>* spans = nullptr);
     void drawArrowLine(QPainter& painter, QPointF from, QPointF to, const QPen& pen, float capHeight,
                        float capWidth);
     void paintComposed(QPainter& painter, const QRegion& region, bool forPrint);

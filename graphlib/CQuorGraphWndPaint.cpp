@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <future>
 #include <limits>
 #include <vector>
 
@@ -93,7 +95,7 @@ public:
 
     void Finish() override { FlushBefore(std::numeric_limits<int>::max()); }
 
-    const std::vector<QRect>& Rects() const { return m_rects; }
+    std::vector<QRect> TakeRects() { return std::move(m_rects); }
 
 private:
     struct Span
@@ -256,6 +258,25 @@ void DrawCurvePaths(CurveSink& sink, const CGraphPointList& points, std::size_t 
         i = j;
     }
     sink.Finish();
+}
+
+// The oldest entry drawn: the newest one before the window start (the line enters from the left).
+std::size_t FirstDrawn(const CGraphPointList& points, CTime startShowTime)
+{
+    const std::size_t lowerBound = points.LowerBound(startShowTime);
+    return lowerBound > 0 ? lowerBound - 1 : 0;
+}
+
+// The rectangles, in device pixels, that draw entries `first` to `last` with a pen of `penWidth` pixels on a
+// raster of `ratio` device pixels a pixel.
+std::vector<QRect> RasteriseCurve(const CGraphPointList& points, std::size_t first, std::size_t last,
+                                  const CurveScale& scale, double ratio, double penWidth)
+{
+    const double halfPen = penWidth * ratio / 2;
+    ColumnSpans spans(halfPen, static_cast<int>(std::ceil(scale.width * ratio)));
+    const double reach = 0.5 - halfPen;
+    DrawCurvePaths(spans, points, first, last, scale, ratio, reach - std::floor(reach));
+    return spans.TakeRects();
 }
 
 // Paths as polylines in the channel's pen: vector lines on a printer.
@@ -500,7 +521,7 @@ void CQuorGraphWnd::drawMarker(QPainter* painter, float x, float y, TG_Channel* 
 }
 
 void CQuorGraphWnd::drawChannelCurve(QPainter& painter, const TG_Channel& channel, const TG_Axis& axis, float width,
-                                     float height)
+                                     float height, const std::vector<QRect>* spans)
 {
     const CGraphPointList& points = channel.points;
     if (points.Empty() || !(axis.valuePerPixel > 0) || m_pixelsPerSecond <= 0)
@@ -515,12 +536,11 @@ void CQuorGraphWnd::drawChannelCurve(QPainter& painter, const TG_Channel& channe
     const auto dot = [&](const TG_Point& point) {
         drawPoint(&painter, static_cast<float>(scale.X(point.time)), static_cast<float>(scale.Y(point.value)), &drawn);
     };
-    // The oldest entry drawn: the newest one before the window start (the line enters from the left).
-    const std::size_t lowerBound = points.LowerBound(m_startShowTime);
-    const std::size_t first = lowerBound > 0 ? lowerBound - 1 : 0;
+    const std::size_t first = FirstDrawn(points, m_startShowTime);
 
     painter.setPen(channel.pen);
     painter.setBrush(Qt::NoBrush);
+    const bool raster = painter.paintEngine() != nullptr && painter.paintEngine()->type() == QPaintEngine::Raster;
     if (m_curveDrawing == CurveDrawing::Segments) {
         // Every segment on its own, as the points stand; without anti-aliasing, whose fringes would add up where
         // many short segments overlap.
@@ -532,26 +552,25 @@ void CQuorGraphWnd::drawChannelCurve(QPainter& painter, const TG_Channel& channe
                                  QPointF(scale.X(points[i + 1].time), scale.Y(points[i + 1].value)));
         }
         painter.restore();
-    } else {
-        // A raster target is drawn in its own pixels (the device pixel ratio of a scaled screen included), any
-        // other (a printer) gets vector lines.
-        const bool raster = painter.paintEngine() != nullptr && painter.paintEngine()->type() == QPaintEngine::Raster;
-        const double ratio = raster ? painter.device()->devicePixelRatioF() : 1.0;
-        const double halfPen = channel.pen.widthF() * ratio / 2;
-        ColumnSpans spans(halfPen, static_cast<int>(std::ceil(width * ratio)));
-        Polylines polylines(painter);
-        CurveSink& sink = raster ? static_cast<CurveSink&>(spans) : polylines;
-        const double reach = 0.5 - halfPen;
-        DrawCurvePaths(sink, points, first, last, scale, ratio, raster ? reach - std::floor(reach) : 0.0);
-        if (raster && !spans.Rects().empty()) {
+    } else if (raster) {
+        // In the target's own pixels, the device pixel ratio of a scaled screen included.
+        const double ratio = painter.device()->devicePixelRatioF();
+        const std::vector<QRect> computed =
+            spans != nullptr ? std::vector<QRect>() : RasteriseCurve(points, first, last, scale, ratio, channel.pen.widthF());
+        const std::vector<QRect>& rects = spans != nullptr ? *spans : computed;
+        if (!rects.empty()) {
             painter.save();
             painter.scale(1 / ratio, 1 / ratio);
             painter.setRenderHint(QPainter::Antialiasing, false);
             painter.setPen(Qt::NoPen);
             painter.setBrush(channel.pen.color());
-            painter.drawRects(spans.Rects().data(), static_cast<int>(spans.Rects().size()));
+            painter.drawRects(rects.data(), static_cast<int>(rects.size()));
             painter.restore();
         }
+    } else {
+        // A printer gets vector lines.
+        Polylines polylines(painter);
+        DrawCurvePaths(polylines, points, first, last, scale, 1.0, 0.0);
     }
 
     if (inWindow(points.Front()))
@@ -587,13 +606,45 @@ void CQuorGraphWnd::drawGraph(QPainter& painter)
     painter.setRenderHint(QPainter::Antialiasing, true);
     {
         std::lock_guard lock(m_lock);
+        struct Curve
+        {
+            const TG_Channel* channel;
+            const TG_Axis* axis;
+            std::vector<QRect> spans;
+        };
+        std::vector<Curve> curves;
         for (const TG_Channel& channel : m_channels) {
             if (!channel.show || channel.axisId < 0 || channel.points.Empty())
                 continue;
-            const TG_Axis* axis = findAxis(channel.axisId);
-            if (axis != nullptr)
-                drawChannelCurve(painter, channel, *axis, m_graphWidth, m_graphHeight);
+            if (const TG_Axis* axis = findAxis(channel.axisId); axis != nullptr)
+                curves.push_back(Curve{&channel, axis, {}});
         }
+        const bool raster = painter.paintEngine() != nullptr && painter.paintEngine()->type() == QPaintEngine::Raster;
+        const bool columns = raster && m_curveDrawing == CurveDrawing::Columns && m_pixelsPerSecond > 0;
+        if (columns && curves.size() > 1) {
+            // The channels' columns are worked out side by side; the points stay locked meanwhile, and only this
+            // thread paints.
+            const double ratio = painter.device()->devicePixelRatioF();
+            const auto rasterise = [this, ratio](Curve& curve) {
+                if (!(curve.axis->valuePerPixel > 0))
+                    return;
+                const CGraphPointList& points = curve.channel->points;
+                const CurveScale scale{m_graphWidth, m_graphHeight, m_pixelsPerSecond, m_endShowTime,
+                                       m_graphHeight - m_graphIndent, curve.axis->min, curve.axis->valuePerPixel};
+                curve.spans = RasteriseCurve(points, FirstDrawn(points, m_startShowTime),
+                                             getRangeLastPoint(*curve.channel), scale, ratio,
+                                             curve.channel->pen.widthF());
+            };
+            std::vector<std::future<void>> others;
+            for (std::size_t k = 1; k < curves.size(); ++k)
+                others.push_back(std::async(std::launch::async, rasterise, std::ref(curves[k])));
+            rasterise(curves.front());
+            for (std::future<void>& other : others)
+                other.get();
+        }
+        for (const Curve& curve : curves)
+            drawChannelCurve(painter, *curve.channel, *curve.axis, m_graphWidth, m_graphHeight,
+                             columns && curves.size() > 1 ? &curve.spans : nullptr);
     }
     painter.restore();
     if (m_borderShow) {
