@@ -212,6 +212,7 @@ void DrawCurvePaths(CurveSink& sink, const CGraphPointList& points, std::size_t 
     };
     std::size_t gap = points.NextGap(first);
     std::size_t i = first;
+    std::size_t previousCount = 1;
     while (i <= last) {
         if (i == gap) {
             sink.Finish();
@@ -222,26 +223,37 @@ void DrawCurvePaths(CurveSink& sink, const CGraphPointList& points, std::size_t 
         }
         const std::size_t end = std::min(last + 1, gap);
         const double columnEnd = std::floor(x(points[i]) - offset) + 1 + offset;
-        // The first entry right of the column: look next door first, then gallop and halve.
-        std::size_t j = i + 1;
-        if (j < end && x(points[j]) < columnEnd) {
+        // The first entry right of the strip: guessed from the strip before (points tend to come evenly), then
+        // galloped to from the guess and halved.
+        std::size_t low = i;
+        std::size_t high = end;
+        const std::size_t guess = std::min(i + std::max<std::size_t>(previousCount, 1), end);
+        if (guess < end && x(points[guess]) < columnEnd) {
+            low = guess;
             std::size_t step = 1;
-            std::size_t low = j;
-            std::size_t high = end;
             while (low + step < end && x(points[low + step]) < columnEnd) {
                 low += step;
                 step *= 2;
             }
             high = std::min(end, low + step);
-            while (high - low > 1) {
-                const std::size_t middle = low + (high - low) / 2;
-                if (x(points[middle]) < columnEnd)
-                    low = middle;
-                else
-                    high = middle;
+        } else {
+            high = guess;
+            std::size_t step = 1;
+            while (high - i > step && x(points[high - step]) >= columnEnd) {
+                high -= step;
+                step *= 2;
             }
-            j = high;
+            low = high - i > step ? high - step : i;
         }
+        while (high - low > 1) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (x(points[middle]) < columnEnd)
+                low = middle;
+            else
+                high = middle;
+        }
+        const std::size_t j = high;
+        previousCount = j - i;
         if (j - i <= kFewPoints) {
             for (std::size_t k = i; k < j; ++k)
                 add(at(x(points[k]), points[k].value));
