@@ -41,7 +41,6 @@ public:
     const TG_Point& operator[](std::size_t index) const { return m_entries[index]; }
     const TG_Point& Front() const { return m_entries.front(); }
     const TG_Point& Back() const { return m_entries.back(); }
-    std::deque<TG_Point>::const_iterator Begin() const { return m_entries.begin(); }
 
     // Index of the last entry of the part that reaches a window ending at `endTime`: the newest point not
     // later than `endTime`, or the point after it when that is no gap marker; the newest entry when every
