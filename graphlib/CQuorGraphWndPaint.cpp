@@ -173,9 +173,10 @@ private:
 
     void Emit(int column, const Span& span)
     {
-        // The rows whose centres the span holds.
-        const int top = static_cast<int>(std::ceil(span.top - 0.5));
-        const int bottom = static_cast<int>(std::floor(span.bottom - 0.5));
+        // The rows whose centres the span holds; values far off the axis stay far off the plot, in int's range.
+        constexpr double kFar = 1 << 24;
+        const int top = static_cast<int>(std::ceil(std::clamp(span.top, -kFar, kFar) - 0.5));
+        const int bottom = static_cast<int>(std::floor(std::clamp(span.bottom, -kFar, kFar) - 0.5));
         if (top <= bottom)
             m_rects.emplace_back(column, top, 1, bottom - top + 1);
     }

@@ -199,6 +199,27 @@ TEST_F(GraphRenderTest, PointBetweenTwoGapMarkersIsADotWithoutLines)
         EXPECT_FALSE(IsReddish(PixelAt(image, between + QPointF(0, dy))));
 }
 
+// A value far beyond a fixed axis range is drawn as a line that leaves the plot, not as undefined pixel numbers.
+TEST_F(GraphRenderTest, ValuesFarOffTheAxisLeaveThePlot)
+{
+    const int id = window.addChannel(QStringLiteral("c"), true);
+    const int axis = window.getAxisId(id);
+    window.setChannelStepTimeInterval(id, 100);
+    for (int i = 0; i <= 1200; i += 100)
+        ASSERT_TRUE(window.addNextPoint(id, i == 600 ? 1e30f : (i == 700 ? -1e30f : 5.0f), kEnd - 1200 + i));
+    window.setAxisScaleType(axis, 2);
+    window.setAxisMin(axis, 0);
+    window.setAxisMax(axis, 10);
+    window.Relayout();
+    const QImage image = Grab();
+    const QPointF level = window.PointAt(axis, kEnd - 1100, 5.0f);
+    EXPECT_TRUE(IsReddish(PixelAt(image, level)));
+    // The line from the far value above to the far value below crosses the whole plot half way between them.
+    const QRectF plot = window.PlotRect();
+    const int x = static_cast<int>(std::lround(window.PointAt(axis, kEnd - 1200 + 650, 5.0f).x()));
+    EXPECT_TRUE(IsReddish(image.pixel(x, static_cast<int>(plot.top() + plot.height() / 2))));
+}
+
 TEST_F(GraphRenderTest, LineToAnOlderPointLeavesThePlotAtItsLeftEdge)
 {
     const int id = window.addChannel(QStringLiteral("c"), true);
