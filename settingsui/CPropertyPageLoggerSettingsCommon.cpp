@@ -306,7 +306,8 @@ void CPropertyPageLoggerSettingsCommon::OnChangeLabel()
         CDeviceSynchronizeTool tool;
         if (!tool.Synchronize(m_device)) {
             CUserInterface::Application().ReportDatabaseError(true);
-            ShellMessage(this, QString::fromStdWString(tool.GetErrorText()), QMessageBox::Critical);
+            const std::wstring& error = tool.GetErrorText();
+            ShellMessage(this, error.empty() ? Text(40003) : QString::fromStdWString(error), QMessageBox::Critical);
         }
         return;
     }

@@ -194,6 +194,20 @@ TEST_F(LoggingPageTest, LabelOfTwentyCharactersIsWrittenAndOneMoreAsksAgain)
     EXPECT_EQ(twenty.toStdWString(), m_device->GetLabel());
 }
 
+// The label is on the logger; bringing the database up to date fails and is reported twice, once to the
+// application's reporter and once with the synchronisation's own text.
+TEST_F(LoggingPageTest, WrittenLabelWhoseDatabaseSynchronisationFailsIsReported)
+{
+    Application().SetDocument(nullptr);
+    ExpectLabelTyped("Cold room");
+    ExpectSuccessBox("Task 'Write label' completed successfully.");
+    Hooks().ExpectBox("Error. Data Logger #0001 is not synchronized with the database.", QMessageBox::Critical);
+    Click(Page::kChangeLabelButton);
+    EXPECT_EQ("Cold room", LoggerLabel());
+    EXPECT_EQ("Cold room", Child<QLineEdit>(Page::kLabelEdit).text());
+    EXPECT_EQ(1, Application().DatabaseErrorReports());
+}
+
 TEST_F(LoggingPageTest, UnchangedOrDeclinedEmptyLabelWritesNothing)
 {
     const std::string before = LoggerLabel();
