@@ -1,0 +1,10 @@
+#include "settingsui/CSettingsSheetPage.h"
+
+bool CSettingsSheetPage::event(QEvent* event)
+{
+    if (event->type() == kRefreshEvent) {
+        Refresh();
+        return true;
+    }
+    return QWidget::event(event);
+}
