@@ -23,7 +23,6 @@ namespace {
 
 constexpr int kInfo = 1;
 constexpr int kWarning = 2;
-constexpr int kError = 3;
 
 constexpr std::uint32_t kIdentityBlockAddress = 32;
 constexpr std::uint32_t kKX5IdentityBlockAddress = 288;
