@@ -125,7 +125,7 @@ TEST_F(ChannelSettingsDialogsTest, TheScaleLimitsFollowTheChosenSensorType)
 {
     CDeviceChannelSettings channel = Channel({13, 20, 30, 41, 44, 50, 52, 60}, 13);
     User dialog(&channel, 1);
-    dialog.show();
+    Show(dialog);
     auto& list = Control<QComboBox>(dialog, User::kSensorTypeList);
     // Entries in the order of the allowed list.
     EXPECT_EQ("030 - Thermocouple Type M", list.itemText(2));
@@ -136,6 +136,7 @@ TEST_F(ChannelSettingsDialogsTest, TheScaleLimitsFollowTheChosenSensorType)
         EXPECT_EQ(scaled, Control(dialog, User::kScaleMaxEdit).isEnabled()) << code;
         EXPECT_EQ(scaled, Control(dialog, User::kScaleMinEdit).isEnabled()) << code;
     }
+    Screenshot(dialog, QStringLiteral("settingsui/channel-user-settings"));
     Press(dialog, 1);
     EXPECT_EQ(52, channel.SensorType);
 }
@@ -222,6 +223,7 @@ TEST_F(ChannelSettingsDialogsTest, CalibrationParametersAreShownInOhmsAndStoredI
             shown << Control<QLineEdit>(dialog, Calibration::kFirstEdit + i).text();
         EXPECT_EQ((QStringList{"100", "65535", "1230", "0", "655350", "70", "10"}), shown);
         ExpectNoMissingTexts(dialog);
+        Screenshot(dialog, QStringLiteral("settingsui/channel-calibration-settings"));
 
         // Only digits can be typed.
         Type(Control<QLineEdit>(dialog, Calibration::kFirstEdit + 2), "12a-34");
