@@ -68,23 +68,23 @@ CDialogSelectSensorTypeList::CDialogSelectSensorTypeList(std::vector<int> allowe
 
     auto* moves = new QVBoxLayout;
     moves->addStretch();
-    const std::pair<int, std::uint32_t> buttons[] = {
-        {kAddButton, IDS_ADD}, {kRemoveButton, IDS_REMOVE}, {kAddAllButton, IDS_ADD_ALL}, {kRemoveAllButton, IDS_REMOVE_ALL}};
-    for (const auto& [number, text] : buttons) {
-        auto* button = new QPushButton(ShellText(text), this);
-        button->setObjectName(QString::number(number));
+    struct MoveButton {
+        int number;
+        std::uint32_t text;
+        void (CDialogSelectSensorTypeList::*command)();
+    };
+    const MoveButton buttons[] = {{kAddButton, IDS_ADD, &CDialogSelectSensorTypeList::OnAdd},
+                                  {kRemoveButton, IDS_REMOVE, &CDialogSelectSensorTypeList::OnRemove},
+                                  {kAddAllButton, IDS_ADD_ALL, &CDialogSelectSensorTypeList::OnAddAll},
+                                  {kRemoveAllButton, IDS_REMOVE_ALL, &CDialogSelectSensorTypeList::OnRemoveAll}};
+    for (const MoveButton& move : buttons) {
+        auto* button = new QPushButton(ShellText(move.text), this);
+        button->setObjectName(QString::number(move.number));
         button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, move.command);
         moves->addWidget(button);
     }
     moves->addStretch();
-    connect(findChild<QPushButton*>(QString::number(kAddButton)), &QPushButton::clicked, this,
-            &CDialogSelectSensorTypeList::OnAdd);
-    connect(findChild<QPushButton*>(QString::number(kRemoveButton)), &QPushButton::clicked, this,
-            &CDialogSelectSensorTypeList::OnRemove);
-    connect(findChild<QPushButton*>(QString::number(kAddAllButton)), &QPushButton::clicked, this,
-            &CDialogSelectSensorTypeList::OnAddAll);
-    connect(findChild<QPushButton*>(QString::number(kRemoveAllButton)), &QPushButton::clicked, this,
-            &CDialogSelectSensorTypeList::OnRemoveAll);
     connect(m_availableList, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { OnDoubleClicked(*m_availableList, item); });
     connect(m_allowedList, &QListWidget::itemDoubleClicked, this,
