@@ -39,6 +39,8 @@ bool CKelvaroApp::InitInstance()
     QCoreApplication::setApplicationName(title);
     setRegistryParamsForGraphLibrary(registryKey, title);
     switchLanguageOfGraphLibrary();
+    m_document = std::make_unique<CKelvaroDoc>();
+    m_document->OnNewDocument();
 
     InitLogging();
     LogText(1, std::wstring(80, L'*'));

@@ -1,6 +1,7 @@
 // The application object: start-up, program log, database connection, login state, rights check and user events.
 #pragma once
 
+#include "app/CKelvaroDoc.h"
 #include "database/CDBActionDescrList.h"
 #include "database/CDBHostDescr.h"
 #include "database/CDBUserDescr.h"
@@ -66,8 +67,8 @@ public:
     CKelvaroApp(const CKelvaroApp&) = delete;
     CKelvaroApp& operator=(const CKelvaroApp&) = delete;
 
-    // Start-up after the QApplication and the locale rule: graph library, program log, folders, database.
-    // Always true; the database may be unreachable.
+    // Start-up after the QApplication and the locale rule: graph library, document, program log, folders,
+    // database. Always true; the database may be unreachable.
     bool InitInstance();
     // Logs the user out and writes "Stop".
     void ExitInstance();
@@ -95,7 +96,8 @@ public:
     void ReportDatabaseError(bool retest) override;
     CLogger* GetProgramLog() override { return &m_programLog; }
     CdbLoggers* GetDatabase() override { return &m_db; }
-    CDocumentServices* GetCurrentDocument() override { return nullptr; }
+    // The document; null before InitInstance.
+    CKelvaroDoc* GetCurrentDocument() override { return m_document.get(); }
 
     CDBActionDescr FindActionDescr(const std::wstring& actionKey) const;
     bool RegisterCurrentHost();
@@ -108,6 +110,8 @@ public:
     // Commands 32773 and 32774.
     void OnUserLogin();
     void OnUserLogout();
+    // Whether command 32773 is enabled: only while nobody is logged in.
+    bool OnUpdateUserLogin() const { return !m_currentUser; }
     // Command 32775: the database-settings dialog; needs neither a login nor a right.
     void OnDatabaseSettings();
     // Command 57664: the About box.
@@ -165,4 +169,6 @@ private:
     std::int32_t m_supportUserId = 0;
     CTkSysInfo m_sysInfo;
     CStatusView* m_statusView = nullptr;
+    // Declared last, so it goes first.
+    std::unique_ptr<CKelvaroDoc> m_document;
 };

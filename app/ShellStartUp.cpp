@@ -1,5 +1,6 @@
 #include "app/ShellStartUp.h"
 
+#include "app/CKelvaroApp.h"
 #include "app/CPlaceholderMainWindow.h"
 #include "foundation/ResourceStrings.h"
 
@@ -109,14 +110,19 @@ void ShutdownShell(std::unique_ptr<QMainWindow> mainWindow)
     mainWindow.reset();
 }
 
-int RunShell()
+int RunShell(CKelvaroApp* application)
 {
     std::unique_ptr<QMainWindow> mainWindow = StartShell();
     int code = 0;
     {
+        // Before the database client loads: it takes SIGTERM and SIGINT for itself when nobody else has.
         CTerminationSignals terminationSignals;
+        if (application != nullptr)
+            application->InitInstance();
         code = QApplication::exec();
     }
+    if (application != nullptr)
+        application->ExitInstance();
     ShutdownShell(std::move(mainWindow));
     return code;
 }

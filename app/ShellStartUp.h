@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class CKelvaroApp;
 class QMainWindow;
 
 // Whether the platform plug-in will find a display: none when it will, else the one line that says how to start
@@ -20,4 +21,5 @@ void ShutdownShell(std::unique_ptr<QMainWindow> mainWindow);
 
 // Start-up, the application's event loop until the main window is closed (SIGTERM and SIGINT close it too), and
 // shutdown; returns the event loop's exit code. Needs the QApplication, the locale rule and the shell services.
-int RunShell();
+// The application object, when given, starts up once the main window shows and shuts down after the loop.
+int RunShell(CKelvaroApp* application = nullptr);

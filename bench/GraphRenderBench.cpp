@@ -1,4 +1,5 @@
-// Repainting the graph window: a 1200 x 600 plot of many points, still and while a drag pans it.
+// Repainting the graph window at 1600 x 900: many channels of many points shown whole, one noisy channel zoomed in,
+// and the steps of a drag that pans it.
 #include "graphlib/CQuorGraphWnd.h"
 
 #include <QApplication>
@@ -9,11 +10,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 namespace {
 
 constexpr CTime kStart = 1'700'000'000;
+constexpr int kStepSeconds = 2;
 
 QApplication& Application()
 {
@@ -25,24 +28,45 @@ QApplication& Application()
     return app;
 }
 
-// A window whose plot is about 1200 x 600, showing `points` one-second points on each of `channels` channels.
+// Uniform noise in [-0.5, 0.5), the same sequence on every run.
+class Noise
+{
+public:
+    explicit Noise(std::uint32_t seed) : m_state(seed * 2654435761u + 1) {}
+    float Next()
+    {
+        m_state = m_state * 1664525u + 1013904223u;
+        return static_cast<float>(m_state >> 8) / static_cast<float>(1u << 24) - 0.5f;
+    }
+
+private:
+    std::uint32_t m_state;
+};
+
+// A 1600 x 900 window with `channels` channels of `points` points, one every kStepSeconds: temperatures and
+// humidities that drift over the day with sensor noise, all shown.
 std::unique_ptr<CQuorGraphWnd> MakeWindow(int channels, std::int64_t points)
 {
     Application();
     auto window = std::make_unique<CQuorGraphWnd>();
-    window->resize(1400, 700);
-    window->setLegendShow(false);
-    window->setHoldTimeInterval(static_cast<int>(points));
-    window->setShowTimeInterval(static_cast<int>(points));
+    window->resize(1600, 900);
+    const int span = static_cast<int>(points * kStepSeconds);
+    window->setHoldTimeInterval(span);
+    window->setShowTimeInterval(span);
     window->setStartShowTime(kStart);
     window->prepareData();
     for (int c = 0; c < channels; ++c) {
-        const int id = window->addChannel(QStringLiteral("channel %1").arg(c), c == 0);
-        if (c > 0)
-            window->assignAxisToChannel(id, 0);
+        const bool humidity = c % 2 != 0;
+        const int id = window->addChannel(QStringLiteral("%1%2 room").arg(humidity ? "RH" : "T").arg(c), c < 2);
+        window->setChannelStepTimeInterval(id, kStepSeconds);
+        if (c >= 2)
+            window->assignAxisToChannel(id, humidity ? 1 : 0);
+        Noise noise(static_cast<std::uint32_t>(c));
+        const double base = humidity ? 45 + 3 * c : 18 + c;
         for (std::int64_t i = 0; i < points; ++i) {
-            const double phase = static_cast<double>(i) / 5000.0 + c;
-            window->addNextPoint(id, static_cast<float>(std::sin(phase) * 100 + (i % 17)), kStart + i);
+            const double day = static_cast<double>(i * kStepSeconds) / 86400.0;
+            const double value = base + (humidity ? 10 : 3) * std::sin(day * 6.283 + c) + noise.Next();
+            window->addNextPoint(id, static_cast<float>(value), kStart + i * kStepSeconds);
         }
     }
     window->dataReady();
@@ -50,23 +74,57 @@ std::unique_ptr<CQuorGraphWnd> MakeWindow(int channels, std::int64_t points)
     return window;
 }
 
-void BM_RepaintPlot(benchmark::State& state)
+void Paint(benchmark::State& state, CQuorGraphWnd& window)
 {
-    const auto window = MakeWindow(static_cast<int>(state.range(0)), state.range(1));
-    QImage frame(window->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage frame(window.size(), QImage::Format_ARGB32_Premultiplied);
+    window.render(&frame);
     for (auto _ : state) {
-        window->render(&frame);
+        window.render(&frame);
         benchmark::DoNotOptimize(frame.constBits());
     }
 }
-BENCHMARK(BM_RepaintPlot)->Args({8, 1'000'000})->Args({1, 100'000})->Args({1, 1'000'000})->Unit(benchmark::kMillisecond);
+
+// Everything shown: channels x points.
+void BM_FullPaint(benchmark::State& state)
+{
+    const auto window = MakeWindow(static_cast<int>(state.range(0)), state.range(1));
+    Paint(state, *window);
+}
+BENCHMARK(BM_FullPaint)
+    ->Args({8, 1'000'000})
+    ->Args({1, 1'000'000})
+    ->Args({8, 10'000'000})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+// One channel of 1,000,000 one-second points of noise (+-0.5 around 20), zoomed to the given number of seconds in
+// its middle: columns of one to a few points that zigzag over the whole plot height.
+void BM_ZoomedNoise(benchmark::State& state)
+{
+    Application();
+    CQuorGraphWnd window;
+    window.resize(1600, 900);
+    constexpr std::int64_t kPoints = 1'000'000;
+    window.setHoldTimeInterval(static_cast<int>(kPoints));
+    window.prepareData();
+    const int id = window.addChannel(QStringLiteral("T1 noise"), true);
+    Noise noise(7);
+    for (std::int64_t i = 0; i < kPoints; ++i)
+        window.addNextPoint(id, 20.0f + noise.Next(), kStart + i);
+    window.dataReady();
+    window.setShowTimeInterval(static_cast<int>(state.range(0)));
+    window.setStartShowTime(kStart + kPoints / 2);
+    window.show();
+    Paint(state, window);
+}
+BENCHMARK(BM_ZoomedNoise)->Arg(3600)->Arg(600)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // A right-button drag in the plot: every step moves the window by a few seconds and repaints.
 void BM_PanSteps(benchmark::State& state)
 {
     const auto window = MakeWindow(1, 1'000'000);
     QImage frame(window->size(), QImage::Format_ARGB32_Premultiplied);
-    const QPoint start(700, 350);
+    const QPoint start(800, 450);
     constexpr int kSteps = 100;
     for (auto _ : state) {
         QTest::mousePress(window.get(), Qt::RightButton, Qt::NoModifier, start);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -206,12 +207,19 @@ public:
                            CDevArchRecordList& list);
     // Geometry and record structure of the archive being downloaded; kept between downloads.
     CArchiveDescr& GetArchDescr() { return m_archDescr; }
+    // Of the last download: the records of the period delivered to the list, and those skipped because the
+    // logger held them corrupt (a time or data checksum that does not match). On protocol versions 0 to 3 the
+    // ring's slots of the period are read whatever they hold: skipped records before the first delivered one and
+    // after the last are records the ring no longer or not yet holds, and are not counted as corrupt.
+    std::uint32_t GetArchDeliveredCount() const { return m_archRun.delivered; }
+    std::uint32_t GetArchCorruptCount() const { return m_archRun.corrupt; }
 
     // The archive records of "DEVADDR" from "FBCTS_FROM" to "FBCTS_TO" into `records`: by time on
     // protocol version 4 and later, else by record number after the structure and geometry reads. A
     // `from` without a date reads the whole ring up to `to`; a period that starts before the oldest
-    // record the ring can hold starts there. The reader (may be null) hears of every batch and may
-    // cancel. 1 all read or cancelled, 2 read in part, 226 nothing read or a geometry without period,
+    // record the ring can hold starts there. No record after `to` is delivered; a period in which the
+    // logger holds no record is read completely with none (1). The reader (may be null) hears of every
+    // batch and may cancel. 1 all read or cancelled, 2 read in part, 226 nothing read or a geometry without period,
     // record size or record count; 4 for another protocol or a cleared time stamp, 248 for an invalid
     // address, the failure of ConnectDevice or of the structure or geometry read. Three batches in a
     // row that process no record, or get more records than were asked, end the download.
@@ -239,7 +247,8 @@ public:
     std::uint32_t ReadArchRecordsByNumber(std::uint8_t address, std::uint32_t firstRecordNumber, std::uint32_t count,
                                           FBC::Timestamp& time, CDevArchRecordList& list);
     // One batch by time of at most `count` records from `time`; `count` comes back as the records
-    // processed, `time` moved on by one period each. The result of the last exchange.
+    // processed, `time` moved on by one period each. Within a download, records after its period's end are
+    // not processed. The result of the last exchange.
     std::uint8_t ReadArchByTime(std::uint8_t address, std::uint32_t& count, FBC::Timestamp& time,
                                 CDevArchRecordList& list);
     // Function 0x24 in mode 1 (`count` records from `time`) and mode 2 (structure items from word A);
@@ -320,6 +329,19 @@ private:
     std::array<CQBusDeviceEntry, kMaxAddress> m_devices{};
     bool m_discardAfterReply = true;
     CArchiveDescr m_archDescr;
+    // What the current or last download has done with the records of its period.
+    struct ArchRun {
+        // The end of a version-4 download's period: later records are not processed.
+        std::optional<FBC::Timestamp> last;
+        // The logger answered a request by time that it holds no record from that time on.
+        bool endOfArchive = false;
+        bool deliveredAny = false;
+        std::uint32_t delivered = 0;
+        std::uint32_t corrupt = 0;
+        // Skipped since the last delivered record; counted as corrupt once another one is delivered.
+        std::uint32_t skippedSinceDelivered = 0;
+    };
+    ArchRun m_archRun;
     CQBusQuery m_query;
     std::array<bool, 4> m_allowedChecksumKinds{true, true, true, true};
     CTickClock* m_clock;

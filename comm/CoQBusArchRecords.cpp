@@ -101,6 +101,13 @@ std::uint32_t CoQBus::CheckArchRecordsV3(std::uint8_t address, std::span<const s
         if (check.IsGood()) {
             PushArchValues(device, codec, record, check.form, time, list);
             ++validated;
+            ++m_archRun.delivered;
+            if (m_archRun.deliveredAny)
+                m_archRun.corrupt += m_archRun.skippedSinceDelivered;
+            m_archRun.deliveredAny = true;
+            m_archRun.skippedSinceDelivered = 0;
+        } else {
+            ++m_archRun.skippedSinceDelivered;
         }
         ++processed;
         time.Add(std::int64_t{m_archDescr.m_period} * kTenThousandthsPerHalfSecond);

@@ -192,6 +192,7 @@ std::uint8_t CoQBus::DownloadArchive(const CParameterMap& parameters, CDevArchRe
 
     LogBoth(kDebug, Format(L"Downloading archive from the device with address %u [%ls .. %ls]", address,
                            TimeText(from).c_str(), TimeText(to).c_str()));
+    m_archRun = ArchRun();
     const std::uint8_t connected = ConnectDevice(address);
     if (connected != RES_OK)
         return connected;
@@ -289,7 +290,8 @@ std::uint8_t CoQBus::DownloadArchive(const CParameterMap& parameters, CDevArchRe
             return RES_OK;
     }
     if (remaining == 0) {
-        LogBoth(kDebug, L"Archive has been successfully downloaded");
+        LogBoth(kDebug, m_archRun.delivered != 0 ? L"Archive has been successfully downloaded"
+                                                 : L"Archive has been downloaded: the period holds no records");
         return RES_OK;
     }
     if (remaining == total) {
@@ -304,6 +306,7 @@ std::uint8_t CoQBus::DownloadArchiveV4(std::uint8_t address, const FBC::Timestam
                                        CDevArchRecordList& list, CDevArchReaderBase* reader)
 {
     m_archDescr.Reset();
+    m_archRun.last = to;
     std::uint32_t remaining = 1;    // not known before the first batch
     std::uint32_t done = 0;
     std::uint32_t failedBatches = 0;
@@ -311,10 +314,15 @@ std::uint8_t CoQBus::DownloadArchiveV4(std::uint8_t address, const FBC::Timestam
     while (time <= to && failedBatches < kFailedBatchLimit) {
         DrainLine();
         std::uint32_t count = std::min(remaining, kBatchRecords);
+        m_archRun.endOfArchive = false;
         const std::uint8_t result = ReadArchByTime(address, count, time, list);
-        // A batch that processed nothing failed, whatever the exchange said: the device may answer
-        // properly and still have nothing from that time on.
-        if (count == 0) {
+        if (count == 0 && (m_archRun.endOfArchive || to < time)) {
+            // The logger holds no record from the time asked on, or its first one lies after the period: the
+            // rest of the period holds none.
+            remaining = 0;
+            Log(kDebug, L" * the logger holds no further record of the period");
+        } else if (count == 0) {
+            // A batch that processed nothing failed, whatever the exchange said.
             if (result == RES_OK)
                 Log(kDebug, L" * the batch processed no record");
             ++failedBatches;
@@ -335,11 +343,16 @@ std::uint8_t CoQBus::DownloadArchiveV4(std::uint8_t address, const FBC::Timestam
         }
         if (reader != nullptr && !reader->OnProgress(done, remaining)) {
             LogBoth(kDebug, L"The archive downloading was interrupted by client");
+            m_archRun.last.reset();
             return RES_OK;
         }
+        if (remaining == 0)
+            break;
     }
+    m_archRun.last.reset();
     if (remaining == 0) {
-        LogBoth(kDebug, L"Archive has been successfully downloaded");
+        LogBoth(kDebug, m_archRun.delivered != 0 ? L"Archive has been successfully downloaded"
+                                                 : L"Archive has been downloaded: the period holds no records");
         return RES_OK;
     }
     if (done > 0) {
@@ -657,11 +670,14 @@ std::uint8_t CoQBus::ReadArchByTime(std::uint8_t address, std::uint32_t& count, 
     // were asked leaves nothing behind that the next batch would bring again.
     CDevArchRecordList batch;
     const FBC::Timestamp start = time;
+    const ArchRun before = m_archRun;
     std::uint32_t processed = 0;
     result = ProcessArchPackets(address, requested, time, batch, processed);
     if (processed > requested) {
         processed = 0;
         time = start;
+        m_archRun.delivered = before.delivered;
+        m_archRun.corrupt = before.corrupt;
     } else {
         CoDevArchRecord value;
         while (batch.PopRecord(value))
@@ -691,6 +707,8 @@ std::uint8_t CoQBus::ProcessArchPackets(std::uint8_t address, std::uint32_t requ
             // Bit 2 without bit 0: the device's record structure has changed since it was read.
             if ((reply.m_mode & 0x01) == 0 && (reply.m_mode & 0x04) != 0)
                 m_archDescr.Reset();
+            else
+                m_archRun.endOfArchive = true;
             break;
         }
         if (reply.m_recordSize != m_archDescr.m_recordSize) {
@@ -713,7 +731,12 @@ std::uint8_t CoQBus::ProcessArchPackets(std::uint8_t address, std::uint32_t requ
             break;
         }
         const std::size_t recordSize = reply.m_recordSize;
+        bool pastPeriod = false;
         for (std::uint32_t i = 0; i < reply.m_recordCount; ++i) {
+            if (m_archRun.last && *m_archRun.last < time) {
+                pastPeriod = true;
+                break;
+            }
             const std::span<const std::uint8_t> record(reply.m_data.data() + i * recordSize, recordSize);
             const bool good = CheckArchRecordV4(address, record, time, list);
             if (!good && validated > 0) {
@@ -727,8 +750,16 @@ std::uint8_t CoQBus::ProcessArchPackets(std::uint8_t address, std::uint32_t requ
                 break;
             }
             validated += good ? 1 : 0;
+            // The device sends only records it holds: one that fails its check is corrupt.
+            ++(good ? m_archRun.delivered : m_archRun.corrupt);
             ++processed;
             time.Add(PeriodLength(m_archDescr.m_period));
+        }
+        if (pastPeriod) {
+            // The rest of the reply lies after the period: read it away unprocessed.
+            Log(kDebug, L" * the reply goes on past the end of the period");
+            DrainLine();
+            break;
         }
         result = ReceiveMoreArchive(address, {});
     }

@@ -228,9 +228,9 @@ void CvDevMapper::SearchList(FileList& files, Loader loader, const std::string& 
         const std::wstring path = file.GetPath();
         const bool loaded = ((*candidate).*loader)(path);
         it = files.erase(it);
-        // A file whose body disagrees with its head, or yields no variable, is no map of this pair.
-        if (loaded && candidate->IsSameDevice(name, version) &&
-            candidate->GetFirstVarPosition() != CDevMap::kEndPosition) {
+        // A file whose body disagrees with its head is no map of this pair. One whose variables were all skipped
+        // is an empty map: an operation that needs a variable then says which one it misses.
+        if (loaded && candidate->IsSameDevice(name, version)) {
             map = std::move(candidate);
             return;
         }

@@ -130,8 +130,8 @@ bool CSqlConnectionText::Parse(std::string_view text, std::string& error)
         if (!ReadItem(text, pos, key, value, itemNumber, error))
             return false;
         if (key == "db_name") {
-            // The server ends at the first colon after its brackets, if any ("[::1]:/db.fdb"); a local path
-            // never starts with a colon.
+            // The server ends at the first colon after its brackets, if any ("[::1]:/db.fdb"). A leading colon is
+            // that of an empty server: the rest is the local path, whatever it holds (Format writes ":" + path).
             const std::size_t colon = value.find(':', value.starts_with('[') ? value.find(']') : 0);
             parsed.server = colon == std::string::npos ? std::string() : value.substr(0, colon);
             parsed.database = colon == std::string::npos ? value : value.substr(colon + 1);
@@ -139,7 +139,7 @@ bool CSqlConnectionText::Parse(std::string_view text, std::string& error)
                 error = "The connection text names no database file";
                 return false;
             }
-            if (parsed.database.starts_with(':')) {
+            if (colon != 0 && parsed.database.starts_with(':')) {
                 error = "The server in db_name '" + value +
                         "' of the connection text holds ':'; write an IPv6 address between brackets ([fe80::1])";
                 return false;

@@ -23,8 +23,9 @@ public:
 
     std::string Format() const;
 
-    // Reads a text written by Format (keys in any order and letter case, blanks around items ignored). Refuses
-    // an unknown key, a missing db_name or user_name, a server with an unbracketed ':' ("fe80::1:/db.fdb"), a
+    // Reads a text written by Format (keys in any order and letter case, blanks around items ignored). A db_name
+    // that starts with ':' names a local file by the rest, whatever it holds. Refuses an unknown key, a missing
+    // db_name or user_name, a server with an unbracketed ':' ("fe80::1:/db.fdb"), a
     // dialect other than 1 or 3 and an unclosed quote; the error names the key but never shows the password. Fields not named in the text keep their values.
     bool Parse(std::string_view text, std::string& error);
 };

@@ -8,6 +8,7 @@
 #include "foundation/CharacterSetConvertTool.h"
 #include "foundation/ResourceStrings.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -28,6 +29,9 @@ constexpr std::uint32_t IDS_POINT_WITHOUT_LOGIC = 45612;
 constexpr std::uint32_t IDS_RECONNECT_FAILED = 45613;
 constexpr std::uint32_t IDS_COMMIT_FAILED = 45614;
 constexpr std::uint32_t IDS_VALUES_NOT_STORED = 45615;
+constexpr std::uint32_t IDS_NO_VALUE_MATCHED = 45616;
+constexpr std::uint32_t IDS_VALUES_UNMATCHED = 45617;
+constexpr std::uint32_t IDS_SAVE_STOPPED = 45618;
 
 constexpr int kDebug = 0;
 constexpr int kInformation = 1;
@@ -37,7 +41,9 @@ constexpr double kMissingValue = -999.0;
 constexpr std::int16_t kMissingState = 12;
 constexpr int kAttempts = 3;
 constexpr auto kIdleWait = std::chrono::milliseconds(50);
-constexpr auto kReconnectPause = std::chrono::seconds(2);
+// The pause before the first reconnection of an outage, doubled after each failed one up to the longest.
+constexpr auto kFirstReconnectPause = std::chrono::milliseconds(250);
+constexpr auto kLongestReconnectPause = std::chrono::milliseconds(8000);
 
 // Powers of ten of the KX5 multiplier codes 0-5, exact as decimals; codes 6 and 7 leave values unscaled.
 constexpr std::array<double, 6> kMultiplierFactors = {1e-9, 1e-6, 1e-3, 1.0, 1e3, 1e6};
@@ -68,22 +74,47 @@ void CDevArchDataSaveTool::SetSharedLogger(CLogger* logger)
     m_sharedLogger = logger;
 }
 
+std::uint32_t CDevArchDataSaveTool::LeftCount() const
+{
+    return IsAlive() ? 0 : RecordList.GetCount();
+}
+
+std::uint32_t CDevArchDataSaveTool::GetNotStoredCount() const
+{
+    return m_notStored + LeftCount();
+}
+
+std::int32_t CDevArchDataSaveTool::GetResultCode() const
+{
+    const std::int32_t code = m_resultCode;
+    return code == kResultSuccess && LeftCount() != 0 ? kResultStopped : code;
+}
+
 std::wstring CDevArchDataSaveTool::GetResultText() const
 {
-    switch (m_resultCode) {
+    std::wstring text;
+    switch (GetResultCode()) {
     case kResultSuccess:
-        return LoadResourceString(IDS_SAVE_SUCCESS);
-    case kResultDatabaseError: {
-        std::wstring text = LoadResourceString(IDS_SAVE_DATABASE_ERROR);
-        if (m_notStored != 0)
-            text += L". " + FormatResourceString(IDS_VALUES_NOT_STORED, m_notStored.load());
-        return text;
-    }
+        text = LoadResourceString(IDS_SAVE_SUCCESS);
+        break;
+    case kResultDatabaseError:
+        text = LoadResourceString(IDS_SAVE_DATABASE_ERROR);
+        break;
     case kResultConversionError:
         return LoadResourceString(IDS_STRING_CONVERSION_ERROR);
+    case kResultNoLogicalParameter:
+        return FormatResourceString(IDS_NO_VALUE_MATCHED, m_unmatched.load());
+    case kResultStopped:
+        text = LoadResourceString(IDS_SAVE_STOPPED);
+        break;
     default:
         return LoadResourceString(IDS_SAVE_UNKNOWN_CODE);
     }
+    if (const std::uint32_t notStored = GetNotStoredCount(); notStored != 0)
+        text += L". " + FormatResourceString(IDS_VALUES_NOT_STORED, notStored);
+    if (m_unmatched != 0)
+        text += L". " + FormatResourceString(IDS_VALUES_UNMATCHED, m_unmatched.load());
+    return text;
 }
 
 void CDevArchDataSaveTool::Run(void*)
@@ -115,22 +146,27 @@ void CDevArchDataSaveTool::Run(void*)
             taken = RecordList.WaitPopRecord(record, kIdleWait);
         if (!taken)
             continue;
+        ++m_offered;
         CDBDevLogicDescr logic;
-        if (!FindLogic(record, logic))
+        if (!FindLogic(record, logic)) {
+            ++m_unmatched;
             continue;
+        }
         if (!WriteRecord(BuildValue(record, logic)))
             RequestStop();
     }
 
     if (m_resultCode == kResultSuccess && !m_pending.empty())
         Commit();
-    if (connected && m_resultCode != kResultSuccess)
-        CountLeftValues();
     // Values inserted but never committed are lost with the transaction.
     m_notStored += static_cast<std::uint32_t>(m_pending.size());
     m_pending.clear();
     if (m_notStored != 0 && m_resultCode == kResultSuccess)
         m_resultCode = kResultDatabaseError;
+    // Without a matching logical parameter nothing can be stored: the logger's parameters were not loaded or
+    // not synchronised with the database.
+    if (m_offered != 0 && m_unmatched == m_offered && m_resultCode == kResultSuccess)
+        m_resultCode = kResultNoLogicalParameter;
 
     LogShared(kDebug, LoadResourceString(IDS_SAVE_FLOW_ENDS));
     Log(kInformation, LoadResourceString(IDS_SAVE_FLOW_ENDS));
@@ -240,21 +276,20 @@ CDevArchDataSaveTool::Presence CDevArchDataSaveTool::FindStored(const CDBArchRec
     return Presence::Absent;
 }
 
-bool CDevArchDataSaveTool::Reconnect(int attempt)
+bool CDevArchDataSaveTool::RestoreConnection(std::chrono::steady_clock::time_point outageStart)
 {
-    // A server that has just gone down needs a moment before it takes connections again.
-    if (attempt > 0)
-        std::this_thread::sleep_for(kReconnectPause);
-    return m_database.Connect();
-}
-
-void CDevArchDataSaveTool::CountLeftValues()
-{
-    CoDevArchRecord record;
-    CDBDevLogicDescr logic;
-    while (RecordList.PopRecord(record))
-        if (FindLogic(record, logic))
-            ++m_notStored;
+    // A server that has just gone down needs a while before it takes connections again; pausing longer each
+    // time keeps a long outage from becoming a stream of connection attempts.
+    auto pause = std::chrono::duration_cast<std::chrono::milliseconds>(kFirstReconnectPause);
+    for (;;) {
+        const auto elapsed = std::chrono::steady_clock::now() - outageStart;
+        if (elapsed >= m_outageLimit)
+            return false;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, m_outageLimit - elapsed));
+        if (m_database.Connect())
+            return true;
+        pause = std::min(pause * 2, std::chrono::duration_cast<std::chrono::milliseconds>(kLongestReconnectPause));
+    }
 }
 
 bool CDevArchDataSaveTool::Reinsert()
@@ -276,8 +311,9 @@ bool CDevArchDataSaveTool::WriteRecord(const CDBArchRecord& value)
 {
     if (InsertCounted(value))
         return true;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (Reconnect(attempt) && Reinsert() && InsertCounted(value))
+    const auto outageStart = std::chrono::steady_clock::now();
+    while (RestoreConnection(outageStart)) {
+        if (Reinsert() && InsertCounted(value))
             return true;
     }
     ++m_notStored;
@@ -288,16 +324,23 @@ bool CDevArchDataSaveTool::WriteRecord(const CDBArchRecord& value)
 bool CDevArchDataSaveTool::Commit()
 {
     CoFBC& connection = m_database.GetConnection();
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const auto outageStart = std::chrono::steady_clock::now();
+    int refusals = 0;
+    for (;;) {
         // A commit of a transaction that lost its values would report them stored: commit only a whole one.
         if (m_inTransaction && connection.Commit()) {
             m_stored += static_cast<std::uint32_t>(m_pending.size());
             m_pending.clear();
             return true;
         }
-        // A refused commit rolls its transaction back: insert the values again, on a new connection if needed.
-        if (!connection.IsConnected(false) && !Reconnect(attempt))
-            continue;
+        // A refused commit rolls its transaction back: insert the values again, on a new connection if the old
+        // one is lost. A live database that refuses the commit three times keeps refusing it.
+        if (!connection.IsConnected(false)) {
+            if (!RestoreConnection(outageStart))
+                break;
+        } else if (++refusals == kAttempts) {
+            break;
+        }
         Reinsert();
     }
     Fail(IDS_COMMIT_FAILED, kResultDatabaseError);

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -22,15 +23,22 @@ class CoDevArchRecord;
 
 // The owner builds it, sets a shared logger, starts it, hands RecordList to the download, then stops it and
 // reads GetResultText. The worker has its own connection; only the list is shared with the download.
-// Values stay pending until their commit succeeds and are inserted again after a reconnection. A value already
-// in ARCHDATA (same parameter and time) counts as present; any other refused value makes the run a failure
-// whose text tells how many values were not stored, the values of a failed run left in the list included.
+// Values stay pending until their commit succeeds and are inserted again after a reconnection; a lost server
+// connection is sought again with a growing pause for up to the outage limit (60 s) before the run fails. A value
+// already in ARCHDATA (same parameter and time) counts as present; any other refused value makes the run a failure
+// whose text tells how many values were not stored, the values left in the list when the worker ended included.
+// Values that match no logical parameter of the logger are counted and named in the result text; when values
+// came and none matched, the run fails.
 class CDevArchDataSaveTool : public CLoggable, public CVThread
 {
 public:
     static constexpr std::int32_t kResultSuccess = 0;
     static constexpr std::int32_t kResultDatabaseError = 1;
     static constexpr std::int32_t kResultConversionError = 2;
+    // Values came and none matched a logical parameter of the logger.
+    static constexpr std::int32_t kResultNoLogicalParameter = 3;
+    // The worker was stopped while values were still waiting in the list.
+    static constexpr std::int32_t kResultStopped = 4;
 
     // Copies the logger's logical parameters (loaded, each bound to its variable) and, when its connected logger
     // is a KX5 one, that logger's KX5 parameters, whose unit multipliers then scale the values. The worker
@@ -40,15 +48,22 @@ public:
     ~CDevArchDataSaveTool() override;
 
     std::wstring GetResultText() const;
-    std::int32_t GetResultCode() const { return m_resultCode; }
-    // Values refused by the database (not already present) or lost with a failed connection or commit.
-    std::uint32_t GetNotStoredCount() const { return m_notStored; }
+    // Once the worker has ended, a success with values left in the list (appended after it ended, too) is
+    // kResultStopped.
+    std::int32_t GetResultCode() const;
+    // Values refused by the database (not already present), lost with a failed connection or commit, or, once the
+    // worker has ended, still in the list.
+    std::uint32_t GetNotStoredCount() const;
+    // Values whose point and channel matched no logical parameter of the logger.
+    std::uint32_t GetUnmatchedCount() const { return m_unmatched; }
     // Values that were already in ARCHDATA.
     std::uint32_t GetAlreadyPresentCount() const { return m_alreadyPresent; }
     std::uint32_t GetStoredCount() const { return m_stored; }
 
     // Also used by the worker's own connection.
     void SetSharedLogger(CLogger* logger) override;
+    // How long a lost connection is sought again before the run fails; set before Start.
+    void SetOutageLimit(std::chrono::milliseconds limit) { m_outageLimit = limit; }
 
     CDevArchRecordList RecordList;
 
@@ -66,10 +81,11 @@ private:
     enum class Presence { Stored, Absent, Unknown };
     // Whether the same parameter and time is pending or in ARCHDATA; Unknown when the lookup failed.
     Presence FindStored(const CDBArchRecord& value);
-    // Connects again, after a pause unless it is the first attempt.
-    bool Reconnect(int attempt);
-    // After a failed run: the values of known points still in the list count as not stored.
-    void CountLeftValues();
+    // Connects again and again, pausing longer each time, until it succeeds (true) or the outage that began
+    // at `outageStart` has lasted the outage limit (false).
+    bool RestoreConnection(std::chrono::steady_clock::time_point outageStart);
+    // Values left in the list once the worker has ended.
+    std::uint32_t LeftCount() const;
     // Inserts the pending values again into the transaction of a new connection.
     bool Reinsert();
     bool Commit();
@@ -92,4 +108,7 @@ private:
     std::atomic<std::uint32_t> m_notStored{0};
     std::atomic<std::uint32_t> m_alreadyPresent{0};
     std::atomic<std::uint32_t> m_stored{0};
+    std::atomic<std::uint32_t> m_offered{0};
+    std::atomic<std::uint32_t> m_unmatched{0};
+    std::chrono::milliseconds m_outageLimit{60000};
 };

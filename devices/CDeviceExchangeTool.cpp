@@ -157,7 +157,10 @@ void CDeviceExchangeTool::RunTask(CExchangeTask& task)
 
     bool succeeded = false;
     try {
-        succeeded = task.m_device != nullptr && SelectPort(task) && Dispatch(task);
+        if (task.m_device == nullptr)
+            Report(task, LoadResourceString(45346));
+        else
+            succeeded = SelectPort(task) && Dispatch(task);
     } catch (const CSerialException& error) {
         m_message = FormatResourceString(45178, m_port.GetPortName(), GetExceptionMessage(error));
         LogWithPort(kError, m_message, true);
@@ -175,7 +178,12 @@ void CDeviceExchangeTool::RunTask(CExchangeTask& task)
         LogWithPort(kError, m_message, true);
         task.SetErrorText(m_message);
     } catch (...) {
-        // The error text stays as the handler left it.
+        // The error text stays as the handler left it, if it left one.
+        if (task.GetErrorText().empty()) {
+            m_message = LoadResourceString(45347);
+            LogWithPort(kError, m_message, true);
+            task.SetErrorText(m_message);
+        }
     }
     task.m_result = succeeded ? CExchangeTask::kResultSuccess : CExchangeTask::kResultFailed;
     task.m_state = CExchangeTask::kStateFinished;

@@ -80,10 +80,12 @@ public:
     bool ReadLabel(CExchangeTask& task);
     bool WriteLabel(CExchangeTask& task);
     bool ChangeAddress(CExchangeTask& task);
-    // The archive records of the task's interval into the archive record list, through the archive reader's
-    // progress callback (either not set: fails without a text). A cancel ends it as a success.
+    // The archive records of the task's interval into the archive record list (none set: fails), through the
+    // archive reader's progress callback when one is set. A cancel, and an interval in which the logger holds no
+    // record, end it as a success. The count of corrupt records skipped goes to the task and, as a warning, to
+    // the log. A failure's error text is the reason alone, without "Error while downloading archive".
     bool ReadArchive(CExchangeTask& task);
-    // The clock tasks need the task's device type with its extended information, else they fail with no text.
+    // The clock tasks need the task's device type with its extended information, else they fail and say so.
     // The time zone and daylight-saving flag are written first when the type has them, then the computer's
     // UTC clock; the logger's clock pair is set on success.
     bool SynchronizeTime(CExchangeTask& task);
@@ -91,8 +93,8 @@ public:
     // Battery replaced (the task's float value, mAh) and clock calibration (its float value, Hz).
     bool ReplaceBattery(CExchangeTask& task);
     bool CalibrateClock(CExchangeTask& task);
-    // The event log: the marker, the whole log area through the archive reader's progress callback (none set:
-    // fails without a text), the decoding into the task's history. A cancel ends it as a success with no events.
+    // The event log: the marker, the whole log area through the archive reader's progress callback when one is
+    // set, the decoding into the task's history. A cancel ends it as a success with no events.
     bool ReadEventLog(CExchangeTask& task);
     // Channel calibration: mode on and off, channel and point (the task's byte value), the point count (into
     // the byte value), the point values with their ADC codes (into the task's buffer, whose size must be a

@@ -1,6 +1,7 @@
 // The archive read of the exchange tool: the records of an interval into the archive-save worker's list.
 #include "devices/CDeviceExchangeTool.h"
 
+#include "comm/CDevArchReaderBase.h"
 #include "comm/CParameterMap.h"
 #include "comm/CoProtocol.h"
 #include "comm/ProtocolResult.h"
@@ -15,11 +16,18 @@
 namespace {
 
 constexpr int kInfo = 1;
+constexpr int kWarning = 2;
+constexpr int kError = 3;
 
 constexpr std::uint32_t IDS_DOWNLOADING = 45390;
 constexpr std::uint32_t IDS_INTERVAL = 45391;
 constexpr std::uint32_t IDS_DOWNLOADED = 45392;
 constexpr std::uint32_t IDS_DOWNLOAD_FAILED = 45393;
+constexpr std::uint32_t IDS_PERIOD_EMPTY = 45394;
+constexpr std::uint32_t IDS_CORRUPT_RECORDS = 45395;
+constexpr std::uint32_t IDS_INTERRUPTED = 45396;
+constexpr std::uint32_t IDS_READ_IN_PART = 45397;
+constexpr std::uint32_t IDS_NO_RECORD_LIST = 45398;
 
 // "%d.%m.%Y %H:%M:%S" in local time; empty when the time has no calendar date.
 std::wstring LocalTimeText(CTime time)
@@ -33,12 +41,34 @@ std::wstring LocalTimeText(CTime time)
     return text;
 }
 
+// Passes progress on to the caller's callback and remembers whether it asked to stop.
+class CancelWatch : public CDevArchReaderBase
+{
+public:
+    explicit CancelWatch(CDevArchReaderBase* reader) : m_reader(reader) {}
+
+    bool OnProgress(std::uint32_t done, std::uint32_t remaining) override
+    {
+        const bool goOn = m_reader->OnProgress(done, remaining);
+        m_cancelled = m_cancelled || !goOn;
+        return goOn;
+    }
+
+    bool Cancelled() const { return m_cancelled; }
+
+private:
+    CDevArchReaderBase* m_reader;
+    bool m_cancelled = false;
+};
+
 }  // namespace
 
 bool CDeviceExchangeTool::ReadArchive(CExchangeTask& task)
 {
-    if (m_archiveRecordList == nullptr || m_archiveReader == nullptr)
+    if (m_archiveRecordList == nullptr) {
+        Report(task, LoadResourceString(IDS_NO_RECORD_LIST));
         return false;
+    }
     const CDetectedDevice& device = *task.m_device;
     LogWithPort(kInfo, FormatResourceString(IDS_DOWNLOADING, device.GetSerialNumber()));
     LogWithPort(kInfo, FormatResourceString(IDS_INTERVAL, LocalTimeText(task.m_intervalStart),
@@ -51,11 +81,26 @@ bool CDeviceExchangeTool::ReadArchive(CExchangeTask& task)
     parameters.SetString("PROTOCOL", m_bus.GetProtocolName());
 
     // A download stopped by the callback also answers success; its records so far stay in the list.
-    const std::uint8_t result = m_bus.DownloadArchive(parameters, *m_archiveRecordList, m_archiveReader);
+    CancelWatch watch(m_archiveReader);
+    const std::uint8_t result =
+        m_bus.DownloadArchive(parameters, *m_archiveRecordList, m_archiveReader != nullptr ? &watch : nullptr);
+    task.m_corruptRecords = m_bus.GetArchCorruptCount();
+    if (task.m_corruptRecords != 0)
+        LogWithPort(kWarning, FormatResourceString(IDS_CORRUPT_RECORDS, task.m_corruptRecords));
     if (result == ProtocolResult::RES_OK) {
-        LogWithPort(kInfo, LoadResourceString(IDS_DOWNLOADED));
+        if (watch.Cancelled())
+            LogWithPort(kWarning, LoadResourceString(IDS_INTERRUPTED));
+        else if (m_bus.GetArchDeliveredCount() == 0)
+            LogWithPort(kInfo, LoadResourceString(IDS_PERIOD_EMPTY));
+        else
+            LogWithPort(kInfo, LoadResourceString(IDS_DOWNLOADED));
         return true;
     }
-    Report(task, FormatResourceString(IDS_DOWNLOAD_FAILED, CoProtocol::GetResultText(result)));
+    // The caller words its own "Error while downloading archive": the task's text is the reason alone.
+    const std::wstring reason = result == ProtocolResult::RES_CONTINUE ? LoadResourceString(IDS_READ_IN_PART)
+                                                                       : CoProtocol::GetResultText(result);
+    LogWithPort(kError, FormatResourceString(IDS_DOWNLOAD_FAILED, reason));
+    m_message = reason;
+    task.SetErrorText(reason);
     return false;
 }

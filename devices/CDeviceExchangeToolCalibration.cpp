@@ -44,6 +44,7 @@ constexpr std::uint32_t kCalibrateAddress = 0xFF000107;
 constexpr std::uint32_t IDS_ERROR_WHILE_READING = 45348;
 constexpr std::uint32_t IDS_CALIBRATION_BUFFER_NOT_WHOLE = 41990;
 constexpr std::uint32_t IDS_CALIBRATION_BUFFER_TOO_LARGE = 41991;
+constexpr std::uint32_t IDS_CALIBRATION_NO_BUFFER = 41992;
 
 // Texts of one command: the first line, the failure and the success.
 struct CommandTexts {
@@ -152,8 +153,10 @@ bool CDeviceExchangeTool::ReadCalibrationPoints(CExchangeTask& task)
 {
     LogWithPort(kInfo, FormatResourceString(45635, task.m_device->GetSerialNumber()));
     CSmartTempBuffer* buffer = task.m_buffer;
-    if (buffer == nullptr || buffer->GetSize() <= 0)
+    if (buffer == nullptr || buffer->GetSize() <= 0) {
+        Report(task, LoadResourceString(IDS_CALIBRATION_NO_BUFFER));
         return false;
+    }
     const std::size_t size = static_cast<std::size_t>(buffer->GetSize());
     auto* bytes = static_cast<std::uint8_t*>(buffer->GetBuffer());
     if (size % kFloatBytes != 0) {

@@ -37,6 +37,7 @@ constexpr std::int32_t kLastWholeNumberType = 5;
 constexpr std::int64_t kSecondsPerDay = 86400;
 
 constexpr std::uint32_t IDS_UNICODE_TO_MULTIBYTE_FAILED = 45220;
+constexpr std::uint32_t IDS_NO_TYPE_INFO = 45344;
 constexpr std::uint32_t IDS_ROLE_TIME = 45416;
 constexpr std::uint32_t IDS_ROLE_TIME_ZONE = 45417;
 constexpr std::uint32_t IDS_ROLE_DAYLIGHT_SAVING = 45418;
@@ -191,8 +192,10 @@ bool IsDateTime(CDeviceExchangeTool& tool, CExchangeTask& task, const RoleVariab
 
 bool CDeviceExchangeTool::SynchronizeTime(CExchangeTask& task)
 {
-    if (task.m_deviceType == nullptr || task.m_deviceType->GetTypeInfo() == nullptr)
+    if (task.m_deviceType == nullptr || task.m_deviceType->GetTypeInfo() == nullptr) {
+        Report(task, FormatResourceString(IDS_NO_TYPE_INFO, task.m_device->GetSerialNumber()));
         return false;
+    }
     const CDeviceType& type = *task.m_deviceType;
     const CDeviceTypeInfo& info = *type.GetTypeInfo();
     CDetectedDevice& device = *task.m_device;
@@ -247,8 +250,10 @@ bool CDeviceExchangeTool::SynchronizeTime(CExchangeTask& task)
 
 bool CDeviceExchangeTool::ReadTime(CExchangeTask& task)
 {
-    if (task.m_deviceType == nullptr || task.m_deviceType->GetTypeInfo() == nullptr)
+    if (task.m_deviceType == nullptr || task.m_deviceType->GetTypeInfo() == nullptr) {
+        Report(task, FormatResourceString(IDS_NO_TYPE_INFO, task.m_device->GetSerialNumber()));
         return false;
+    }
     const CDeviceType& type = *task.m_deviceType;
     const CDeviceTypeInfo& info = *type.GetTypeInfo();
     CDetectedDevice& device = *task.m_device;

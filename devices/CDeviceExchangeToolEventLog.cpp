@@ -58,8 +58,6 @@ bool IsSupportedFormat(int format)
 bool CDeviceExchangeTool::ReadEventLog(CExchangeTask& task)
 {
     CDevArchReaderBase* const reader = m_archiveReader;
-    if (reader == nullptr)
-        return false;
     const CDetectedDevice& device = *task.m_device;
     const std::uint8_t busAddress = BusAddress(device);
     CDeviceHistory& history = task.m_history;
@@ -92,7 +90,9 @@ bool CDeviceExchangeTool::ReadEventLog(CExchangeTask& task)
     const std::uint8_t function = history.GetImageReadFunction();
     std::uint32_t remaining = length;
     std::uint32_t downloaded = 0;
-    bool goOn = reader->OnProgress(downloaded, remaining);
+    // Without a callback the area is read whole, with no progress reports.
+    const auto progress = [&] { return reader == nullptr || reader->OnProgress(downloaded, remaining); };
+    bool goOn = progress();
     std::array<std::uint8_t, kChunkBytes> chunk{};
     while (goOn && remaining > 0) {
         const std::uint32_t count = std::min(remaining, kChunkBytes);
@@ -106,7 +106,7 @@ bool CDeviceExchangeTool::ReadEventLog(CExchangeTask& task)
         image.Write(bytes.data(), bytes.size());
         remaining -= count;
         downloaded += count;
-        goOn = reader->OnProgress(downloaded, remaining);
+        goOn = progress();
     }
     if (!goOn) {
         LogWithPort(kWarning, LoadResourceString(IDS_INTERRUPTED));

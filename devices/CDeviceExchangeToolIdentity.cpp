@@ -95,7 +95,7 @@ bool CDeviceExchangeTool::CheckIdentity(CExchangeTask& task)
 
     std::wstring serialNumber;
     if (!CharacterSetConvertTool().MultiByteToUnicode(TextUpToZero(block.data(), kSerialNumberBytes), serialNumber)) {
-        LogWithPort(kError, LoadResourceString(40006), true);
+        Report(task, LoadResourceString(40006));
         return false;
     }
     device.SetSerialNumber(serialNumber);
@@ -178,8 +178,10 @@ bool CDeviceExchangeTool::ReadLabel(CExchangeTask& task)
 
     std::wstring label;
     if (!CharacterSetConvertTool().MultiByteToUnicode(
-            TextUpToZero(static_cast<const std::uint8_t*>(buffer.GetBuffer()), kLabelBytes), label))
+            TextUpToZero(static_cast<const std::uint8_t*>(buffer.GetBuffer()), kLabelBytes), label)) {
+        Report(task, LoadResourceString(40006));
         return false;
+    }
     device.SetLabel(label);
     LogWithPort(kInfo, FormatResourceString(45371, label), true);
     return true;

@@ -79,6 +79,7 @@ constexpr std::uint32_t IDS_COUNT_DONE = 45475;
 constexpr std::uint32_t IDS_RESTORING = 45480;
 constexpr std::uint32_t IDS_RESTORE_FAILED = 45481;
 constexpr std::uint32_t IDS_RESTORE_DONE = 45482;
+constexpr std::uint32_t IDS_IMAGE_TOO_SHORT = 45483;
 constexpr std::uint32_t IDS_CONVERSION_FAILED = 45220;
 constexpr std::uint32_t IDS_WRITING_CERTIFICATION = 45510;
 constexpr std::uint32_t IDS_NUMBER_TOO_LONG = 45511;
@@ -315,8 +316,11 @@ bool CSettingsTransfer::WriteBytes(CDeviceProfile& profile, std::uint32_t positi
     profile.Image.Seek(position);
     for (std::uint32_t done = 0; done < count;) {
         const std::uint32_t size = std::min(count - done, kChunkBytes);
-        if (profile.Image.Read(chunk.data(), size) != static_cast<std::int64_t>(size))
+        if (profile.Image.Read(chunk.data(), size) != static_cast<std::int64_t>(size)) {
+            Fail(FormatResourceString(IDS_IMAGE_TOO_SHORT, static_cast<std::uint64_t>(position + done + size),
+                                      static_cast<std::uint64_t>(profile.Image.GetLength())));
             return false;
+        }
         if (!CheckApplied(WriteImage(profile, address + done, std::span(chunk.data(), size)), failureId))
             return false;
         done += size;

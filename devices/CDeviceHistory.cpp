@@ -7,6 +7,7 @@
 #include "comm/DevDateTime.h"
 #include "devices/LocalTimeText_p.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -24,6 +25,15 @@ std::uint32_t ReadU32(std::span<const std::uint8_t> bytes, std::size_t offset)
 {
     return static_cast<std::uint32_t>(bytes[offset]) | static_cast<std::uint32_t>(bytes[offset + 1]) << 8
            | static_cast<std::uint32_t>(bytes[offset + 2]) << 16 | static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
+}
+
+// The part of `length` bytes at `offset` that lies inside `bytes`.
+std::span<const std::uint8_t> Clip(std::span<const std::uint8_t> bytes, std::uint64_t offset, std::uint64_t length)
+{
+    if (offset >= bytes.size())
+        return {};
+    return bytes.subspan(static_cast<std::size_t>(offset),
+                         static_cast<std::size_t>(std::min<std::uint64_t>(length, bytes.size() - offset)));
 }
 
 // An 8-bit text field in code page 1251, ended by a 0 byte or by the end of the field.
@@ -239,7 +249,8 @@ bool CDeviceHistory::ReadHeader(std::span<const std::uint8_t> image)
     auto& area = m_headers[static_cast<std::size_t>(GetFormat())];
     std::copy_n(image.begin(), kHeaderSize, area.begin());
 
-    // The header comes from the device: nothing of it sizes a read before it is checked against the image.
+    // The header comes from the device: each record and description read it sizes is checked against the image
+    // where it is made.
     const RingHeader header = GetHeader();
     if (header.slotCount == 0)
         return Fail(L"Event log header: record slot count N is 0, expected at least 1");
@@ -250,11 +261,6 @@ bool CDeviceHistory::ReadHeader(std::span<const std::uint8_t> image)
         return Fail(L"Event log header: state part of " + Number(header.StateLength()) + L" bytes holds "
                     + Number(8u * header.StateLength()) + L" state bits, expected at most "
                     + Number(8u * kMaxStateBytes));
-    const std::uint64_t ringEnd = kHeaderSize + std::uint64_t{header.slotCount} * header.RecordSize();
-    if (ringEnd > image.size())
-        return Fail(L"Event log header: ring of " + Number(header.slotCount) + L" slots of "
-                    + Number(header.RecordSize()) + L" bytes ends at byte " + Number(ringEnd)
-                    + L", beyond the image of " + Number(image.size()) + L" bytes");
     return true;
 }
 
@@ -269,23 +275,21 @@ bool CDeviceHistory::ReadDescriptions(std::span<const std::uint8_t> image)
         return Fail(L"Event log header: description area at address " + Number(address)
                     + L" lies outside the log area of " + Number(m_length) + L" bytes at address "
                     + Number(m_start));
-    const std::uint64_t count = GetDescriptionCount();
+    // The count comes from the device: only descriptions that start inside the image are made.
     const std::uint64_t offset = address - m_start;
-    if (offset + count * size > image.size())
-        return Fail(L"Event log header: " + Number(count) + L" descriptions of " + Number(size)
-                    + L" bytes at offset " + Number(offset) + L" end beyond the image of " + Number(image.size())
-                    + L" bytes");
+    const std::uint64_t inImage = offset < image.size() && size != 0 ? (image.size() - offset + size - 1) / size : 0;
+    const std::uint64_t count = std::min<std::uint64_t>(GetDescriptionCount(), inImage);
 
     m_descriptions.assign(static_cast<std::size_t>(count), DeviceEventDescr{});
     LogProgress(FormatResourceString(45410, static_cast<std::uint32_t>(count)));
-    std::size_t position = static_cast<std::size_t>(offset);
+    std::uint64_t position = offset;
     for (std::size_t i = 0; i < m_descriptions.size(); ++i) {
         DeviceEventDescr& descr = m_descriptions[i];
-        descr.m_name = ReadText(image.subspan(position, header.nameLength));
+        descr.m_name = ReadText(Clip(image, position, header.nameLength));
         position += header.nameLength;
-        descr.m_setText = ReadText(image.subspan(position, header.descrTextLength));
+        descr.m_setText = ReadText(Clip(image, position, header.descrTextLength));
         position += header.descrTextLength;
-        descr.m_clearText = ReadText(image.subspan(position, header.descrTextLength));
+        descr.m_clearText = ReadText(Clip(image, position, header.descrTextLength));
         position += header.descrTextLength;
         LogProgress(TwoDigits(static_cast<std::int64_t>(i) + 1) + L": '" + descr.m_name + L"' '" + descr.m_setText
                     + L"'|'" + descr.m_clearText + L"'");
@@ -310,14 +314,13 @@ bool CDeviceHistory::ParseRingA(std::span<const std::uint8_t> image)
 
 bool CDeviceHistory::ParseRingB(std::span<const std::uint8_t> image)
 {
-    const RingHeader header = GetHeader();
-    if (header.newest >= header.slotCount)
-        return Fail(L"Event log header: newest slot W is " + Number(header.newest) + L", expected below N = "
-                    + Number(header.slotCount));
     if (!ReadDescriptions(image))
         return false;
     LogProgress(LoadResourceString(45411));
-    const StateRecord first = ReadStateRecord(image, 0);
+    const RingHeader header = GetHeader();
+    StateRecord first;
+    if (!ReadStateRecord(image, 0, first))
+        return false;
     bool initialState = true;
     for (const std::uint8_t byte : first.state)
         initialState = initialState && byte == 0;
@@ -327,35 +330,46 @@ bool CDeviceHistory::ParseRingB(std::span<const std::uint8_t> image)
     return DecodeEvents(image, oldest, oldest + 1, header.slotCount - 1u, true);
 }
 
-CDeviceHistory::StateRecord CDeviceHistory::ReadStateRecord(std::span<const std::uint8_t> image,
-    std::uint32_t slot) const
+bool CDeviceHistory::ReadStateRecord(std::span<const std::uint8_t> image, std::uint32_t slot, StateRecord& record)
 {
-    // ReadHeader has checked that every slot lies inside the image.
     const RingHeader header = GetHeader();
-    const std::size_t offset = kHeaderSize + std::size_t{slot} * header.RecordSize();
-    StateRecord record;
-    record.packedTime = ReadU32(image, offset);
-    record.state = image.subspan(offset + kTimeBytes, header.StateLength());
-    record.text = ReadText(image.subspan(offset + header.timeStateLength, header.textLength));
-    return record;
+    const std::uint64_t offset = kHeaderSize + std::uint64_t{slot} * header.RecordSize();
+    if (offset + kTimeBytes > image.size())
+        return Fail(L"Event log record in slot " + Number(slot) + L": its time part at byte " + Number(offset)
+                    + L" does not lie inside the image of " + Number(image.size()) + L" bytes");
+    if (offset + header.timeStateLength > image.size())
+        return Fail(L"Event log record in slot " + Number(slot) + L": its state part of " + Number(header.StateLength())
+                    + L" bytes at byte " + Number(offset + kTimeBytes) + L" does not lie inside the image of "
+                    + Number(image.size()) + L" bytes");
+    const auto start = static_cast<std::size_t>(offset);
+    record.packedTime = ReadU32(image, start);
+    record.state = image.subspan(start + kTimeBytes, header.StateLength());
+    record.text = ReadText(Clip(image, offset + header.timeStateLength, header.textLength));
+    return true;
 }
 
 bool CDeviceHistory::DecodeEvents(std::span<const std::uint8_t> image, std::uint32_t initialSlot,
     std::uint32_t firstNumber, std::uint32_t eventCount, bool numberBySlot)
 {
     const RingHeader header = GetHeader();
+    StateRecord initial;
+    if (!ReadStateRecord(image, initialSlot, initial))
+        return false;
     LogProgress(FormatResourceString(45412, eventCount, firstNumber));
     m_records.reserve(eventCount);
-    std::span<const std::uint8_t> previous = ReadStateRecord(image, initialSlot).state;
+    std::span<const std::uint8_t> previous = initial.state;
     std::uint32_t slot = initialSlot;
     for (std::uint32_t i = 0; i < eventCount; ++i) {
         slot = slot + 1 == header.slotCount ? 0 : slot + 1;
-        const StateRecord record = ReadStateRecord(image, slot);
+        StateRecord record;
+        if (!ReadStateRecord(image, slot, record))
+            return false;
 
         DeviceEventRecord event;
         event.m_time = DecodeTime(record.packedTime);
         event.m_number = static_cast<std::int32_t>(numberBySlot ? slot : firstNumber + i);
-        // The first byte that differs names the change, and within it the highest bit that differs.
+        // The first byte that differs names the change, and within it the highest bit that differs. No change
+        // names the bit just past the state, kept in 8 bits like every bit index.
         const std::uint32_t stateBytes = header.StateLength();
         event.m_bitIndex = static_cast<std::uint8_t>(8 * stateBytes);
         for (std::uint32_t b = 0; b < stateBytes; ++b) {

@@ -28,8 +28,8 @@ public:
     // The ring header at the start of the log area of formats 0, 1 and 2.
     static constexpr std::size_t kHeaderSize = 16;
     static constexpr std::size_t kFixedRecordSize = 8;
-    // A record's state part holds at most this many bytes (32 state bits).
-    static constexpr std::size_t kMaxStateBytes = 4;
+    // A record's state part holds at most this many bytes: a bit index is 8 bits wide.
+    static constexpr std::size_t kMaxStateBytes = 32;
 
     CDeviceHistory();
     ~CDeviceHistory() override;
@@ -54,11 +54,12 @@ public:
     CMemFile& GetImage() { return m_image; }
 
     // Empties the records (for formats 0 to 2 the descriptions too) and decodes the image into them by the format.
+    // The ring is read record by record: slots the events do not need may lie past the image. Description fields
+    // cut by the image's end keep the bytes inside it; descriptions starting past the image are not made.
     // False, with the reason logged at error level and kept in GetErrorText, for an unknown format, a ring header
-    // that does not fit the image (no record slot, a time and state part below 4 bytes, more than 32 state bits,
-    // a slot-numbered newest slot outside the ring, a ring or description area reaching past the image), a
-    // description area outside the log area, or a fixed record with an undefined event code. Records decoded
-    // before the fault stay.
+    // that cannot be read (shorter than 16 bytes, no record slot, a time and state part below 4 bytes, a state
+    // part above 32 bytes), a first description outside the log area, a record whose time or state part lies
+    // past the image, or a fixed record with an undefined event code. Records decoded before the fault stay.
     bool Parse();
     // Why the last Parse failed; empty after a successful one.
     const std::wstring& GetErrorText() const { return m_errorText; }
@@ -91,7 +92,8 @@ private:
     bool ParseRingA(std::span<const std::uint8_t> image);
     bool ParseRingB(std::span<const std::uint8_t> image);
     bool ParseFixedRecords(std::span<const std::uint8_t> image);
-    StateRecord ReadStateRecord(std::span<const std::uint8_t> image, std::uint32_t slot) const;
+    // False (reported) when the slot's time or state part lies past the image; a cut text keeps what is inside.
+    bool ReadStateRecord(std::span<const std::uint8_t> image, std::uint32_t slot, StateRecord& record);
     bool DecodeEvents(std::span<const std::uint8_t> image, std::uint32_t initialSlot, std::uint32_t firstNumber,
         std::uint32_t eventCount, bool numberBySlot);
     bool FixedEventText(std::uint8_t source, std::uint8_t code, std::wstring& text) const;

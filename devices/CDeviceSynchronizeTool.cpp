@@ -174,7 +174,9 @@ bool CDeviceSynchronizeTool::FailNotSynchronized(const CDetectedDevice& device)
 
 bool CDeviceSynchronizeTool::Synchronize(CDetectedDevice* device)
 {
-    if (device == nullptr || !HaveDatabase())
+    if (device == nullptr)
+        return Fail(LoadResourceString(45332));
+    if (!HaveDatabase())
         return false;
 
     CDBLabelDescr label;
@@ -642,7 +644,7 @@ bool CDeviceSynchronizeTool::SyncLogic(CDetectedDevice& device)
     if (device.IsKX5()) {
         CKX5Info* kx5 = device.GetKX5Info();
         if (kx5 == nullptr)
-            return false;
+            return Fail(FormatResourceString(45333, device.GetSerialNumber()));
         for (std::size_t i = 0; i < CKX5Info::kChannels; ++i) {
             const CDeviceLogic loaded = twin.FindLogicByVariableName(L"aValue", static_cast<std::int32_t>(i));
             if (loaded.m_id == 0)
@@ -655,7 +657,7 @@ bool CDeviceSynchronizeTool::SyncLogic(CDetectedDevice& device)
     } else {
         CDeviceProfile* profile = device.GetProfile();
         if (!HasSettingsImage(profile))
-            return false;
+            return Fail(FormatResourceString(45334, device.GetSerialNumber()));
         const std::size_t blocks =
             std::min<std::size_t>(profile->Header.ChannelBlockCount, profile->Body.Channels.size());
         for (std::size_t c = 0; c < blocks; ++c) {

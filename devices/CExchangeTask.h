@@ -50,6 +50,8 @@ public:
     CTime m_intervalEnd = 0;
     // The event log downloaded and decoded by the event-log read.
     CDeviceHistory m_history;
+    // Records of the archive read's interval that the logger held corrupt and that were not delivered.
+    std::uint32_t m_corruptRecords = 0;
     // Battery capacity in mAh, calibration frequency, or the ADC code read back.
     float m_floatValue = 0.0f;
     // Channel number, calibration point number, or the calibration point count read back.

@@ -96,10 +96,11 @@ bool ReadsBack(const IniRecord& record)
         }
         begin = end == std::string::npos ? text.size() : end + 1;
     }
+    // A text record without text stands for the comment lines it holds; without any it writes nothing at all.
     if (record.kind == IniRecord::Kind::Text && record.value.empty()) {
         IniRecord trailer;
-        return recordsMade == 0 && (record.comment.empty() ? !parser.Finish(trailer)
-                                                            : parser.Finish(trailer) && trailer.comment == record.comment);
+        return recordsMade == 0 && !record.comment.empty() && parser.Finish(trailer) &&
+               trailer.comment == record.comment;
     }
     IniRecord rest;
     if (recordsMade != 1 || parser.Finish(rest))

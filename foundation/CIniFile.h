@@ -49,7 +49,8 @@ public:
     // writing when a record would not read back as written: a line feed in a name, value or header
     // text, a "]" in a section name, a "=" in a key, a key that starts with a blank, '[', ';' or '#',
     // a value or header text that ends in a blank or tab, a comment line that is not a ';' or '#'
-    // line free of '[' and '=' (it would read as an entry) or that has blanks at its ends.
+    // line free of '[' and '=' (it would read as an entry) or that has blanks at its ends, a text
+    // record with neither text nor comment lines (it would write nothing).
     virtual bool Save(const std::string& path, const IniRecords& records);
 
     std::vector<std::string> GetSectionNames(const std::string& path);

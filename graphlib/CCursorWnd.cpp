@@ -2,6 +2,7 @@
 
 #include "graphlib/CQuorGraphWnd.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace {
 
@@ -26,12 +28,35 @@ CCursorWnd::CCursorWnd(CQuorGraphWnd* owner, const QString& title)
     m_normalFont.setPixelSize(14);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
+    FitText();
 }
 
 void CCursorWnd::SetTitle(const QString& title)
 {
     m_title = title;
+    FitText();
     update();
+}
+
+QSize CCursorWnd::TextSize() const
+{
+    // Room for the title, the value shown and a value of six decimals and four digits before the point.
+    const QFontMetricsF bold(m_boldFont, this);
+    const QFontMetricsF normal(m_normalFont, this);
+    const auto width = [](const QFontMetricsF& metrics, const QString& text) {
+        return std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).width());
+    };
+    const double textWidth = std::max({width(bold, m_title), width(normal, m_valueText),
+                                       width(normal, QStringLiteral("-0000.000000"))});
+    return QSize(static_cast<int>(std::ceil(textWidth)) + 2 * kMargin,
+                 static_cast<int>(std::ceil(bold.height() + normal.height())) + 2 * kMargin);
+}
+
+void CCursorWnd::FitText()
+{
+    const QSize needed = TextSize().expandedTo(QSize(kMinWidth, kMinHeight));
+    if (needed != size())
+        resize(needed);
 }
 
 void CCursorWnd::SetValue(float value)
@@ -43,6 +68,9 @@ void CCursorWnd::SetValue(float value)
                                            : QString::fromLatin1(kNoValue);
     if (text != m_valueText) {
         m_valueText = text;
+        // A value wider than the popup widens it; a narrower one keeps it, so that it does not jump.
+        if (TextSize().width() > width())
+            resize(TextSize().width(), height());
         update();
     }
 }
@@ -69,7 +97,7 @@ void CCursorWnd::paintEvent(QPaintEvent*)
     painter.setPen(QColor(Qt::black));
     painter.setBrush(QColor::fromRgba(kBackground));
     painter.drawRoundedRect(QRectF(0, 0, width() - 1, height() - 1), 10, 10);
-    const QRect inner = rect().adjusted(5, 5, -5, -5);
+    const QRect inner = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
     if (hasFocus()) {
         painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
         painter.setBrush(Qt::NoBrush);

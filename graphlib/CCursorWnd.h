@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -14,6 +15,9 @@ class CCursorWnd : public QWidget
 
 public:
     static constexpr const char* kNoValue = "---";
+    // The popup is at least this large, and as large as its title and value in their fonts.
+    static constexpr int kMinWidth = 80;
+    static constexpr int kMinHeight = 40;
 
     CCursorWnd(CQuorGraphWnd* owner, const QString& title);
 
@@ -25,6 +29,8 @@ public:
     void ClearValue();
     float Value() const { return m_value; }
     const QString& ValueText() const { return m_valueText; }
+    const QFont& TitleFont() const { return m_boldFont; }
+    const QFont& ValueFont() const { return m_normalFont; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -34,6 +40,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Inside the rounded frame.
+    static constexpr int kMargin = 5;
+
+    // The size the title and the value need.
+    QSize TextSize() const;
+    // Sizes the popup to its texts (at least kMinWidth x kMinHeight).
+    void FitText();
+
     CQuorGraphWnd* m_owner;
     QString m_title;
     float m_value = 0;

@@ -62,63 +62,75 @@ void CGraphPointList::SetStep(float stepSeconds)
         rebuilt.push_back(entry);
     }
     m_entries.swap(rebuilt);
-    RebuildRuns();
+    RebuildSummaries();
+}
+
+void CGraphPointList::Clear()
+{
+    m_entries.clear();
+    m_dropped = 0;
+    for (std::deque<Bounds>& level : m_levels)
+        level.clear();
+    m_firstBlock.fill(0);
+    m_gaps.clear();
 }
 
 void CGraphPointList::PushBack(const TG_Point& entry)
 {
     const std::size_t number = m_dropped + m_entries.size();
     m_entries.push_back(entry);
-    const std::size_t run = number / kRunLength;
-    if (m_runs.empty())
-        m_firstRun = run;
-    if (run >= m_firstRun + m_runs.size()) {
-        m_runs.push_back(Run{entry.value, entry.value, entry.IsGap()});
-        return;
-    }
-    Run& summary = m_runs.back();
-    summary.hasGap = summary.hasGap || entry.IsGap();
-    if (!entry.IsGap()) {
-        summary.min = std::min(summary.min, entry.value);
-        summary.max = std::max(summary.max, entry.value);
+    if (entry.IsGap())
+        m_gaps.push_back(number);
+    const Bounds bounds = entry.IsGap() ? kNoPoints : Bounds{entry.value, entry.value, number, number};
+    for (std::size_t k = 0; k < kLevels; ++k) {
+        std::deque<Bounds>& level = m_levels[k];
+        const std::size_t block = number / LevelSpan(k);
+        if (level.empty())
+            m_firstBlock[k] = block;
+        if (block >= m_firstBlock[k] + level.size())
+            level.push_back(bounds);
+        else
+            level.back().Widen(bounds);
     }
 }
 
 void CGraphPointList::PopBack()
 {
+    const TG_Point entry = m_entries.back();
+    const std::size_t number = m_dropped + m_entries.size() - 1;
     m_entries.pop_back();
-    const std::size_t count = m_dropped + m_entries.size();
-    // The last run is summarised again from what is left of it.
-    while (!m_runs.empty() && (m_firstRun + m_runs.size() - 1) * kRunLength >= count)
-        m_runs.pop_back();
-    if (m_runs.empty())
-        return;
-    const std::size_t start = (m_firstRun + m_runs.size() - 1) * kRunLength;
-    Run summary{0, 0, false};
-    bool first = true;
-    for (std::size_t number = std::max(start, m_dropped); number < count; ++number) {
-        const TG_Point& entry = m_entries[number - m_dropped];
-        summary.hasGap = summary.hasGap || entry.IsGap();
-        if (entry.IsGap())
+    if (entry.IsGap())
+        m_gaps.pop_back();
+    for (std::size_t k = 0; k < kLevels; ++k) {
+        std::deque<Bounds>& level = m_levels[k];
+        if (number % LevelSpan(k) == 0) {
+            // The entry was the block's only one.
+            level.pop_back();
             continue;
-        summary.min = first ? entry.value : std::min(summary.min, entry.value);
-        summary.max = first ? entry.value : std::max(summary.max, entry.value);
-        first = false;
+        }
+        // A value strictly inside the block's bounds leaves them, and those of the levels above, as they were.
+        if (entry.IsGap() || (entry.value != level.back().min && entry.value != level.back().max))
+            break;
+        level.back() = Summarise(k, number / LevelSpan(k));
     }
-    m_runs.back() = summary;
 }
 
 void CGraphPointList::EraseFront(std::size_t count)
 {
     m_entries.erase(m_entries.begin(), m_entries.begin() + static_cast<std::ptrdiff_t>(count));
     m_dropped += count;
-    while (!m_runs.empty() && (m_firstRun + 1) * kRunLength <= m_dropped) {
-        m_runs.pop_front();
-        ++m_firstRun;
+    for (std::size_t k = 0; k < kLevels; ++k) {
+        std::deque<Bounds>& level = m_levels[k];
+        while (!level.empty() && (m_firstBlock[k] + 1) * LevelSpan(k) <= m_dropped) {
+            level.pop_front();
+            ++m_firstBlock[k];
+        }
     }
+    while (!m_gaps.empty() && m_gaps.front() < m_dropped)
+        m_gaps.pop_front();
 }
 
-void CGraphPointList::RebuildRuns()
+void CGraphPointList::RebuildSummaries()
 {
     const std::deque<TG_Point> entries = std::move(m_entries);
     Clear();
@@ -126,40 +138,94 @@ void CGraphPointList::RebuildRuns()
         PushBack(entry);
 }
 
-void CGraphPointList::WidenBounds(std::size_t from, std::size_t to, float& min, float& max) const
+CGraphPointList::Bounds CGraphPointList::Summarise(std::size_t level, std::size_t block) const
 {
-    std::size_t i = from;
-    while (i <= to && i < m_entries.size()) {
-        float runMin = 0;
-        float runMax = 0;
-        if (i + kRunLength - 1 <= to && RunAt(i, runMin, runMax)) {
-            min = std::min(min, runMin);
-            max = std::max(max, runMax);
-            i += kRunLength;
-            continue;
+    Bounds bounds = kNoPoints;
+    if (level == 0) {
+        const std::size_t end = std::min((block + 1) * kBlockEntries, m_dropped + m_entries.size());
+        for (std::size_t number = std::max(block * kBlockEntries, m_dropped); number < end; ++number) {
+            const TG_Point& entry = m_entries[number - m_dropped];
+            if (!entry.IsGap())
+                bounds.Widen(Bounds{entry.value, entry.value, number, number});
         }
-        const TG_Point& entry = m_entries[i++];
-        if (!entry.IsGap()) {
-            min = std::min(min, entry.value);
-            max = std::max(max, entry.value);
-        }
+        return bounds;
     }
+    const std::size_t first = m_firstBlock[level - 1];
+    const std::size_t end = first + m_levels[level - 1].size();
+    Widen(bounds, level - 1, std::clamp(block * kFanOut, first, end), std::clamp((block + 1) * kFanOut, first, end));
+    return bounds;
 }
 
-bool CGraphPointList::RunAt(std::size_t index, float& min, float& max) const
+void CGraphPointList::Widen(Bounds& bounds, std::size_t level, std::size_t firstBlock, std::size_t endBlock) const
 {
-    const std::size_t number = m_dropped + index;
-    if (number % kRunLength != 0 || index + kRunLength > m_entries.size())
+    const std::deque<Bounds>& summaries = m_levels[level];
+    for (std::size_t block = firstBlock; block < endBlock; ++block)
+        bounds.Widen(summaries[block - m_firstBlock[level]]);
+}
+
+void CGraphPointList::WidenBounds(std::size_t from, std::size_t to, float& min, float& max) const
+{
+    if (m_entries.empty() || from > to)
+        return;
+    to = std::min(to, m_entries.size() - 1);
+    const Bounds bounds = RangeBounds(m_dropped + from, m_dropped + to + 1);
+    min = std::min(min, bounds.min);
+    max = std::max(max, bounds.max);
+}
+
+bool CGraphPointList::FindExtremes(std::size_t from, std::size_t to, std::size_t& lowest, std::size_t& highest) const
+{
+    if (m_entries.empty() || from > to)
         return false;
-    const std::size_t run = number / kRunLength;
-    if (run < m_firstRun || run >= m_firstRun + m_runs.size())
+    to = std::min(to, m_entries.size() - 1);
+    const Bounds bounds = RangeBounds(m_dropped + from, m_dropped + to + 1);
+    if (bounds.min > bounds.max)
         return false;
-    const Run& summary = m_runs[run - m_firstRun];
-    if (summary.hasGap)
-        return false;
-    min = summary.min;
-    max = summary.max;
+    lowest = bounds.minAt - m_dropped;
+    highest = bounds.maxAt - m_dropped;
     return true;
+}
+
+CGraphPointList::Bounds CGraphPointList::RangeBounds(std::size_t a, std::size_t b) const
+{
+    Bounds bounds = kNoPoints;
+    const auto widenEntries = [this, &bounds](std::size_t first, std::size_t end) {
+        for (std::size_t number = first; number < end; ++number) {
+            const TG_Point& entry = m_entries[number - m_dropped];
+            if (!entry.IsGap())
+                bounds.Widen(Bounds{entry.value, entry.value, number, number});
+        }
+    };
+    // The ragged ends one level at a time, whole aligned blocks from the level above.
+    const std::size_t a0 = (a + kBlockEntries - 1) / kBlockEntries;
+    const std::size_t b0 = b / kBlockEntries;
+    if (a0 >= b0) {
+        widenEntries(a, b);
+        return bounds;
+    }
+    widenEntries(a, a0 * kBlockEntries);
+    widenEntries(b0 * kBlockEntries, b);
+    std::size_t first = a0;
+    std::size_t end = b0;
+    for (std::size_t k = 0; k < kLevels; ++k) {
+        const std::size_t up = (first + kFanOut - 1) / kFanOut;
+        const std::size_t down = end / kFanOut;
+        if (k + 1 == kLevels || up >= down) {
+            Widen(bounds, k, first, end);
+            break;
+        }
+        Widen(bounds, k, first, up * kFanOut);
+        Widen(bounds, k, down * kFanOut, end);
+        first = up;
+        end = down;
+    }
+    return bounds;
+}
+
+std::size_t CGraphPointList::NextGap(std::size_t index) const
+{
+    const auto it = std::lower_bound(m_gaps.begin(), m_gaps.end(), m_dropped + index);
+    return it == m_gaps.end() ? m_entries.size() : *it - m_dropped;
 }
 
 std::size_t CGraphPointList::LowerBound(CTime time) const
@@ -197,8 +263,13 @@ std::size_t CGraphPointList::RangeLast(CTime endTime) const
 std::size_t CGraphPointList::MemoryBytes() const
 {
     // libstdc++ keeps 512-byte blocks and a map of block pointers with spare room at both ends.
-    constexpr std::size_t kBlockBytes = 512;
-    constexpr std::size_t kPerBlock = kBlockBytes / sizeof(TG_Point);
-    const std::size_t blocks = m_entries.size() / kPerBlock + 1;
-    return blocks * kBlockBytes + (blocks + 2) * sizeof(void*);
+    constexpr std::size_t kDequeBlockBytes = 512;
+    const auto dequeBytes = [](std::size_t count, std::size_t elementBytes) {
+        const std::size_t blocks = count / (kDequeBlockBytes / elementBytes) + 1;
+        return blocks * kDequeBlockBytes + (blocks + 2) * sizeof(void*);
+    };
+    std::size_t bytes = dequeBytes(m_entries.size(), sizeof(TG_Point)) + dequeBytes(m_gaps.size(), sizeof(std::size_t));
+    for (const std::deque<Bounds>& level : m_levels)
+        bytes += dequeBytes(level.size(), sizeof(Bounds));
+    return bytes;
 }

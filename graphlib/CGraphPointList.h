@@ -3,9 +3,11 @@
 
 #include "foundation/CTime.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <limits>
 
 // One entry: a sample, or a gap marker across which no line is drawn. A gap marker carries the time of the
 // point before it, so the times of all entries never decrease and can be searched.
@@ -33,19 +35,12 @@ public:
     // Removes every gap marker and puts one between neighbours more than 1.5 x `stepSeconds` apart.
     void SetStep(float stepSeconds);
 
-    void Clear()
-    {
-        m_entries.clear();
-        m_runs.clear();
-        m_dropped = 0;
-        m_firstRun = 0;
-    }
+    void Clear();
     bool Empty() const { return m_entries.empty(); }
     std::size_t Size() const { return m_entries.size(); }
     const TG_Point& operator[](std::size_t index) const { return m_entries[index]; }
     const TG_Point& Front() const { return m_entries.front(); }
     const TG_Point& Back() const { return m_entries.back(); }
-    std::deque<TG_Point>::const_iterator Begin() const { return m_entries.begin(); }
 
     // Index of the last entry of the part that reaches a window ending at `endTime`: the newest point not
     // later than `endTime`, or the point after it when that is no gap marker; the newest entry when every
@@ -61,30 +56,67 @@ public:
     // Bytes held for the entries, the deque's blocks and its block map included.
     std::size_t MemoryBytes() const;
 
-    // Entries are summarised in aligned runs of kRunLength, so a long stretch is scanned run by run.
-    static constexpr std::size_t kRunLength = 64;
-    // Widens `min` and `max` by the points of entries `from` to `to` (both included).
+    // Widens `min` and `max` by the points of entries `from` to `to` (both included), in O(log n): entries are
+    // summarised in aligned blocks of 16, blocks in groups of 8, groups in groups of 8 and so on.
     void WidenBounds(std::size_t from, std::size_t to, float& min, float& max) const;
-    // When a whole run without gap markers starts at `index`: its lowest and highest value.
-    bool RunAt(std::size_t index, float& min, float& max) const;
+    // The indexes of a lowest and of a highest point among entries `from` to `to` (both included); false when
+    // they hold no point.
+    bool FindExtremes(std::size_t from, std::size_t to, std::size_t& lowest, std::size_t& highest) const;
+    // Index of the first gap marker at or after `index`; Size() when there is none.
+    std::size_t NextGap(std::size_t index) const;
 
 private:
-    struct Run
+    // Lowest and highest value of the points of a block and the numbers of entries that hold them; a block of gap
+    // markers only has min > max.
+    struct Bounds
     {
-        float min = 0;
-        float max = 0;
-        bool hasGap = false;
+        float min;
+        float max;
+        std::size_t minAt;
+        std::size_t maxAt;
+
+        void Widen(const Bounds& other)
+        {
+            if (other.min < min) {
+                min = other.min;
+                minAt = other.minAt;
+            }
+            if (other.max > max) {
+                max = other.max;
+                maxAt = other.maxAt;
+            }
+        }
     };
+    static constexpr Bounds kNoPoints{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                      0, 0};
+    // The bounds of entry numbers [a, b).
+    Bounds RangeBounds(std::size_t a, std::size_t b) const;
+    static constexpr std::size_t kBlockEntries = 16;
+    static constexpr std::size_t kFanOut = 8;
+    static constexpr std::size_t kLevels = 8;
+    static constexpr std::size_t LevelSpan(std::size_t level)
+    {
+        std::size_t span = kBlockEntries;
+        for (std::size_t k = 0; k < level; ++k)
+            span *= kFanOut;
+        return span;
+    }
+    // The summary of block `block` of level `level` from the level below (the entries for level 0).
+    Bounds Summarise(std::size_t level, std::size_t block) const;
+    void Widen(Bounds& bounds, std::size_t level, std::size_t firstBlock, std::size_t endBlock) const;
 
     void PushBack(const TG_Point& entry);
     void PopBack();
     void EraseFront(std::size_t count);
-    void RebuildRuns();
+    void RebuildSummaries();
 
     std::deque<TG_Point> m_entries;
     // Entries dropped at the front since the list was last emptied: entry i is number m_dropped + i overall.
     std::size_t m_dropped = 0;
-    // Summaries of runs number m_firstRun, m_firstRun + 1, ...; the first may cover entries already dropped.
-    std::deque<Run> m_runs;
-    std::size_t m_firstRun = 0;
+    // Per level, the summaries of blocks number m_firstBlock[k], m_firstBlock[k] + 1, ...; the first may cover
+    // entries already dropped and is then never used.
+    std::array<std::deque<Bounds>, kLevels> m_levels;
+    std::array<std::size_t, kLevels> m_firstBlock{};
+    // Numbers of the gap markers, in order.
+    std::deque<std::size_t> m_gaps;
 };

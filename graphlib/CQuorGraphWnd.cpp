@@ -73,7 +73,8 @@ void CQuorGraphWnd::createChannelWindows(TG_Channel& channel)
 
     channel.cursorWnd = std::make_unique<CCursorWnd>(this, channel.name);
     channel.cursorWnd->setObjectName(QString::number(kCursorWndBase + channel.id));
-    channel.cursorWnd->setGeometry(0, 0, 80, 40);
+    // At the top left until the cursor places it; its size follows its texts.
+    channel.cursorWnd->move(0, 0);
     channel.cursorWnd->hide();
 }
 

@@ -241,9 +241,9 @@ protected:
         kStretchAxisX = 0x80,
         kDragCursor = 0x100,
     };
-    // How drawGraph draws a curve: segment by segment, by pixel column, or by column only where the points
-    // outnumber the columns.
-    enum class CurveDrawing { Automatic, Segments, Columns };
+    // How drawGraph draws a curve: by pixel column (what the window does), or every segment on its own (the
+    // picture to compare with).
+    enum class CurveDrawing { Columns, Segments };
 
     void scaleSettings(float factor);
 
@@ -271,6 +271,10 @@ protected:
     void drawPoint(QPainter* painter, float x, float y, TG_Channel* channel);
     void drawGrid(QPainter& painter);
     void drawCursor(QPainter& painter);
+    // The time under the cursor line, the bold font of its label and the box that holds the label turned upwards.
+    CTime cursorTime() const;
+    QFont cursorTimeFont() const;
+    QRectF cursorTimeBox(const QString& text) const;
     void drawBorder(QPainter& painter);
     bool isBorderVisible(QPainter& painter);
 
@@ -523,7 +527,7 @@ protected:
     // The painter whose device the layout measures texts on; null outside painting and printing.
     QPainter* m_currentGraphics = nullptr;
     bool m_printing = false;
-    CurveDrawing m_curveDrawing = CurveDrawing::Automatic;
+    CurveDrawing m_curveDrawing = CurveDrawing::Columns;
 
 private:
     void createWindowButtons();
@@ -531,12 +535,12 @@ private:
     std::unique_ptr<QPushButton> makeButton(const QString& caption, int controlId);
     void setChannelColors(TG_Channel& channel, QRgb color);
     void setAxisColors(TG_Axis& axis, QRgb color);
+    // Draws one channel; `spans`, when given, are its columns worked out beforehand (device pixels).
     void drawChannelCurve(QPainter& painter, const TG_Channel& channel, const TG_Axis& axis, float width,
-                          float height);
+                          float height, const std::vector<QRect>* spans = nullptr);
     void drawArrowLine(QPainter& painter, QPointF from, QPointF to, const QPen& pen, float capHeight,
                        float capWidth);
     void paintComposed(QPainter& painter, const QRegion& region, bool forPrint);
-    void updateCursorValues();
     void stopTimer();
     void startTimer();
     // Text size with a font on the current measuring device.

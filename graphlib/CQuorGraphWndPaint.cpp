@@ -1,30 +1,25 @@
 // Drawing of the graph window, on the screen and into a caller's painter.
 #include "graphlib/CQuorGraphWnd.h"
 
-#include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintEngine>
 #include <QPolygonF>
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
-#include <vector>
 #include <cmath>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <limits>
+#include <vector>
 
 namespace {
 
 const QString kNotEnoughSpaceText = QStringLiteral("Размер окна не позволяет отобразить график");
-
-QImage MakeImage(QSize size, float resolutionX, float resolutionY)
-{
-    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    image.setDotsPerMeterX(static_cast<int>(std::lround(resolutionX / 0.0254)));
-    image.setDotsPerMeterY(static_cast<int>(std::lround(resolutionY / 0.0254)));
-    image.fill(Qt::transparent);
-    return image;
-}
 
 QFont ArialFont(double pointSize, bool bold)
 {
@@ -61,25 +56,282 @@ struct CurveScale
     double Y(float value) const { return bottom - (static_cast<double>(value) - min) / valuePerPixel; }
 };
 
+// Where a curve's continuous paths go: MoveTo starts one, LineTo extends it, Finish ends it.
+class CurveSink
+{
+public:
+    virtual ~CurveSink() = default;
+    virtual void MoveTo(QPointF point) = 0;
+    virtual void LineTo(QPointF point) = 0;
+    virtual void Finish() = 0;
+};
+
+// Rasterises paths by pixel column, as a wide line with round ends and joins covers pixel centres: per column, the
+// heights at which the middle of the column lies within half the pen of the path. Each column holds one vertical
+// span per path, whatever the number of points in it, and the spans go out as one rectangle a column.
+// Coordinates are device pixels; columns outside 0 .. width - 1 are left out. Points must come in order of x.
+class ColumnSpans : public CurveSink
+{
+public:
+    ColumnSpans(double halfPen, int width) : m_halfPen(halfPen), m_width(width)
+    {
+        m_rects.reserve(static_cast<std::size_t>(std::max(width, 0)) * 2);
+    }
+
+    void MoveTo(QPointF point) override
+    {
+        Finish();
+        m_last = point;
+        Cover(point, point);
+    }
+
+    void LineTo(QPointF point) override
+    {
+        // Columns left of the pen's reach from here on are done.
+        FlushBefore(static_cast<int>(std::ceil(m_last.x() - 0.5 - m_halfPen)));
+        Cover(m_last, point);
+        m_last = point;
+    }
+
+    void Finish() override { FlushBefore(std::numeric_limits<int>::max()); }
+
+    std::vector<QRect> TakeRects() { return std::move(m_rects); }
+
+private:
+    struct Span
+    {
+        double top;
+        double bottom;
+    };
+
+    // Widens the spans of the columns whose middles the pen reaches while it runs from `from` to `to`: the
+    // segment widened by the pen is a rectangle with a half disc at each end.
+    void Cover(QPointF from, QPointF to)
+    {
+        const double h = m_halfPen;
+        const double firstColumn = std::max(std::ceil(std::min(from.x(), to.x()) - 0.5 - h), 0.0);
+        const double lastColumn = std::min(std::floor(std::max(from.x(), to.x()) - 0.5 + h), m_width - 1.0);
+        const QPointF along = to - from;
+        const double length = std::sqrt(along.x() * along.x() + along.y() * along.y());
+        const QPointF normal = length > 0 ? QPointF(-along.y(), along.x()) * (h / length) : QPointF();
+        const std::array<QPointF, 4> corners{from + normal, to + normal, to - normal, from - normal};
+        for (double column = firstColumn; column <= lastColumn; ++column) {
+            const double x = column + 0.5;
+            double top = std::numeric_limits<double>::infinity();
+            double bottom = -top;
+            const auto take = [&top, &bottom](double y0, double y1) {
+                top = std::min(top, y0);
+                bottom = std::max(bottom, y1);
+            };
+            for (const QPointF& end : {from, to}) {
+                const double dx = x - end.x();
+                if (std::abs(dx) <= h) {
+                    const double dy = std::sqrt(h * h - dx * dx);
+                    take(end.y() - dy, end.y() + dy);
+                }
+            }
+            if (length > 0) {
+                for (std::size_t k = 0; k < corners.size(); ++k) {
+                    const QPointF& p = corners[k];
+                    const QPointF& q = corners[(k + 1) % corners.size()];
+                    if ((p.x() - x) * (q.x() - x) > 0 || p.x() == q.x())
+                        continue;
+                    const double y = p.y() + (x - p.x()) * (q.y() - p.y()) / (q.x() - p.x());
+                    take(y, y);
+                }
+            }
+            if (top <= bottom)
+                Widen(static_cast<int>(column), top, bottom);
+        }
+    }
+
+    void Widen(int column, double top, double bottom)
+    {
+        if (m_pending.empty())
+            m_firstColumn = column;
+        if (column < m_firstColumn) {
+            // Already given out: a rectangle of its own.
+            Emit(column, Span{top, bottom});
+            return;
+        }
+        while (m_firstColumn + static_cast<int>(m_pending.size()) <= column)
+            m_pending.push_back(Span{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()});
+        Span& span = m_pending[static_cast<std::size_t>(column - m_firstColumn)];
+        span.top = std::min(span.top, top);
+        span.bottom = std::max(span.bottom, bottom);
+    }
+
+    void FlushBefore(int column)
+    {
+        while (!m_pending.empty() && m_firstColumn < column) {
+            if (m_pending.front().top <= m_pending.front().bottom)
+                Emit(m_firstColumn, m_pending.front());
+            m_pending.pop_front();
+            ++m_firstColumn;
+        }
+    }
+
+    void Emit(int column, const Span& span)
+    {
+        // The rows whose centres the span holds; values far off the axis stay far off the plot, in int's range.
+        constexpr double kFar = 1 << 24;
+        const int top = static_cast<int>(std::ceil(std::clamp(span.top, -kFar, kFar) - 0.5));
+        const int bottom = static_cast<int>(std::floor(std::clamp(span.bottom, -kFar, kFar) - 0.5));
+        if (top <= bottom)
+            m_rects.emplace_back(column, top, 1, bottom - top + 1);
+    }
+
+    double m_halfPen;
+    int m_width;
+    QPointF m_last;
+    std::deque<Span> m_pending;
+    int m_firstColumn = 0;
+    std::vector<QRect> m_rects;
+};
+
+// The continuous paths of entries `first` to `last` into `sink`, in pixels of the plot times `ratio`. Entries are
+// taken by strips one pixel wide that start at `offset` past a pixel edge.
+void DrawCurvePaths(CurveSink& sink, const CGraphPointList& points, std::size_t first, std::size_t last,
+                    const CurveScale& scale, double ratio, double offset)
+{
+    // Strip by strip: the entries whose x falls in one strip are found by search, so the cost follows the plot's
+    // width, not the points. A strip of a few points gives each of them; a strip of more gives its first point,
+    // its lowest and highest point in their order (from the summaries) and its last point: within the strip the
+    // path then spans the same heights, and where it crosses into the next strip it runs as before. The pen of a
+    // column reaches whole strips when they are placed to start where its reach starts. Gap markers end a path.
+    const auto x = [&scale, ratio](const TG_Point& point) { return scale.X(point.time) * ratio; };
+    const auto at = [&scale, ratio](double px, float value) { return QPointF(px, scale.Y(value) * ratio); };
+    constexpr std::size_t kFewPoints = 3;
+    bool open = false;
+    const auto add = [&sink, &open](QPointF point) {
+        if (open) {
+            sink.LineTo(point);
+        } else {
+            sink.MoveTo(point);
+            open = true;
+        }
+    };
+    std::size_t gap = points.NextGap(first);
+    std::size_t i = first;
+    std::size_t previousCount = 1;
+    while (i <= last) {
+        if (i == gap) {
+            sink.Finish();
+            open = false;
+            gap = points.NextGap(i + 1);
+            ++i;
+            continue;
+        }
+        const std::size_t end = std::min(last + 1, gap);
+        const double columnEnd = std::floor(x(points[i]) - offset) + 1 + offset;
+        // The first entry right of the strip: guessed from the strip before (points tend to come evenly), then
+        // galloped to from the guess and halved.
+        std::size_t low = i;
+        std::size_t high = end;
+        const std::size_t guess = std::min(i + std::max<std::size_t>(previousCount, 1), end);
+        if (guess < end && x(points[guess]) < columnEnd) {
+            low = guess;
+            std::size_t step = 1;
+            while (low + step < end && x(points[low + step]) < columnEnd) {
+                low += step;
+                step *= 2;
+            }
+            high = std::min(end, low + step);
+        } else {
+            high = guess;
+            std::size_t step = 1;
+            while (high - i > step && x(points[high - step]) >= columnEnd) {
+                high -= step;
+                step *= 2;
+            }
+            low = high - i > step ? high - step : i;
+        }
+        while (high - low > 1) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (x(points[middle]) < columnEnd)
+                low = middle;
+            else
+                high = middle;
+        }
+        const std::size_t j = high;
+        previousCount = j - i;
+        if (j - i <= kFewPoints) {
+            for (std::size_t k = i; k < j; ++k)
+                add(at(x(points[k]), points[k].value));
+        } else {
+            std::size_t lowest = i;
+            std::size_t highest = i;
+            points.FindExtremes(i, j - 1, lowest, highest);
+            const auto point = [&](std::size_t k) { add(at(x(points[k]), points[k].value)); };
+            point(i);
+            point(std::min(lowest, highest));
+            point(std::max(lowest, highest));
+            point(j - 1);
+        }
+        i = j;
+    }
+    sink.Finish();
+}
+
+// The oldest entry drawn: the newest one before the window start (the line enters from the left).
+std::size_t FirstDrawn(const CGraphPointList& points, CTime startShowTime)
+{
+    const std::size_t lowerBound = points.LowerBound(startShowTime);
+    return lowerBound > 0 ? lowerBound - 1 : 0;
+}
+
+// The rectangles, in device pixels, that draw entries `first` to `last` with a pen of `penWidth` pixels on a
+// raster of `ratio` device pixels a pixel.
+std::vector<QRect> RasteriseCurve(const CGraphPointList& points, std::size_t first, std::size_t last,
+                                  const CurveScale& scale, double ratio, double penWidth)
+{
+    const double halfPen = penWidth * ratio / 2;
+    ColumnSpans spans(halfPen, static_cast<int>(std::ceil(scale.width * ratio)));
+    const double reach = 0.5 - halfPen;
+    DrawCurvePaths(spans, points, first, last, scale, ratio, reach - std::floor(reach));
+    return spans.TakeRects();
+}
+
+// Paths as polylines in the channel's pen: vector lines on a printer.
+class Polylines : public CurveSink
+{
+public:
+    explicit Polylines(QPainter& painter) : m_painter(painter) {}
+
+    void MoveTo(QPointF point) override
+    {
+        Finish();
+        m_path << point;
+    }
+    void LineTo(QPointF point) override { m_path << point; }
+    void Finish() override
+    {
+        if (m_path.size() > 1)
+            m_painter.drawPolyline(m_path);
+        m_path.clear();
+    }
+
+private:
+    QPainter& m_painter;
+    QPolygonF m_path;
+};
+
 }
 
 void CQuorGraphWnd::paintEvent(QPaintEvent* event)
 {
+    // Straight onto the window's backing store, which is off-screen already and has the screen's device pixel
+    // ratio: lines and text come out sharp on a scaled screen.
     m_resolutionX = static_cast<float>(logicalDpiX());
     m_resolutionY = static_cast<float>(logicalDpiY());
-    QImage image = MakeImage(size(), m_resolutionX, m_resolutionY);
-    {
-        QPainter painter(&image);
-        m_currentGraphics = &painter;
-        if (m_relayoutPending) {
-            recalcAxes();
-            recalcGraph();
-        }
-        paintComposed(painter, event->region(), false);
-        m_currentGraphics = nullptr;
-    }
     QPainter window(this);
-    window.drawImage(0, 0, image);
+    m_currentGraphics = &window;
+    if (m_relayoutPending) {
+        recalcAxes();
+        recalcGraph();
+    }
+    paintComposed(window, event->region(), false);
+    m_currentGraphics = nullptr;
 
     // Focus frames and the zoom rectangle over the picture.
     QPen frame(Qt::black, 1, Qt::DotLine);
@@ -282,7 +534,7 @@ void CQuorGraphWnd::drawMarker(QPainter* painter, float x, float y, TG_Channel* 
 }
 
 void CQuorGraphWnd::drawChannelCurve(QPainter& painter, const TG_Channel& channel, const TG_Axis& axis, float width,
-                                     float height)
+                                     float height, const std::vector<QRect>* spans)
 {
     const CGraphPointList& points = channel.points;
     if (points.Empty() || !(axis.valuePerPixel > 0) || m_pixelsPerSecond <= 0)
@@ -297,131 +549,52 @@ void CQuorGraphWnd::drawChannelCurve(QPainter& painter, const TG_Channel& channe
     const auto dot = [&](const TG_Point& point) {
         drawPoint(&painter, static_cast<float>(scale.X(point.time)), static_cast<float>(scale.Y(point.value)), &drawn);
     };
+    const std::size_t first = FirstDrawn(points, m_startShowTime);
+
+    painter.setPen(channel.pen);
+    painter.setBrush(Qt::NoBrush);
+    const bool raster = painter.paintEngine() != nullptr && painter.paintEngine()->type() == QPaintEngine::Raster;
+    if (m_curveDrawing == CurveDrawing::Segments) {
+        // Every segment on its own, as the points stand; without anti-aliasing, whose fringes would add up where
+        // many short segments overlap.
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        for (std::size_t i = first; i < last; ++i) {
+            if (!points[i].IsGap() && !points[i + 1].IsGap())
+                painter.drawLine(QPointF(scale.X(points[i].time), scale.Y(points[i].value)),
+                                 QPointF(scale.X(points[i + 1].time), scale.Y(points[i + 1].value)));
+        }
+        painter.restore();
+    } else if (raster) {
+        // In the target's own pixels, the device pixel ratio of a scaled screen included.
+        const double ratio = painter.device()->devicePixelRatioF();
+        const std::vector<QRect> computed =
+            spans != nullptr ? std::vector<QRect>() : RasteriseCurve(points, first, last, scale, ratio, channel.pen.widthF());
+        const std::vector<QRect>& rects = spans != nullptr ? *spans : computed;
+        if (!rects.empty()) {
+            painter.save();
+            painter.scale(1 / ratio, 1 / ratio);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(channel.pen.color());
+            painter.drawRects(rects.data(), static_cast<int>(rects.size()));
+            painter.restore();
+        }
+    } else {
+        // A printer gets vector lines.
+        Polylines polylines(painter);
+        DrawCurvePaths(polylines, points, first, last, scale, 1.0, 0.0);
+    }
 
     if (inWindow(points.Front()))
         dot(points.Front());
     if (inWindow(points[last]))
         dot(points[last]);
-
-    // The oldest entry drawn: the newest one before the window start (the line enters from the left).
-    const std::size_t lowerBound = points.LowerBound(m_startShowTime);
-    const std::size_t first = lowerBound > 0 ? lowerBound - 1 : 0;
-    const std::size_t count = last - first + 1;
-    const bool columns = m_curveDrawing == CurveDrawing::Columns
-        || (m_curveDrawing == CurveDrawing::Automatic && static_cast<double>(count) > 2.0 * width);
-
-    painter.setPen(channel.pen);
-    painter.setBrush(Qt::NoBrush);
-    QPolygonF run;
-    // Long polylines are slow to stroke: they go out in short pieces that share their end points.
-    const auto flush = [&] {
-        constexpr qsizetype kPiece = 64;
-        for (qsizetype from = 0; from + 1 < run.size(); from += kPiece - 1)
-            painter.drawPolyline(run.constData() + from, static_cast<int>(std::min(kPiece, run.size() - from)));
-        run.clear();
-    };
-    // Per pixel column: its first points, and its first, lowest, highest and last point. A column of many points
-    // is drawn as the band those points sweep, widened by the pen: what its many steep segments cover. The band
-    // reaches to the previous point, so the line into the column is part of it.
-    constexpr int kKeptPerColumn = 4;
-    const double halfPen = channel.pen.widthF() / 2;
-    const QColor color = channel.pen.color();
-    struct Column
-    {
-        long index = 0;
-        int count = 0;
-        std::array<TG_Point, kKeptPerColumn> kept;
-        TG_Point first, lastPoint;
-        float high = 0, low = 0;
-    } column;
-    bool havePrevious = false;
-    QPointF previous;
-    const auto toPixel = [&scale](const TG_Point& point) { return QPointF(scale.X(point.time), scale.Y(point.value)); };
-    const auto closeColumn = [&] {
-        if (column.count == 0)
-            return;
-        if (column.count <= kKeptPerColumn) {
-            if (run.isEmpty() && havePrevious)
-                run << previous;
-            for (int k = 0; k < column.count; ++k)
-                run << toPixel(column.kept[static_cast<std::size_t>(k)]);
-        } else {
-            flush();
-            double high = scale.Y(column.high);
-            double low = scale.Y(column.low);
-            const double left = scale.X(column.first.time);
-            if (havePrevious) {
-                high = std::min(high, previous.y());
-                low = std::max(low, previous.y());
-            }
-            // Pixels more than half covered, as anti-aliasing would draw them solid.
-            const QRect band(QPoint(static_cast<int>(std::lround(left - halfPen)), static_cast<int>(std::lround(high - halfPen))),
-                             QPoint(static_cast<int>(std::lround(scale.X(column.lastPoint.time) + halfPen)) - 1,
-                                    static_cast<int>(std::lround(low + halfPen)) - 1));
-            painter.fillRect(band, color);
-        }
-        previous = toPixel(column.lastPoint);
-        havePrevious = true;
-        column.count = 0;
-    };
-
-    CTime nextColumnTime = 0;
-    auto it = points.Begin() + static_cast<std::ptrdiff_t>(first);
-    for (std::size_t i = first; i <= last; ++i, ++it) {
-        // A whole run of points inside the open column counts by its summary.
-        float runMin = 0;
-        float runMax = 0;
-        constexpr std::size_t kRun = CGraphPointList::kRunLength;
-        while (columns && column.count >= kKeptPerColumn && i + kRun <= last && points[i + kRun - 1].time < nextColumnTime
-               && points.RunAt(i, runMin, runMax)) {
-            column.high = std::max(column.high, runMax);
-            column.low = std::min(column.low, runMin);
-            column.lastPoint = points[i + kRun - 1];
-            column.count += static_cast<int>(kRun);
-            i += kRun;
-            it += static_cast<std::ptrdiff_t>(kRun);
-        }
-        const TG_Point& entry = *it;
-        if (entry.IsGap()) {
-            closeColumn();
-            flush();
-            havePrevious = false;
-            // A point with gap markers on both sides is a dot.
-            if (i >= 2 && points[i - 2].IsGap() && inWindow(points[i - 1]))
-                dot(points[i - 1]);
-            continue;
-        }
-        if (!columns) {
-            run << toPixel(entry);
-            continue;
-        }
-        // Points before the next column's first second need no pixel arithmetic.
-        bool newColumn = column.count == 0;
-        long index = column.index;
-        if (newColumn || entry.time >= nextColumnTime) {
-            index = static_cast<long>(std::floor(scale.X(entry.time)));
-            newColumn = newColumn || index != column.index;
-        }
-        if (newColumn) {
-            closeColumn();
-            column.index = index;
-            nextColumnTime = static_cast<CTime>(std::ceil(static_cast<double>(m_endShowTime)
-                                                          - (scale.width - static_cast<double>(index) - 1)
-                                                              / scale.pixelsPerSecond));
-            column.first = entry;
-            column.high = column.low = entry.value;
-        } else {
-            // Larger values stand higher.
-            column.high = std::max(column.high, entry.value);
-            column.low = std::min(column.low, entry.value);
-        }
-        if (column.count < kKeptPerColumn)
-            column.kept[static_cast<std::size_t>(column.count)] = entry;
-        column.lastPoint = entry;
-        ++column.count;
+    // A point with gap markers on both sides is a dot.
+    for (std::size_t gap = points.NextGap(first); gap + 2 <= last; gap = points.NextGap(gap + 1)) {
+        if (points[gap + 2].IsGap() && inWindow(points[gap + 1]))
+            dot(points[gap + 1]);
     }
-    closeColumn();
-    flush();
 
     if (channel.markerType != 0) {
         for (std::size_t i = last + 1; i-- > 0;) {
@@ -439,22 +612,54 @@ void CQuorGraphWnd::drawChannelCurve(QPainter& painter, const TG_Channel& channe
 
 void CQuorGraphWnd::drawGraph(QPainter& painter)
 {
-    const QSize size(std::max(0, static_cast<int>(std::ceil(m_graphWidth))),
-                     std::max(0, static_cast<int>(std::ceil(m_graphHeight))));
-    QImage plot = MakeImage(size, m_resolutionX, m_resolutionY);
+    // The curves in the plot's own coordinates, clipped to it: a line to a point outside leaves at the edge.
+    painter.save();
+    painter.setClipRect(QRectF(m_graphLeft, m_graphTop, m_graphWidth, m_graphHeight), Qt::IntersectClip);
+    painter.translate(m_graphLeft, m_graphTop);
+    painter.setRenderHint(QPainter::Antialiasing, true);
     {
-        QPainter plotPainter(&plot);
-        plotPainter.setRenderHint(QPainter::Antialiasing, true);
         std::lock_guard lock(m_lock);
+        struct Curve
+        {
+            const TG_Channel* channel;
+            const TG_Axis* axis;
+            std::vector<QRect> spans;
+        };
+        std::vector<Curve> curves;
         for (const TG_Channel& channel : m_channels) {
             if (!channel.show || channel.axisId < 0 || channel.points.Empty())
                 continue;
-            const TG_Axis* axis = findAxis(channel.axisId);
-            if (axis != nullptr)
-                drawChannelCurve(plotPainter, channel, *axis, m_graphWidth, m_graphHeight);
+            if (const TG_Axis* axis = findAxis(channel.axisId); axis != nullptr)
+                curves.push_back(Curve{&channel, axis, {}});
         }
+        const bool raster = painter.paintEngine() != nullptr && painter.paintEngine()->type() == QPaintEngine::Raster;
+        const bool columns = raster && m_curveDrawing == CurveDrawing::Columns && m_pixelsPerSecond > 0;
+        if (columns && curves.size() > 1) {
+            // The channels' columns are worked out side by side; the points stay locked meanwhile, and only this
+            // thread paints.
+            const double ratio = painter.device()->devicePixelRatioF();
+            const auto rasterise = [this, ratio](Curve& curve) {
+                if (!(curve.axis->valuePerPixel > 0))
+                    return;
+                const CGraphPointList& points = curve.channel->points;
+                const CurveScale scale{m_graphWidth, m_graphHeight, m_pixelsPerSecond, m_endShowTime,
+                                       m_graphHeight - m_graphIndent, curve.axis->min, curve.axis->valuePerPixel};
+                curve.spans = RasteriseCurve(points, FirstDrawn(points, m_startShowTime),
+                                             getRangeLastPoint(*curve.channel), scale, ratio,
+                                             curve.channel->pen.widthF());
+            };
+            std::vector<std::future<void>> others;
+            for (std::size_t k = 1; k < curves.size(); ++k)
+                others.push_back(std::async(std::launch::async, rasterise, std::ref(curves[k])));
+            rasterise(curves.front());
+            for (std::future<void>& other : others)
+                other.get();
+        }
+        for (const Curve& curve : curves)
+            drawChannelCurve(painter, *curve.channel, *curve.axis, m_graphWidth, m_graphHeight,
+                             columns && curves.size() > 1 ? &curve.spans : nullptr);
     }
-    painter.drawImage(QPointF(m_graphLeft, m_graphTop), plot);
+    painter.restore();
     if (m_borderShow) {
         painter.setPen(m_borderPen);
         painter.setBrush(Qt::NoBrush);
@@ -491,23 +696,43 @@ void CQuorGraphWnd::drawGrid(QPainter& painter)
     }
 }
 
+CTime CQuorGraphWnd::cursorTime() const
+{
+    return m_pixelsPerSecond > 0
+        ? m_endShowTime - std::lround((m_graphRight - 1 - static_cast<float>(m_cursorX)) / m_pixelsPerSecond)
+        : m_endShowTime;
+}
+
+QFont CQuorGraphWnd::cursorTimeFont() const
+{
+    QFont bold = m_axisFont;
+    bold.setBold(true);
+    return bold;
+}
+
+QRectF CQuorGraphWnd::cursorTimeBox(const QString& text) const
+{
+    // As large as the time labels, and as large as this text in bold: it stands turned, so its width is the
+    // box's height.
+    const QSizeF bold = measureText(text, cursorTimeFont());
+    const double across = std::max<double>(m_timeLabelHeight, std::ceil(bold.height()));
+    const double along = std::max<double>(m_timeLabelWidth, std::ceil(bold.width()));
+    return QRectF(m_cursorX - across / 2 - 2, m_axisXTop + m_axesIndent + 1, across + 4, along + 3);
+}
+
 void CQuorGraphWnd::drawCursor(QPainter& painter)
 {
     painter.setPen(m_axisXPen);
     painter.drawLine(QPointF(m_cursorX, m_graphTop), QPointF(m_cursorX, m_graphBottom - 1));
-    const CTime cursorTime = m_pixelsPerSecond > 0
-        ? m_endShowTime - std::lround((m_graphRight - 1 - static_cast<float>(m_cursorX)) / m_pixelsPerSecond)
-        : m_endShowTime;
-    const QRectF box(m_cursorX - m_timeLabelHeight / 2 - 2, m_axisXTop + m_axesIndent + 1, m_timeLabelHeight + 4,
-                     m_timeLabelWidth + 3);
+    const CTime time = cursorTime();
+    const QString timeText = formatTime(time);
+    const QRectF box = cursorTimeBox(timeText);
     painter.setPen(m_axisXArrowPen);
     painter.setBrush(QColor::fromRgba(m_bgColor));
     painter.drawRect(box);
-    QFont bold = m_axisFont;
-    bold.setBold(true);
-    painter.setFont(bold);
+    painter.setFont(cursorTimeFont());
     painter.setPen(QColor::fromRgba(m_axisXColor));
-    DrawFarText(painter, QPointF(box.x() + 3, box.y() + 1), formatTime(cursorTime), true);
+    DrawFarText(painter, QPointF(box.x() + 3, box.y() + 1), timeText, true);
 
     std::lock_guard lock(m_lock);
     for (TG_Channel& channel : m_channels) {
@@ -516,23 +741,24 @@ void CQuorGraphWnd::drawCursor(QPainter& painter)
         channel.cursorWnd->ClearValue();
         const CGraphPointList& points = channel.points;
         const std::size_t last = getRangeLastPoint(channel);
-        // The newest point at or before the cursor time, within the range, and the point after it.
-        std::size_t at = points.LastPointAtOrBefore(std::min(cursorTime, points[last].time));
+        // The newest point at or before the cursor time, within the range, and the entry after it. Where that
+        // entry is a gap marker the line is broken: there is no value to show.
+        const std::size_t at = points.LastPointAtOrBefore(std::min(time, points[last].time));
         if (at == points.Size())
             continue;
         const TG_Point& point = points[at];
-        std::size_t next = at + 1;
-        while (next <= last && next < points.Size() && points[next].IsGap())
-            ++next;
-        if (point.time == cursorTime) {
+        if (point.time == time) {
             channel.cursorWnd->SetValue(point.value);
-        } else if (next <= last && next < points.Size() && points[next].time >= cursorTime) {
-            const TG_Point& after = points[next];
-            const double value = after.value
-                - (static_cast<double>(after.value) - point.value) * static_cast<double>(after.time - cursorTime)
-                    / static_cast<double>(after.time - point.time);
-            channel.cursorWnd->SetValue(static_cast<float>(value));
+            continue;
         }
+        const std::size_t next = at + 1;
+        if (next > last || next >= points.Size() || points[next].IsGap() || points[next].time < time)
+            continue;
+        const TG_Point& after = points[next];
+        const double value = after.value
+            - (static_cast<double>(after.value) - point.value) * static_cast<double>(after.time - time)
+                / static_cast<double>(after.time - point.time);
+        channel.cursorWnd->SetValue(static_cast<float>(value));
     }
 }
 
@@ -603,18 +829,18 @@ void CQuorGraphWnd::drawForPrint(QWidget* hwnd, QPainter& painter, const QRect& 
     recalcRectF();
     scaleSettings(2.54f);
 
-    QImage image = MakeImage(rect.size(), m_resolutionX, m_resolutionY);
-    {
-        QPainter imagePainter(&image);
-        m_currentGraphics = &imagePainter;
-        recalcHead();
-        recalcLegend();
-        recalcAxes();
-        recalcGraph();
-        paintComposed(imagePainter, QRegion(m_clientRect), true);
-        m_currentGraphics = nullptr;
-    }
-    painter.drawImage(rect.topLeft(), image);
+    // Vector lines and text straight into the caller's painter, inside the rectangle.
+    painter.save();
+    painter.translate(rect.topLeft());
+    painter.setClipRect(QRect(QPoint(0, 0), rect.size()), Qt::IntersectClip);
+    m_currentGraphics = &painter;
+    recalcHead();
+    recalcLegend();
+    recalcAxes();
+    recalcGraph();
+    paintComposed(painter, QRegion(m_clientRect), true);
+    m_currentGraphics = nullptr;
+    painter.restore();
 
     m_printing = false;
     restoreSettings(saved);

@@ -4,6 +4,11 @@
 #include <QLocale>
 
 #include <charconv>
+#include <cmath>
+#include <string>
+
+#include <locale.h>
+#include <wchar.h>
 
 CDGCell::CDGCell()
 {
@@ -281,38 +286,36 @@ int CDGCell::MergeTo(CDGCell& dest) const
 
 QString CDGCell::FormatNumber(double value)
 {
-    // Fixed notation with 20 decimals ("%.20f" in the C locale) of the largest doubles runs to about 330
-    // characters; to_chars keeps '.' whatever the process locale says.
-    char buffer[400];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 20);
+    // The shortest digits that read back as the same double, in the notation printf's %g would pick: fixed from
+    // 1e-4 up to 1e17, scientific outside. to_chars keeps '.' whatever the process locale says.
+    char buffer[64];
+    const double magnitude = std::fabs(value);
+    const bool fixed = value == 0 || (magnitude >= 1e-4 && magnitude < 1e17);
+    const auto [end, error] = fixed ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                                    : std::to_chars(buffer, buffer + sizeof buffer, value);
     std::string text(buffer, error == std::errc() ? end : buffer);
-    while (!text.empty() && text.back() == '0')
-        text.pop_back();
-    std::size_t lead = 0;
-    while (lead < text.size() && text[lead] == '0')
-        ++lead;
-    text.erase(0, lead);
-    while (!text.empty() && text.back() == '0')
-        text.pop_back();
-    while (!text.empty() && text.back() == '.')
-        text.pop_back();
     if (text.empty())
         text = "0";
 
-    // Localise: sign, grouped integer digits (groups of 3), a leading zero, the decimal separator, the fraction.
+    // Localise the mantissa: sign, grouped integer digits (groups of 3, unless the locale omits them), the
+    // decimal separator, the fraction; an exponent stays as it is.
     const QLocale locale;
+    const std::size_t e = text.find('e');
+    const std::string exponent = e == std::string::npos ? std::string() : text.substr(e);
+    std::string mantissa = text.substr(0, e);
     bool negative = false;
-    if (text[0] == '-') {
+    if (mantissa[0] == '-') {
         negative = true;
-        text.erase(0, 1);
+        mantissa.erase(0, 1);
     }
-    const std::size_t dot = text.find('.');
-    std::string integer = dot == std::string::npos ? text : text.substr(0, dot);
-    const std::string fraction = dot == std::string::npos ? std::string() : text.substr(dot + 1);
-    if (integer.empty())
-        integer = "0";
+    const std::size_t dot = mantissa.find('.');
+    const std::string integer = mantissa.substr(0, dot);
+    const std::string fraction = dot == std::string::npos ? std::string() : mantissa.substr(dot + 1);
+    const QString group =
+        locale.numberOptions().testFlag(QLocale::OmitGroupSeparator) ? QString() : locale.groupSeparator();
     QString result;
-    const QString group = locale.groupSeparator();
+    if (negative)
+        result = locale.negativeSign();
     for (std::size_t i = 0; i < integer.size(); ++i) {
         if (i > 0 && (integer.size() - i) % 3 == 0)
             result += group;
@@ -320,9 +323,7 @@ QString CDGCell::FormatNumber(double value)
     }
     if (!fraction.empty())
         result += locale.decimalPoint() + QString::fromLatin1(fraction);
-    if (negative && result != QLatin1String("0"))
-        result = locale.negativeSign() + result;
-    return result;
+    return result + QString::fromLatin1(exponent);
 }
 
 double CDGCell::ParseNumber(const QString& text)
@@ -346,14 +347,11 @@ double CDGCell::ParseNumber(const QString& text)
     if (minus != QLatin1String("-"))
         copy.replace(minus, QStringLiteral("-"));
 
-    const QByteArray bytes = copy.trimmed().toUtf8();
-    const char* first = bytes.constData();
-    const char* last = first + bytes.size();
-    if (first != last && *first == '+')
-        ++first;
-    double value = 0;
-    const auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end == first)
+    // The C library's conversion in the C locale, whatever the process locale: leading blanks, a sign, decimal or
+    // hexadecimal digits, an exponent, "inf" and "nan"; out of range gives the infinity or 0 it returns.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    const std::wstring wide = copy.toStdWString();
+    if (cLocale == locale_t{})
         return 0;
-    return value;
+    return wcstod_l(wide.c_str(), nullptr, cLocale);
 }

@@ -92,9 +92,11 @@ public:
     int MergeFrom(const CDGCell& src);
     int MergeTo(CDGCell& dest) const;
 
-    // The text of a number as a cell shows it: "%.20f" cut to its significant digits, in the user locale.
+    // The text of a number as a cell shows it: the shortest digits that read back as the same double, in the user
+    // locale ("18.4", "1e-09", "-0").
     static QString FormatNumber(double value);
-    // The leading number of a text written in the user locale (separators and currency symbol removed); 0 if none.
+    // The leading number of a text written in the user locale (separators and currency symbol removed), read as
+    // the C library's wide-string conversion reads it in the C locale; 0 if none.
     static double ParseNumber(const QString& text);
 
 private:

@@ -5,7 +5,7 @@
 #include "grid/CDGCtrl.h"
 
 #include <QPainter>
-#include <QPolygon>
+#include <QPolygonF>
 #include <QSize>
 
 #include <algorithm>
@@ -75,31 +75,45 @@ void CDGCheckBoxType::DrawBox(QPainter* dc, DGRect* rect, CDGCell* c, int select
     const bool highlighted = IsHighlighted(selected, current);
     DrawBackground(dc, &inner, highlighted ? c->GetHighlightBackColor() : c->GetBackColor(), 0, 0, c, current != 0,
                    selected != 0);
-    DGRect box = GetBoxRect(inner);
+    const DGRect box = GetBoxRect(inner);
     const int size = box.Width();
-    dc->save();
-    QPen pen(highlighted ? Qt::white : Qt::black, 0);
-    dc->setPen(pen);
-    dc->setBrush(Qt::NoBrush);
-    if (size > 5)
-        dc->drawRect(QRect(box.left, box.top, size - 1, size - 1));
-    box.left += 1;
-    box.top += 1;
-    if (c->GetNumber() > 0) {
-        const int l = box.left;
-        const int t = box.top;
-        const int r = box.right;
-        const int b = box.bottom;
-        dc->drawPolyline(QPolygon({QPoint(l + 2, b - 4), QPoint(l + 4, b - 2), QPoint(r + 3, t - 1)}));
-        if (size >= 10) {
-            dc->drawPolyline(QPolygon({QPoint(l + 2, b - 5), QPoint(l + 4, b - 3), QPoint(r + 3, t - 2)}));
-            dc->drawLine(l + 5, b - 2, r + 4, t - 1);
-            dc->drawLine(l + 2, b - 6, l + 5, b - 3);
-        }
+    const std::int32_t style = c->GetCellTypeEx();
+    const QColor ink = highlighted ? Qt::white : Qt::black;
+    // The outline as four strips, so that on a printer it grows with the box and stays inside it.
+    const int line = m_printing ? std::max(1, static_cast<int>(std::lround(m_scale))) : 1;
+    if (size > 5) {
+        dc->fillRect(QRect(box.left, box.top, size, line), ink);
+        dc->fillRect(QRect(box.left, box.bottom - line, size, line), ink);
+        dc->fillRect(QRect(box.left, box.top, line, size), ink);
+        dc->fillRect(QRect(box.right - line, box.top, line, size), ink);
     }
-    dc->restore();
+    const int side = size - 2 * line;
+    if (c->GetNumber() > 0 && side > 0) {
+        // The mark in proportion to the box and clipped to its inside, on the screen and on paper alike.
+        const QRectF room(box.left + line, box.top + line, side, side);
+        const auto at = [&room](double x, double y) {
+            return QPointF(room.left() + x * room.width(), room.top() + y * room.height());
+        };
+        dc->save();
+        dc->setClipRect(room, Qt::IntersectClip);
+        QPen pen(ink, std::max(1.0, std::round(size / 6.0)));
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        dc->setPen(pen);
+        dc->setBrush(Qt::NoBrush);
+        if ((style & kStyleTick) != 0) {
+            dc->drawPolyline(QPolygonF({at(0.15, 0.5), at(0.4, 0.75), at(0.85, 0.2)}));
+        } else {
+            dc->drawLine(at(0.2, 0.2), at(0.8, 0.8));
+            dc->drawLine(at(0.8, 0.2), at(0.2, 0.8));
+        }
+        dc->restore();
+    }
+    if ((style & kStyleNoCaption) != 0)
+        return;
+    // The caption keeps its distance from the box on paper too.
     const int left = inner.left;
-    inner.left += size + 6;
+    inner.left += size + (m_printing ? static_cast<int>(6 * m_scale) : 6);
     m_drawLabel = 1;
     DrawCellText(dc, &inner, 0, 0, 0, c, selected, current);
     inner.left = left;
@@ -125,7 +139,8 @@ void CDGCheckBoxType::MeasureCell(QPainter* dc, QSize* size, CDGCell* c)
 {
     CDGCell label;
     QString caption;
-    c->GetLabelText(&caption);
+    if ((c->GetCellTypeEx() & kStyleNoCaption) == 0)
+        c->GetLabelText(&caption);
     label.SetText(caption);
     if (c->GetFont() != nullptr)
         label.SetFont(c->GetFont());

@@ -4,13 +4,17 @@
 #include "grid/CDGCell.h"
 #include "grid/CDGCellType.h"
 
-// Built into the control at index 2; the cell's number above 0 means ticked. Clicks in the box, double clicks in
-// it and the space character toggle the value. User-interface thread only.
+// Built into the control at index 2; the cell's number above 0 means checked, shown as a cross or, with the style
+// flag kStyleTick, a tick. Clicks in the box, double clicks in it and the space character toggle the value.
+// User-interface thread only.
 class CDGCheckBoxType : public CDGCellType
 {
 public:
     // Notification code sent with the new value after a toggle.
     static constexpr std::int32_t kCodeToggled = 53;
+    // Style flags of the cell: a tick instead of a cross; no caption.
+    static constexpr std::int32_t kStyleTick = 0x1000;
+    static constexpr std::int32_t kStyleNoCaption = 0x800;
 
     CDGCheckBoxType();
 

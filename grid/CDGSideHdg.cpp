@@ -50,9 +50,16 @@ void CDGSideHdg::DrawCells(QPainter* painter)
         if (y > gi.m_gridHeight)
             break;
     }
-    if (y < gi.m_gridHeight)
-        painter->fillRect(QRect(0, y, width(), gi.m_gridHeight - y),
-                          DGToQColor(m_control->OnGetDefaultBackColor(CDGCtrl::kSectionSideHeading)));
+    // Below the last row and right of the heading columns (the heading may be wider than its columns): the
+    // window is opaque, so every pixel is painted here.
+    const QColor back = DGToQColor(m_control->OnGetDefaultBackColor(CDGCtrl::kSectionSideHeading));
+    if (y < height())
+        painter->fillRect(QRect(0, y, width(), height() - y), back);
+    int columnsWidth = 0;
+    for (int col = -gi.m_sideHeadingColumnCount; col <= -1; ++col)
+        columnsWidth += gi.m_sideHeadingColumnWidths[static_cast<std::size_t>(-col - 1)];
+    if (columnsWidth < width())
+        painter->fillRect(QRect(columnsWidth, 0, width() - columnsWidth, std::min(y, height())), back);
 }
 
 QRect CDGSideHdg::RowRect(std::int32_t row)

@@ -46,9 +46,16 @@ void CDGTopHdg::DrawCells(QPainter* painter)
                 break;
         }
     }
+    // Right of the last column and below the heading rows (the heading may be taller than its rows): the window
+    // is opaque, so every pixel is painted here.
+    const QColor back = DGToQColor(m_control->OnGetDefaultBackColor(CDGCtrl::kSectionTopHeading));
     if (maxRight < width())
-        painter->fillRect(QRect(maxRight, 0, width() - maxRight, height()),
-                          DGToQColor(m_control->OnGetDefaultBackColor(CDGCtrl::kSectionTopHeading)));
+        painter->fillRect(QRect(maxRight, 0, width() - maxRight, height()), back);
+    int rowsHeight = 0;
+    for (std::int32_t row = -gi.m_topHeadingRowCount; row <= -1; ++row)
+        rowsHeight += gi.m_topHeadingRowHeights[static_cast<std::size_t>(-row - 1)];
+    if (rowsHeight < height())
+        painter->fillRect(QRect(0, rowsHeight, std::min(maxRight, width()), height() - rowsHeight), back);
 }
 
 void CDGTopHdg::RefreshAfterMove()

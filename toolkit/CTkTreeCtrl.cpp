@@ -1,6 +1,7 @@
 // The tree list control: set-up, columns, nodes, expansion, selection, item records and sorting.
 #include "toolkit/CTkTreeCtrl.h"
 
+#include "toolkit/CTkTreeEditors.h"
 #include "toolkit/CTkTreeRowModel.h"
 
 #include <QGuiApplication>
@@ -43,7 +44,14 @@ public:
 CTkTreeCtrl::CTkTreeCtrl(QWidget* parent)
     : QTreeView(parent)
     , m_model(new CTkTreeRowModel(this))
+    , m_header(new CTkTreeHeader(this))
+    , m_itemTip(std::make_unique<CTkItemTip>())
 {
+    setHeader(m_header);
+    setItemDelegate(new CTkTreeEditDelegate(this));
+    m_editTimer.setSingleShot(true);
+    connect(&m_editTimer, &QTimer::timeout, this, [this] { EditLabel(); });
+    connect(m_itemTip.get(), &CTkItemTip::NeedItemTip, this, &CTkTreeCtrl::NeedItemTip, Qt::DirectConnection);
     m_model->SetRowHeightMeasure([this] { return MeasureRowHeight(); });
     setModel(m_model);
     setRootIsDecorated(false);
@@ -72,6 +80,7 @@ CTkTreeCtrl::CTkTreeCtrl(QWidget* parent)
 
 CTkTreeCtrl::~CTkTreeCtrl()
 {
+    m_itemTip.reset();
     // The view lets go of the rows before the nodes they point to go.
     setModel(nullptr);
 }
@@ -117,6 +126,12 @@ void CTkTreeCtrl::ApplyExStyle()
     setHorizontalScrollBarPolicy(scrolling);
     setVerticalScrollBarPolicy(scrolling);
     header()->setSectionsClickable((m_exTreeStyle & TREE_EX_NOSORTHEADER) == 0);
+    if ((m_exTreeStyle & TREE_EX_ITEMTIPS) != 0) {
+        if (m_itemTip->GetList() == nullptr)
+            m_itemTip->AttachToList(this);
+    } else {
+        m_itemTip->DetachFromList();
+    }
     if ((m_exTreeStyle & TREE_EX_FITCOLUMNS) != 0)
         QMetaObject::invokeMethod(this, &CTkTreeCtrl::FitColumns, Qt::QueuedConnection);
     else
@@ -752,8 +767,7 @@ bool CTkTreeCtrl::SortChildren(HTREEITEM parent, int column, bool ascending, PFN
     CTkTreeItem* const node = NodeOrRoot(parent);
     if (node == nullptr)
         return false;
-    header()->setSortIndicatorShown(true);
-    header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    m_header->SetSortColumn(column, ascending ? 1 : -1);
     WaitCursor wait;
     RedrawLock lock(*this);
 
@@ -793,4 +807,123 @@ void CTkTreeCtrl::UnlockRedraw()
         viewport()->setUpdatesEnabled(true);
         viewport()->update();
     }
+}
+
+bool CTkTreeCtrl::SetItemEditMode(HTREEITEM item, int column, int mode)
+{
+    return IsNode(item) && column < GetColumnCount() && item->SetEditMode(column, mode);
+}
+
+int CTkTreeCtrl::GetItemEditMode(HTREEITEM item, int column) const
+{
+    return IsNode(item) ? item->GetEditMode(column) : TREE_EDIT_NONE;
+}
+
+bool CTkTreeCtrl::SetItemValueList(HTREEITEM item, int column, const QStringList& values)
+{
+    return IsNode(item) && column < GetColumnCount() && item->SetValueList(column, values);
+}
+
+QStringList CTkTreeCtrl::GetItemValueList(HTREEITEM item, int column) const
+{
+    return IsNode(item) ? item->GetValueList(column) : QStringList();
+}
+
+bool CTkTreeCtrl::EditLabel()
+{
+    m_editTimer.stop();
+    if ((m_treeStyle & TVS_EDITLABELS) == 0 || m_editor != nullptr)
+        return false;
+    TVHITTESTINFO hit;
+    hit.pt = m_lastMouseDown;
+    CTkTreeItem* const node = HitTest(hit);
+    const int column = header()->logicalIndexAt(m_lastMouseDown.x());
+    if (node == nullptr || column < 0 || (hit.flags & TVHT_ONITEMBUTTON) != 0)
+        return false;
+    const int mode = node->GetEditMode(column);
+    if (mode == TREE_EDIT_NONE)
+        return false;
+    NMTVEDIT record;
+    record.code = TVN_BEGINLABELEDITW;
+    record.item = node;
+    record.column = column;
+    record.editMode = mode;
+    record.text = GetItemText(node, column);
+    qintptr result = 0;
+    emit LabelEdit(record, result);
+    if (result != 0 || !IsNode(node))
+        return false;
+    const int row = FindRow(node);
+    if (row < 0)
+        return false;
+    m_editNode = node;
+    m_editColumn = column;
+    m_editMode = mode;
+    m_editCommitted = false;
+    const QModelIndex index = m_model->index(row, column);
+    if (!edit(index, QAbstractItemView::AllEditTriggers, nullptr)) {
+        m_editNode = nullptr;
+        m_editMode = TREE_EDIT_NONE;
+        return false;
+    }
+    m_editor = indexWidget(index);
+    return m_editor != nullptr;
+}
+
+QString CTkTreeCtrl::GetEditedCellText()
+{
+    return IsNode(m_editNode) ? GetItemText(m_editNode, m_editColumn) : QString();
+}
+
+QStringList CTkTreeCtrl::GetEditedCellValues() const
+{
+    return IsNode(m_editNode) ? m_editNode->GetValueList(m_editColumn) : QStringList();
+}
+
+QRect CTkTreeCtrl::GetEditedCellRect() const
+{
+    if (!IsNode(m_editNode))
+        return QRect();
+    const int row = FindRow(m_editNode);
+    if (row < 0)
+        return QRect();
+    // Column 0's editor starts after the indent and the images.
+    const CellLayout layout = LayoutCell(m_editNode, row, m_editColumn);
+    QRect rect = layout.cell;
+    if (m_editColumn == 0)
+        rect.setLeft(std::clamp(layout.textArea.left(), layout.cell.left(), layout.cell.right()));
+    return rect;
+}
+
+void CTkTreeCtrl::commitData(QWidget* editor)
+{
+    if (editor != m_editor)
+        return;
+    m_editText = CTkTreeEditDelegate::EditorText(editor);
+    m_editCommitted = true;
+}
+
+void CTkTreeCtrl::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Every editor of this view is the control's own; a second end of the same edit is ignored.
+    if (editor == nullptr || editor != m_editor)
+        return;
+    m_editor = nullptr;
+    CTkTreeItem* const node = m_editNode;
+    m_editNode = nullptr;
+    m_editMode = TREE_EDIT_NONE;
+    if (IsNode(node)) {
+        NMTVEDIT record;
+        record.code = TVN_ENDLABELEDITW;
+        record.item = node;
+        record.column = m_editColumn;
+        record.cancelled = !m_editCommitted;
+        record.text = m_editCommitted ? m_editText : QString();
+        qintptr result = 0;
+        emit LabelEdit(record, result);
+        if (!record.cancelled && result == 0 && IsNode(node))
+            SetItemText(node, record.text, record.column);
+    }
+    m_editCommitted = false;
+    QTreeView::closeEditor(editor, hint);
 }

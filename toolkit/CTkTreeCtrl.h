@@ -1,15 +1,20 @@
 // The tree list control: a tree whose nodes have a cell in every column, shown as the rows of an item view.
 #pragma once
 
+#include "toolkit/CTkItemTip.h"
+#include "toolkit/CTkTreeHeader.h"
 #include "toolkit/CTkTreeItem.h"
 #include "toolkit/CTkTreeTypes.h"
 
 #include <QList>
 #include <QPixmap>
+#include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <QTreeView>
 
 #include <cstdint>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -108,6 +113,27 @@ public:
     virtual void OnNeedItemTip(ItemTipRecord& record);
     // How long typed characters add to one search.
     void SetTypeAheadResetMs(int ms) { m_typeAheadTimer.setInterval(ms); }
+    CTkTreeHeader* GetHeader() const { return m_header; }
+
+    // In-place editing (with TVS_EDITLABELS). A cell's editor: TREE_EDIT_TEXT, _LIST, _DATE or _NONE; its value
+    // list holds the list editor's entries or the date editor's earliest and latest dates.
+    bool SetItemEditMode(HTREEITEM item, int column, int mode);
+    int GetItemEditMode(HTREEITEM item, int column) const;
+    bool SetItemValueList(HTREEITEM item, int column, const QStringList& values);
+    QStringList GetItemValueList(HTREEITEM item, int column) const;
+    // Edits the cell under the last mouse-down point with the editor of its mode, after TVN_BEGINLABELEDITW (a
+    // non-zero result refuses). false without label editing, without a cell there, for mode TREE_EDIT_NONE or when
+    // refused. Enter and focus loss end the edit keeping the text, Escape cancels; TVN_ENDLABELEDITW tells the end,
+    // and the text is stored unless the edit was cancelled or the result is non-zero.
+    bool EditLabel();
+    // The open editor, nullptr when none.
+    QWidget* GetEditControl() const { return m_editor; }
+    // The cell being edited, for the editors.
+    int GetEditedCellMode() const { return m_editMode; }
+    QString GetEditedCellText();
+    QStringList GetEditedCellValues() const;
+    QRect GetEditedCellRect() const;
+    CTkItemTip* GetItemTip() const { return m_itemTip.get(); }
 
 signals:
     // TVN_ITEMEXPANDINGW (set result non-zero to cancel), TVN_ITEMEXPANDEDW, TVN_DELETEITEMW. Direct connections.
@@ -115,6 +141,11 @@ signals:
     // TVN_GETDISPINFOW (fill the parts named by record.item.mask), TVN_SETDISPINFOW.
     void DispInfo(NMTVDISPINFO& record);
     void ColumnsFitted();
+    // The record of an item tip as the control filled it; a listener may change it. Direct connections.
+    void NeedItemTip(ItemTipRecord& record);
+    // TVN_BEGINLABELEDITW (set result non-zero to refuse) and TVN_ENDLABELEDITW (non-zero keeps the old text).
+    // Direct connections.
+    void LabelEdit(NMTVEDIT& record, qintptr& result);
 
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -125,6 +156,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void commitData(QWidget* editor) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     // Where the parts of one cell lie, in viewport coordinates.
@@ -168,6 +201,8 @@ private:
     void ApplyExStyle();
 
     CTkTreeRowModel* m_model;
+    CTkTreeHeader* m_header;
+    std::unique_ptr<CTkItemTip> m_itemTip;
     CTkTreeItem m_root;
     std::unordered_set<const CTkTreeItem*> m_liveNodes;
     // Nodes whose deletion is being announced: a handler deleting one of them again does nothing.
@@ -183,4 +218,13 @@ private:
     QTimer m_typeAheadTimer;
     QString m_typeAhead;
     bool m_initialised = false;
+    // In-place editing: where the mouse last went down, the cell being edited and its editor.
+    QPoint m_lastMouseDown{-1, -1};
+    QTimer m_editTimer;
+    CTkTreeItem* m_editNode = nullptr;
+    int m_editColumn = -1;
+    int m_editMode = TREE_EDIT_NONE;
+    QPointer<QWidget> m_editor;
+    QString m_editText;
+    bool m_editCommitted = false;
 };

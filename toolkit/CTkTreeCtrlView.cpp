@@ -4,6 +4,7 @@
 #include "toolkit/CTkTreeRowModel.h"
 
 #include <QFontMetrics>
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -521,9 +522,16 @@ void CTkTreeCtrl::OnNeedItemTip(ItemTipRecord& record)
 void CTkTreeCtrl::mousePressEvent(QMouseEvent* event)
 {
     setFocus(Qt::MouseFocusReason);
+    m_editTimer.stop();
     TVHITTESTINFO hit;
     hit.pt = event->position().toPoint();
+    m_lastMouseDown = hit.pt;
     HTREEITEM node = HitTest(hit);
+    // A second click on the one selected row begins an edit, unless a double-click follows.
+    if ((m_treeStyle & TVS_EDITLABELS) != 0 && event->button() == Qt::LeftButton && node != nullptr
+        && (hit.flags & TVHT_ONITEMBUTTON) == 0 && event->modifiers() == Qt::NoModifier
+        && GetFirstSelectedItem() == node && GetNextItem(node, TVGN_NEXTSELECTED) == nullptr)
+        m_editTimer.start(QApplication::doubleClickInterval());
     if (event->button() != Qt::LeftButton) {
         // Right and middle clicks outside a row are swallowed.
         if (node != nullptr)
@@ -548,6 +556,7 @@ void CTkTreeCtrl::mousePressEvent(QMouseEvent* event)
 void CTkTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 {
     setFocus(Qt::MouseFocusReason);
+    m_editTimer.stop();
     if (event->button() != Qt::LeftButton)
         return;
     TVHITTESTINFO hit;

@@ -348,6 +348,48 @@ bool CTkTreeItem::SetSubItem(int column, std::uint32_t mask, const QString& text
     return true;
 }
 
+int CTkTreeItem::GetEditMode(int column) const
+{
+    if (column == 0)
+        return m_editMode;
+    const CTkTreeSubItem* cell = FindSubItem(column);
+    return cell != nullptr ? cell->editMode : TREE_EDIT_TEXT;
+}
+
+QStringList CTkTreeItem::GetValueList(int column) const
+{
+    if (column == 0)
+        return m_values;
+    const CTkTreeSubItem* cell = FindSubItem(column);
+    return cell != nullptr ? cell->values : QStringList();
+}
+
+bool CTkTreeItem::SetEditMode(int column, int mode)
+{
+    if (column < 0 || mode < TREE_EDIT_TEXT || mode > TREE_EDIT_NONE)
+        return false;
+    if (column == 0) {
+        m_editMode = mode;
+        return true;
+    }
+    SetSubItem(column, 0, QString(), I_IMAGENONE, nullptr, 0, 0);
+    FindCell(column)->editMode = mode;
+    return true;
+}
+
+bool CTkTreeItem::SetValueList(int column, const QStringList& values)
+{
+    if (column < 0)
+        return false;
+    if (column == 0) {
+        m_values = values;
+        return true;
+    }
+    SetSubItem(column, 0, QString(), I_IMAGENONE, nullptr, 0, 0);
+    FindCell(column)->values = values;
+    return true;
+}
+
 bool CTkTreeItem::RemoveSubItemColumn(int column)
 {
     if (column < 1)

@@ -5,6 +5,7 @@
 #include "toolkit/CTkTreeTypes.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -82,6 +83,11 @@ public:
     // false for a column below 1. Creates the cell when missing; mask bits TKSUB_*; a null font clears the font.
     bool SetSubItem(int column, std::uint32_t mask, const QString& text, int image, const QFont* font,
                     COLORREF textColor, COLORREF backColor);
+    // The in-place editing of a cell (column 0 included). Setting it creates a missing cell.
+    int GetEditMode(int column) const;
+    QStringList GetValueList(int column) const;
+    bool SetEditMode(int column, int mode);
+    bool SetValueList(int column, const QStringList& values);
     // A column was deleted: its cell goes, the cells right of it move one column left. false for a column below 1 or
     // when no cell lies at or right of it.
     bool RemoveSubItemColumn(int column);
@@ -124,6 +130,8 @@ private:
     CTkTreeItem* m_firstChild = nullptr;
     CTkTreeItem* m_lastChild = nullptr;
     std::vector<std::unique_ptr<CTkTreeSubItem>> m_cells;
+    int m_editMode = TREE_EDIT_TEXT;
+    QStringList m_values;
     mutable int m_rowHint = -1;
     // The children with an ordinary text, in sibling order, for halving in FindSortPosition; kept up to date by the
     // insertion that follows a search, rebuilt after any other change.

@@ -68,7 +68,8 @@ QVariant CTkTreeRowModel::headerData(int section, Qt::Orientation orientation, i
 
 Qt::ItemFlags CTkTreeRowModel::flags(const QModelIndex& index) const
 {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    // Editable: only the control itself opens an editor, and only with label editing switched on.
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable : Qt::NoItemFlags;
 }
 
 int CTkTreeRowModel::InsertColumn(int column, const QString& heading, int format)

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -19,4 +20,7 @@ struct CTkTreeSubItem
     std::optional<QFont> font;
     COLORREF textColor = 0x000000;
     COLORREF backColor = 0xFFFFFF;
+    // In-place editing: the editor (TREE_EDIT_*) and the list editor's entries, or the date editor's limits.
+    int editMode = TREE_EDIT_TEXT;
+    QStringList values;
 };

@@ -111,12 +111,20 @@ constexpr std::uint32_t TKSUB_TEXTCOLOR = 0x04;
 constexpr std::uint32_t TKSUB_TEXT = 0x08;
 constexpr std::uint32_t TKSUB_BACKCOLOR = 0x10;
 
+// In-place editors of a cell: text, list, date, or none (the cell is not edited).
+constexpr int TREE_EDIT_TEXT = 0;
+constexpr int TREE_EDIT_LIST = 1;
+constexpr int TREE_EDIT_DATE = 2;
+constexpr int TREE_EDIT_NONE = 3;
+
 // Notification codes.
 constexpr int TVN_GETDISPINFOW = -452;
 constexpr int TVN_SETDISPINFOW = -453;
 constexpr int TVN_ITEMEXPANDINGW = -454;
 constexpr int TVN_ITEMEXPANDEDW = -455;
 constexpr int TVN_DELETEITEMW = -458;
+constexpr int TVN_BEGINLABELEDITW = -459;
+constexpr int TVN_ENDLABELEDITW = -460;
 
 // A node's fields as callers read and write them. textCallback stands for a text that the owner supplies on demand
 // (in place of the text); an image of I_IMAGENONE read back asks the owner as well.
@@ -155,6 +163,18 @@ struct NMTVDISPINFO
 {
     int code = 0;
     TVITEM item;
+};
+
+// The record of the label-edit notifications: the cell, its editor and, at the end, the text and whether Escape
+// cancelled the edit.
+struct NMTVEDIT
+{
+    int code = 0;
+    HTREEITEM item = nullptr;
+    int column = 0;
+    int editMode = TREE_EDIT_TEXT;
+    QString text;
+    bool cancelled = false;
 };
 
 struct TVHITTESTINFO

@@ -1,4 +1,5 @@
 // The Kelvaro program: the application shell with the dialogs of the folders above it.
+#include "app/CKelvaroApp.h"
 #include "app/CShellServices.h"
 #include "app/ShellLocale.h"
 #include "app/ShellStartUp.h"
@@ -23,5 +24,6 @@ int main(int argc, char** argv)
     RegisterReportOpeners();
     RegisterUserOpeners();
     CShellServices services;
-    return RunShell();
+    CKelvaroApp kelvaro;
+    return RunShell(&kelvaro);
 }

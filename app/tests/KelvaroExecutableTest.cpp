@@ -120,6 +120,12 @@ TEST_F(ExecutableTest, ExecutableOnATemporaryProgramFolderEndsWithStatusZeroWhen
     ASSERT_TRUE(kelvaro.waitForFinished(60000));
     EXPECT_EQ(QProcess::NormalExit, kelvaro.exitStatus());
     EXPECT_EQ(0, kelvaro.exitCode()) << kelvaro.readAllStandardError().toStdString();
+    // The application object ran: connected to its new database and logged the whole run.
+    const std::string log = Read(ProgramFolder() / "Log" / "Kelvaro.log");
+    EXPECT_NE(log.find("   INFO: Start\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("   INFO: Stop\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("  ERROR: "), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::exists(ProgramFolder() / "Kelvaro.fdb"));
 }
 
 TEST_F(ExecutableTest, WithoutADisplayTheExecutableSaysHowToStartIt)

@@ -500,3 +500,72 @@ TEST_F(CoQBusArchiveTest, ChangedStructureIsReadAgain)
 }
 
 }  // namespace
+
+// A period wholly outside what the logger holds is read without error and delivers nothing; on version 4 the
+// logger's first record after such a period was delivered before.
+TEST_F(CoQBusArchiveTest, PeriodWithoutRecordsIsReadWithNone)
+{
+    const struct {
+        const char* name;
+        std::uint32_t first;
+        std::uint32_t last;
+    } periods[] = {
+        {"after the newest record", kBase + 600, kBase + 700},
+        {"before the oldest record", kBase - 300, kBase - 200},
+    };
+    for (const std::uint8_t version : {1, 4}) {
+        for (const auto& period : periods) {
+            SCOPED_TRACE(std::string(period.name) + ", version " + std::to_string(version));
+            CEmulatedBusStack local;
+            local.UseDevMapLibrary();
+            Device d;
+            d.version = version;
+            d.layout = CEmuArchive::Layout::TimeAndDataLast;
+            d.capacity = 1000;
+            auto logger = MakeDevice(d);
+            logger->Archive().Write(kBase, kBase + 499);
+            local.emulator.AddDevice(std::move(logger));
+            CDevArchRecordList values;
+            CRecordingReader reader;
+            EXPECT_EQ(local.bus.DownloadArchive(Period(RecordTime(period.first), RecordTime(period.last)), values,
+                                                &reader),
+                      1);
+            EXPECT_EQ(values.GetCount(), 0u);
+            EXPECT_EQ(local.bus.GetArchDeliveredCount(), 0u);
+            EXPECT_EQ(local.bus.GetArchCorruptCount(), 0u);
+            EXPECT_EQ(local.CountShared(L"Archive has been downloaded: the period holds no records"), 1u);
+            ASSERT_FALSE(reader.calls.empty());
+            EXPECT_EQ(reader.calls.back().second, 0u);
+        }
+    }
+}
+
+TEST_F(CoQBusArchiveTest, CorruptRecordsOfThePeriodAreCounted)
+{
+    for (const std::uint8_t version : {1, 4}) {
+        SCOPED_TRACE(version);
+        CEmulatedBusStack local;
+        local.UseDevMapLibrary();
+        Device d;
+        d.version = version;
+        d.layout = CEmuArchive::Layout::TimeAndDataLast;
+        d.capacity = 1000;
+        auto logger = MakeDevice(d);
+        logger->Archive().Write(kBase, kBase + 499);
+        const std::vector<std::uint32_t> corrupt = {kBase + 10, kBase + 11, kBase + 127, kBase + 128, kBase + 300,
+                                                    kBase + 450};
+        for (const std::uint32_t record : corrupt)
+            logger->Archive().Corrupt(record);
+        device = logger.get();
+        local.emulator.AddDevice(std::move(logger));
+        CDevArchRecordList values;
+        // The period runs on past the newest record: those slots are no corrupt records.
+        EXPECT_EQ(local.bus.DownloadArchive(Period(RecordTime(kBase), RecordTime(kBase + 599)), values, nullptr), 1);
+        EXPECT_EQ(local.bus.GetArchCorruptCount(), 6u);
+        EXPECT_EQ(local.bus.GetArchDeliveredCount(), 494u);
+        CoDevArchRecord value;
+        while (values.PopRecord(value))
+            list.PushRecord(value);
+        ExpectRecords(kBase, kBase + 499, corrupt);
+    }
+}

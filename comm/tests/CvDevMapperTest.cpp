@@ -148,9 +148,9 @@ TEST_F(DevMapper, CacheComesBeforeLibraryAndDm2BeforeIni)
 TEST_F(DevMapper, BrokenFilesAreLoggedOnceAndHideNothing)
 {
     WriteBytes(root.Path() / "Cache" / "garbage.dm2", std::string("\0\xFFgarbage\r\n", 11));
-    // A good head over a body without one valid variable: not a map of this pair.
-    WriteBytes(root.Path() / "Cache" / "KT-100_1.02.dm2",
-               "[=DeviceID=]\r\nName=KT-100\r\nVersion=1.02\r\n[X]\r\nType=77\r\nCount=1\r\nIndex=0\r\n");
+    // A good head over a body without one valid variable: an empty map of its pair.
+    WriteBytes(root.Path() / "Cache" / "KT-900_1.00.dm2",
+               "[=DeviceID=]\r\nName=KT-900\r\nVersion=1.00\r\n[X]\r\nType=77\r\nCount=1\r\nIndex=0\r\n");
     WriteBytes(root.Path() / "DevMaps" / "broken.ini", "[no header here\r\n");
     const std::wstring cache = root.Wide() + L"Cache/";
 
@@ -159,16 +159,19 @@ TEST_F(DevMapper, BrokenFilesAreLoggedOnceAndHideNothing)
     EXPECT_EQ(Fields(*map).size(), 10u);
     CDevMap* other = Find("KT-200", "2.10");
     ASSERT_NE(other, nullptr);
+    CDevMap* empty = Find("KT-900", "1.00");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(Fields(*empty).empty());
     EXPECT_EQ(Find("Unknown", "1"), nullptr);
 
     EXPECT_EQ(sharedLog.Count(L"  ERROR: Incorrect file format '" + cache + L"garbage.dm2'"), 1u);
-    EXPECT_EQ(sharedLog.Count(L"  ERROR: Error while reading device map from the file: '" + cache + L"KT-100_1.02.dm2'"), 1u);
+    EXPECT_EQ(sharedLog.Count(L"Error while reading device map from the file"), 0u);
     EXPECT_EQ(sharedLog.Count(L"  ERROR: Incorrect file format '" + root.Wide() + L"DevMaps/broken.ini'"), 1u);
     // The map reader's own message reaches the shared log too.
     EXPECT_EQ(sharedLog.Count(L"Incorrect value of the 'X' variable type"), 1u);
-    EXPECT_EQ(sharedLog.Count(L"ERROR"), 4u);
+    EXPECT_EQ(sharedLog.Count(L"ERROR"), 3u);
 
-    // The broken cache file was replaced by the library's map.
+    // The library's map went into the cache and is found there.
     const std::vector<VarFields> library = Fields(*map);
     mapper = NewMapper();
     CDevMap* cached = Find("KT-100", "1.02");

@@ -32,6 +32,9 @@ TEST(SqlConnectionTextTest, AwkwardValuesSurviveTheRoundTrip)
         Settings("10.0.0.1", "/\xEC'\xFF\xF1\xEE/db.fdb", "\xEC'\xFF\xF1\xEE"),
         Settings("[::1]", "/var/db/a:b.fdb", "x"),
         Settings("db.example/3051", "/var/db/a.fdb", "x"),
+        // Local paths that start with a colon.
+        Settings("", ":x", ""),
+        Settings("", "::1:/odd.fdb", ""),
     };
     for (const CSqlConnectionText& original : cases) {
         const std::string text = original.Format();

@@ -151,6 +151,23 @@ TEST_F(ArchiveDownloadToDatabaseTest, EveryValueOfTheArchiveLandsInArchdata)
     EXPECT_GT(expectedTotal, kRecords * kChannels * 99 / 100);
     EXPECT_EQ(saver.GetStoredCount(), expectedTotal);
     EXPECT_EQ(CommittedCount("select count(*) from ARCHDATA"), static_cast<std::int32_t>(expectedTotal));
-    EXPECT_GT(missing, 0u);
+    EXPECT_GT(missing, 0u);}
 
+TEST_F(ArchiveDownloadToDatabaseTest, LoggerWithoutLogicalParametersFailsTheSaveWithTheReason)
+{
+    // The logger's logical parameters were never created in this database.
+    CDevice bare{CDBDeviceDescr()};
+    bare.m_logicLoaded = true;
+    bare.LinkDetectedDevice(m_detected.get());
+    CDevArchDataSaveTool saver(&bare, "", m_temp.Path());
+    CExchangeTask task(m_detected.get(), kTaskReadArchive, false);
+    Download(saver, kBase, kBase + 99, task);
+
+    ASSERT_EQ(task.m_result, CExchangeTask::kResultSuccess) << task.GetErrorText();
+    EXPECT_EQ(saver.GetResultCode(), CDevArchDataSaveTool::kResultNoLogicalParameter);
+    EXPECT_EQ(saver.GetUnmatchedCount(), 400u);
+    EXPECT_EQ(saver.GetResultText(),
+              L"None of the 400 values received matched a logical parameter of the data logger: its logical parameters "
+              L"were not loaded or not synchronised with the database");
+    EXPECT_EQ(CommittedCount("select count(*) from ARCHDATA"), 0);
 }

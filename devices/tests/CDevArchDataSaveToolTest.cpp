@@ -114,8 +114,10 @@ TEST_F(CDevArchDataSaveToolTest, MapsPointsToParametersAndStoresEveryValue)
                });
 
     EXPECT_EQ(tool.GetResultCode(), 0);
-    EXPECT_EQ(tool.GetResultText(), L"Data was successfully stored in the database");
+    EXPECT_EQ(tool.GetResultText(), L"Data was successfully stored in the database. 3 values matched no logical "
+                                    L"parameter of the data logger and were not stored");
     EXPECT_EQ(tool.GetStoredCount(), 6u);
+    EXPECT_EQ(tool.GetUnmatchedCount(), 3u);
     EXPECT_EQ(Stored(11), (std::vector<Row>{{11, kT0, 0, 21.5}, {11, kT0 + 60, 0, 22.25}}));
     EXPECT_EQ(Stored(12), (std::vector<Row>{{12, kT0, 12, -999.0}, {12, kT0 + 60, 12, -999.0},
                                             {12, kT0 + 120, 12, -999.0}}));
@@ -223,8 +225,31 @@ TEST_F(CDevArchDataSaveToolTest, FailedConnectionStopsTheWorkerWithNothingStored
 
     EXPECT_FALSE(tool.IsRunning());
     EXPECT_EQ(tool.GetResultCode(), 1);
-    EXPECT_EQ(tool.GetResultText(), L"Error during operation or no connection with the database");
+    EXPECT_EQ(tool.GetResultText(), L"Error during operation or no connection with the database. 1 values were not "
+                                    L"stored in the database");
     EXPECT_EQ(LinesContaining(L"Unable to connect to the database"), 1u);
+    EXPECT_EQ(CommittedCount("select count(*) from ARCHDATA"), 0);
+
+    // The download goes on appending until it notices that the worker has stopped: those values are lost too.
+    for (int i = 1; i <= 4; ++i)
+        tool.RecordList.PushRecord(Record(1, 0, "T", kT0 + i, 6.0));
+    EXPECT_EQ(tool.GetNotStoredCount(), 5u);
+    EXPECT_EQ(tool.GetResultText(), L"Error during operation or no connection with the database. 5 values were not "
+                                    L"stored in the database");
+}
+
+TEST_F(CDevArchDataSaveToolTest, ValuesOfALoggerWithoutLogicalParametersFailTheRun)
+{
+    for (const bool withDevice : {true, false}) {
+        SCOPED_TRACE(withDevice);
+        const std::unique_ptr<CDevice> bare = Device({});
+        CDevArchDataSaveTool tool(withDevice ? bare.get() : nullptr, "", m_temp.Path());
+        Save(tool, {Record(1, 0, "T", kT0, 6.0), Record(2, 1, "T", kT0, 7.0)});
+        EXPECT_EQ(tool.GetResultCode(), CDevArchDataSaveTool::kResultNoLogicalParameter);
+        EXPECT_EQ(tool.GetResultText(), L"None of the 2 values received matched a logical parameter of the data "
+                                        L"logger: its logical parameters were not loaded or not synchronised with "
+                                        L"the database");
+    }
     EXPECT_EQ(CommittedCount("select count(*) from ARCHDATA"), 0);
 }
 
@@ -243,7 +268,10 @@ TEST_F(CDevArchDataSaveToolTest, StoppingWithRecordsLeftCommitsWhatWasStored)
 
     const std::uint32_t left = tool.RecordList.GetCount();
     ASSERT_GT(left, 0u) << "the worker took every record before it was stopped";
-    EXPECT_EQ(tool.GetResultCode(), 0);
+    EXPECT_EQ(tool.GetResultCode(), CDevArchDataSaveTool::kResultStopped);
+    EXPECT_EQ(tool.GetNotStoredCount(), left);
+    EXPECT_EQ(tool.GetResultText(), L"Saving stopped before every value was stored. " + std::to_wstring(left) +
+                                        L" values were not stored in the database");
     EXPECT_EQ(tool.GetStoredCount(), kRecords - left);
     EXPECT_EQ(CommittedCount("select count(*) from ARCHDATA"), static_cast<std::int32_t>(kRecords - left));
     // The records taken are the oldest ones, each stored with its value.

@@ -60,14 +60,15 @@ private:
 };
 
 // An archive logger of 1201 records around kBase on the line's emulator.
-CEmuArchiveLogger& AddArchiveLogger(EmulatedLine& line)
+CEmuArchiveLogger& AddArchiveLogger(EmulatedLine& line, std::uint8_t protocolVersion = 4)
 {
     CEmuArchiveLogger::Layout layout;
     layout.recordsPerPacket = 40;
     CEmuArchive archive(Fields(), kPeriod, 5000, CEmuArchive::Layout::TimeAndDataLast);
     archive.Write(kBase - 100, kBase + 1100);
     auto logger =
-        std::make_unique<CEmuArchiveLogger>(kAddress, Identity("AR-100", "1.00", 4), 0, std::move(archive), layout);
+        std::make_unique<CEmuArchiveLogger>(kAddress, Identity("AR-100", "1.00", protocolVersion), 0, std::move(archive),
+                                            layout);
     CEmuArchiveLogger& added = *logger;
     line.emulator.AddDevice(std::move(logger));
     return added;
@@ -83,7 +84,7 @@ protected:
                                        CDevArchReaderBase* reader, EmulatedLine* on = nullptr)
     {
         const std::unique_ptr<CDetectedDevice> device =
-            MakeDevice((on != nullptr ? on : &line)->Path(), kAddress, L"AR-100", L"1.00", 4);
+            MakeDevice((on != nullptr ? on : &line)->Path(), kAddress, L"AR-100", L"1.00", m_protocolVersion);
         device->SetSerialNumber(L"SN-42");
         auto task = std::make_unique<CExchangeTask>(device.get(), kTaskReadArchive, false);
         task->m_intervalStart = RecordTime(first) - 1;
@@ -117,6 +118,8 @@ protected:
     CFakeUserInterface ui;
     EmulatedLine line;
     CDevArchRecordList list;
+    // Of the logger Run makes for the task.
+    std::uint8_t m_protocolVersion = 4;
 };
 
 }  // namespace
@@ -143,19 +146,18 @@ TEST_F(ArchiveTaskTest, DownloadsTheIntervalIntoTheList)
     EXPECT_EQ(Logged(L"Archive is successfully downloaded"), 1u);
 }
 
-TEST_F(ArchiveTaskTest, MissingListOrCallbackFailsWithoutALogLine)
+TEST_F(ArchiveTaskTest, MissingListFailsWithTheReasonAndMissingCallbackRunsWithoutProgress)
 {
     RecordingReader reader;
-    for (const bool withList : {false, true}) {
-        SCOPED_TRACE(withList);
-        const auto task = Run(kBase, kBase + 9, withList ? &list : nullptr, withList ? nullptr : &reader);
-        EXPECT_EQ(task->m_result, CExchangeTask::kResultFailed);
-        EXPECT_EQ(task->GetErrorText(), L"");
-        EXPECT_EQ(ui.application.CountProgramLog(line.Path() + L": "), 0u);
-    }
+    const auto failed = Run(kBase, kBase + 9, nullptr, &reader);
+    EXPECT_EQ(failed->m_result, CExchangeTask::kResultFailed);
+    EXPECT_EQ(failed->GetErrorText(), L"No record list was given to receive the archive");
     EXPECT_EQ(ArchiveRequests(), 0u);
     EXPECT_TRUE(reader.m_calls.empty());
-    EXPECT_EQ(list.GetCount(), 0u);
+
+    const auto quiet = Run(kBase, kBase + 9, &list, nullptr);
+    EXPECT_EQ(quiet->m_result, CExchangeTask::kResultSuccess) << quiet->GetErrorText();
+    EXPECT_EQ(list.GetCount(), 10u * 4u);
 }
 
 TEST_F(ArchiveTaskTest, CancelByTheCallbackIsSuccessWithTheRecordsSoFar)
@@ -168,7 +170,57 @@ TEST_F(ArchiveTaskTest, CancelByTheCallbackIsSuccessWithTheRecordsSoFar)
     EXPECT_EQ(list.GetCount(), reader.m_calls.back().first * 4u);
     EXPECT_GT(list.GetCount(), 0u);
     EXPECT_LT(list.GetCount(), 1000u * 4u);
-    EXPECT_EQ(Logged(L"Archive is successfully downloaded"), 1u);
+    EXPECT_EQ(ui.application.CountProgramLog(L"WARNING: " + line.Path() + L": Downloading of the archive was "
+                                             L"interrupted"), 1u);
+    EXPECT_EQ(Logged(L"Archive is successfully downloaded"), 0u);
+}
+
+TEST_F(ArchiveTaskTest, IntervalWithoutRecordsSucceedsWithNone)
+{
+    for (const std::uint8_t version : {1, 4}) {
+        m_protocolVersion = version;
+        // Wholly after the newest record, wholly before the oldest.
+        for (const auto& [first, last] : {std::pair{kBase + 1200, kBase + 1300}, std::pair{kBase - 300, kBase - 200}}) {
+            SCOPED_TRACE(testing::Message() << "version " << int{version} << ", records " << first << ".." << last);
+            EmulatedLine other;
+            AddArchiveLogger(other, version);
+            RecordingReader reader;
+            CDevArchRecordList records;
+            // A later line may take the path of an earlier one: count the lines of this run only.
+            const std::size_t emptyBefore = Logged(L"The data logger holds no archive records of the time interval", &other);
+            const std::size_t doneBefore = Logged(L"Archive is successfully downloaded", &other);
+            const auto task = Run(first, last, &records, &reader, &other);
+            EXPECT_EQ(task->m_result, CExchangeTask::kResultSuccess) << task->GetErrorText();
+            EXPECT_EQ(records.GetCount(), 0u);
+            EXPECT_EQ(task->m_corruptRecords, 0u);
+            EXPECT_EQ(Logged(L"The data logger holds no archive records of the time interval", &other) - emptyBefore, 1u);
+            EXPECT_EQ(Logged(L"Archive is successfully downloaded", &other), doneBefore);
+        }
+    }
+}
+
+TEST_F(ArchiveTaskTest, CorruptRecordsAreCountedForTheCallerAndLogged)
+{
+    for (const std::uint8_t version : {1, 4}) {
+        SCOPED_TRACE(static_cast<int>(version));
+        m_protocolVersion = version;
+        EmulatedLine other;
+        CEmuArchiveLogger& logger = AddArchiveLogger(other, version);
+        other.emulator.WithDevice(kAddress, [&](CEmuLogger&) {
+            for (const std::uint32_t record : {kBase + 3, kBase + 4, kBase + 50, kBase + 130, kBase + 131, kBase + 200})
+                logger.Archive().Corrupt(record);
+            return 0;
+        });
+        CDevArchRecordList records;
+        const std::wstring warning =
+            L"WARNING: " + other.Path() + L": 6 records of the period were corrupt in the logger and were not stored";
+        const std::size_t before = ui.application.CountProgramLog(warning);
+        const auto task = Run(kBase, kBase + 299, &records, nullptr, &other);
+        ASSERT_EQ(task->m_result, CExchangeTask::kResultSuccess) << task->GetErrorText();
+        EXPECT_EQ(task->m_corruptRecords, 6u);
+        EXPECT_EQ(records.GetCount(), 294u * 4u);
+        EXPECT_EQ(ui.application.CountProgramLog(warning) - before, 1u);
+    }
 }
 
 TEST_F(ArchiveTaskTest, ProtocolFailuresBecomeTheTaskErrorText)
@@ -180,8 +232,8 @@ TEST_F(ArchiveTaskTest, ProtocolFailuresBecomeTheTaskErrorText)
     };
     // Identification takes one packet; a batch of 128 records comes in 4 packets.
     const std::vector<Case> cases = {
-        {1 + 1 + 4 + 2, L"Error while downloading archive: Success. Expected to be continued", true},
-        {1, L"Error while downloading archive: Error without details", false},
+        {1 + 1 + 4 + 2, L"The archive was read only in part", true},
+        {1, L"Error without details", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.packetsBeforeSilence);
@@ -193,7 +245,9 @@ TEST_F(ArchiveTaskTest, ProtocolFailuresBecomeTheTaskErrorText)
 
         EXPECT_EQ(task->m_result, CExchangeTask::kResultFailed);
         EXPECT_EQ(task->GetErrorText(), c.text);
-        EXPECT_EQ(ui.application.CountProgramLog(L"ERROR: " + silent.Path() + L": " + c.text), 1u);
+        EXPECT_EQ(ui.application.CountProgramLog(L"ERROR: " + silent.Path() + L": Error while downloading archive: " +
+                                                 c.text),
+                  1u);
         EXPECT_EQ(records.GetCount() != 0, c.recordsArrive);
         EXPECT_EQ(Logged(L"Archive is successfully downloaded", &silent), 0u);
     }

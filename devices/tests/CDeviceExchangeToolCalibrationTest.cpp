@@ -193,7 +193,7 @@ TEST_F(CalibrationTaskTest, PointBuffersThatDoNotFitOneTransferAreRefusedUnsent)
 
     auto none = Run(145);
     EXPECT_EQ(CExchangeTask::kResultFailed, none->m_result);
-    EXPECT_EQ(L"", none->GetErrorText());
+    EXPECT_EQ(L"No buffer was given for the calibration points", none->GetErrorText());
     EXPECT_EQ(CExchangeTask::kResultFailed, Run(145, 0.0f, 0, &empty)->m_result);
     auto notWhole = Run(145, 0.0f, 0, &ragged);
     EXPECT_EQ(L"The buffer for calibration points holds 10 bytes, not a whole number of 4-byte values",

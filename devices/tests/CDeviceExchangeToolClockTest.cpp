@@ -28,6 +28,8 @@ constexpr std::uint8_t kWriteByElement = 0x03;
 constexpr std::uint8_t kReadMemory = 0x02;
 constexpr const char* kMoscowLike = "<+03>-3<+04>,M3.5.0,M10.5.0/3";
 const std::wstring kUnknownVariable = L"Incorrect variable address or variable is absent";
+const std::wstring kNoTypeInfo =
+    L"The device type of data logger #SN-2024 has no extended information: its clock cannot be read or set";
 
 // DEVVAR IDs of the type below.
 enum VariableId : std::int32_t {
@@ -265,7 +267,7 @@ TEST_F(ClockTaskTest, SynchronizationFailuresSayWhyAndWriteOnlyWhatCameBefore)
         std::size_t writes;
     };
     const Case cases[] = {
-        {"no extended information", {}, false, L"", false, 0},
+        {"no extended information", {}, false, kNoTypeInfo, true, 0},
         {"daylight-saving variable not assigned", {.dst = 0}, true,
          L"Variable 'Automatic transition to summer time' is not assigned for device type [KT-400/4.00].", true, 0},
         {"time-zone variable not in the type", {.timeZone = kNotInType}, true,
@@ -301,7 +303,7 @@ TEST_F(ClockTaskTest, SynchronizationFailuresSayWhyAndWriteOnlyWhatCameBefore)
 
         auto task = Run(kSynchronizeTime);
 
-        EXPECT_EQ(c.error.empty() && c.withInfo ? CExchangeTask::kResultSuccess : CExchangeTask::kResultFailed,
+        EXPECT_EQ(c.error.empty() ? CExchangeTask::kResultSuccess : CExchangeTask::kResultFailed,
                   task->m_result);
         EXPECT_EQ(c.error, task->GetErrorText());
         if (!c.error.empty()) {
@@ -312,7 +314,7 @@ TEST_F(ClockTaskTest, SynchronizationFailuresSayWhyAndWriteOnlyWhatCameBefore)
     SetRoles({});
     auto untyped = Run(kSynchronizeTime, false);
     EXPECT_EQ(CExchangeTask::kResultFailed, untyped->m_result);
-    EXPECT_EQ(L"", untyped->GetErrorText());
+    EXPECT_EQ(kNoTypeInfo, untyped->GetErrorText());
     EXPECT_EQ(std::size(cases) - 1, Logged(L"INFO", L"Synchronizing time of the data logger #SN-2024..."))
         << "nothing is logged without a device type or its extended information";
     EXPECT_EQ(Bytes{3}, Value("Zone1")) << "written before the later failures";
@@ -353,6 +355,6 @@ TEST_F(ClockTaskTest, ReadTimeFailuresSayWhyAndKeepTheClockPair)
     SetRoles({});
     auto untyped = Run(kReadTime, false);
     EXPECT_EQ(CExchangeTask::kResultFailed, untyped->m_result);
-    EXPECT_EQ(L"", untyped->GetErrorText());
+    EXPECT_EQ(kNoTypeInfo, untyped->GetErrorText());
     EXPECT_EQ(std::size(cases), Logged(L"INFO", L"Reading time of the data logger #SN-2024..."));
 }

@@ -312,14 +312,18 @@ TEST_F(EventLogTaskTest, MarkerBeyondMemoryIsRefusedBeforeAnyRequest)
     EXPECT_EQ(0x100000u, reader.m_calls.front().second);
 }
 
+TEST_F(EventLogTaskTest, WithoutACallbackTheLogIsReadWithoutProgress)
+{
+    PutMarker(kLogStart, 600, 0xF0);
+    Put(0x12, kLogStart, FixedRecords(75));
+    auto task = Run(nullptr);
+    ASSERT_EQ(CExchangeTask::kResultSuccess, task->m_result) << task->GetErrorText();
+    EXPECT_EQ(FixedRecords(75), Image(*task));
+    EXPECT_EQ(75u, task->m_history.GetRecords().size());
+}
+
 TEST_F(EventLogTaskTest, FailuresEndTheTaskWithTheirText)
 {
-    auto noReader = Run(nullptr);
-    EXPECT_EQ(CExchangeTask::kResultFailed, noReader->m_result);
-    EXPECT_EQ(L"", noReader->GetErrorText());
-    EXPECT_EQ(0u, MarkerReads());
-    EXPECT_EQ(0u, Logged(L"Downloading the event log"));
-
     PutMarker(kLogStart, 8, 0x30);
     RecordingReader reader;
     auto format = Run(&reader);

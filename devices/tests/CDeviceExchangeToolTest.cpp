@@ -92,7 +92,7 @@ TEST_F(CDeviceExchangeToolTest, KeepsThePortForTasksOnItAndReopensForAnotherPort
     }
 }
 
-TEST_F(CDeviceExchangeToolTest, TaskWithoutDeviceFailsSilentlyAndTheNextOneRuns)
+TEST_F(CDeviceExchangeToolTest, TaskWithoutDeviceFailsWithTheReasonAndTheNextOneRuns)
 {
     EmulatedLine line;
     auto device = MakeDevice(line.Path(), 1);
@@ -104,7 +104,7 @@ TEST_F(CDeviceExchangeToolTest, TaskWithoutDeviceFailsSilentlyAndTheNextOneRuns)
 
     EXPECT_EQ(CExchangeTask::kStateFinished, orphan->m_state);
     EXPECT_EQ(CExchangeTask::kResultFailed, orphan->m_result);
-    EXPECT_EQ(L"", orphan->GetErrorText());
+    EXPECT_EQ(L"The task names no data logger", orphan->GetErrorText());
     EXPECT_EQ(CExchangeTask::kResultFailed, next->m_result);
     EXPECT_EQ(L"Task type is not supported.", next->GetErrorText());
 }

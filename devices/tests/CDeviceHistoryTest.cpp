@@ -446,21 +446,16 @@ TEST(DeviceHistoryHeader, MalformedHeadersFailWithTheFieldNamed)
             L"record slot count N is 0, expected at least 1"},
         {"time and state length 3", [](RingImage& r, CDeviceHistory&) { r.Bytes()[4] = 3; },
             L"time and state length L1 is 3, expected at least 4"},
-        {"40 state bits", [](RingImage& r, CDeviceHistory&) { r.Bytes()[4] = 9; },
-            L"state part of 5 bytes holds 40 state bits, expected at most 32"},
-        {"ring beyond the image", [](RingImage& r, CDeviceHistory&) { PutU16(r.Bytes(), 2, 1000); },
-            L"ring of 1000 slots of 6 bytes ends at byte 6016, beyond the image of 100 bytes"},
+        {"33 state bytes", [](RingImage& r, CDeviceHistory&) { r.Bytes()[4] = 37; },
+            L"state part of 33 bytes holds 264 state bits, expected at most 256"},
         {"text length beyond the image", [](RingImage& r, CDeviceHistory&) { r.Bytes()[5] = 250; },
-            L"ring of 10 slots of 255 bytes"},
+            L"record in slot 1: its time part at byte 271 does not lie inside the image of 100 bytes"},
         {"description area before the log area",
             [](RingImage& r, CDeviceHistory&) { PutU32(r.Bytes(), 6, kLogStart - 1); },
             L"description area at address 4095 lies outside the log area of 100 bytes at address 4096"},
         {"description area past the log area",
             [](RingImage& r, CDeviceHistory&) { PutU32(r.Bytes(), 6, kLogStart + 100); },
             L"description area at address 4196 lies outside"},
-        {"description area longer than the image",
-            [](RingImage& r, CDeviceHistory&) { PutU32(r.Bytes(), 10, 0xFFFFFFF0); },
-            L"178956970 descriptions of 24 bytes at offset 76 end beyond the image of 100 bytes"},
         {"header cut short", [](RingImage& r, CDeviceHistory&) { r.Bytes().resize(15); },
             L"image of 15 bytes is shorter than its 16-byte header"},
         {"unknown format", [](RingImage&, CDeviceHistory& h) { h.SetVersion(0x30); },
@@ -483,13 +478,18 @@ TEST(DeviceHistoryHeader, MalformedHeadersFailWithTheFieldNamed)
     }
 }
 
-TEST(DeviceHistoryHeader, SlotNumberedNewestSlotMustLieInsideTheRing)
+TEST(DeviceHistoryRingB, NewestSlotPastTheRingIsReadRoundTheRing)
 {
-    RingImage ring = SlotNamedRing(2, 100, 100);
+    RingImage ring = SlotNamedRing(2, 12, 5);
+    ring.SetSlot(0, {0x00}, "slot 0");
     CDeviceHistory history;
     ring.LoadInto(history);
-    EXPECT_FALSE(history.Parse());
-    EXPECT_EQ(history.GetErrorText(), L"Event log header: newest slot W is 100, expected below N = 100");
+    ASSERT_TRUE(history.Parse()) << history.GetErrorText();
+    const std::vector<std::int32_t> slots{1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2};
+    EXPECT_EQ(Numbers(history), slots);
+    ASSERT_EQ(history.GetRecords().size(), slots.size());
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        EXPECT_EQ(history.GetRecords()[i].m_text, L"slot " + std::to_wstring(slots[i]));
 }
 
 TEST(DeviceHistoryHeader, EmptyLogAreaFailsForRingFormats)
@@ -498,6 +498,104 @@ TEST(DeviceHistoryHeader, EmptyLogAreaFailsForRingFormats)
         CDeviceHistory history;
         history.SetVersion(version);
         EXPECT_FALSE(history.Parse());
+    }
+}
+
+TEST(DeviceHistoryRingA, StatePartsUpTo32BytesNameEveryBit)
+{
+    struct Case {
+        std::uint8_t stateBytes;
+        std::vector<std::uint8_t> bits;    // set one after another, then a record without a change
+        std::uint8_t unchangedIndex;       // 8 x the state bytes, kept in 8 bits
+    };
+    const Case cases[] = {
+        {5, {0, 33, 39}, 40},
+        {8, {0, 40, 63}, 64},
+        {32, {0, 200, 255}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.stateBytes));
+        RingImage ring(1, static_cast<std::uint16_t>(c.bits.size() + 1), 10, c.stateBytes, 0);
+        std::vector<std::uint8_t> state(c.stateBytes, 0);
+        for (std::size_t i = 0; i < c.bits.size(); ++i) {
+            state[c.bits[i] / 8] |= static_cast<std::uint8_t>(1u << (c.bits[i] % 8));
+            ring.SetSlot(i + 1, state);
+        }
+        ring.SetSlot(c.bits.size() + 1, state);
+        ring.AddDescription("A", "on", "off");
+        CDeviceHistory history;
+        ring.LoadInto(history);
+        ASSERT_TRUE(history.Parse()) << history.GetErrorText();
+
+        std::vector<std::pair<int, int>> got;
+        for (const DeviceEventRecord& record : history.GetRecords())
+            got.emplace_back(record.m_bitIndex, record.m_bitActive);
+        std::vector<std::pair<int, int>> expected;
+        for (const std::uint8_t bit : c.bits)
+            expected.emplace_back(bit, 1);
+        expected.emplace_back(c.unchangedIndex, 0);
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(Numbers(history), Range(1, static_cast<std::int32_t>(c.bits.size()) + 1));
+    }
+}
+
+TEST(DeviceHistoryRingA, SlotsPastTheImageAreReadOnlyWhenAnEventNeedsThem)
+{
+    // A log area of 100 slots of which the image holds the header and slots 0 to 3: the events need no more.
+    RingImage ring = SlotNamedRing(1, 3, 100);
+    CDeviceHistory history;
+    ring.LoadInto(history);
+    history.GetImage().SetLength(16 + 4 * 13);
+    CapturedLog log(history);
+    ASSERT_TRUE(history.Parse()) << history.GetErrorText();
+    EXPECT_EQ(Texts(history), SlotTexts(1, 3));
+    EXPECT_EQ(Numbers(history), Range(1, 3));
+    // The description area lies in the log area but past the image.
+    EXPECT_TRUE(history.GetDescriptions().empty());
+    EXPECT_TRUE(log.Contains(L"Number of various events: 0"));
+
+    // A cut time part ends the decoding after the events before it.
+    RingImage longer = SlotNamedRing(1, 5, 100);
+    longer.LoadInto(history);
+    history.GetImage().SetLength(16 + 3 * 13 + 2);
+    EXPECT_FALSE(history.Parse());
+    EXPECT_EQ(Texts(history), SlotTexts(1, 2));
+    EXPECT_EQ(history.GetErrorText(),
+              L"Event log record in slot 3: its time part at byte 55 does not lie inside the image of 57 bytes");
+
+    // So does a cut state part, and an initial record past the image.
+    longer.LoadInto(history);
+    history.GetImage().SetLength(16 + 3 * 13 + 4);
+    EXPECT_FALSE(history.Parse());
+    EXPECT_EQ(history.GetRecords().size(), 2u);
+    EXPECT_NE(history.GetErrorText().find(L"slot 3: its state part of 1 bytes at byte 59"), std::wstring::npos)
+        << history.GetErrorText();
+    RingImage wrapped = SlotNamedRing(1, 250, 100);
+    wrapped.LoadInto(history);
+    history.GetImage().SetLength(16 + 51 * 13);
+    EXPECT_FALSE(history.Parse());
+    EXPECT_TRUE(history.GetRecords().empty());
+    EXPECT_NE(history.GetErrorText().find(L"slot 51: its time part"), std::wstring::npos) << history.GetErrorText();
+}
+
+TEST(DeviceHistoryRingA, DescriptionsCutByTheImageKeepTheirBytesInsideIt)
+{
+    RingImage ring(1, 2, 3, 1, 0);
+    ring.SetSlot(1, {0x01});
+    ring.SetSlot(2, {0x03});
+    ring.AddDescription("Door", "open", "closed");
+    ring.AddDescription("Cover", "lifted", "shut");
+    // The second description is cut inside its set text; a longer area announced by the header makes no more.
+    for (const std::uint32_t areaLength : {48u, 0xFFFFFFF0u}) {
+        SCOPED_TRACE(areaLength);
+        PutU32(ring.Bytes(), 10, areaLength);
+        CDeviceHistory history;
+        ring.LoadInto(history);
+        history.GetImage().SetLength(ring.Bytes().size() - 13);
+        ASSERT_TRUE(history.Parse()) << history.GetErrorText();
+        EXPECT_EQ(history.GetDescriptions(),
+                  (std::vector<DeviceEventDescr>{{L"Door", L"open", L"closed"}, {L"Cover", L"lif", L""}}));
+        EXPECT_EQ(Texts(history), (std::vector<std::wstring>{L"Door open", L"Cover lif"}));
     }
 }
 

@@ -828,3 +828,17 @@ TEST_F(CDeviceSynchronizeToolTest, StepsOnALoggerThatIsNotSynchronizedShowTheirB
     EXPECT_EQ(text, m_ui.messageBoxes.Boxes()[1].text);
     EXPECT_EQ(0, CommittedCount("select count(*) from ARCHPERIOD"));
 }
+
+TEST_F(CDeviceSynchronizeToolTest, StepsThatCannotRunSayWhy)
+{
+    auto tool = Tool();
+    EXPECT_FALSE(tool->Synchronize(nullptr));
+    EXPECT_EQ(L"No data logger was given to synchronise with the database", tool->GetErrorText());
+
+    // A logger of the database whose settings image is not in the program (never read from the logger).
+    auto logger = KTLogger(L"KT-8", L"");
+    ASSERT_TRUE(Tool()->Synchronize(logger.get()));
+    logger->GetProfile()->Image.SetLength(0);
+    EXPECT_FALSE(tool->SyncLogic(*logger));
+    EXPECT_EQ(L"The settings of data logger #KT-8 were never read from it", tool->GetErrorText());
+}

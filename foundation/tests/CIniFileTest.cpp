@@ -177,6 +177,36 @@ TEST_F(IniFileTest, NamesAndValuesThatWouldNotReadBackAreRefusedAndTheFileIsKept
     EXPECT_EQ(Bytes(), original);
 }
 
+TEST_F(IniFileTest, TextRecordWithoutTextOrCommentIsRefused)
+{
+    const std::string original = "[A]\r\nx=1\r\n";
+    m_temp.Write("test.ini", original);
+    IniRecords records;
+    ASSERT_TRUE(m_ini.Load(Path(), records));
+    IniRecord empty;
+    empty.kind = IniRecord::Kind::Text;
+    empty.section = "A";
+
+    for (const bool last : {false, true}) {
+        SCOPED_TRACE(last);
+        IniRecords withEmpty = records;
+        withEmpty.insert(last ? withEmpty.end() : withEmpty.begin() + 1, empty);
+        EXPECT_FALSE(m_ini.Save(Path(), withEmpty));
+        EXPECT_EQ(Bytes(), original);
+    }
+
+    // Comment lines after the last record read back as that record.
+    empty.comment = "; the end\n";
+    records.push_back(empty);
+    ASSERT_TRUE(m_ini.Save(Path(), records));
+    IniRecords again;
+    ASSERT_TRUE(m_ini.Load(Path(), again));
+    ASSERT_EQ(again.size(), records.size());
+    EXPECT_EQ(again.back().kind, IniRecord::Kind::Text);
+    EXPECT_EQ(again.back().value, "");
+    EXPECT_EQ(again.back().comment, "; the end\n");
+}
+
 TEST_F(IniFileTest, SectionOperations)
 {
     Bind("[Keep]\nk=1\n; about Gone\n[Gone]\n;old=1\nnew=2\n[Keep2]\n");

@@ -131,7 +131,7 @@ TEST(CGraphPointListTest, RangeEndReachesTheRightEdge)
     }
 }
 
-TEST(CGraphPointListTest, RunSummariesAgreeWithThePointsAfterThinningTrimmingAndSteps)
+TEST(CGraphPointListTest, SummariesAgreeWithThePointsAfterThinningTrimmingAndSteps)
 {
     CGraphPointList list;
     unsigned seed = 12345;
@@ -157,13 +157,20 @@ TEST(CGraphPointListTest, RunSummariesAgreeWithThePointsAfterThinningTrimmingAnd
             }
             ASSERT_EQ(min, expectedMin) << from << ".." << to;
             ASSERT_EQ(max, expectedMax) << from << ".." << to;
+            std::size_t gap = from;
+            while (gap < list.Size() && !list[gap].IsGap())
+                ++gap;
+            ASSERT_EQ(list.NextGap(from), gap) << from;
         }
     };
-    // Dense runs thin, long steps put gap markers, the hold trims the front.
-    for (int i = 0; i < 5000; ++i) {
+    // Dense runs thin, long steps put gap markers, the hold trims the front; enough entries for several levels of
+    // summaries.
+    for (int i = 0; i < 60000; ++i) {
         t += 1 + static_cast<CTime>(next() % 4 == 0 ? next() % 30 : 0);
-        list.Append(t, static_cast<float>(next() % 1000) - 500, 3.0f, true, 4000);
+        list.Append(t, static_cast<float>(next() % 1000) - 500, 3.0f, true, 200000);
     }
+    ASSERT_GT(list.Size(), 5000u);
+    ASSERT_LT(list.Front().time, t - 100000);
     check();
     list.SetStep(10.0f);
     check();

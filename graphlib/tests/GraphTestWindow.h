@@ -29,6 +29,10 @@ public:
     using CQuorGraphWnd::updateTimeLabelPhase;
     using CQuorGraphWnd::timeToX;
     using CQuorGraphWnd::OnToolTipNotify;
+    using CQuorGraphWnd::cursorTime;
+    using CQuorGraphWnd::cursorTimeFont;
+    using CQuorGraphWnd::cursorTimeBox;
+    using CQuorGraphWnd::formatTime;
 
     CTime now = 1'700'000'000;
     // The command the next menu answers with (0: none); each menu shown is recorded by its id.

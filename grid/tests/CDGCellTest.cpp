@@ -2,10 +2,14 @@
 
 #include "foundation/tests/CommaNumericLocale.h"
 #include "grid/tests/LocaleGuard.h"
+#include "grid/tests/QtPrinters.h"
 
 #include <QFont>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -59,6 +63,8 @@ TEST(CDGCellTest, NumbersFormatWithTheLocale)
     };
     const QLocale us(QLocale::English, QLocale::UnitedStates);
     const QLocale de(QLocale::German, QLocale::Germany);
+    // The C locale omits group separators.
+    const QLocale plain = QLocale::c();
     const Case cases[] = {
         {0, us, "0"},
         {100, us, "100"},
@@ -67,7 +73,16 @@ TEST(CDGCellTest, NumbersFormatWithTheLocale)
         {-0.5, us, "-0.5"},
         {1234567, us, "1,234,567"},
         {1234567.25, de, "1.234.567,25"},
-        {0.1, us, "0.10000000000000000555"},
+        // The shortest text that reads back as the same double, never the binary expansion.
+        {0.1, us, "0.1"},
+        {18.4, plain, "18.4"},
+        {1e-9, plain, "1e-09"},
+        {1.5e-9, de, "1,5e-09"},
+        {123456789.25, plain, "123456789.25"},
+        {-0.0, plain, "-0"},
+        {1e6, plain, "1000000"},
+        {1e-4, plain, "0.0001"},
+        {2e17, plain, "2e+17"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -77,6 +92,7 @@ TEST(CDGCellTest, NumbersFormatWithTheLocale)
         ASSERT_NE(cell.GetText(), nullptr);
         EXPECT_EQ(*cell.GetText(), c.text);
         EXPECT_EQ(cell.GetNumber(), c.value);
+        EXPECT_EQ(std::signbit(cell.GetNumber()), std::signbit(c.value));
     }
 }
 
@@ -132,6 +148,12 @@ TEST(CDGCellTest, ParsingRemovesSeparatorsAndCurrency)
         {"-3,25", -3.25},
         {"abc", 0},
         {"7 kg", 7},
+        {"  +2,5", 2.5},
+        {"+-999999998", 0},
+        {"0x1A", 26},
+        {"1e400", std::numeric_limits<double>::infinity()},
+        {"-1e400", -std::numeric_limits<double>::infinity()},
+        {"1e-400", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());

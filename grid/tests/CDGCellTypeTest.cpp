@@ -280,6 +280,89 @@ TEST_F(CellTypeTest, CheckBoxSizes)
     EXPECT_GE(InkRows(Render(0, 5, 75, 12)).first, 0);
 }
 
+// A checked box on the screen and on paper (drawn scaled 4 times, as the print job does): a cross or, with 0x1000,
+// a tick, with the caption unless 0x800 says none; the mark stays inside the box.
+TEST_F(CellTypeTest, CheckBoxMarkAndCaptionFollowTheStyleFlags)
+{
+    m_grid.GetGridInfo()->m_gridLines = 0;
+    auto* type = static_cast<CDGCheckBoxType*>(m_grid.GetCellTypeByIndex(2));
+    const struct {
+        std::int32_t flags;
+        bool tick;
+        bool caption;
+    } cases[] = {{0, false, true}, {0x1000, true, true}, {0x800, false, false}, {0x1800, true, false}};
+    for (const bool printed : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(QString("flags %1 %2").arg(c.flags, 0, 16).arg(printed ? "printed" : "screen").toStdString());
+            CDGCell cell;
+            cell.SetCellType(2);
+            cell.SetNumber(1);
+            cell.SetLabelText(QStringLiteral("Calibrated"));
+            cell.SetCellTypeEx(c.flags);
+            m_grid.SetCell(0, 5, &cell);
+            const int scale = printed ? 4 : 1;
+            QImage image(150 * scale, 20 * scale, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            DGRect box;
+            {
+                QPainter painter(&image);
+                CDGCell effective;
+                m_grid.GetEffectiveCell(0, 5, &effective);
+                DGRect rect{0, 0, image.width(), image.height()};
+                type->SetPrinting(printed);
+                if (printed)
+                    type->DrawScaled(&painter, &rect, 0, 5, &effective);
+                else
+                    type->Draw(&painter, &rect, 0, 5, &effective, 0, 0);
+                box = type->GetBoxRect(rect);
+                type->SetPrinting(false);
+            }
+            ASSERT_EQ(box.Width(), 12 * scale);
+            const auto inked = [&image](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+            // Ink between the box and where a caption would start, or above or below the box: a stray mark.
+            int strays = 0;
+            int captionInk = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    if (!inked(x, y))
+                        continue;
+                    const bool inBox = x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+                    if (x >= box.right + 3 * scale)
+                        ++captionInk;
+                    else if (!inBox)
+                        ++strays;
+                }
+            EXPECT_EQ(strays, 0);
+            EXPECT_EQ(captionInk > 0, c.caption);
+            // Inside the outline: a cross crosses the upper left quarter, a tick leaves it empty.
+            const int inner = box.Width() - 4 * scale;
+            const auto inkIn = [&](double fromX, double toX, double fromY, double toY) {
+                int count = 0;
+                for (int y = box.top + 2 * scale + static_cast<int>(fromY * inner);
+                     y < box.top + 2 * scale + static_cast<int>(toY * inner); ++y)
+                    for (int x = box.left + 2 * scale + static_cast<int>(fromX * inner);
+                         x < box.left + 2 * scale + static_cast<int>(toX * inner); ++x)
+                        count += inked(x, y) ? 1 : 0;
+                return count;
+            };
+            EXPECT_EQ(inkIn(0, 0.4, 0, 0.35) > 0, !c.tick);
+            EXPECT_GT(inkIn(0.5, 1, 0, 0.5), 0);
+        }
+    }
+
+    // Unchecked: the outline only.
+    CDGCell cell;
+    cell.SetCellType(2);
+    cell.SetNumber(0);
+    cell.SetCellTypeEx(0x1800);
+    m_grid.SetCell(0, 5, &cell);
+    const QImage empty = Render(0, 5, 75, 20);
+    const DGRect box = type->GetBoxRect({0, 0, 75, 20});
+    for (int y = box.top + 1; y < box.bottom - 1; ++y)
+        for (int x = box.left + 1; x < box.right - 1; ++x)
+            ASSERT_GT(qGray(empty.pixel(x, y)), 128) << x << "," << y;
+}
+
 TEST_F(CellTypeTest, WrappedTextAlignsToTheBottom)
 {
     m_grid.GetGridInfo()->m_gridLines = 0;

@@ -2,12 +2,17 @@
 #include "grid/CDGSideHdg.h"
 #include "grid/CDGTopHdg.h"
 
+#include "grid/CDGCheckBoxType.h"
 #include "grid/CDGCtrl.h"
+#include "grid/CDGGrid.h"
 #include "grid/CDGGridInfo.h"
 #include "grid/tests/RecordingGrid.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QMouseEvent>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -144,6 +149,64 @@ TEST_F(HeadingTest, CornerDragBeyondTheLimitIsRefused)
 
     Move(corner, QPoint(38, 5));
     EXPECT_TRUE(corner->IsSizingSideHeading());
+}
+
+// The windows are opaque: a pixel their paint leaves alone shows whatever was there before. Each is rendered over a
+// colour no paint uses; none of it may show through.
+TEST_F(HeadingTest, EveryPixelOfTheHeadingsCornerAndCellsIsPainted)
+{
+    CDGCell number;
+    number.SetNumber(18.4);
+    m_grid.SetCell(0, 0, &number);
+    const std::int32_t flags[] = {0, CDGCheckBoxType::kStyleTick, CDGCheckBoxType::kStyleNoCaption,
+                                  CDGCheckBoxType::kStyleTick | CDGCheckBoxType::kStyleNoCaption};
+    for (std::int32_t row = 0; row < 4; ++row) {
+        CDGCell box;
+        box.SetCellType(2);
+        box.SetNumber(1);
+        box.SetLabelText(QStringLiteral("Shown"));
+        box.SetCellTypeEx(flags[row]);
+        m_grid.SetCell(1, row, &box);
+    }
+    ASSERT_EQ(m_grid.StartEdit(2, 1, 0), 0);
+    QApplication::processEvents();
+
+    const QRgb unpainted = qRgb(0xFF, 0x00, 0xFF);
+    const auto render = [unpainted](QWidget* widget) {
+        QImage image(widget->size(), QImage::Format_RGB32);
+        image.fill(unpainted);
+        widget->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        return image;
+    };
+    const struct {
+        const char* name;
+        QWidget* widget;
+    } windows[] = {{"side heading", m_grid.GetSideHeading()},
+                   {"top heading", m_grid.GetTopHeading()},
+                   {"corner button", m_grid.GetCornerButton()},
+                   {"cell area", m_grid.GetCellArea()}};
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.name);
+        const QImage image = render(w.widget);
+        int shown = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                shown += image.pixel(x, y) == unpainted ? 1 : 0;
+        EXPECT_EQ(shown, 0);
+    }
+
+    // The side heading of a grid with default headings and no texts holds only the heading's colours.
+    const QSet<QRgb> headingColours = {DGToQColor(DGGetSysColor(COLOR_BTNFACE)).rgb(),
+                                       DGToQColor(DGGetSysColor(COLOR_BTNSHADOW)).rgb(),
+                                       DGToQColor(DGGetSysColor(COLOR_BTNHIGHLIGHT)).rgb()};
+    const QImage side = render(m_grid.GetSideHeading());
+    ASSERT_GT(side.width(), m_grid.GetGridInfo()->m_sideHeadingColumnWidths[0]);
+    for (int y = 0; y < side.height(); ++y)
+        for (int x = 0; x < side.width(); ++x)
+            ASSERT_TRUE(headingColours.contains(side.pixel(x, y))) << x << "," << y;
+
+    QDir().mkpath(QStringLiteral("screenshots"));
+    m_host.grab().save(QStringLiteral("screenshots/grid_editor_open.png"));
 }
 
 } // namespace

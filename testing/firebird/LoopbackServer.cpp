@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -21,6 +22,30 @@ pid_t ReadPid(const std::string& pidFile) {
   long pid = 0;
   file >> pid;
   return file ? static_cast<pid_t>(pid) : 0;
+}
+
+// The parent process id of `pid` from /proc, or 0 when it cannot be read.
+pid_t ParentPid(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // The command name in parentheses may hold blanks: the fields after it start past the last ')'.
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos) {
+    return 0;
+  }
+  std::istringstream fields(line.substr(close + 1));
+  char state = 0;
+  long parent = 0;
+  fields >> state >> parent;
+  return fields ? static_cast<pid_t>(parent) : 0;
+}
+
+std::string CommandName(pid_t pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
 }
 
 }  // namespace
@@ -40,7 +65,7 @@ FBC::Service LoopbackServer::ConnectAdmin() {
   }
 }
 
-void LoopbackServer::KillServerProcess() {
+void LoopbackServer::KillServerProcess(std::chrono::seconds downtime) {
   const char* instance = std::getenv("KELVARO_FB_INSTANCE");
   if (instance == nullptr || *instance == '\0') {
     throw std::runtime_error(
@@ -52,8 +77,25 @@ void LoopbackServer::KillServerProcess() {
   if (old <= 0) {
     throw std::runtime_error("no server process id in " + pidFile);
   }
+  // The guardian is the server's parent; held stopped, it starts no new server until it is continued.
+  const pid_t guardian = downtime.count() > 0 ? ParentPid(old) : 0;
+  if (downtime.count() > 0 && CommandName(guardian) != "fbguard") {
+    throw std::runtime_error("the parent " + std::to_string(guardian) + " of the server process " +
+                             std::to_string(old) + " is no Firebird guardian");
+  }
+  if (guardian > 1 && kill(guardian, SIGSTOP) != 0) {
+    throw std::runtime_error("stopping the guardian " + std::to_string(guardian) + ": " + std::strerror(errno));
+  }
   if (kill(old, SIGKILL) != 0) {
-    throw std::runtime_error("killing the server process " + std::to_string(old) + ": " + std::strerror(errno));
+    const int error = errno;
+    if (guardian > 1) {
+      kill(guardian, SIGCONT);
+    }
+    throw std::runtime_error("killing the server process " + std::to_string(old) + ": " + std::strerror(error));
+  }
+  if (guardian > 1) {
+    std::this_thread::sleep_for(downtime);
+    kill(guardian, SIGCONT);
   }
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   for (;;) {

@@ -2,6 +2,7 @@
 // real server.
 #pragma once
 
+#include <chrono>
 #include <exception>
 #include <string>
 
@@ -24,9 +25,10 @@ class LoopbackServer {
   static FBC::Service ConnectAdmin();
 
   // Kills the instance's server process as a crash would and waits until its guardian has started a new one.
-  // Throws std::runtime_error when the tests do not run on test.sh's instance (KELVARO_FB_INSTANCE unset: the
-  // machine's own server is never killed), or when no new process appears within 30 s.
-  static void KillServerProcess();
+  // With a downtime, the guardian is held stopped that long first, so the server stays down. Throws
+  // std::runtime_error when the tests do not run on test.sh's instance (KELVARO_FB_INSTANCE unset: the machine's
+  // own server is never killed), or when no new process appears within 30 s.
+  static void KillServerProcess(std::chrono::seconds downtime = std::chrono::seconds(0));
 
   // The message of a test whose first contact with the server failed with `error`.
   static std::string Unreachable(const std::exception& error);

@@ -19,14 +19,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     history.GetImage().Write(image, imageSize);
     history.Parse();
 
-    // A ring record's changed bit lies inside a state of at most 4 bytes, or just past it when nothing changed.
-    if (history.GetFormat() != 15) {
-        for (const DeviceEventRecord& record : history.GetRecords()) {
-            if (record.m_bitIndex > 8 * CDeviceHistory::kMaxStateBytes)
-                std::abort();
-        }
+    if (history.GetFormat() == 15) {
+        if (history.GetRecords().size() > imageSize / CDeviceHistory::kFixedRecordSize)
+            std::abort();
+        return 0;
     }
-    if (history.GetRecords().size() > imageSize)
+    // A ring record's changed bit lies inside the state, or names the bit just past it (in 8 bits) when nothing
+    // changed; a ring holds at most 65535 events, however small its image.
+    const std::size_t stateBytes = imageSize >= CDeviceHistory::kHeaderSize && image[4] >= 4 ? image[4] - 4u : 0;
+    for (const DeviceEventRecord& record : history.GetRecords()) {
+        if (record.m_bitIndex >= 8 * stateBytes && record.m_bitIndex != static_cast<std::uint8_t>(8 * stateBytes))
+            std::abort();
+    }
+    if (history.GetRecords().size() > 65535)
         std::abort();
     return 0;
 }

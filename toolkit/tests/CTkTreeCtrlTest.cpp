@@ -165,12 +165,12 @@ TEST_F(TreeCtrlTest, SortingKeepsSelectionAndShowsTheColumnInTheHeader)
     EXPECT_EQ(m_tree.GetNextItem(label, TVGN_NEXTVISIBLE), loggers[1]);
     EXPECT_EQ(m_tree.GetFirstSelectedItem(), loggers[0]);
     EXPECT_EQ(m_tree.GetNextItem(nullptr, TVGN_CARET), loggers[0]);
-    EXPECT_EQ(m_tree.header()->sortIndicatorSection(), 1);
-    EXPECT_EQ(m_tree.header()->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(m_tree.GetHeader()->GetSortColumn(), 1);
+    EXPECT_EQ(m_tree.GetHeader()->GetSortOrder(), 1);
 
     EXPECT_TRUE(m_tree.SortChildren(nullptr, 1, false));
     EXPECT_EQ(m_tree.GetNextItem(label, TVGN_NEXTVISIBLE), loggers[0]);
-    EXPECT_EQ(m_tree.header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(m_tree.GetHeader()->GetSortOrder(), -1);
 }
 
 TEST_F(TreeCtrlTest, HandlersMayDeleteNodesDuringNotifications)

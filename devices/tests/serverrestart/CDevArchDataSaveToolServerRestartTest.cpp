@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -96,8 +97,9 @@ protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(ApplySchema(m_server.Database())); }
 
     // Pushes every value of the period (as a download that outruns the worker does), runs the worker until the
-    // list is empty or the worker has stopped; kills the server once `killAfter` values have been taken.
-    void Save(CDevArchDataSaveTool& saver, std::uint32_t killAfter)
+    // list is empty or the worker has stopped; once `killAfter` values have been taken, kills the server and keeps
+    // it down for `downtime`.
+    void Save(CDevArchDataSaveTool& saver, std::uint32_t killAfter, std::chrono::seconds downtime = {})
     {
         saver.SetSharedLogger(&m_log);
         for (std::uint32_t record = 0; record < kRecords; ++record) {
@@ -117,7 +119,7 @@ protected:
             while (saver.RecordList.GetCount() > total - killAfter && saver.IsAlive())
                 std::this_thread::yield();
             ASSERT_GT(saver.RecordList.GetCount(), 0u) << "the worker was done before the server went down";
-            ASSERT_NO_THROW(LoopbackServer::KillServerProcess());
+            ASSERT_NO_THROW(LoopbackServer::KillServerProcess(downtime));
         }
         while (saver.RecordList.GetCount() > 0 && saver.IsAlive())
             std::this_thread::yield();
@@ -174,39 +176,32 @@ protected:
     std::vector<std::wstring> m_lines;
 };
 
-TEST_F(CDevArchDataSaveToolServerRestartTest, EveryValueIsStoredOnceOrTheMissingOnesAreCounted)
+TEST_F(CDevArchDataSaveToolServerRestartTest, ServerDownForTwentySecondsMidSaveLosesNothing)
 {
     const std::size_t total = kRecords * kChannels;
     {
         CDevArchDataSaveTool saver(&m_device, LoopbackServer::Host(), m_server.Path());
-        ASSERT_NO_FATAL_FAILURE(Save(saver, static_cast<std::uint32_t>(total / 4)));
+        ASSERT_NO_FATAL_FAILURE(Save(saver, static_cast<std::uint32_t>(total / 4), std::chrono::seconds(20)));
         // The outage hit the save: an insert of the period was refused.
         const std::vector<std::wstring> lines = Lines();
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::wstring& line) {
             return line.find(L"insert into ARCHDATA") != std::wstring::npos;
         }));
-        const std::size_t missing = Missing(Committed());
-        if (saver.GetResultCode() == 0) {
-            EXPECT_EQ(missing, 0u);
-            EXPECT_EQ(saver.GetStoredCount(), total);
-        } else {
-            EXPECT_EQ(saver.GetResultCode(), 1);
-            EXPECT_GT(missing, 0u);
-            EXPECT_EQ(saver.GetResultText(), L"Error during operation or no connection with the database. " +
-                                                 std::to_wstring(missing) + L" values were not stored in the database");
-        }
+        EXPECT_EQ(saver.GetResultCode(), 0) << saver.GetResultText();
+        EXPECT_EQ(saver.GetStoredCount(), total);
+        EXPECT_EQ(saver.GetNotStoredCount(), 0u);
+        const Stored stored = Committed();
+        EXPECT_EQ(stored.size(), total);
+        EXPECT_EQ(Missing(stored), 0u);
     }
 
-    // The same period again: what is stored stays as it is, the rest is added, and the run succeeds.
-    const std::size_t storedBefore = total - Missing(Committed());
+    // The same period again: every value is found present and nothing is added.
     CDevArchDataSaveTool again(&m_device, LoopbackServer::Host(), m_server.Path());
     ASSERT_NO_FATAL_FAILURE(Save(again, 0));
     EXPECT_EQ(again.GetResultCode(), 0) << again.GetResultText();
-    EXPECT_EQ(again.GetAlreadyPresentCount(), storedBefore);
-    EXPECT_EQ(again.GetStoredCount(), total - storedBefore);
-    const Stored stored = Committed();
-    EXPECT_EQ(stored.size(), total);
-    EXPECT_EQ(Missing(stored), 0u);
+    EXPECT_EQ(again.GetAlreadyPresentCount(), total);
+    EXPECT_EQ(again.GetStoredCount(), 0u);
+    EXPECT_EQ(Committed().size(), total);
 }
 
 }  // namespace
