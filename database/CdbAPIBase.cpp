@@ -85,7 +85,8 @@ bool CdbAPIBase::ExecuteSql(const std::wstring& sql, bool commit)
 }
 
 std::int32_t CdbAPIBase::InsertWithNewId(const std::string& procedure, const std::wstring& sql,
-                                         const std::wstring& placeholder, bool commit)
+                                         const std::wstring& placeholder, bool commit,
+                                         const std::function<void(FBC::IStatement&)>& bind)
 {
     if (!m_fbc.IsConnected(false))
         return 0;
@@ -108,7 +109,7 @@ std::int32_t CdbAPIBase::InsertWithNewId(const std::string& procedure, const std
         for (std::size_t at = insert.find(placeholder); at != std::wstring::npos;
              at = insert.find(placeholder, at + idText.size()))
             insert.replace(at, placeholder.size(), idText);
-        if (m_fbc.Execute(insert, commit))
+        if (bind ? m_fbc.ExecuteWithParameters(insert, bind, commit) : m_fbc.Execute(insert, commit))
             return id;
         // The caller looked for a clashing row and found none: a key the engine compares differently
         // (trailing blanks, characters code page 1251 cannot hold) must not fail unseen.

@@ -5,6 +5,7 @@
 #include "foundation/CLoggable.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class CBinaryData;
@@ -40,8 +41,11 @@ public:
     // placeholder is empty or absent (the procedure is not run then), when the procedure gives no positive id,
     // or when the change fails; an id drawn for a failed change is not used again. A change refused as a
     // duplicate key writes an error line with the engine's text, which names the constraint, table and values.
+    // With `bind`, the change runs with its "?" parameters set by `bind` (CoFBC::ExecuteWithParameters), for
+    // values that must stay out of the SQL text and so out of the log.
     std::int32_t InsertWithNewId(const std::string& procedure, const std::wstring& sql,
-                                 const std::wstring& placeholder, bool commit);
+                                 const std::wstring& placeholder, bool commit,
+                                 const std::function<void(FBC::IStatement&)>& bind = {});
 
     // Stores the holder's bytes as the blob bound to the only "?" of `sql`, in chunks of its buffer size.
     bool WriteBlob(const std::wstring& sql, CBinaryData& data, bool commit);

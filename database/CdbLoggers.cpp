@@ -117,12 +117,13 @@ bool CdbLoggers::QueryRows(const RowReader& readRow, bool firstRowOnly)
 }
 
 std::int32_t CdbLoggers::InsertRow(const char* procedure, const wchar_t* table, const std::wstring& columns,
-                                  const std::wstring& values, bool commit)
+                                  const std::wstring& values, bool commit,
+                                  const std::function<void(FBC::IStatement&)>& bind)
 {
     const std::wstring placeholder = cdbloggers::IdPlaceholder(values);
     m_query = std::wstring(L"insert into ") + table + L" (ID, " + columns + L") values (" + placeholder + L", " +
               values + L")";
-    return InsertWithNewId(procedure, m_query, placeholder, commit);
+    return InsertWithNewId(procedure, m_query, placeholder, commit, bind);
 }
 
 bool CdbLoggers::UpdateRow(const wchar_t* table, const std::wstring& assignments, std::int32_t id, bool commit)

@@ -244,9 +244,11 @@ private:
     static CDBGroupDescr ReadGroupRow(const FBC::Row& row);
 
     // Runs "insert into <table> (ID, <columns>) values (<id>, <values>)" with the id that `procedure` draws
-    // (InsertWithNewId); the statement is left in the query text. Returns the id, or 0 on failure.
+    // (InsertWithNewId, with `bind` setting the "?" parameters of `values`); the statement is left in the
+    // query text. Returns the id, or 0 on failure.
     std::int32_t InsertRow(const char* procedure, const wchar_t* table, const std::wstring& columns,
-                           const std::wstring& values, bool commit);
+                           const std::wstring& values, bool commit,
+                           const std::function<void(FBC::IStatement&)>& bind = {});
     // Runs "update <table> set <assignments> where ID = <id>"; the statement is left in the query text.
     bool UpdateRow(const wchar_t* table, const std::wstring& assignments, std::int32_t id, bool commit);
     // Formats `time` as a quoted UTC literal into `literal`; logs at level 3 and answers false when it lies

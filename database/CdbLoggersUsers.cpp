@@ -2,7 +2,9 @@
 #include "database/CdbLoggers.h"
 
 #include "database/CdbLoggers_p.h"
+#include "foundation/CharacterSetConvertTool.h"
 
+#include <algorithm>
 #include <mutex>
 
 using cdbloggers::Assignments;
@@ -22,6 +24,22 @@ const wchar_t kNoUserId[] = L"User id is not specified!";
 const wchar_t kNoGroupName[] = L"User group name is not specified!";
 const wchar_t kNoGroupId[] = L"User group id is not specified!";
 const wchar_t kNoActionId[] = L"Action id is not specified!";
+
+// The password code goes to the engine only as a bound parameter, so no statement text (and no log line) holds
+// it. The cast keeps the engine's own length check: a bound text would be cut at the column's length silently.
+const wchar_t kPasswordCodeParameter[] = L"cast(? as varchar(32765) character set WIN1251)";
+
+// The code as code page 1251 bytes, NUL characters dropped, as its literal used to reach the engine; a character
+// the code page cannot hold becomes '?', with a warning line that leaves the code out.
+std::string PasswordCodeBytes(const std::wstring& passwordCode, CLoggable& log)
+{
+    std::wstring storable = passwordCode;
+    storable.erase(std::remove(storable.begin(), storable.end(), L'\0'), storable.end());
+    std::string bytes;
+    if (!CharacterSetConvertTool().UnicodeToMultiByte(storable, bytes))
+        log.LogBoth(2, L"Characters that code page 1251 cannot hold are stored as '?' in the password code");
+    return bytes;
+}
 
 // The three name columns of a USERS row.
 ColumnValues UserNameColumns(const CDBUserDescr& user)
@@ -80,8 +98,10 @@ std::int32_t CdbLoggers::AddUser(const CDBUserDescr& user, const std::wstring& p
         return 0;
     ColumnValues columns = UserNameColumns(user);
     columns.emplace(columns.begin(), L"ISGROUP", L"0");
-    columns.emplace_back(L"PWDCODE", Quoted(passwordCode));
-    return InsertRow("SP_GEN_USERS_ID", L"USERS", ColumnNames(columns), ColumnLiterals(columns), true);
+    columns.emplace_back(L"PWDCODE", kPasswordCodeParameter);
+    const std::string code = PasswordCodeBytes(passwordCode, *this);
+    return InsertRow("SP_GEN_USERS_ID", L"USERS", ColumnNames(columns), ColumnLiterals(columns), true,
+                     [&code](FBC::IStatement& statement) { statement.Set(1, code); });
 }
 
 bool CdbLoggers::UpdateUser(const CDBUserDescr& user)
@@ -245,6 +265,10 @@ bool CdbLoggers::CheckUserPassword(const CDBUserDescr& user, const std::wstring&
 
 bool CdbLoggers::SetUserPassword(std::int32_t userId, const std::wstring& passwordCode)
 {
-    m_query = L"update USERS set PWDCODE = " + Quoted(passwordCode) + L" where ID = " + Number(userId);
-    return ExecuteSql(m_query, true);
+    m_query = std::wstring(L"update USERS set PWDCODE = ") + kPasswordCodeParameter + L" where ID = " + Number(userId);
+    if (!m_fbc.IsConnected(false))
+        return false;
+    const std::string code = PasswordCodeBytes(passwordCode, *this);
+    return m_fbc.ExecuteWithParameters(
+        m_query, [&code](FBC::IStatement& statement) { statement.Set(1, code); }, true);
 }

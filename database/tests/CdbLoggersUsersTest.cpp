@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,122 @@ TEST_F(CdbLoggersUsersTest, PasswordCheckTellsMatchMissingRowAndMismatch)
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(m_db.CheckUserPassword(CDBUserDescr(id, L"", L"", L"x"), code, result));
     EXPECT_EQ(result, 2);
+}
+
+// Records every log line of the object and its connection too: the statement texts are written at debug level to
+// the connection's own log.
+class CdbLoggersPasswordCodeTest : public CdbLoggersUsersTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(CdbLoggersUsersTest::SetUp());
+        for (CLoggable* loggable : Loggables())
+            loggable->GetLogger().SetCallback([this](std::wstring text) {
+                std::lock_guard<std::mutex> lock(m_linesMutex);
+                m_lines.push_back(std::move(text));
+            });
+    }
+
+    // The object outlives the recorded lines and logs as it closes.
+    void TearDown() override
+    {
+        for (CLoggable* loggable : Loggables())
+            loggable->GetLogger().SetCallback({});
+    }
+
+    std::vector<CLoggable*> Loggables() { return {&m_db, &m_db.GetConnection()}; }
+
+    // Fails when no line was logged or a line holds the first 16 characters of `code`.
+    void ExpectNoCodeLogged(const std::wstring& code)
+    {
+        const std::wstring piece = code.substr(0, 16);
+        const std::vector<std::wstring> lines = Lines();
+        EXPECT_FALSE(lines.empty());
+        for (const std::wstring& line : lines)
+            EXPECT_EQ(line.find(piece), std::wstring::npos) << CharacterSetConvertTool::ToMultiByte(line);
+    }
+
+    bool HasLineWith(const std::wstring& text)
+    {
+        const std::vector<std::wstring> lines = Lines();
+        return std::any_of(lines.begin(), lines.end(),
+                           [&text](const std::wstring& line) { return line.find(text) != std::wstring::npos; });
+    }
+
+    std::int32_t StoredWithCode(std::int32_t id, const std::wstring& code)
+    {
+        return CommittedCount("select count(*) from USERS where ID = " + std::to_string(id) + " and PWDCODE = '" +
+                              CharacterSetConvertTool::ToMultiByte(code) + "'");
+    }
+};
+
+TEST_F(CdbLoggersPasswordCodeTest, CodeIsStoredWithoutReachingAnyLogLine)
+{
+    const std::wstring code = L"0cc175b9c0f1b6a831c399e269772661";
+    const std::wstring newCode = L"92eb5ffee6ae2fec3ad71c777531578f";
+    ClearLines();
+    // A "?" in a name is text of its literal, not a second parameter.
+    const std::int32_t id = m_db.AddUser(CDBUserDescr(0, L"Who?", L"", L"Smith ?"), code);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(StoredWithCode(id, code), 1);
+    EXPECT_EQ(CommittedCount("select count(*) from USERS where ID = " + std::to_string(id) +
+                             " and ISGROUP = 0 and FIRSTNAME = 'Who?' and LASTNAME = 'Smith ?'"),
+              1);
+    ASSERT_TRUE(m_db.SetUserPassword(id, newCode));
+    EXPECT_EQ(StoredWithCode(id, newCode), 1);
+    ExpectNoCodeLogged(code);
+    ExpectNoCodeLogged(newCode);
+    EXPECT_EQ(m_db.GetQueryText().find(newCode), std::wstring::npos);
+
+    // A second change of the same row runs the same statement text again.
+    ASSERT_TRUE(m_db.SetUserPassword(id, code));
+    EXPECT_EQ(StoredWithCode(id, code), 1);
+    // A user id no row has changes nothing, as before.
+    EXPECT_TRUE(m_db.SetUserPassword(id + 100, newCode));
+    EXPECT_EQ(CommittedCount("select count(*) from USERS where PWDCODE = '" +
+                             CharacterSetConvertTool::ToMultiByte(newCode) + "'"),
+              0);
+}
+
+// Each statement fails for a reason of its own; the error is logged, the code is not, and the stored code stays.
+TEST_F(CdbLoggersPasswordCodeTest, FailedStatementsLogTheirErrorButNotTheCode)
+{
+    const std::wstring kept = L"d41d8cd98f00b204e9800998ecf8427e";
+    const std::int32_t id = AddUser(L"Smith", kept);
+    const std::wstring code = L"e4da3b7fbbce2345d7772b0674a318d5";
+    // Longer than the column: the engine refuses it rather than storing a cut code.
+    const std::wstring tooLong = code + code + L"0123456789";
+
+    struct Failure
+    {
+        const char* name;
+        std::wstring code;
+        const char* setUp;
+        std::wstring error;
+    };
+    const Failure failures[] = {
+        {"code longer than the column", tooLong, nullptr, L"string right truncation"},
+        {"trigger refuses the row", code,
+         "create trigger USERS_REFUSED for USERS before insert or update as begin exception E_USERS_REFUSED; end",
+         L"E_USERS_REFUSED"},
+    };
+    RunElsewhere("create exception E_USERS_REFUSED 'Users are read-only'");
+    for (const Failure& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        if (failure.setUp != nullptr)
+            RunElsewhere(failure.setUp);
+        ClearLines();
+        EXPECT_EQ(m_db.AddUser(CDBUserDescr(0, L"A", L"B", L"Jones"), failure.code), 0);
+        ExpectNoCodeLogged(failure.code);
+        EXPECT_TRUE(HasLineWith(failure.error));
+        ClearLines();
+        EXPECT_FALSE(m_db.SetUserPassword(id, failure.code));
+        ExpectNoCodeLogged(failure.code);
+        EXPECT_TRUE(HasLineWith(failure.error));
+        EXPECT_EQ(StoredWithCode(id, kept), 1);
+        EXPECT_EQ(CommittedCount("select count(*) from USERS"), 1);
+    }
 }
 
 TEST_F(CdbLoggersUsersTest, ActionNeedingNoGrantIsAllowedToEveryone)
