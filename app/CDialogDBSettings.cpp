@@ -95,7 +95,7 @@ void CDialogDBSettings::OnCheckConnection()
     bool connected = false;
     {
         // The application's own connection is not touched; an embedded database file is never created here.
-        CdbAPIBase test(EngineText(m_server), EngineText(m_database));
+        CdbAPIBase test(EngineText(m_server), EngineDatabaseName(m_server, m_database));
         CWaitCursor wait;
         connected = test.Connect();
         if (test.GetConnection().IsConnected(false))

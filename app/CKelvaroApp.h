@@ -110,6 +110,8 @@ public:
     // Commands 32773 and 32774.
     void OnUserLogin();
     void OnUserLogout();
+    // Whether command 32773 is enabled: only while nobody is logged in.
+    bool OnUpdateUserLogin() const { return !m_currentUser; }
     // Command 32775: the database-settings dialog; needs neither a login nor a right.
     void OnDatabaseSettings();
     // Command 57664: the About box.

@@ -68,7 +68,7 @@ bool CKelvaroApp::ConnectDatabase()
     m_server = server;
     m_database = database;
     m_db.SetServer(EngineText(server));
-    m_db.SetDatabase(EngineText(database));
+    m_db.SetDatabase(EngineDatabaseName(server, database));
 
     bool connected = true;
     if (server.empty()) {

@@ -32,7 +32,8 @@ namespace {
 
 CDBActionDescr* FindByName(CDBActionDescrList& list, const std::wstring& name)
 {
-    const auto found = std::find_if(list.begin(), list.end(), [&](const CDBActionDescr& a) { return a.m_name == name; });
+    const auto found =
+        std::find_if(list.begin(), list.end(), [&](const CDBActionDescr& action) { return action.m_name == name; });
     return found != list.end() ? &*found : nullptr;
 }
 

@@ -143,8 +143,9 @@ TEST_F(DBSettingsTest, CheckConnectionOnAMissingEmbeddedFileFailsWithoutMakingIt
 {
     StartApplication();
     const std::filesystem::path missing = ProgramFolder() / "Nowhere.fdb";
-    Hooks().ExpectBox(QStringLiteral("Connection to the database [:%1] failed.").arg(QString::fromStdString(missing.string())),
-                      QMessageBox::Critical);
+    Hooks().ExpectBox(
+        QStringLiteral("Connection to the database [:%1] failed.").arg(QString::fromStdString(missing.string())),
+        QMessageBox::Critical);
     Hooks().ExpectDialog(CDialogDBSettings::kDialogId, [&](QDialog& dialog) {
         Type(dialog, CDialogDBSettings::kDatabaseEdit, QString::fromStdString(missing.string()));
         Click(dialog, CDialogDBSettings::kCheckButton);

@@ -178,7 +178,8 @@ TEST_F(AppDatabaseTest, ReconnectionKeepsPasswordsRestoresRightsActionsAndIgnore
     EXPECT_EQ(inserted.m_text, L"Battery replacement");
     CDBActionDescrList stored;
     ASSERT_TRUE(Db().GetActions(stored));
-    const auto row = std::find_if(stored.begin(), stored.end(), [](const CDBActionDescr& a) { return a.m_name == L"BATTERY"; });
+    const auto row = std::find_if(stored.begin(), stored.end(),
+                                  [](const CDBActionDescr& action) { return action.m_name == L"BATTERY"; });
     ASSERT_NE(row, stored.end());
     EXPECT_EQ(row->m_text, L"BATTERY");
     EXPECT_EQ(row->m_autorized, 1);
@@ -200,12 +201,21 @@ TEST_F(AppDatabaseTest, ReconnectionKeepsPasswordsRestoresRightsActionsAndIgnore
     EXPECT_EQ(OwnActions(secondRoot), kAllKeys);
 }
 
+TEST_F(AppDatabaseTest, RelativeEmbeddedPathLiesInTheProgramFolder)
+{
+    WriteSettings("[MainDB]\nserver=\ndatabase=Data.fdb\n");
+    StartApplication();
+    EXPECT_TRUE(App().IsConnected());
+    EXPECT_TRUE(std::filesystem::exists(ProgramFolder() / "Data.fdb"));
+}
+
 TEST_F(AppDatabaseTest, UnreachableServerGivesOneErrorBoxAndTheDisconnectedState)
 {
     const std::string server = "127.0.0.1/" + std::to_string(FreePort());
     WriteSettings("[MainDB]\nserver=" + server + "\n");
-    Hooks().ExpectBox(QStringLiteral("Can not connect to the database [%1:LoggersDB]").arg(QString::fromStdString(server)),
-                      QMessageBox::Critical);
+    Hooks().ExpectBox(
+        QStringLiteral("Can not connect to the database [%1:LoggersDB]").arg(QString::fromStdString(server)),
+        QMessageBox::Critical);
     StartApplication();
     EXPECT_FALSE(App().IsConnected());
     EXPECT_EQ(StatusView().States().back(), L"disconnected");

@@ -2,6 +2,7 @@
 #include "testing/appfixture/CApplicationFixture.h"
 
 #include "app/CDialogOpeners.h"
+#include "database/CoFBC.h"
 #include "foundation/MD5Tool.h"
 
 #include <QDialog>
@@ -110,8 +111,10 @@ TEST_F(AppRightsTest, LoginWritesItsEventLogLineAndStatus)
 {
     AddUser(L"Koval Ivan Petrovych", {L"LOGIN"});
     AnswerLoginWith(L"Koval Ivan Petrovych");
+    EXPECT_TRUE(App().OnUpdateUserLogin());
     App().OnUserLogin();
     ASSERT_NE(App().GetCurrentUser(), nullptr);
+    EXPECT_FALSE(App().OnUpdateUserLogin());
     EXPECT_EQ(Events(), (std::vector<std::wstring>{L"LOGIN:"}));
     EXPECT_EQ(CountLogFile("   INFO: User login: Koval Ivan Petrovych"), 1u);
     EXPECT_EQ(StatusView().States().back(), L"login:Koval Ivan Petrovych");
@@ -242,6 +245,21 @@ TEST_F(AppRightsTest, EventsThatCannotBeWrittenSayWhy)
     ASSERT_TRUE(LogInAs(L"root"));
     App().LogUserEvent(L"NO_SUCH_ACTION", L"");
     EXPECT_EQ(CountLogFile("WARNING: User event 'NO_SUCH_ACTION' not written: the action is unknown."), 1u);
+
+    // An insert the database refuses: an error line naming the key and the reporter, no box. The owner alters the
+    // table while the program's fresh connection holds no statement on it.
+    ASSERT_TRUE(App().ConnectDatabase());
+    {
+        CoFBC owner;
+        owner.Init("", DatabasePath().string(), "SYSDBA", "pondlarix");
+        ASSERT_TRUE(owner.Open());
+        ASSERT_TRUE(
+            owner.Execute(L"alter table EVENTLOG add constraint CHK_TEST_NO_EVENTS check (ACTION_ID < 0)", true));
+    }
+    App().LogUserEvent(L"LABEL", L"refused");
+    EXPECT_EQ(CountLogFile("  ERROR: User event 'LABEL' not written: the database refused it."), 1u);
+    EXPECT_EQ(CountLogFile("  ERROR: An error occurred while the database operation"), 1u);
+    EXPECT_TRUE(App().IsConnected());
     EXPECT_EQ(Events(), (std::vector<std::wstring>{L"LOGIN:"}));
 }
 
