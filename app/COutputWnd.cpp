@@ -49,7 +49,18 @@ void COutputList::AddLine(const QString& text)
     QListWidgetItem* last = item(count() - 1);
     clearSelection();
     setCurrentItem(last, QItemSelectionModel::NoUpdate);
-    scrollToItem(last);
+    // Scrolling lays out every line, so a burst of lines scrolls once, when the event loop next runs.
+    if (!m_scrollPending) {
+        m_scrollPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_scrollPending = false;
+                if (count() > 0)
+                    scrollToItem(item(count() - 1));
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void COutputList::OnEditCopy()

@@ -6,7 +6,7 @@
 
 class QTabWidget;
 
-// The log list: keeps at most 300 lines, the newest current and in view. Its context menu (186) copies the
+// The log list: keeps at most 300 lines, the newest current and in view once the event loop runs. Its context menu (186) copies the
 // selected lines, clears the list or hides the pane.
 class COutputList : public QListWidget
 {
@@ -35,6 +35,7 @@ protected:
 
 private:
     int m_widest = 0;
+    bool m_scrollPending = false;
 };
 
 // Docked at the bottom of the main frame and hidden at start; number 149.
