@@ -252,6 +252,11 @@ void CMainFrame::SetActionTexts()
 void CMainFrame::BuildMenus()
 {
     QMenuBar* bar = menuBar();
+    // A rebuild may be asked from one of these menus' own commands: they go once that command has returned.
+    for (QAction* entry : bar->actions()) {
+        if (QMenu* menu = entry->menu())
+            menu->deleteLater();
+    }
     bar->clear();
     auto popup = [bar](std::uint32_t title) {
         QMenu* menu = bar->addMenu(Text(title));

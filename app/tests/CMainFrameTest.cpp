@@ -471,7 +471,10 @@ TEST_F(MainFrameTest, ReappliedLanguageKeepsTheStatesAndTellsTheViews)
     QCoreApplication::processEvents();
     m_hints.clear();
 
+    QPointer<QMenu> oldFileMenu = frame.menuBar()->actions().front()->menu();
     frame.ApplyLanguage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(oldFileMenu.isNull()) << "the menus a rebuild replaced are gone";
     EXPECT_EQ(7, frame.menuBar()->actions().size());
     EXPECT_EQ(QStringLiteral("&File"), frame.menuBar()->actions().front()->text());
     EXPECT_EQ(QStringLiteral("Application Log"), frame.OutputPane().Tabs().tabText(0));
