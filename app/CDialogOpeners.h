@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 
 class CDBUserDescr;
 class CDetectedDevice;
@@ -13,6 +14,8 @@ class QWidget;
 // The dialogs that the shell opens but other folders build.
 enum class ShellDialog {
     Login,
+    ConfirmLogin,
+    ChangePassword,
     Download,
     LoggerSettings,
     KX5Settings,
@@ -35,6 +38,8 @@ struct DialogRequest {
     CDevice* device = nullptr;
     // The login dialog puts the user it accepted here.
     CDBUserDescr* user = nullptr;
+    // The change-password dialog puts the code of the new password here.
+    std::wstring* passwordCode = nullptr;
 };
 
 // Runs the dialog modally and returns its result code (QDialog::Accepted or Rejected, or the dialog's own).

@@ -1,4 +1,4 @@
-// Installs the shell's openers of the login, rights and user event log dialogs.
+// Installs the shell's openers of the login, confirm-login and change-password dialogs.
 #pragma once
 
 // User-interface thread, at start-up.

@@ -1,0 +1,171 @@
+#include "users/CDialogLogin.h"
+
+#include "app/CKelvaroApp.h"
+#include "app/CShellHooks.h"
+#include "app/ShellText.h"
+#include "users/PasswordCode.h"
+
+#include <QCollator>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t IDS_WRONG_USER = 40551;
+constexpr std::uint32_t IDS_WRONG_PASSWORD = 40552;
+constexpr std::uint32_t IDS_LOGIN_FAILED = 40553;
+constexpr std::uint32_t IDS_LOGIN_TITLE = 46700;
+constexpr std::uint32_t IDS_USER_NAME_LABEL = 46701;
+constexpr std::uint32_t IDS_PASSWORD_LABEL = 46702;
+constexpr std::uint32_t IDS_LOGIN_BUTTON = 46703;
+constexpr std::uint32_t IDS_CANCEL_BUTTON = 46704;
+
+}
+
+CDialogLogin::CDialogLogin(CKelvaroApp& application, QWidget* parent) : QDialog(parent), m_application(application)
+{
+    setObjectName(QString::number(kDialogId));
+    setWindowTitle(ShellText(IDS_LOGIN_TITLE));
+
+    m_userCombo = new QComboBox(this);
+    m_userCombo->setObjectName(QString::number(kUserCombo));
+    m_userCombo->setEditable(true);
+    m_userCombo->setInsertPolicy(QComboBox::NoInsert);
+    // The dialog completes the typed name itself.
+    m_userCombo->setCompleter(nullptr);
+    m_userCombo->setMinimumWidth(260);
+    // Keys reach the edit through the combo box when it has the focus, or the edit itself.
+    m_userCombo->installEventFilter(this);
+    m_userCombo->lineEdit()->installEventFilter(this);
+    connect(m_userCombo->lineEdit(), &QLineEdit::textEdited, this, &CDialogLogin::OnEditChangeUser);
+
+    m_passwordEdit = new QLineEdit(this);
+    m_passwordEdit->setObjectName(QString::number(kPasswordEdit));
+    m_passwordEdit->setEchoMode(QLineEdit::Password);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* login = buttons->addButton(ShellText(IDS_LOGIN_BUTTON), QDialogButtonBox::AcceptRole);
+    login->setObjectName(QStringLiteral("1"));
+    login->setDefault(true);
+    QPushButton* cancel = buttons->addButton(ShellText(IDS_CANCEL_BUTTON), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("2"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &CDialogLogin::OnOK);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CDialogLogin::reject);
+
+    auto* fields = new QFormLayout;
+    fields->addRow(ShellText(IDS_USER_NAME_LABEL), m_userCombo);
+    fields->addRow(ShellText(IDS_PASSWORD_LABEL), m_passwordEdit);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addWidget(buttons);
+
+    OnInitDialog();
+}
+
+void CDialogLogin::OnInitDialog()
+{
+    m_users.RemoveAll();
+    if (!m_application.GetDatabase()->GetUsers(m_users))
+        m_application.ReportDatabaseError(true);
+
+    std::vector<std::pair<QString, std::int32_t>> entries;
+    for (const CDBUserDescr& user : m_users) {
+        if (!IsBuiltIn(user))
+            entries.emplace_back(QString::fromStdWString(user.GetFullName()), user.m_id);
+    }
+    // A sorted list, as the operator reads it: letter case ignored, in the user's language.
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&](const auto& a, const auto& b) { return collator.compare(a.first, b.first) < 0; });
+    for (const auto& [name, id] : entries)
+        m_userCombo->addItem(name, id);
+    m_userCombo->setCurrentIndex(-1);
+    m_userCombo->setEditText(QString());
+    m_passwordEdit->clear();
+}
+
+bool CDialogLogin::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == m_userCombo || watched == m_userCombo->lineEdit()) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        m_deleting = key == Qt::Key_Backspace || key == Qt::Key_Delete;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CDialogLogin::OnEditChangeUser(const QString& typed)
+{
+    // Completing a deletion would put back what the operator has just removed.
+    if (std::exchange(m_deleting, false) || typed.isEmpty())
+        return;
+    const int count = m_userCombo->count();
+    for (int step = 1; step <= count; ++step) {
+        const int index = step % count;
+        const QString entry = m_userCombo->itemText(index);
+        if (entry.startsWith(typed, Qt::CaseInsensitive)) {
+            QLineEdit* edit = m_userCombo->lineEdit();
+            edit->setText(entry);
+            edit->setSelection(int(typed.size()), int(entry.size() - typed.size()));
+            return;
+        }
+    }
+}
+
+bool CDialogLogin::IsBuiltIn(const CDBUserDescr& user) const
+{
+    return user.m_id != 0
+           && (user.m_id == m_application.GetRootUserId() || user.m_id == m_application.GetSupportUserId());
+}
+
+CDBUserDescr CDialogLogin::FindCandidate(const std::wstring& fullName) const
+{
+    const CDBUserDescr* first = nullptr;
+    for (const CDBUserDescr& user : m_users) {
+        if (user.GetFullName() != fullName)
+            continue;
+        if (IsBuiltIn(user))
+            return user;
+        if (!first)
+            first = &user;
+    }
+    return first ? *first : CDBUserDescr();
+}
+
+void CDialogLogin::OnOK()
+{
+    const CDBUserDescr candidate = FindCandidate(m_userCombo->currentText().toStdWString());
+    std::wstring code;
+    if (!MakePasswordCodeOrTell(this, m_passwordEdit->text(), code))
+        return;
+
+    int result = -1;
+    if (!m_application.GetDatabase()->CheckUserPassword(candidate, code, result))
+        m_application.ReportDatabaseError(true);
+    switch (result) {
+    case 0:
+        m_resultUser = candidate;
+        accept();
+        return;
+    case 1:
+        ShellMessage(this, ShellText(IDS_WRONG_USER), QMessageBox::NoIcon);
+        return;
+    case 2:
+        ShellMessage(this, ShellText(IDS_WRONG_PASSWORD), QMessageBox::NoIcon);
+        return;
+    default:
+        ShellMessage(this, ShellText(IDS_LOGIN_FAILED), QMessageBox::NoIcon);
+        return;
+    }
+}
