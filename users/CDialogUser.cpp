@@ -69,11 +69,11 @@ CDialogUser::CDialogUser(CKelvaroApp& application, CUser* source, std::vector<CD
         label->setGeometry(17, y + 3, 100, 20);
         *edits[row] = new QLineEdit(this);
         (*edits[row])->setObjectName(QString::number(numbers[row]));
-        (*edits[row])->setGeometry(120, y, 243, 24);
+        (*edits[row])->setGeometry(120, y, 228, 24);
     }
     m_passwordButton = new QPushButton(this);
     m_passwordButton->setObjectName(QString::number(kPasswordButton));
-    m_passwordButton->setGeometry(373, kNamesTop + 14, 110, 24);
+    m_passwordButton->setGeometry(356, kNamesTop + 14, 128, 24);
     m_passwordButton->setAutoDefault(false);
 
     const RightsDialogButtons buttons =

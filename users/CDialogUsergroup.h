@@ -21,6 +21,10 @@ class CDialogUsergroup : public QDialog
 public:
     static constexpr int kDialogId = 319;
     static constexpr int kNameEdit = 1008;
+    static constexpr int kAllowButton = 1011;
+    static constexpr int kDenyButton = 1012;
+    static constexpr int kAllowAllButton = 1013;
+    static constexpr int kDenyAllButton = 1014;
     static constexpr int kMinimumWidth = 500;
     static constexpr int kMinimumHeight = 400;
 
