@@ -283,6 +283,8 @@ TEST_F(LoginDialogsTest, FailingQueryOnAConnectedDatabaseGivesWrongPasswordAfter
     EXPECT_EQ(listed, 0);
     EXPECT_EQ(App().GetCurrentUser(), nullptr);
     EXPECT_TRUE(App().IsConnected());
+    // The engine's error lines name the statement, never the code it was checked against.
+    ExpectNoPasswordShown(kRootPassword);
 }
 
 TEST_F(LoginDialogsTest, WithoutAConnectionTheListIsEmptyAndEveryTryFails)
@@ -354,6 +356,27 @@ TEST_F(LoginDialogsTest, NewUserSeesTheListTheCompletionAndNoPasswordCharacters)
     });
     App().OnUserLogin();
     EXPECT_EQ(App().GetCurrentUser(), nullptr);
+}
+
+TEST_F(LoginDialogsTest, EnterInEitherFieldPressesLogin)
+{
+    Hooks().ExpectBox(kWrongPassword, QMessageBox::NoIcon);
+    Hooks().ExpectDialog(CDialogLogin::kDialogId, [&](QDialog& dialog) {
+        auto* combo = FindByNumber<QComboBox>(dialog, CDialogLogin::kUserCombo);
+        auto* password = FindByNumber<QLineEdit>(dialog, CDialogLogin::kPasswordEdit);
+        TypeText(combo, QStringLiteral("ivanenko petro"));
+        TypeText(password, QStringLiteral("wrong key"));
+        QTest::keyClick(combo, Qt::Key_Return);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(combo->currentText(), QStringLiteral("Ivanenko Petro"));
+        password->clear();
+        TypeText(password, kIvanenkoPassword);
+        QTest::keyClick(password, Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    App().OnUserLogin();
+    ASSERT_NE(App().GetCurrentUser(), nullptr);
+    EXPECT_EQ(App().GetCurrentUser()->m_id, m_ivanenko);
 }
 
 TEST_F(LoginDialogsTest, ConfirmLoginSetsTheFlagOnlyOnTheRightPassword)
