@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr std::uint32_t IDS_DENY_HEADING = 46731;
-constexpr std::uint32_t IDS_ALLOW_HEADING = 46732;
-constexpr std::uint32_t IDS_FACTORY_REFUSED = 46733;
-constexpr std::uint32_t IDS_FACTORY_REFUSED_LOG = 46734;
+constexpr std::uint32_t IDS_DENY_HEADING = 46760;
+constexpr std::uint32_t IDS_ALLOW_HEADING = 46761;
+constexpr std::uint32_t IDS_FACTORY_REFUSED = 46762;
+constexpr std::uint32_t IDS_FACTORY_REFUSED_LOG = 46763;
 
 bool Holds(const CDBActionDescrList& actions, std::int32_t id)
 {

@@ -25,10 +25,10 @@ constexpr std::uint32_t IDS_SET_PASSWORD = 40483;
 constexpr std::uint32_t IDS_CHANGE_PASSWORD = 40484;
 constexpr std::uint32_t IDS_ENTER_USER_DATA = 40485;
 constexpr std::uint32_t IDS_ASK_PASSWORD = 40486;
-constexpr std::uint32_t IDS_LAST_NAME_LABEL = 46737;
-constexpr std::uint32_t IDS_FIRST_NAME_LABEL = 46738;
-constexpr std::uint32_t IDS_SECOND_NAME_LABEL = 46739;
-constexpr std::uint32_t IDS_NAME_TAKEN = 46740;
+constexpr std::uint32_t IDS_LAST_NAME_LABEL = 46766;
+constexpr std::uint32_t IDS_FIRST_NAME_LABEL = 46767;
+constexpr std::uint32_t IDS_SECOND_NAME_LABEL = 46768;
+constexpr std::uint32_t IDS_NAME_TAKEN = 46769;
 
 constexpr int kNamesFrame = 1015;
 constexpr int kNamesTop = 7;

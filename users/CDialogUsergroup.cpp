@@ -18,7 +18,7 @@ constexpr std::uint32_t IDS_NEW_GROUP = 40470;
 constexpr std::uint32_t IDS_CREATE_GROUP_TITLE = 40471;
 constexpr std::uint32_t IDS_EDIT_GROUP_TITLE = 40472;
 constexpr std::uint32_t IDS_ENTER_GROUP_NAME = 40490;
-constexpr std::uint32_t IDS_GROUP_NAME_FRAME = 46742;
+constexpr std::uint32_t IDS_GROUP_NAME_FRAME = 46771;
 
 constexpr int kNameFrame = 1015;
 constexpr int kNameTop = 7;

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::uint32_t IDS_NAME_NOT_HELD = 46741;
+constexpr std::uint32_t IDS_NAME_NOT_HELD = 46770;
 
 }
 

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr std::uint32_t IDS_DENIED_FRAME = 46735;
-constexpr std::uint32_t IDS_ALLOWED_FRAME = 46736;
+constexpr std::uint32_t IDS_DENIED_FRAME = 46764;
+constexpr std::uint32_t IDS_ALLOWED_FRAME = 46765;
 constexpr std::uint32_t IDS_OK_BUTTON = 46707;
 constexpr std::uint32_t IDS_CANCEL_BUTTON = 46704;
 
