@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <list>
 
 namespace {
 
@@ -53,18 +52,15 @@ QTreeWidget* CActionLists::MakeList(int number, const QString& heading)
 void CActionLists::Build()
 {
     m_pool.RemoveAll();
-    for (const CDBActionDescr& action : m_application.GetActions())
-        m_pool.AddTail(action);
-    if (m_accounts.OffersReservedActions()) {
-        for (const CDBActionDescr& action : m_application.GetReservedActions())
-            m_pool.AddTail(action);
-    }
-    CDBActionDescrList pool;
-    for (const CDBActionDescr& action : m_pool) {
-        if (!Holds(m_allowed, action.m_id))
-            pool.AddTail(action);
-    }
-    m_pool = pool;
+    const auto offer = [this](const CDBActionDescrList& actions) {
+        for (const CDBActionDescr& action : actions) {
+            if (!Holds(m_allowed, action.m_id))
+                m_pool.AddTail(action);
+        }
+    };
+    offer(m_application.GetActions());
+    if (m_accounts.OffersReservedActions())
+        offer(m_application.GetReservedActions());
     Fill();
 }
 
