@@ -19,7 +19,8 @@ constexpr std::uint32_t IDS_FACTORY_REFUSED_LOG = 46763;
 
 bool Holds(const CDBActionDescrList& actions, std::int32_t id)
 {
-    return std::any_of(actions.begin(), actions.end(), [id](const CDBActionDescr& action) { return action.m_id == id; });
+    return std::any_of(actions.begin(), actions.end(),
+                       [id](const CDBActionDescr& action) { return action.m_id == id; });
 }
 
 }

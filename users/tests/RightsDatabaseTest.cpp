@@ -56,8 +56,9 @@ protected:
     std::string RowsNaming(std::int32_t id)
     {
         const std::string number = std::to_string(id);
-        return QueryColumn(Path(), "select count(*) from GROUPS where GROUPID = " + number + " or USERID = " + number)[0]
-               + " " + QueryColumn(Path(), "select count(*) from PRIVILEGIES where USERID = " + number)[0];
+        const std::string groups = "select count(*) from GROUPS where GROUPID = " + number + " or USERID = " + number;
+        const std::string grants = "select count(*) from PRIVILEGIES where USERID = " + number;
+        return QueryColumn(Path(), groups)[0] + " " + QueryColumn(Path(), grants)[0];
     }
 };
 

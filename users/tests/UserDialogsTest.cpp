@@ -22,7 +22,8 @@
 namespace {
 
 const QString kRootPassword = QStringLiteral("r00t-secret");
-const QString kFactoryRefused = QStringLiteral("Only the administrator account can grant or withdraw the factory right.");
+const QString kFactoryRefused =
+    QStringLiteral("Only the administrator account can grant or withdraw the factory right.");
 
 std::wstring Code(const QString& password)
 {
