@@ -516,7 +516,7 @@ TEST_F(ApplicationSchemaTest, EveryTableColumnAndTypeIsThereAndASecondRunHasNoth
     ASSERT_EQ(pwdCode.size(), 1u);
     EXPECT_GE(std::stoi(pwdCode[0]), 32);
 
-    EXPECT_EQ(Option(L"VERSION_DATE"), "2026.12.13");
+    EXPECT_EQ(Option(L"VERSION_DATE"), "2026.12.14");
     ASSERT_TRUE(Update());
     EXPECT_TRUE(SharedHas(L"Database structure update is not required"));
 }
@@ -583,6 +583,51 @@ TEST_F(DBUpdateToolTest, UpdateKeepsOneOfEachStoredLoggerEventAndThenRefusesRepe
     EXPECT_THROW(ExecuteCommitted(m_path, {event(1, 5, "04.03.2011 23:30:00", "again")}), FBC::SQLException);
     ExecuteCommitted(m_path, {event(1, 7, "04.03.2011 23:30:00", "new")});
     EXPECT_EQ(QueryColumn(m_path, "select count(*) from DEVICEHISTORY"), Strings{"6"});
+}
+
+// A database made before deletions took memberships and grants with them holds rows naming deleted ids.
+TEST_F(DBUpdateToolTest, UpdateRemovesMembershipsAndGrantsOfDeletedIdsAndDeletionsCascadeAfterIt)
+{
+    const auto copyScript = [this](const char* name) {
+        std::filesystem::copy_file(std::filesystem::path(KELVARO_CONFDB_SOURCE_DIR) / name,
+                                   m_program.Path("Update/ConfDB") / name);
+    };
+    copyScript("2026.12.12.sql");
+    copyScript("2026.12.13.sql");
+    ASSERT_TRUE(Update()) << std::string(m_lastError.begin(), m_lastError.end());
+    // Users 1 and 2 and group 10 exist; 3 and group 11 were deleted and left their rows behind.
+    ExecuteCommitted(m_path, {"insert into USERS (ID, ISGROUP, LASTNAME) values (1, 0, 'One')",
+                              "insert into USERS (ID, ISGROUP, LASTNAME) values (2, 0, 'Two')",
+                              "insert into USERS (ID, ISGROUP, LASTNAME) values (10, 1, 'Kept')",
+                              "insert into GROUPS (GROUPID, USERID) values (10, 1)",
+                              "insert into GROUPS (GROUPID, USERID) values (10, 3)",
+                              "insert into GROUPS (GROUPID, USERID) values (11, 1)",
+                              "insert into GROUPS (GROUPID, USERID) values (10, null)",
+                              "insert into PRIVILEGIES (USERID, ACTIONID, ALLOW) values (1, 5, 1)",
+                              "insert into PRIVILEGIES (USERID, ACTIONID, ALLOW) values (10, 5, 1)",
+                              "insert into PRIVILEGIES (USERID, ACTIONID, ALLOW) values (3, 5, 1)",
+                              "insert into PRIVILEGIES (USERID, ACTIONID, ALLOW) values (11, 6, 1)",
+                              "insert into EVENTLOG (DATETIME, USER_ID, HOST_ID, ACTION_ID) "
+                              "values ('13.12.2026 10:00:00', 3, 0, 5)"});
+
+    copyScript("2026.12.14.sql");
+    ASSERT_TRUE(Update()) << std::string(m_lastError.begin(), m_lastError.end());
+    EXPECT_EQ(Option(L"VERSION_DATE"), "2026.12.14");
+    const std::string groups = "select GROUPID || ':' || USERID from GROUPS order by 1";
+    const std::string grants = "select USERID || ':' || ACTIONID from PRIVILEGIES order by 1";
+    EXPECT_EQ(QueryColumn(m_path, groups), Strings{"10:1"});
+    EXPECT_EQ(QueryColumn(m_path, grants), (Strings{"10:5", "1:5"}));
+
+    ExecuteCommitted(m_path, {"insert into GROUPS (GROUPID, USERID) values (10, 2)",
+                              "insert into PRIVILEGIES (USERID, ACTIONID, ALLOW) values (2, 6, 1)",
+                              "delete from USERS where ID = 10"});
+    EXPECT_EQ(QueryColumn(m_path, groups), Strings{});
+    EXPECT_EQ(QueryColumn(m_path, grants), (Strings{"1:5", "2:6"}));
+    ExecuteCommitted(m_path, {"insert into GROUPS (GROUPID, USERID) values (1, 2)", "delete from USERS where ID = 2"});
+    EXPECT_EQ(QueryColumn(m_path, groups), Strings{});
+    EXPECT_EQ(QueryColumn(m_path, grants), Strings{"1:5"});
+    // The user event log keeps the rows of deleted users.
+    EXPECT_EQ(QueryColumn(m_path, "select count(*) from EVENTLOG where USER_ID = 3"), Strings{"1"});
 }
 
 TEST_F(ApplicationSchemaTest, DeletingALoggerRemovesWhatWasRecordedForIt)

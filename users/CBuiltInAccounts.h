@@ -1,0 +1,39 @@
+// The rules of the built-in accounts "root" and "support" and of the factory right, decided by recorded ids.
+#pragma once
+
+#include "database/CDBActionDescr.h"
+#include "database/CDBUserDescr.h"
+
+#include <cstdint>
+#include <string>
+
+class CKelvaroApp;
+
+// A snapshot of the recorded ids and of the logged-in user's id, taken when made. A user is built-in only by
+// its id; the full name "root" on another id makes an ordinary user. Plain value; any thread.
+class CBuiltInAccounts
+{
+public:
+    CBuiltInAccounts(std::int32_t rootId, std::int32_t supportId, std::int32_t loggedInId);
+    // From the application object's recorded ids and its logged-in user.
+    static CBuiltInAccounts FromApplication(const CKelvaroApp& application);
+
+    bool IsRoot(std::int32_t userId) const { return userId != 0 && userId == m_rootId; }
+    bool IsBuiltIn(std::int32_t userId) const { return userId != 0 && (userId == m_rootId || userId == m_supportId); }
+    // The names of the built-in accounts may not be edited.
+    bool NamesReadOnly(const CDBUserDescr& user) const { return IsBuiltIn(user.m_id); }
+    // Only the built-in "root" grants or withdraws the factory right.
+    bool MayChangeFactory() const { return IsRoot(m_loggedInId); }
+    // The factory right is offered for granting only to the built-in "root".
+    bool OffersReservedActions() const { return MayChangeFactory(); }
+    // A full name that only the built-in accounts may carry ("root" or "support" in any letter case), asked for
+    // the user of the given id.
+    bool IsReservedNameFor(const std::wstring& fullName, std::int32_t userId) const;
+
+    static bool IsFactory(const CDBActionDescr& action);
+
+private:
+    std::int32_t m_rootId;
+    std::int32_t m_supportId;
+    std::int32_t m_loggedInId;
+};

@@ -1,0 +1,26 @@
+#include "users/NameChecks.h"
+
+#include "app/CShellHooks.h"
+#include "app/ShellText.h"
+#include "foundation/CharacterSetConvertTool.h"
+
+#include <QLineEdit>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+constexpr std::uint32_t IDS_NAME_NOT_HELD = 46770;
+
+}
+
+bool RefuseUnholdableName(QWidget* parent, QLineEdit* edit)
+{
+    std::string bytes;
+    if (CharacterSetConvertTool().UnicodeToMultiByte(edit->text().toStdWString(), bytes))
+        return true;
+    ShellMessage(parent, ShellText(IDS_NAME_NOT_HELD).arg(edit->text()), QMessageBox::Critical);
+    edit->setFocus();
+    return false;
+}
