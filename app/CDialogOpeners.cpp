@@ -98,6 +98,10 @@ QString CDialogOpeners::Name(ShellDialog dialog)
         return QStringLiteral("EventLog");
     case ShellDialog::DeviceTypes:
         return QStringLiteral("DeviceTypes");
+    case ShellDialog::ConfirmLogin:
+        return QStringLiteral("ConfirmLogin");
+    case ShellDialog::ChangePassword:
+        return QStringLiteral("ChangePassword");
     }
     return QStringLiteral("?");
 }

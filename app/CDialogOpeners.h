@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 
 class CDBUserDescr;
 class CDetectedDevice;
@@ -24,6 +25,8 @@ enum class ShellDialog {
     Rights,
     EventLog,
     DeviceTypes,
+    ConfirmLogin,
+    ChangePassword,
 };
 
 // What a dialog is opened for; each dialog reads what it needs.
@@ -35,6 +38,8 @@ struct DialogRequest {
     CDevice* device = nullptr;
     // The login dialog puts the user it accepted here.
     CDBUserDescr* user = nullptr;
+    // The change-password dialog puts the new password's code here.
+    std::wstring* passwordCode = nullptr;
 };
 
 // Runs the dialog modally and returns its result code (QDialog::Accepted or Rejected, or the dialog's own).
