@@ -54,7 +54,10 @@ CPaneMakers CPaneMakers::Defaults()
     makers.graphView = [](QWidget* parent, CKelvaroDoc* document) { return new CGraphicView(document, parent); };
     makers.tableView = MakeEmptyPlace;
     makers.deviceLogView = MakeEmptyPlace;
-    makers.reportView = [](QWidget* parent, CKelvaroDoc*) { return CDialogOpeners::MakeReportView(parent); };
+    makers.reportView = [](QWidget* parent, CKelvaroDoc* document) {
+        return CDialogOpeners::HasReportView() ? CDialogOpeners::MakeReportView(parent)
+                                               : MakeEmptyPlace(parent, document);
+    };
     return makers;
 }
 
@@ -278,6 +281,18 @@ bool CSwitchPane::OnCommand(int command)
         return true;
     }
     return false;
+}
+
+void CSwitchPane::Print()
+{
+    if (CPaneChild* view = ChildAt(ViewOfMode(m_currentMode)))
+        view->Print();
+}
+
+void CSwitchPane::PrintPreview()
+{
+    if (CPaneChild* view = ChildAt(ViewOfMode(m_currentMode)))
+        view->PrintPreview();
 }
 
 std::int32_t CSwitchPane::RebuildReport()
