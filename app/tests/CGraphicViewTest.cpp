@@ -241,20 +241,21 @@ TEST_F(GraphicViewTest, ChannelsFollowTheCurrentLogger)
 
 TEST_F(GraphicViewTest, LoggerWhoseParametersCannotBeLoadedLeavesNoChannel)
 {
-    const Logger logger = ThreeChannelLogger();
-    MakeCurrent(logger.device);
-    ASSERT_EQ(3, Graph().getChannelsCount());
+    CGraphicView view(nullptr);
+    const Logger first = ThreeChannelLogger();
+    view.BuildChannels(first.device);
+    ASSERT_EQ(3, view.Graph().getChannelsCount());
+    ASSERT_EQ(3u, view.ChannelMap().size());
     // The database goes: the parameters of a logger not loaded yet cannot be read.
     const std::int32_t otherId = AddLogger(L"SN-303", {{L"T", 1, kCelsius}}).device->m_id;
     m_view.reset();
     StopApplication();
-    CKelvaroDoc document;
     CDevice device(CDBDeviceDescr(otherId, 1, L"SN-303", 0, 1));
-    CGraphicView view(&document);
-    view.Graph().addChannel(QStringLiteral("old"), false);
     view.BuildChannels(&device);
     EXPECT_EQ(0, view.Graph().getChannelsCount());
     EXPECT_TRUE(view.ChannelMap().empty());
+    for (std::int32_t stale : first.paramIds)
+        EXPECT_EQ(-1, view.ChannelOf(stale));
     EXPECT_FALSE(device.m_logicLoaded);
 }
 
