@@ -159,13 +159,6 @@ void CGraphicView::Print()
         PrintPage(printer);
 }
 
-void CGraphicView::PrintDirect()
-{
-    QPrinter printer(QPrinter::HighResolution);
-    PreparePrinter(printer);
-    PrintPage(printer);
-}
-
 void CGraphicView::PrintPreview()
 {
     QPrinter printer(QPrinter::HighResolution);

@@ -48,8 +48,6 @@ public:
 
     // The print dialog, then the page on the printer it chose.
     void Print() override;
-    // The page on the default printer, without a dialog.
-    void PrintDirect();
     void PrintPreview() override;
     // Makes `printer` print one A4 landscape page.
     static void PreparePrinter(QPrinter& printer);
