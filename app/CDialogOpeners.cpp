@@ -44,6 +44,11 @@ void CDialogOpeners::InstallReportView(ReportViewMaker maker)
     ReportMaker() = std::move(maker);
 }
 
+bool CDialogOpeners::HasReportView()
+{
+    return static_cast<bool>(ReportMaker());
+}
+
 void CDialogOpeners::Clear()
 {
     Openers().clear();

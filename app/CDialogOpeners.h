@@ -62,6 +62,7 @@ public:
     static int Open(ShellDialog dialog, const DialogRequest& request);
     // The report view; without a maker one WARNING line and null.
     static QWidget* MakeReportView(QWidget* parent);
+    static bool HasReportView();
 
     // The dialog's name in log lines ("Download").
     static QString Name(ShellDialog dialog);

@@ -6,6 +6,7 @@
 #include "app/CKelvaroApp.h"
 #include "app/COutputWnd.h"
 #include "app/CShellHooks.h"
+#include "app/CSwitchPane.h"
 #include "app/CUpdateHint.h"
 #include "app/CWaitCursor.h"
 #include "app/ShellText.h"
@@ -125,10 +126,10 @@ CMainFrame::CMainFrame(CKelvaroApp& app) : m_app(app)
     BuildDockingPanes();
     SetPaneCaptions();
 
-    // The data area's views come with the switch pane; until then it is an empty area.
-    auto* client = new QWidget(this);
-    client->setObjectName(QStringLiteral("59648"));
-    setCentralWidget(client);
+    m_switchPane = new CSwitchPane(m_app.GetCurrentDocument(), this);
+    m_switchPane->setObjectName(QStringLiteral("59648"));
+    setCentralWidget(m_switchPane);
+    m_switchPane->CreateViews();
 
     AttachPaneViews();
     m_app.SetStatusView(this);
@@ -160,6 +161,10 @@ QAction* CMainFrame::MakeAction(int command, bool changing)
     switch (command) {
     case kCommandPrint:
         action->setShortcut(QKeySequence::Print);
+        connect(action, &QAction::triggered, this, [this] { m_switchPane->Print(); });
+        break;
+    case kCommandPrintPreview:
+        connect(action, &QAction::triggered, this, [this] { m_switchPane->PrintPreview(); });
         break;
     case kCommandExit:
         connect(action, &QAction::triggered, this, &QWidget::close);
@@ -552,16 +557,18 @@ void CMainFrame::OnViewMode(ViewMode mode)
     if (mode == m_viewMode)
         return;
     CWaitCursor wait;
-    m_viewMode = mode;
+    if (m_switchPane->RunViewCommand(CSwitchPane::CommandOfMode(mode)) != nullptr)
+        m_viewMode = mode;
     for (QAction* action : m_viewGroup->actions()) {
         const int command = action->data().toInt();
         const int actionMode = command == kCommandViewGraph   ? ModeGraph
                                : command == kCommandViewTable ? ModeTable
                                : command == kCommandViewDeviceLog ? ModeDeviceLog
                                                                   : ModeReport;
-        action->setChecked(actionMode == mode);
+        action->setChecked(actionMode == m_viewMode);
     }
-    emit ViewModeChanged(mode);
+    if (m_viewMode == mode)
+        emit ViewModeChanged(mode);
 }
 
 void CMainFrame::OnChangePassword()
@@ -650,6 +657,7 @@ void CMainFrame::OnLanguage(int command)
     QSettings(Text(IDS_REGISTRY_KEY), Text(IDS_APPLICATION_TITLE))
         .setValue(QStringLiteral("LanguageId"), m_languages[static_cast<std::size_t>(index)].id);
     ApplyLanguage();
+    m_switchPane->RecreateViews();
 }
 
 void CMainFrame::ApplyLanguage()

@@ -15,6 +15,7 @@
 #include <vector>
 
 class CKelvaroApp;
+class CSwitchPane;
 class CUpdateHint;
 class QAction;
 class QActionGroup;
@@ -101,7 +102,7 @@ public:
     bool IsLoading() const { return m_periodLoading != 0; }
     // A period of the current logger's archive for the views; false (nothing done) without a parameter.
     bool OnLoadArchData(std::unique_ptr<MsgParamLoadArchData> param);
-    // Shows the view of that mode; the mode shown already changes nothing.
+    // Shows the view of that mode; the mode shown already, or one whose view does not exist, changes nothing.
     void OnViewMode(ViewMode mode);
     ViewMode GetViewMode() const { return m_viewMode; }
     void OnChangePassword();
@@ -116,6 +117,7 @@ public:
     void ApplyLanguage();
     void RefreshStatusBar();
 
+    CSwitchPane& SwitchPane() { return *m_switchPane; }
     COutputWnd& OutputPane() { return *m_outputPane; }
     QDockWidget& SerialNoPane() { return *m_serialNoPane; }
     QDockWidget& LabelPane() { return *m_labelPane; }
@@ -165,6 +167,7 @@ private:
     QDockWidget* m_serialNoPane = nullptr;
     QDockWidget* m_labelPane = nullptr;
     QPointer<COutputWnd> m_outputPane;
+    CSwitchPane* m_switchPane = nullptr;
     ViewMode m_viewMode = ModeGraph;
     int m_periodLoading = 0;
     // Set while the destructor runs: log lines are dropped from then on.
