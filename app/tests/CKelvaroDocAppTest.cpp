@@ -6,7 +6,7 @@
 #include "devices/CDeviceExchangeService.h"
 #include "devices/CDeviceSynchronizeTool.h"
 #include "devices/tests/ExchangeTestSupport.h"
-#include "devices/tests/SettingsImageBuilder.h"
+#include "testing/emulator/EmuSettingsImageBuilder.h"
 #include "testing/appfixture/CApplicationFixture.h"
 #include "testing/emulator/CEmuSettingsLogger.h"
 

@@ -6,7 +6,7 @@
 #include "devices/CDeviceExchangeService.h"
 #include "devices/CUserInterface.h"
 #include "devices/tests/ExchangeTestSupport.h"
-#include "devices/tests/SettingsImageBuilder.h"
+#include "testing/emulator/EmuSettingsImageBuilder.h"
 #include "foundation/MD5Tool.h"
 #include "foundation/ResourceStrings.h"
 #include "testing/appfixture/CApplicationFixture.h"

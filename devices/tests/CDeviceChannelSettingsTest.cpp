@@ -1,7 +1,7 @@
 // Channel blocks of the settings image: reset values, the three block versions, the sensor mask, copies, names.
 #include "devices/CDeviceChannelSettings.h"
 
-#include "devices/tests/SettingsImageBuilder.h"
+#include "testing/emulator/EmuSettingsImageBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "devices/CDeviceProfile.h"
 #include "devices/tests/ExchangeTestSupport.h"
-#include "devices/tests/SettingsImageBuilder.h"
+#include "testing/emulator/EmuSettingsImageBuilder.h"
 #include "testing/emulator/CEmuSettingsLogger.h"
 #include "testing/uifakes/CFakeUserInterface.h"
 

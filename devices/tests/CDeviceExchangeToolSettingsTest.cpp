@@ -6,7 +6,7 @@
 #include "comm/ProtocolResult.h"
 #include "devices/CDeviceProfile.h"
 #include "devices/tests/ExchangeTestSupport.h"
-#include "devices/tests/SettingsImageBuilder.h"
+#include "testing/emulator/EmuSettingsImageBuilder.h"
 #include "foundation/ResourceStrings.h"
 #include "testing/emulator/CEmuSettingsLogger.h"
 #include "testing/uifakes/CFakeUserInterface.h"

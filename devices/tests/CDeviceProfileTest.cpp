@@ -1,7 +1,7 @@
 // Settings images and profile files: parse and pack round trips, refused images and files, copies, names.
 #include "devices/CDeviceProfile.h"
 
-#include "devices/tests/SettingsImageBuilder.h"
+#include "testing/emulator/EmuSettingsImageBuilder.h"
 #include "foundation/Utf8.h"
 #include "testing/timezone/ScopedTimeZone.h"
 

@@ -9,7 +9,7 @@
 #include "devices/CDeviceType.h"
 #include "devices/CKX5Info.h"
 #include "devices/CLabel.h"
-#include "devices/tests/SettingsImageBuilder.h"
+#include "testing/emulator/EmuSettingsImageBuilder.h"
 #include "foundation/CharacterSetConvertTool.h"
 #include "foundation/ResourceStrings.h"
 #include "testing/uifakes/CFakeUserInterface.h"
