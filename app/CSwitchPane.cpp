@@ -1,9 +1,12 @@
 #include "app/CSwitchPane.h"
 
 #include "app/CBusyState.h"
+#include "app/CDeviceLogView.h"
 #include "app/CDialogOpeners.h"
 #include "app/CGraphicView.h"
 #include "app/CShellHooks.h"
+#include "app/CTableView.h"
+#include "app/CToolbarMinmaxView.h"
 #include "app/CWaitCursor.h"
 #include "app/ShellText.h"
 
@@ -37,23 +40,19 @@ constexpr PlaceInfo kPlaces[] = {
     {CSwitchPane::kReportViewId, "ReportViewWindow", &CPaneMakers::reportView, 0},
 };
 
-// The place of a view whose own window has not been built yet: a blank area of the window colour.
-QWidget* MakeEmptyPlace(QWidget* parent, CKelvaroDoc*)
-{
-    auto* place = new QWidget(parent);
-    place->setAutoFillBackground(true);
-    place->setBackgroundRole(QPalette::Base);
-    return place;
-}
-
 }
 
 CPaneMakers CPaneMakers::Defaults()
 {
     CPaneMakers makers;
     makers.graphView = [](QWidget* parent, CKelvaroDoc* document) { return new CGraphicView(document, parent); };
-    makers.tableView = MakeEmptyPlace;
-    makers.deviceLogView = MakeEmptyPlace;
+    makers.summaryStrip = [](QWidget* parent, CKelvaroDoc* document) {
+        return new CToolbarMinmaxView(document, parent);
+    };
+    makers.tableView = [](QWidget* parent, CKelvaroDoc* document) { return new CTableView(document, parent); };
+    makers.deviceLogView = [](QWidget* parent, CKelvaroDoc* document) {
+        return new CDeviceLogView(document, parent);
+    };
     makers.reportView = [](QWidget* parent, CKelvaroDoc*) { return CDialogOpeners::MakeReportView(parent); };
     return makers;
 }
