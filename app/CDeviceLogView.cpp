@@ -67,6 +67,11 @@ void CDeviceLogView::Print()
     PrintGridWithDialog(this, *m_grid);
 }
 
+void CDeviceLogView::PrintDirect()
+{
+    PrintGridDirect(*m_grid);
+}
+
 void CDeviceLogView::PrintPreview()
 {
     PreviewGrid(this, *m_grid);

@@ -32,7 +32,10 @@ public:
     void AddEvent(const CDBDeviceEventRecord& event) override;
     void EndPeriod() override;
 
+    // The print dialog, then every page on the printer chosen.
     void Print();
+    // Every page on the default printer, without a dialog.
+    void PrintDirect();
     void PrintPreview();
 
 protected:

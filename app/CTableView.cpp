@@ -145,6 +145,11 @@ void CTableView::Print()
     PrintGridWithDialog(this, *m_grid);
 }
 
+void CTableView::PrintDirect()
+{
+    PrintGridDirect(*m_grid);
+}
+
 void CTableView::PrintPreview()
 {
     PreviewGrid(this, *m_grid);

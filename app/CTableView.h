@@ -67,7 +67,10 @@ public:
     void BeginPeriod(CTime from, CTime to) override;
     void EndPeriod() override;
 
+    // The print dialog, then every page on the printer chosen.
     void Print();
+    // Every page on the default printer, without a dialog.
+    void PrintDirect();
     void PrintPreview();
 
 protected:

@@ -51,6 +51,12 @@ void PrintGridWithDialog(QWidget* parent, CDGCtrl& grid)
         PrintWholeGrid(grid, printer);
 }
 
+void PrintGridDirect(CDGCtrl& grid)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    PrintWholeGrid(grid, printer);
+}
+
 void PreviewGrid(QWidget* parent, CDGCtrl& grid)
 {
     QPrinter printer(QPrinter::HighResolution);

@@ -15,5 +15,7 @@ int PrintWholeGrid(CDGCtrl& grid, QPrinter& printer);
 
 // The print dialog, then the pages on the printer chosen.
 void PrintGridWithDialog(QWidget* parent, CDGCtrl& grid);
+// The pages on the default printer, without a dialog.
+void PrintGridDirect(CDGCtrl& grid);
 // Print preview of the same pages.
 void PreviewGrid(QWidget* parent, CDGCtrl& grid);

@@ -78,6 +78,19 @@ QString Text(CDGCtrl& grid, int col, std::int32_t row)
     return text;
 }
 
+// The pages of a PDF file, counted by their page objects.
+int PdfPageCount(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string pdf{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    int pages = 0;
+    for (std::size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1)) {
+        if (pdf.compare(at, 12, "/Type /Pages") != 0)
+            ++pages;
+    }
+    return pages;
+}
+
 class ArchiveViewsTest : public CApplicationFixture
 {
 protected:
@@ -300,6 +313,11 @@ TEST_F(ArchiveViewsTest, DeviceLogShowsTheEventsHandedOverDuringAPeriod)
     EXPECT_EQ("15.03.2024 14:01:00", Text(log.Grid(), -1, 0));
     EXPECT_EQ("Logging started", Text(log.Grid(), 0, 0));
     EXPECT_EQ("Battery low", Text(log.Grid(), 0, 1));
+
+    const std::string pdf = PathOf("events.pdf");
+    Hooks().ExpectPrint(QString::fromStdString(pdf));
+    log.Print();
+    EXPECT_EQ(1, PdfPageCount(pdf));
 }
 
 TEST_F(ArchiveViewsTest, TableExportWritesTheTextsShown)
@@ -344,19 +362,6 @@ TEST_F(ArchiveViewsTest, MenusOfferThePrintCommandsOfEachView)
     EXPECT_EQ((QStringList{"Export Data to CSV File", "Print", "Print Preview"}), Hooks().Menus()[0].texts);
     EXPECT_EQ(QStringList{"Export Data to CSV File"}, Hooks().Menus()[1].texts);
     EXPECT_GT(QFileInfo(preview).size(), 0);
-}
-
-// The pages of a PDF file, counted by their page objects.
-int PdfPageCount(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::string pdf{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    int pages = 0;
-    for (std::size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1)) {
-        if (pdf.compare(at, 12, "/Type /Pages") != 0)
-            ++pages;
-    }
-    return pages;
 }
 
 // The first row and column of `image` that hold a pixel that is not white; -1 when blank.
