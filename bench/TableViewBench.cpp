@@ -3,6 +3,7 @@
 #include "app/CTableView.h"
 #include "database/CDBArchRecord.h"
 #include "devices/CDevice.h"
+#include "grid/CDGGrid.h"
 
 #include <QApplication>
 #include <QTest>
@@ -106,14 +107,17 @@ void BM_TablePageDownAtTheEnd(benchmark::State& state)
     const std::int32_t last = grid.GetTopRow();
     const std::int32_t page = grid.GetBottomRow() - grid.GetTopRow();
     bool down = false;
+    long long cells = 0;
     for (auto _ : state) {
         // Page-down onto the last page and back, each followed by its repaint.
         grid.SetTopRow(down ? last : last - page);
         grid.repaint();
         QApplication::processEvents();
+        cells += grid.GetCellArea()->GetLastPaintCellCount();
         down = !down;
     }
     state.counters["rows/page"] = page;
+    state.counters["cells/paint"] = benchmark::Counter(static_cast<double>(cells) / state.iterations());
 }
 BENCHMARK(BM_TablePageDownAtTheEnd)->Unit(benchmark::kMillisecond);
 
