@@ -44,6 +44,11 @@ void CDialogOpeners::InstallReportView(ReportViewMaker maker)
     ReportMaker() = std::move(maker);
 }
 
+bool CDialogOpeners::HasReportView()
+{
+    return static_cast<bool>(ReportMaker());
+}
+
 void CDialogOpeners::Clear()
 {
     Openers().clear();
@@ -76,10 +81,6 @@ QString CDialogOpeners::Name(ShellDialog dialog)
     switch (dialog) {
     case ShellDialog::Login:
         return QStringLiteral("Login");
-    case ShellDialog::ConfirmLogin:
-        return QStringLiteral("ConfirmLogin");
-    case ShellDialog::ChangePassword:
-        return QStringLiteral("ChangePassword");
     case ShellDialog::Download:
         return QStringLiteral("Download");
     case ShellDialog::LoggerSettings:
@@ -102,6 +103,10 @@ QString CDialogOpeners::Name(ShellDialog dialog)
         return QStringLiteral("EventLog");
     case ShellDialog::DeviceTypes:
         return QStringLiteral("DeviceTypes");
+    case ShellDialog::ConfirmLogin:
+        return QStringLiteral("ConfirmLogin");
+    case ShellDialog::ChangePassword:
+        return QStringLiteral("ChangePassword");
     }
     return QStringLiteral("?");
 }

@@ -14,8 +14,6 @@ class QWidget;
 // The dialogs that the shell opens but other folders build.
 enum class ShellDialog {
     Login,
-    ConfirmLogin,
-    ChangePassword,
     Download,
     LoggerSettings,
     KX5Settings,
@@ -27,6 +25,8 @@ enum class ShellDialog {
     Rights,
     EventLog,
     DeviceTypes,
+    ConfirmLogin,
+    ChangePassword,
 };
 
 // What a dialog is opened for; each dialog reads what it needs.
@@ -38,7 +38,7 @@ struct DialogRequest {
     CDevice* device = nullptr;
     // The login dialog puts the user it accepted here.
     CDBUserDescr* user = nullptr;
-    // The change-password dialog puts the code of the new password here.
+    // The change-password dialog puts the new password's code here.
     std::wstring* passwordCode = nullptr;
 };
 
@@ -62,6 +62,7 @@ public:
     static int Open(ShellDialog dialog, const DialogRequest& request);
     // The report view; without a maker one WARNING line and null.
     static QWidget* MakeReportView(QWidget* parent);
+    static bool HasReportView();
 
     // The dialog's name in log lines ("Download").
     static QString Name(ShellDialog dialog);

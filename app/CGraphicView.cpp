@@ -70,7 +70,7 @@ void CGraphicView::InitialUpdate()
 void CGraphicView::BuildChannels(CDevice* device)
 {
     const CWaitCursor wait;
-    std::vector<unsigned int> ids;
+    std::vector<unsigned int> ids(static_cast<std::size_t>(m_graph->getChannelsCount()));
     m_graph->getAllChannelsId(ids);
     for (auto id = ids.rbegin(); id != ids.rend(); ++id)
         m_graph->removeChannel(static_cast<int>(*id), false);

@@ -47,10 +47,10 @@ public:
     void EndPeriod() override;
 
     // The print dialog, then the page on the printer it chose.
-    void Print();
+    void Print() override;
     // The page on the default printer, without a dialog.
     void PrintDirect();
-    void PrintPreview();
+    void PrintPreview() override;
     // Makes `printer` print one A4 landscape page.
     static void PreparePrinter(QPrinter& printer);
     // Draws the page on `painter`, whose device is the page at its own resolution: one unit is 0.1 mm over

@@ -40,6 +40,9 @@ public:
     // The report toolbar's requests, forwarded to the shown view: page set-up, and a rebuild of the report
     // (answered with the view's result; 0 by a view that ignores it).
     virtual void PageSetup() {}
+    // The File menu's print and print preview, sent to the shown view.
+    virtual void Print() {}
+    virtual void PrintPreview() {}
     virtual std::int32_t RebuildReport() { return 0; }
     // The archive toolbar's period; nothing from the others.
     virtual std::optional<CArchivePeriodValues> PeriodValues() const { return std::nullopt; }

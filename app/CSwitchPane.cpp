@@ -40,6 +40,15 @@ constexpr PlaceInfo kPlaces[] = {
     {CSwitchPane::kReportViewId, "ReportViewWindow", &CPaneMakers::reportView, 0},
 };
 
+// The place of a view whose own window has not been built yet: a blank area of the window colour.
+QWidget* MakeEmptyPlace(QWidget* parent, CKelvaroDoc*)
+{
+    auto* place = new QWidget(parent);
+    place->setAutoFillBackground(true);
+    place->setBackgroundRole(QPalette::Base);
+    return place;
+}
+
 }
 
 CPaneMakers CPaneMakers::Defaults()
@@ -53,7 +62,10 @@ CPaneMakers CPaneMakers::Defaults()
     makers.deviceLogView = [](QWidget* parent, CKelvaroDoc* document) {
         return new CDeviceLogView(document, parent);
     };
-    makers.reportView = [](QWidget* parent, CKelvaroDoc*) { return CDialogOpeners::MakeReportView(parent); };
+    makers.reportView = [](QWidget* parent, CKelvaroDoc* document) {
+        return CDialogOpeners::HasReportView() ? CDialogOpeners::MakeReportView(parent)
+                                               : MakeEmptyPlace(parent, document);
+    };
     return makers;
 }
 
@@ -277,6 +289,18 @@ bool CSwitchPane::OnCommand(int command)
         return true;
     }
     return false;
+}
+
+void CSwitchPane::Print()
+{
+    if (CPaneChild* view = ChildAt(ViewOfMode(m_currentMode)))
+        view->Print();
+}
+
+void CSwitchPane::PrintPreview()
+{
+    if (CPaneChild* view = ChildAt(ViewOfMode(m_currentMode)))
+        view->PrintPreview();
 }
 
 std::int32_t CSwitchPane::RebuildReport()

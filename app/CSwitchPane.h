@@ -29,7 +29,7 @@ struct CPaneMakers {
     Maker reportView;
 
     // The program's own: the summary strip, the graph, table and device log views, the report view the report
-    // folder installed; no archive or report toolbar yet.
+    // folder installed (an empty place until it does); no archive or report toolbar yet.
     static CPaneMakers Defaults();
 };
 
@@ -97,6 +97,9 @@ public:
 
     // Commands 1081 and 57605; false for any other.
     bool OnCommand(int command);
+    // The File menu's print and print preview for the shown view; nothing when it cannot print.
+    void Print();
+    void PrintPreview();
     // The rebuild request, answered by the shown view; kAbort when there is none.
     std::int32_t RebuildReport();
 

@@ -1,6 +1,7 @@
 #include "app/ShellStartUp.h"
 
 #include "app/CKelvaroApp.h"
+#include "app/CMainFrame.h"
 #include "app/CPlaceholderMainWindow.h"
 #include "foundation/ResourceStrings.h"
 
@@ -98,9 +99,13 @@ QString MissingDisplayMessage(const QString& programPath)
     return QString::fromStdWString(FormatResourceString(IDS_NO_DISPLAY, programPath.toStdWString()));
 }
 
-std::unique_ptr<QMainWindow> StartShell()
+std::unique_ptr<QMainWindow> StartShell(CKelvaroApp* application)
 {
-    auto mainWindow = std::make_unique<CPlaceholderMainWindow>();
+    std::unique_ptr<QMainWindow> mainWindow;
+    if (application != nullptr)
+        mainWindow = std::make_unique<CMainFrame>(*application);
+    else
+        mainWindow = std::make_unique<CPlaceholderMainWindow>();
     mainWindow->showMaximized();
     return mainWindow;
 }
@@ -112,13 +117,16 @@ void ShutdownShell(std::unique_ptr<QMainWindow> mainWindow)
 
 int RunShell(CKelvaroApp* application)
 {
-    std::unique_ptr<QMainWindow> mainWindow = StartShell();
+    std::unique_ptr<QMainWindow> mainWindow = StartShell(application);
     int code = 0;
     {
         // Before the database client loads: it takes SIGTERM and SIGINT for itself when nobody else has.
         CTerminationSignals terminationSignals;
-        if (application != nullptr)
+        if (application != nullptr) {
             application->InitInstance();
+            if (auto* frame = qobject_cast<CMainFrame*>(mainWindow.get()))
+                frame->AttachPaneViews();
+        }
         code = QApplication::exec();
     }
     if (application != nullptr)

@@ -13,8 +13,9 @@ class QMainWindow;
 // QApplication is made.
 QString MissingDisplayMessage(const QString& programPath);
 
-// Shows the main window (maximised) titled with the application title.
-std::unique_ptr<QMainWindow> StartShell();
+// Shows the main window (maximised) titled with the application title: the main frame of the application object
+// when one is given (it becomes the object's status view), else an empty window.
+std::unique_ptr<QMainWindow> StartShell(CKelvaroApp* application = nullptr);
 
 // Releases what start-up made, the main window last.
 void ShutdownShell(std::unique_ptr<QMainWindow> mainWindow);

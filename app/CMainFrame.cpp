@@ -1,0 +1,754 @@
+#include "app/CMainFrame.h"
+
+#include "app/CBusyState.h"
+#include "app/CDialogOpeners.h"
+#include "app/CFrameIcons.h"
+#include "app/CKelvaroApp.h"
+#include "app/COutputWnd.h"
+#include "app/CShellHooks.h"
+#include "app/CSwitchPane.h"
+#include "app/CUpdateHint.h"
+#include "app/CWaitCursor.h"
+#include "app/ShellText.h"
+#include "foundation/CharacterSetConvertTool.h"
+#include "foundation/ResourceStrings.h"
+#include "graphlib/QuorGraphLibrary.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDockWidget>
+#include <QEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <algorithm>
+#include <iterator>
+#include <list>
+
+namespace {
+
+constexpr std::uint32_t IDS_APPLICATION_TITLE = 57344;
+constexpr std::uint32_t IDS_REGISTRY_KEY = 57348;
+constexpr std::uint32_t IDS_READY = 57345;
+constexpr std::uint32_t IDS_TOOLBAR_STANDARD = 124;
+constexpr std::uint32_t IDS_SERIAL_NO_PANE = 155;
+constexpr std::uint32_t IDS_LABEL_PANE = 156;
+constexpr std::uint32_t IDS_OUTPUT_PANE = 157;
+constexpr std::uint32_t IDS_NOT_LOGGED_IN = 40000;
+constexpr std::uint32_t IDS_LOGGED_IN_AS = 40005;
+constexpr std::uint32_t IDS_NO_LOGGER = 40280;
+constexpr std::uint32_t IDS_ONE_LOGGER = 40281;
+constexpr std::uint32_t IDS_SEVERAL_LOGGERS = 40282;
+constexpr std::uint32_t IDS_DATABASE_DISCONNECTED = 40290;
+constexpr std::uint32_t IDS_DATABASE_CONNECTED = 40291;
+constexpr std::uint32_t IDS_PASSWORD_NOT_CHANGED = 40301;
+constexpr std::uint32_t IDS_PASSWORD_CHANGED = 40302;
+constexpr std::uint32_t IDS_LOAD_ABORTED = 40340;
+constexpr std::uint32_t IDS_LOAD_LINKS_FAILED = 45049;
+constexpr std::uint32_t IDS_LOAD_LABELS_FAILED = 45050;
+constexpr std::uint32_t IDS_LOAD_DEVICES_FAILED = 45051;
+constexpr std::uint32_t IDS_LOG_PASSWORD_NOT_CHANGED = 45060;
+
+// Menu and command texts of the frame.
+constexpr std::uint32_t IDS_MENU_FILE = 47400;
+constexpr std::uint32_t IDS_MENU_USER = 47405;
+constexpr std::uint32_t IDS_MENU_VIEW = 47409;
+constexpr std::uint32_t IDS_MENU_CONNECTED = 47416;
+constexpr std::uint32_t IDS_MENU_TOOLS = 47417;
+constexpr std::uint32_t IDS_MENU_SETTINGS = 47423;
+constexpr std::uint32_t IDS_MENU_HELP = 47428;
+constexpr std::uint32_t IDS_LANGUAGE_ENGLISH = 47431;
+
+// The text of each command, and the commands that change the document, the connection, the language, users or
+// rights, or start a search or load.
+struct CommandText {
+    int command;
+    std::uint32_t text;
+    bool changing;
+};
+constexpr CommandText kCommandTexts[] = {
+    {CMainFrame::kCommandPrint, 47401, false},
+    {CMainFrame::kCommandPrintPreview, 47402, false},
+    {CMainFrame::kCommandPrintSetup, 47403, false},
+    {CMainFrame::kCommandExit, 47404, false},
+    {CMainFrame::kCommandLogin, 47406, true},
+    {CMainFrame::kCommandLogout, 47407, true},
+    {CMainFrame::kCommandChangePassword, 47408, true},
+    {CMainFrame::kCommandPaneList, 47410, false},
+    {CMainFrame::kCommandViewGraph, 47411, false},
+    {CMainFrame::kCommandViewTable, 47412, false},
+    {CMainFrame::kCommandViewDeviceLog, 47413, false},
+    {CMainFrame::kCommandViewReport, 47414, false},
+    {CMainFrame::kCommandStatusBar, 47415, false},
+    {CMainFrame::kCommandUserEventLog, 47418, false},
+    {CMainFrame::kCommandSearch, 47419, true},
+    {CMainFrame::kCommandDatabase, 47424, true},
+    {CMainFrame::kCommandUserRights, 47425, true},
+    {CMainFrame::kCommandDeviceTypes, 47426, true},
+    {CMainFrame::kCommandLanguageMenu, 47427, false},
+    {CMainFrame::kCommandAbout, 47429, false},
+    {CMainFrame::kCommandDownload, 47430, true},
+    {CMainFrame::kCommandDatabaseIndicator, 0, true},
+    {CMainFrame::kCommandLoggersIndicator, 0, false},
+};
+
+QString Text(std::uint32_t id)
+{
+    return ShellText(id);
+}
+
+// Blanks, tabs, carriage returns and line feeds.
+bool IsTrimmed(wchar_t c)
+{
+    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
+}
+
+}
+
+CMainFrame::CMainFrame(CKelvaroApp& app) : m_app(app)
+{
+    setWindowTitle(Text(IDS_APPLICATION_TITLE));
+    resize(1024, 700);
+    m_languages = {{0, IDS_LANGUAGE_ENGLISH}};
+
+    for (const CommandText& entry : kCommandTexts)
+        MakeAction(entry.command, entry.changing);
+    SetActionTexts();
+    BuildMenus();
+    BuildToolBar();
+    BuildStatusBar();
+    BuildDockingPanes();
+    SetPaneCaptions();
+
+    m_switchPane = new CSwitchPane(m_app.GetCurrentDocument(), this);
+    m_switchPane->setObjectName(QStringLiteral("59648"));
+    setCentralWidget(m_switchPane);
+    m_switchPane->CreateViews();
+
+    AttachPaneViews();
+    m_app.SetStatusView(this);
+    UpdateLoginCommands();
+}
+
+CMainFrame::~CMainFrame()
+{
+    // From here on no line or state reaches the panes being destroyed.
+    m_closing = true;
+    m_app.SetStatusView(nullptr);
+}
+
+void CMainFrame::AttachPaneViews()
+{
+    if (CKelvaroDoc* document = m_app.GetCurrentDocument())
+        connect(document, &CKelvaroDoc::UpdateHint, this, &CMainFrame::OnUpdateHint, Qt::UniqueConnection);
+}
+
+QAction* CMainFrame::MakeAction(int command, bool changing)
+{
+    auto* action = new QAction(this);
+    action->setData(command);
+    action->setIcon(FrameCommandIcon(command));
+    m_actions[command] = action;
+    if (changing)
+        CBusyState::Instance().MarkChanging(action);
+
+    switch (command) {
+    case kCommandPrint:
+        action->setShortcut(QKeySequence::Print);
+        connect(action, &QAction::triggered, this, [this] { m_switchPane->Print(); });
+        break;
+    case kCommandPrintPreview:
+        connect(action, &QAction::triggered, this, [this] { m_switchPane->PrintPreview(); });
+        break;
+    case kCommandExit:
+        connect(action, &QAction::triggered, this, &QWidget::close);
+        break;
+    case kCommandLogin:
+        connect(action, &QAction::triggered, this, [this] {
+            if (!CBusyState::Instance().RefuseChange(QStringLiteral("Login")))
+                m_app.OnUserLogin();
+        });
+        break;
+    case kCommandLogout:
+        connect(action, &QAction::triggered, this, [this] {
+            if (!CBusyState::Instance().RefuseChange(QStringLiteral("Logout")))
+                m_app.OnUserLogout();
+        });
+        break;
+    case kCommandDatabase:
+        connect(action, &QAction::triggered, this, [this] {
+            if (!CBusyState::Instance().RefuseChange(QStringLiteral("Database")))
+                m_app.OnDatabaseSettings();
+        });
+        break;
+    case kCommandChangePassword:
+        connect(action, &QAction::triggered, this, &CMainFrame::OnChangePassword);
+        break;
+    case kCommandUserRights:
+        connect(action, &QAction::triggered, this, &CMainFrame::OnUserRights);
+        break;
+    case kCommandUserEventLog:
+        connect(action, &QAction::triggered, this, &CMainFrame::OnUserEventLog);
+        break;
+    case kCommandDeviceTypes:
+        connect(action, &QAction::triggered, this, &CMainFrame::OnDeviceTypes);
+        break;
+    case kCommandDatabaseIndicator:
+        connect(action, &QAction::triggered, this, &CMainFrame::OnDatabaseIndicator);
+        break;
+    case kCommandLoggersIndicator:
+        connect(action, &QAction::triggered, this, &CMainFrame::OnLoggersIndicator);
+        break;
+    case kCommandAbout:
+        connect(action, &QAction::triggered, this, [this] { m_app.OnAppAbout(); });
+        break;
+    case kCommandStatusBar:
+        action->setCheckable(true);
+        action->setChecked(true);
+        connect(action, &QAction::toggled, this, [this](bool shown) { statusBar()->setVisible(shown); });
+        break;
+    case kCommandSearch:
+    case kCommandDownload:
+        // The device search and the download come with the logger commands.
+        action->setEnabled(false);
+        break;
+    case kCommandViewGraph:
+    case kCommandViewTable:
+    case kCommandViewDeviceLog:
+    case kCommandViewReport: {
+        if (m_viewGroup == nullptr)
+            m_viewGroup = new QActionGroup(this);
+        m_viewGroup->addAction(action);
+        action->setCheckable(true);
+        const ViewMode mode = command == kCommandViewGraph   ? ModeGraph
+                              : command == kCommandViewTable ? ModeTable
+                              : command == kCommandViewDeviceLog ? ModeDeviceLog
+                                                                 : ModeReport;
+        action->setChecked(mode == m_viewMode);
+        connect(action, &QAction::triggered, this, [this, mode] { OnViewMode(mode); });
+        break;
+    }
+    default:
+        break;
+    }
+    return action;
+}
+
+void CMainFrame::SetActionTexts()
+{
+    for (const CommandText& entry : kCommandTexts) {
+        if (entry.text == 0)
+            continue;
+        QString text = Text(entry.text);
+        // "Text\tShortcut": the shortcut is the action's, shown by the menu.
+        const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+        if (tab >= 0)
+            text.truncate(tab);
+        Command(entry.command).setText(text);
+    }
+}
+
+void CMainFrame::BuildMenus()
+{
+    QMenuBar* bar = menuBar();
+    // A rebuild may be asked from one of these menus' own commands: they go once that command has returned.
+    for (QAction* entry : bar->actions()) {
+        if (QMenu* menu = entry->menu())
+            menu->deleteLater();
+    }
+    bar->clear();
+    auto popup = [bar](std::uint32_t title) {
+        QMenu* menu = bar->addMenu(Text(title));
+        return menu;
+    };
+
+    QMenu* file = popup(IDS_MENU_FILE);
+    file->addAction(&Command(kCommandPrint));
+    file->addAction(&Command(kCommandPrintPreview));
+    file->addAction(&Command(kCommandPrintSetup));
+    file->addSeparator();
+    file->addAction(&Command(kCommandExit));
+
+    QMenu* user = popup(IDS_MENU_USER);
+    user->addAction(&Command(kCommandLogin));
+    user->addAction(&Command(kCommandLogout));
+    user->addSeparator();
+    user->addAction(&Command(kCommandChangePassword));
+
+    QMenu* view = popup(IDS_MENU_VIEW);
+    m_paneListMenu = view->addMenu(Command(kCommandPaneList).text());
+    m_paneListMenu->setObjectName(QString::number(kCommandPaneList));
+    m_paneListMenu->menuAction()->setData(kCommandPaneList);
+    // Filled when the panes exist and again whenever it opens.
+    connect(m_paneListMenu, &QMenu::aboutToShow, this, [this] {
+        m_paneListMenu->clear();
+        if (m_toolBar != nullptr)
+            m_paneListMenu->addAction(m_toolBar->toggleViewAction());
+        for (QDockWidget* pane : {m_serialNoPane, m_labelPane, static_cast<QDockWidget*>(m_outputPane.data())}) {
+            if (pane != nullptr)
+                m_paneListMenu->addAction(pane->toggleViewAction());
+        }
+    });
+    view->addSeparator();
+    view->addAction(&Command(kCommandViewGraph));
+    view->addAction(&Command(kCommandViewTable));
+    view->addAction(&Command(kCommandViewDeviceLog));
+    view->addAction(&Command(kCommandViewReport));
+    view->addSeparator();
+    view->addAction(&Command(kCommandStatusBar));
+
+    // Filled by the device search with the connected loggers' commands.
+    m_connectedMenu = popup(IDS_MENU_CONNECTED);
+    m_connectedMenu->addAction(&Command(kCommandSearch));
+
+    QMenu* tools = popup(IDS_MENU_TOOLS);
+    tools->addAction(&Command(kCommandUserEventLog));
+    tools->addAction(&Command(kCommandSearch));
+
+    QMenu* settings = popup(IDS_MENU_SETTINGS);
+    settings->addAction(&Command(kCommandDatabase));
+    settings->addAction(&Command(kCommandUserRights));
+    settings->addAction(&Command(kCommandDeviceTypes));
+    m_languageMenu = settings->addMenu(Command(kCommandLanguageMenu).text());
+    m_languageMenu->setObjectName(QString::number(kCommandLanguageMenu));
+    m_languageMenu->menuAction()->setData(kCommandLanguageMenu);
+    BuildLanguageMenu();
+
+    QMenu* help = popup(IDS_MENU_HELP);
+    help->addAction(&Command(kCommandAbout));
+}
+
+void CMainFrame::BuildLanguageMenu()
+{
+    delete m_languageGroup;
+    m_languageGroup = new QActionGroup(this);
+    const int current = QSettings(Text(IDS_REGISTRY_KEY), Text(IDS_APPLICATION_TITLE))
+                            .value(QStringLiteral("LanguageId"), 0)
+                            .toInt();
+    for (std::size_t i = 0; i < m_languages.size(); ++i) {
+        const int command = kCommandFirstLanguage + static_cast<int>(i);
+        // Owned by the group, so a rebuild drops the old entries with it.
+        auto* action = new QAction(Text(m_languages[i].nameText), m_languageGroup);
+        action->setData(command);
+        action->setCheckable(true);
+        action->setChecked(m_languages[i].id == current);
+        CBusyState::Instance().MarkChanging(action);
+        connect(action, &QAction::triggered, this, [this, command] { OnLanguage(command); });
+        m_languageMenu->addAction(action);
+    }
+}
+
+void CMainFrame::BuildToolBar()
+{
+    m_toolBar = addToolBar(QString());
+    m_toolBar->setObjectName(QStringLiteral("128"));
+    const int buttons[] = {kCommandPrint, 0, kCommandLogin, kCommandLogout, 0, kCommandSearch, kCommandDownload, 0,
+                           kCommandViewGraph, kCommandViewTable, kCommandViewDeviceLog, kCommandViewReport, 0,
+                           kCommandAbout};
+    for (int command : buttons) {
+        if (command == 0)
+            m_toolBar->addSeparator();
+        else
+            m_toolBar->addAction(&Command(command));
+    }
+}
+
+void CMainFrame::BuildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    const int widths[] = {150, 150, 200, 1, 1};
+    const int numbers[] = {0, kProgressPane, 0, kCommandDatabaseIndicator, kCommandLoggersIndicator};
+    for (int i = 0; i < 5; ++i) {
+        auto* pane = new QLabel(bar);
+        pane->setMinimumWidth(widths[i]);
+        if (numbers[i] != 0)
+            pane->setObjectName(QString::number(numbers[i]));
+        m_statusPanes.push_back(pane);
+    }
+    m_progress = new QProgressBar(m_statusPanes[1]);
+    m_progress->setTextVisible(true);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setEnabled(false);
+    m_progress->setFixedWidth(widths[1]);
+    m_statusPanes[1]->setFixedWidth(widths[1]);
+
+    bar->addWidget(m_statusPanes[0], 1);
+    for (int i = 1; i < 5; ++i)
+        bar->addPermanentWidget(m_statusPanes[static_cast<std::size_t>(i)]);
+    m_statusPanes[3]->installEventFilter(this);
+    m_statusPanes[4]->installEventFilter(this);
+
+    ShowLoginState(nullptr);
+    ShowDatabaseDisconnected();
+    ShowLoggerCount(0);
+}
+
+void CMainFrame::BuildDockingPanes()
+{
+    auto makePane = [this](int number) {
+        auto* pane = new QDockWidget(this);
+        pane->setObjectName(QString::number(number));
+        pane->setWindowIcon(FrameCommandIcon(number));
+        // The pane's tree comes with its own window; until then the pane is empty.
+        pane->setWidget(new QWidget(pane));
+        return pane;
+    };
+    m_serialNoPane = makePane(kSerialNoPane);
+    m_labelPane = makePane(kLabelPane);
+    addDockWidget(Qt::LeftDockWidgetArea, m_serialNoPane);
+    tabifyDockWidget(m_serialNoPane, m_labelPane);
+    m_serialNoPane->raise();
+
+    m_outputPane = new COutputWnd(this);
+    m_outputPane->setWindowIcon(FrameCommandIcon(kOutputPane));
+    addDockWidget(Qt::BottomDockWidgetArea, m_outputPane);
+    m_outputPane->hide();
+    resizeDocks({m_serialNoPane}, {280}, Qt::Horizontal);
+}
+
+void CMainFrame::SetPaneCaptions()
+{
+    m_toolBar->setWindowTitle(Text(IDS_TOOLBAR_STANDARD));
+    m_labelPane->setWindowTitle(Text(IDS_LABEL_PANE));
+    m_serialNoPane->setWindowTitle(Text(IDS_SERIAL_NO_PANE));
+    m_outputPane->setWindowTitle(Text(IDS_OUTPUT_PANE));
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == m_statusPanes[3]) {
+            Command(kCommandDatabaseIndicator).trigger();
+            return true;
+        }
+        if (watched == m_statusPanes[4]) {
+            Command(kCommandLoggersIndicator).trigger();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::ShowDatabaseConnected()
+{
+    QLabel& pane = StatusPane(3);
+    pane.setPixmap(FrameStatusPixmap(FrameStatusIcon::Connected));
+    pane.setToolTip(QString::fromStdWString(FormatResourceString(IDS_DATABASE_CONNECTED,
+                                                                 CharacterSetConvertTool::ToWide(m_app.GetServer()),
+                                                                 CharacterSetConvertTool::ToWide(m_app.GetDatabaseName()))));
+    pane.setProperty("connected", true);
+}
+
+void CMainFrame::ShowDatabaseDisconnected()
+{
+    QLabel& pane = StatusPane(3);
+    pane.setPixmap(FrameStatusPixmap(FrameStatusIcon::Disconnected));
+    pane.setToolTip(QString::fromStdWString(FormatResourceString(IDS_DATABASE_DISCONNECTED,
+                                                                 CharacterSetConvertTool::ToWide(m_app.GetServer()),
+                                                                 CharacterSetConvertTool::ToWide(m_app.GetDatabaseName()))));
+    pane.setProperty("connected", false);
+}
+
+void CMainFrame::ShowReady()
+{
+    StatusPane(0).setText(Text(IDS_READY));
+}
+
+void CMainFrame::ShowLoginState(const std::wstring* fullName)
+{
+    QLabel& pane = StatusPane(2);
+    if (fullName != nullptr) {
+        pane.setText(QString::fromStdWString(FormatResourceString(IDS_LOGGED_IN_AS, *fullName)));
+        pane.setToolTip(QString::fromStdWString(*fullName));
+    } else {
+        pane.setText(Text(IDS_NOT_LOGGED_IN));
+        pane.setToolTip(Text(IDS_NOT_LOGGED_IN));
+    }
+    UpdateLoginCommands();
+}
+
+void CMainFrame::UpdateLoginCommands()
+{
+    const bool loggedIn = m_app.GetCurrentUser() != nullptr;
+    Command(kCommandLogin).setEnabled(m_app.OnUpdateUserLogin());
+    Command(kCommandLogout).setEnabled(loggedIn);
+    Command(kCommandChangePassword).setEnabled(loggedIn);
+}
+
+void CMainFrame::ShowLoggerCount(std::size_t count)
+{
+    QLabel& pane = StatusPane(4);
+    const FrameStatusIcon icon = count == 0   ? FrameStatusIcon::NoLogger
+                                 : count == 1 ? FrameStatusIcon::OneLogger
+                                              : FrameStatusIcon::SeveralLoggers;
+    const std::uint32_t tip = count == 0 ? IDS_NO_LOGGER : count == 1 ? IDS_ONE_LOGGER : IDS_SEVERAL_LOGGERS;
+    pane.setPixmap(FrameStatusPixmap(icon));
+    pane.setToolTip(Text(tip));
+    pane.setProperty("loggers", static_cast<int>(std::min<std::size_t>(count, 2)));
+}
+
+void CMainFrame::OnUpdateHint(const CUpdateHint& hint)
+{
+    if (hint.Number() == CKelvaroDoc::kHintConnectedAdded || hint.Number() == CKelvaroDoc::kHintConnectedCleared) {
+        const CKelvaroDoc* document = m_app.GetCurrentDocument();
+        // During 10110 the loggers are still listed but on their way out.
+        const std::size_t count = hint.Number() == CKelvaroDoc::kHintConnectedCleared ? 0 : document->GetConnected().size();
+        ShowLoggerCount(count);
+    }
+}
+
+void CMainFrame::RefreshStatusBar()
+{
+    const CKelvaroDoc* document = m_app.GetCurrentDocument();
+    ShowLoggerCount(document != nullptr ? document->GetConnected().size() : 0);
+    if (m_app.GetDatabase()->GetConnection().IsConnected(false))
+        ShowDatabaseConnected();
+    else
+        ShowDatabaseDisconnected();
+    if (const CDBUserDescr* user = m_app.GetCurrentUser()) {
+        const std::wstring name = user->GetFullName();
+        ShowLoginState(&name);
+    } else {
+        ShowLoginState(nullptr);
+    }
+    m_progress->setEnabled(false);
+    ShowReady();
+}
+
+void CMainFrame::OnLogLine(const std::wstring& line)
+{
+    if (m_closing)
+        return;
+    std::size_t first = 0;
+    std::size_t last = line.size();
+    while (first < last && IsTrimmed(line[first]))
+        ++first;
+    while (last > first && IsTrimmed(line[last - 1]))
+        --last;
+    const QString text = QString::fromStdWString(line.substr(first, last - first));
+    StatusPane(0).setText(text);
+    if (m_outputPane)
+        m_outputPane->AddLine(text);
+}
+
+void CMainFrame::OnAbortLoad()
+{
+    if (m_periodLoading == 0)
+        return;
+    StatusPane(0).setText(Text(IDS_LOAD_ABORTED));
+    m_periodLoading = 0;
+}
+
+bool CMainFrame::OnLoadArchData(std::unique_ptr<MsgParamLoadArchData> param)
+{
+    // The load into the views comes with the archive toolbar and the views it fills.
+    return param != nullptr;
+}
+
+void CMainFrame::OnViewMode(ViewMode mode)
+{
+    if (mode == m_viewMode)
+        return;
+    CWaitCursor wait;
+    if (m_switchPane->RunViewCommand(CSwitchPane::CommandOfMode(mode)) != nullptr)
+        m_viewMode = mode;
+    for (QAction* action : m_viewGroup->actions()) {
+        const int command = action->data().toInt();
+        const int actionMode = command == kCommandViewGraph   ? ModeGraph
+                               : command == kCommandViewTable ? ModeTable
+                               : command == kCommandViewDeviceLog ? ModeDeviceLog
+                                                                  : ModeReport;
+        action->setChecked(actionMode == m_viewMode);
+    }
+    if (m_viewMode == mode)
+        emit ViewModeChanged(mode);
+}
+
+void CMainFrame::OnChangePassword()
+{
+    const CDBUserDescr* current = m_app.GetCurrentUser();
+    if (current == nullptr || CBusyState::Instance().RefuseChange(QStringLiteral("Change Password")))
+        return;
+    CDBUserDescr user = *current;
+    DialogRequest request;
+    request.parent = this;
+    request.user = &user;
+    if (CDialogOpeners::Open(ShellDialog::ConfirmLogin, request) != QDialog::Accepted)
+        return;
+    std::wstring passwordCode;
+    request.passwordCode = &passwordCode;
+    if (CDialogOpeners::Open(ShellDialog::ChangePassword, request) != QDialog::Accepted)
+        return;
+
+    CdbLoggers& db = *m_app.GetDatabase();
+    // The update of a row deleted meanwhile changes nothing, so the stored code is read back.
+    int stored = -1;
+    if (db.SetUserPassword(user.m_id, passwordCode) && db.CheckUserPassword(user, passwordCode, stored)
+        && stored == 0) {
+        ShellMessage(this, Text(IDS_PASSWORD_CHANGED), QMessageBox::Information);
+        return;
+    }
+    const std::wstring name = user.GetFullName();
+    m_app.GetProgramLog()->Log(3, FormatResourceString(IDS_LOG_PASSWORD_NOT_CHANGED, name));
+    ShellMessage(this, QString::fromStdWString(FormatResourceString(IDS_PASSWORD_NOT_CHANGED, name)),
+                 QMessageBox::Critical);
+    m_app.ReportDatabaseError(true);
+}
+
+void CMainFrame::OnDatabaseIndicator()
+{
+    if (CBusyState::Instance().RefuseChange(QStringLiteral("Database indicator")))
+        return;
+    if (m_app.ConnectDatabase())
+        LoadDatabaseContent();
+}
+
+void CMainFrame::OnLoggersIndicator()
+{
+    DialogRequest request;
+    request.parent = this;
+    CDialogOpeners::Open(ShellDialog::ConnectedLoggers, request);
+}
+
+void CMainFrame::OnUserRights()
+{
+    if (CBusyState::Instance().RefuseChange(QStringLiteral("User Rights"))
+        || !m_app.IsActionAllowed(ActionKey::kUserConfig, false))
+        return;
+    DialogRequest request;
+    request.parent = this;
+    CDialogOpeners::Open(ShellDialog::Rights, request);
+}
+
+void CMainFrame::OnUserEventLog()
+{
+    if (!m_app.IsActionAllowed(ActionKey::kUserLogBrowse, false))
+        return;
+    DialogRequest request;
+    request.parent = this;
+    CDialogOpeners::Open(ShellDialog::EventLog, request);
+}
+
+void CMainFrame::OnDeviceTypes()
+{
+    if (CBusyState::Instance().RefuseChange(QStringLiteral("Supported Device Types"))
+        || !m_app.IsActionAllowed(ActionKey::kDbConfig, false))
+        return;
+    DialogRequest request;
+    request.parent = this;
+    CDialogOpeners::Open(ShellDialog::DeviceTypes, request);
+}
+
+void CMainFrame::OnLanguage(int command)
+{
+    if (CBusyState::Instance().RefuseChange(QStringLiteral("Language")))
+        return;
+    const int index = command - kCommandFirstLanguage;
+    if (index < 0 || static_cast<std::size_t>(index) >= m_languages.size())
+        return;
+    CWaitCursor wait;
+    QSettings(Text(IDS_REGISTRY_KEY), Text(IDS_APPLICATION_TITLE))
+        .setValue(QStringLiteral("LanguageId"), m_languages[static_cast<std::size_t>(index)].id);
+    ApplyLanguage();
+    m_switchPane->RecreateViews();
+}
+
+void CMainFrame::ApplyLanguage()
+{
+    SetActionTexts();
+    BuildMenus();
+    SetPaneCaptions();
+    m_outputPane->UpdateTabCaption();
+    RefreshStatusBar();
+    switchLanguageOfGraphLibrary();
+    if (CKelvaroDoc* document = m_app.GetCurrentDocument())
+        document->UpdateAllViews(CUpdateHint(CKelvaroDoc::kHintLanguageChanged));
+}
+
+void CMainFrame::ClearDocumentContent()
+{
+    CKelvaroDoc* document = m_app.GetCurrentDocument();
+    if (document == nullptr)
+        return;
+    document->RemoveAllDevices();
+    document->RemoveAllLabels();
+    document->RemoveAllConnected();
+    ShowLoggerCount(0);
+    // The "Connected devices" menu holds only the search until a search finds loggers.
+    m_connectedMenu->clear();
+    m_connectedMenu->addAction(&Command(kCommandSearch));
+}
+
+void CMainFrame::ReportLoadFailure(std::uint32_t textId)
+{
+    const std::wstring text = LoadResourceString(textId);
+    m_app.GetProgramLog()->Log(3, text);
+    ShellMessage(this, QString::fromStdWString(text), QMessageBox::Critical);
+    m_app.ReportDatabaseError(true);
+}
+
+bool CMainFrame::ReadLabels(CDBLabelDescrList& labels)
+{
+    return m_app.GetDatabase()->GetLabels(labels);
+}
+
+void CMainFrame::LoadDatabaseContent()
+{
+    CKelvaroDoc* document = m_app.GetCurrentDocument();
+    if (document == nullptr || CBusyState::Instance().RefuseChange(QStringLiteral("Load database content")))
+        return;
+    ClearDocumentContent();
+    document->UpdateAllViews(CUpdateHint(CKelvaroDoc::kHintReloadBegins));
+    CdbLoggers& db = *m_app.GetDatabase();
+
+    CDBLabelDescrList labels;
+    bool read = false;
+    {
+        CWaitCursor wait;
+        read = ReadLabels(labels);
+    }
+    if (!read)
+        ReportLoadFailure(IDS_LOAD_LABELS_FAILED);
+    for (auto row = std::make_reverse_iterator(labels.end()); row != std::make_reverse_iterator(labels.begin()); ++row)
+        document->AddLabel(std::make_unique<CLabel>(*row), false);
+
+    CDBRowList<CDBDeviceDescr> devices;
+    {
+        CWaitCursor wait;
+        read = db.GetDevices(devices);
+    }
+    if (!read)
+        ReportLoadFailure(IDS_LOAD_DEVICES_FAILED);
+
+    CDBRowList<CDBDeviceLabelDescr> links;
+    {
+        CWaitCursor wait;
+        read = db.GetDeviceLabelsByState(links);
+    }
+    if (!read)
+        ReportLoadFailure(IDS_LOAD_LINKS_FAILED);
+
+    std::list<CDBDeviceLabelDescr> unmatched(links.begin(), links.end());
+    for (auto row = std::make_reverse_iterator(devices.end()); row != std::make_reverse_iterator(devices.begin());
+         ++row) {
+        auto device = std::make_unique<CDevice>(*row);
+        const auto link = std::find_if(unmatched.begin(), unmatched.end(),
+                                       [&](const CDBDeviceLabelDescr& l) { return l.m_deviceId == device->m_id; });
+        if (link != unmatched.end()) {
+            if (CLabel* label = document->FindLabel(link->m_labelId)) {
+                device->m_labelLink = label;
+                label->m_deviceLink = device.get();
+            }
+            unmatched.erase(link);
+        }
+        document->AddDevice(std::move(device), false);
+    }
+    document->UpdateAllViews(CUpdateHint(CKelvaroDoc::kHintReloadComplete));
+}
