@@ -14,8 +14,6 @@ class QWidget;
 // The dialogs that the shell opens but other folders build.
 enum class ShellDialog {
     Login,
-    ConfirmLogin,
-    ChangePassword,
     Download,
     LoggerSettings,
     KX5Settings,

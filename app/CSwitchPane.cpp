@@ -1,9 +1,12 @@
 #include "app/CSwitchPane.h"
 
 #include "app/CBusyState.h"
+#include "app/CDeviceLogView.h"
 #include "app/CDialogOpeners.h"
 #include "app/CGraphicView.h"
 #include "app/CShellHooks.h"
+#include "app/CTableView.h"
+#include "app/CToolbarMinmaxView.h"
 #include "app/CWaitCursor.h"
 #include "app/ShellText.h"
 
@@ -52,8 +55,13 @@ CPaneMakers CPaneMakers::Defaults()
 {
     CPaneMakers makers;
     makers.graphView = [](QWidget* parent, CKelvaroDoc* document) { return new CGraphicView(document, parent); };
-    makers.tableView = MakeEmptyPlace;
-    makers.deviceLogView = MakeEmptyPlace;
+    makers.summaryStrip = [](QWidget* parent, CKelvaroDoc* document) {
+        return new CToolbarMinmaxView(document, parent);
+    };
+    makers.tableView = [](QWidget* parent, CKelvaroDoc* document) { return new CTableView(document, parent); };
+    makers.deviceLogView = [](QWidget* parent, CKelvaroDoc* document) {
+        return new CDeviceLogView(document, parent);
+    };
     makers.reportView = [](QWidget* parent, CKelvaroDoc* document) {
         return CDialogOpeners::HasReportView() ? CDialogOpeners::MakeReportView(parent)
                                                : MakeEmptyPlace(parent, document);

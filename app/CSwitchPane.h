@@ -28,8 +28,8 @@ struct CPaneMakers {
     Maker deviceLogView;
     Maker reportView;
 
-    // The program's own: the graph view, empty places for the table and device log views, the report view the
-    // report folder installed (an empty place until it does); no toolbars yet.
+    // The program's own: the summary strip, the graph, table and device log views, the report view the report
+    // folder installed (an empty place until it does); no archive or report toolbar yet.
     static CPaneMakers Defaults();
 };
 

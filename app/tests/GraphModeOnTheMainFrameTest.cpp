@@ -1,9 +1,13 @@
 // The graph and table modes as the user sees them in the main window.
+#include "app/CDeviceLogView.h"
 #include "app/CGraphicView.h"
 #include "app/CKelvaroDoc.h"
 #include "app/CMainFrame.h"
 #include "app/CShellGraphWnd.h"
 #include "app/CSwitchPane.h"
+#include "app/CTableView.h"
+#include "app/CToolbarMinmaxView.h"
+#include "database/CDBArchRecord.h"
 #include "database/CDBArchPeriodDescr.h"
 #include "database/CdbLoggers.h"
 #include "devices/CDevice.h"
@@ -74,7 +78,7 @@ int CountNear(const QImage& image, const QRect& area, QColor colour)
 
 }
 
-TEST_F(GraphModeTest, GraphOfThreeChannelsAndTheEmptyTablePlace)
+TEST_F(GraphModeTest, GraphAndTableOfThreeChannels)
 {
     StartApplication();
     CMainFrame frame(App());
@@ -135,17 +139,66 @@ TEST_F(GraphModeTest, GraphOfThreeChannelsAndTheEmptyTablePlace)
                            QStringLiteral("Date and Time (short)")}),
               Hooks().Menus()[0].texts);
 
-    // The table mode: its place is there, empty, until the table view comes.
+    // The table mode: a fed hour of the three channels (the third one "off" and "alarm" now and then) in the table
+    // view, the summary strip below it.
+    auto* tableView = dynamic_cast<CTableView*>(pane.TableView());
+    auto* strip = dynamic_cast<CToolbarMinmaxView*>(pane.SummaryStrip());
+    ASSERT_NE(nullptr, tableView);
+    ASSERT_NE(nullptr, strip);
+    pane.BeginPeriod(kFrom, kFrom + 3600);
+    int column = 0;
+    for (const CDeviceLogic& logic : App().GetCurrentDocument()->GetCurrentDevice()->m_logic) {
+        for (int i = 0; i < 60; ++i) {
+            CDBArchRecord value;
+            value.m_paramId = logic.m_id;
+            value.m_dateTime = kFrom + 60 * i;
+            value.m_data = 20.0 + 5.0 * column + 0.1 * i;
+            value.m_state = column == 2 && i % 4 == 1 ? (i % 8 == 1 ? 11 : 12) : 0;
+            tableView->AddRecord(value);
+            strip->AddValue(value);
+        }
+        ++column;
+    }
+    pane.EndPeriod();
     FindAction(frame, CMainFrame::kCommandViewTable)->trigger();
     EXPECT_EQ(CSwitchPane::kTableMode, pane.CurrentMode());
     EXPECT_TRUE(FindAction(frame, CMainFrame::kCommandViewTable)->isChecked());
     EXPECT_FALSE(view->isVisible());
-    QWidget* table = pane.TableView();
-    ASSERT_NE(nullptr, table);
-    EXPECT_TRUE(table->isVisible());
-    EXPECT_EQ(QRect(0, 90, pane.width(), pane.height() - 90), table->geometry());
+    EXPECT_TRUE(tableView->isVisible());
+    EXPECT_TRUE(strip->isVisible());
     QTest::qWait(20);
-    const QImage empty = table->grab().toImage();
-    EXPECT_EQ(empty.width() * empty.height(), CountNear(empty, empty.rect(), empty.pixelColor(0, 0)));
+    CTableGrid& grid = tableView->Grid();
+    const int stripHeight = strip->Grid().GetTopHeadingHeight() + 3 * strip->Grid().GetRowHeight(0) + 8;
+    EXPECT_EQ(stripHeight, strip->StripHeight());
+    EXPECT_EQ(QRect(0, 90, pane.width(), pane.height() - stripHeight - 90), tableView->geometry());
+    EXPECT_EQ(QRect(0, pane.height() - stripHeight, pane.width(), stripHeight), strip->geometry());
+    ASSERT_EQ(60, grid.GetRowCount());
+    const auto text = [](CDGCtrl& g, int col, std::int32_t row) {
+        QString t;
+        g.CopyCellText(col, row, &t);
+        return t;
+    };
+    EXPECT_EQ(QStringLiteral("T1, °C"), text(grid, 0, -1));
+    EXPECT_EQ(QStringLiteral("H, %"), text(grid, 2, -1));
+    EXPECT_EQ(QStringLiteral("25.10"), text(grid, 1, 1));
+    EXPECT_EQ(QStringLiteral("off"), text(grid, 2, 1));
+    EXPECT_EQ(QStringLiteral("alarm"), text(grid, 2, 5));
+    EXPECT_EQ(QStringLiteral("20"), text(strip->Grid(), 1, 0));
+    ExpectNoMissingTexts(frame);
+
+    // The menus of the table and of the device log.
+    Hooks().ExpectMenu(-1);
+    grid.ShowPopupMenu(0, 0, QPoint(10, 10), CDGCtrl::kSectionCellArea);
+    FindAction(frame, CMainFrame::kCommandViewDeviceLog)->trigger();
+    auto* logView = dynamic_cast<CDeviceLogView*>(pane.DeviceLogView());
+    ASSERT_NE(nullptr, logView);
+    EXPECT_TRUE(logView->isVisible());
+    Hooks().ExpectMenu(-1);
+    logView->Grid().ShowPopupMenu(0, 0, QPoint(10, 10), CDGCtrl::kSectionCellArea);
+    ASSERT_EQ(3u, Hooks().Menus().size());
+    EXPECT_EQ((QStringList{"Export Data to CSV File", "Print", "Print Preview"}), Hooks().Menus()[1].texts);
+    EXPECT_EQ(QStringList{"Export Data to CSV File"}, Hooks().Menus()[2].texts);
+    FindAction(frame, CMainFrame::kCommandViewTable)->trigger();
+    QTest::qWait(20);
     Screenshot(frame, QStringLiteral("app/main-frame-table-mode"));
 }
