@@ -81,6 +81,10 @@ QString CDialogOpeners::Name(ShellDialog dialog)
     switch (dialog) {
     case ShellDialog::Login:
         return QStringLiteral("Login");
+    case ShellDialog::ConfirmLogin:
+        return QStringLiteral("ConfirmLogin");
+    case ShellDialog::ChangePassword:
+        return QStringLiteral("ChangePassword");
     case ShellDialog::Download:
         return QStringLiteral("Download");
     case ShellDialog::LoggerSettings:

@@ -14,6 +14,8 @@ class QWidget;
 // The dialogs that the shell opens but other folders build.
 enum class ShellDialog {
     Login,
+    ConfirmLogin,
+    ChangePassword,
     Download,
     LoggerSettings,
     KX5Settings,
