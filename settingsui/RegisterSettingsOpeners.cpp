@@ -1,6 +1,16 @@
 #include "settingsui/RegisterSettingsOpeners.h"
 
+#include "app/CDialogOpeners.h"
+#include "settingsui/CDialogLoggerSettings.h"
+
+#include <QDialog>
+
 void RegisterSettingsOpeners()
 {
-    // Each dialog installs its opener here as it is added to this folder; until then the shell's opener warns.
+    CDialogOpeners::Install(ShellDialog::LoggerSettings, [](const DialogRequest& request) {
+        if (request.connected == nullptr)
+            return static_cast<int>(QDialog::Rejected);
+        CDialogLoggerSettings sheet(request.connected, request.parent);
+        return sheet.DoModal();
+    });
 }

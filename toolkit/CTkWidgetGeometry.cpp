@@ -37,8 +37,11 @@ void CTkWidgetGeometry::MoveControls(const std::vector<TkPlacement>& placements)
 {
     if (m_container == nullptr)
         return;
+    // Only updates this call turned off are turned on again: a container that merely inherits disabled updates
+    // from its parent (a stacked widget switching pages) must not be left with them forced off.
     const bool updatesWereEnabled = m_container->updatesEnabled();
-    m_container->setUpdatesEnabled(false);
+    if (updatesWereEnabled)
+        m_container->setUpdatesEnabled(false);
     for (const TkPlacement& placement : placements) {
         QWidget* control = FindControl(placement.controlId);
         if (control == nullptr)
@@ -50,7 +53,8 @@ void CTkWidgetGeometry::MoveControls(const std::vector<TkPlacement>& placements)
         const TkRect& rect = placement.rect;
         control->setGeometry(rect.left, rect.top, extent(rect.left, rect.right), extent(rect.top, rect.bottom));
     }
-    m_container->setUpdatesEnabled(updatesWereEnabled);
+    if (updatesWereEnabled)
+        m_container->setUpdatesEnabled(true);
 }
 
 bool CTkWidgetGeometry::eventFilter(QObject* watched, QEvent* event)

@@ -103,6 +103,27 @@ TEST(CTkLayoutManagerWidgetTest, ADialogKeepsItsTiesThroughResizes)
     }
 }
 
+// A stacked widget turns updates off while it switches pages; a page laid out then must paint again afterwards.
+TEST(CTkLayoutManagerWidgetTest, AContainerResizedWhileItsParentHoldsUpdatesPaintsAgainAfterwards)
+{
+    QWidget parent;
+    parent.resize(400, 300);
+    LayoutDialog page;
+    CTkLayoutManager manager;
+    ASSERT_TRUE(manager.Attach(&page.dialog));
+    page.Tie(manager);
+    page.dialog.setParent(&parent, Qt::Widget);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+
+    parent.setUpdatesEnabled(false);
+    page.dialog.resize(360, 260);
+    parent.setUpdatesEnabled(true);
+    EXPECT_TRUE(page.dialog.updatesEnabled());
+    page.ExpectTiesKept();
+    page.dialog.setParent(nullptr);
+}
+
 TEST(CTkLayoutManagerWidgetTest, ApplyLayoutPlacesAHiddenDialogAtOnce)
 {
     LayoutDialog d;

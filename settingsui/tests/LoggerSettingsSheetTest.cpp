@@ -1,0 +1,594 @@
+// The logger settings sheet against the complete emulated general logger and the application's embedded database.
+#include "settingsui/CDialogInputArchPeriod.h"
+#include "settingsui/CDialogLoggerSettings.h"
+#include "settingsui/CPropertyPageLoggerSettingsButtons.h"
+#include "settingsui/CPropertyPageLoggerSettingsStart.h"
+#include "settingsui/RegisterSettingsOpeners.h"
+#include "testing/appfixture/CApplicationFixture.h"
+#include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
+
+#include "app/CDialogOpeners.h"
+#include "app/ShellLocale.h"
+#include "devices/CDetectedDevice.h"
+#include "devices/CDevice.h"
+#include "devices/CDeviceExchangeService.h"
+#include "devices/CDeviceProfile.h"
+#include "devices/CDeviceSynchronizeTool.h"
+#include "devices/CUserInterface.h"
+#include "testing/emulator/EmuSettingsImageBuilder.h"
+#include "testing/uifakes/CFakeDocument.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimeEdit>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Sheet = CDialogLoggerSettings;
+using Start = CPropertyPageLoggerSettingsStart;
+using Buttons = CPropertyPageLoggerSettingsButtons;
+
+const char kWriteDone[] = "Task 'Write settings' completed successfully.";
+const char kRestoreDone[] = "Task 'Restore default settings' completed successfully.";
+
+std::vector<char> FileBytes(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<char>& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A folder nobody may write into while it lives: its mode, and for root (whom the mode does not stop) the
+// immutable flag.
+class UnwritableFolder
+{
+public:
+    explicit UnwritableFolder(std::filesystem::path folder) : m_folder(std::move(folder))
+    {
+        ::chmod(m_folder.c_str(), 0555);
+        if (::geteuid() == 0)
+            m_immutable = SetImmutable(true);
+    }
+    ~UnwritableFolder()
+    {
+        if (m_immutable)
+            SetImmutable(false);
+        ::chmod(m_folder.c_str(), 0755);
+    }
+    bool Effective() const { return ::geteuid() != 0 || m_immutable; }
+
+private:
+    bool SetImmutable(bool on)
+    {
+        const int fd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+
+    std::filesystem::path m_folder;
+    bool m_immutable = false;
+};
+
+class LoggerSettingsSheetTest : public CApplicationFixture
+{
+protected:
+    void SetUp() override
+    {
+        m_loggers.WriteProgramFolder(ProgramFolder());
+        StartApplication();
+        ASSERT_TRUE(App().IsConnected());
+        Application().SetDatabase(App().GetDatabase());
+        Application().SetDocument(&m_document);
+        CUserInterface::SetApplication(&Application());
+        auto found = emulated_test::Search({m_loggers.GeneralPort()});
+        ASSERT_EQ(1u, found.size());
+        m_device = std::move(found.front());
+        // As the program has done before: the logger is in the database.
+        ASSERT_TRUE(CDeviceExchangeService().ReadSettings(*m_device));
+        CDeviceSynchronizeTool tool;
+        ASSERT_TRUE(tool.Synchronize(m_device.get())) << QString::fromStdWString(tool.GetErrorText()).toStdString();
+        ASSERT_TRUE(CDeviceExchangeService().ReadTime(*m_device));
+        // The emulator's image starts at a time long past; a start after setting up can be applied as it is.
+        ChangeLogger([](CDeviceProfile& profile) { profile.Body.StartMode = 0; });
+        m_document.ClearHints();
+    }
+
+    void TearDown() override
+    {
+        m_sheet.reset();
+        CDialogOpeners::Clear();
+        Application().SetDocument(nullptr);
+        Application().SetDatabase(nullptr);
+    }
+
+    // Writes a changed copy of what the logger holds, as another program would.
+    void ChangeLogger(const std::function<void(CDeviceProfile&)>& change)
+    {
+        CDetectedDevice other(*m_device);
+        ASSERT_TRUE(CDeviceExchangeService().ReadSettings(other));
+        CDeviceProfile profile = *other.GetProfile();
+        change(profile);
+        Hooks().ExpectBox(kWriteDone, QMessageBox::Information);
+        ASSERT_TRUE(CDeviceExchangeService().WriteSettings(other, profile));
+        Hooks().VerifyAllUsed();
+    }
+    // What the logger holds now, read afresh.
+    CDeviceProfile LoggerProfile()
+    {
+        CDetectedDevice other(*m_device);
+        EXPECT_TRUE(CDeviceExchangeService().ReadSettings(other));
+        return *other.GetProfile();
+    }
+    // The logger's own state, as logging runs or ends (byte 6 of its image).
+    void SetLoggerState(std::uint8_t state)
+    {
+        m_loggers.WithGeneral([state](CEmuCompleteLogger& logger) {
+            const std::uint8_t bytes[1] = {state};
+            logger.SettingsPart().Memory(0x12).Write(CEmuCompleteLogger::kImageBase + 6, bytes);
+        });
+    }
+    std::size_t LoggerWrites()
+    {
+        return m_loggers.WithGeneral([](CEmuCompleteLogger& logger) { return logger.SettingsPart().Writes().size(); });
+    }
+
+    Sheet& OpenSheet()
+    {
+        m_sheet = std::make_unique<Sheet>(m_device.get());
+        if (!m_sheet->OnInitDialog())
+            throw std::runtime_error("the sheet did not open");
+        m_sheet->show();
+        return *m_sheet;
+    }
+    template <typename T = QWidget>
+    T& Child(int number)
+    {
+        T* child = FindByNumber<T>(*m_sheet, number);
+        if (child == nullptr)
+            throw std::runtime_error("no child " + std::to_string(number));
+        return *child;
+    }
+    void Click(int number) { QTest::mouseClick(&Child<QPushButton>(number), Qt::LeftButton); }
+    void Choose(int list, int index)
+    {
+        auto& combo = Child<QComboBox>(list);
+        combo.setFocus();
+        while (combo.currentIndex() != index)
+            QTest::keyClick(&combo, index < combo.currentIndex() ? Qt::Key_Up : Qt::Key_Down);
+    }
+    std::filesystem::path ProfilePath(const std::string& name) const
+    {
+        return ProgramFolder() / "Profile" / name;
+    }
+    QString SaveProfile(const std::filesystem::path& path)
+    {
+        const QString shown = QString::fromStdString(path.string());
+        Hooks().ExpectFileName(shown);
+        Hooks().ExpectBox("Data Logger profile saved to file '" + shown + "' successfully.",
+                          QMessageBox::Information);
+        Click(Sheet::kSaveButton);
+        Hooks().VerifyAllUsed();
+        return shown;
+    }
+
+    CEmulatedLoggers m_loggers;
+    CFakeDocument m_document;
+    std::unique_ptr<CDetectedDevice> m_device;
+    std::unique_ptr<Sheet> m_sheet;
+};
+
+TEST_F(LoggerSettingsSheetTest, FailedOpeningReadClosesTheSheetAfterTheServiceBox)
+{
+    RegisterSettingsOpeners();
+    CEmulatedLoggers::SilenceAfter(m_loggers.GeneralEmulator(), 0);
+    DialogRequest request;
+    request.connected = m_device.get();
+    const int dialogsBefore = Hooks().DialogCount();
+    Hooks().ExpectBox("Execution of the task 'Read settings' has failed: Error while reading the marker of settings: "
+                      "No response.",
+                      QMessageBox::Critical);
+    EXPECT_EQ(QDialog::Rejected, CDialogOpeners::Open(ShellDialog::LoggerSettings, request));
+    EXPECT_EQ(dialogsBefore, Hooks().DialogCount());
+}
+
+TEST_F(LoggerSettingsSheetTest, WithoutLogicalParametersTheFourFixedPagesAreShown)
+{
+    // Without a database the logical parameters cannot be loaded.
+    Application().SetDatabase(nullptr);
+    m_device->m_device->ClearLogic();
+    OpenSheet();
+    EXPECT_FALSE(m_device->m_device->m_logicLoaded);
+    auto& tabs = Child<QTabWidget>(Sheet::kTabs);
+    ASSERT_EQ(4, tabs.count());
+    EXPECT_EQ((QStringList{"Logging", "Start", "Buttons", "Report"}),
+              (QStringList{tabs.tabText(0), tabs.tabText(1), tabs.tabText(2), tabs.tabText(3)}));
+    EXPECT_EQ(0, tabs.currentIndex());
+    EXPECT_EQ("Settings of Data Logger #0001", m_sheet->windowTitle());
+}
+
+TEST_F(LoggerSettingsSheetTest, StopLoggingIsDisabledWhereLoggingDoesNotRunAndNeverEnabledAgain)
+{
+    for (std::uint32_t state : {0u, 2u}) {
+        SCOPED_TRACE(state);
+        SetLoggerState(static_cast<std::uint8_t>(state));
+        OpenSheet();
+        EXPECT_FALSE(Child(Sheet::kStopButton).isEnabled());
+    }
+    SetLoggerState(3);
+    OpenSheet();
+    EXPECT_TRUE(Child(Sheet::kStopButton).isEnabled());
+    SetLoggerState(0);
+    Click(Sheet::kReadButton);
+    EXPECT_FALSE(Child(Sheet::kStopButton).isEnabled());
+    SetLoggerState(3);
+    Click(Sheet::kReadButton);
+    EXPECT_EQ(3u, m_sheet->GetProfile().Header.LoggerState);
+    EXPECT_FALSE(Child(Sheet::kStopButton).isEnabled());
+}
+
+TEST_F(LoggerSettingsSheetTest, ApplyRefusesAStartByButtonThatTheButtonCannotGive)
+{
+    ChangeLogger([](CDeviceProfile& profile) {
+        profile.Body.StartMode = 1;
+        profile.Body.ButtonActions = 0;
+    });
+    OpenSheet();
+    m_document.SetCurrentDevice(m_device->m_device);
+    const std::size_t writes = LoggerWrites();
+    Hooks().ExpectBox("Caution! Writing is not performed because the following settings:\n"
+                      "- Start mode: 'By pressing the button'\n"
+                      "- Button Functions: 'Only indication'\n"
+                      "With this configuration you can not start logging. Change one of these settings.",
+                      QMessageBox::Warning);
+    Click(Sheet::kApplyButton);
+    Hooks().VerifyAllUsed();
+    EXPECT_EQ(writes, LoggerWrites());
+    const std::size_t eventsBefore = Application().UserEvents().size();
+
+    // "Only start" is written once, without a period change.
+    Child<QTabWidget>(Sheet::kTabs).setCurrentIndex(2);
+    Choose(Buttons::kActionList, 1);
+    Hooks().ExpectBox(kWriteDone, QMessageBox::Information);
+    Click(Sheet::kApplyButton);
+    Hooks().VerifyAllUsed();
+    EXPECT_GT(LoggerWrites(), writes);
+    EXPECT_EQ(1u, LoggerProfile().Body.ButtonActions);
+    auto events = Application().UserEvents();
+    events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(eventsBefore));
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(L"LOGGER_CONFIG", events[0].actionKey);
+    EXPECT_EQ(L"The settings of the data logger #0001 are changed.", events[0].text);
+    EXPECT_EQ(std::vector<std::uint32_t>{CDocumentServices::kHintCurrentDataReset}, m_document.HintNumbers());
+
+    // A new period adds its own event.
+    Child<QTabWidget>(Sheet::kTabs).setCurrentIndex(0);
+    Hooks().ExpectDialog(CDialogInputArchPeriod::kDialogId, [](QDialog& dialog) {
+        auto* periods = FindByNumber<QComboBox>(dialog, CDialogInputArchPeriod::kPeriodList);
+        periods->setFocus();
+        QTest::keyClick(periods, Qt::Key_Down);
+        QTest::mouseClick(FindByNumber<QPushButton>(dialog, 1), Qt::LeftButton);
+    });
+    Click(1089);
+    const std::uint16_t period = m_sheet->GetProfile().Body.Period;
+    ASSERT_NE(m_device->GetProfile()->Body.Period, period);
+    Hooks().ExpectBox(kWriteDone, QMessageBox::Information);
+    Click(Sheet::kApplyButton);
+    Hooks().VerifyAllUsed();
+    EXPECT_EQ(period, LoggerProfile().Body.Period);
+    events = Application().UserEvents();
+    events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(eventsBefore));
+    ASSERT_EQ(3u, events.size());
+    EXPECT_EQ(L"ARCH_PERIOD", events[1].actionKey);
+    EXPECT_EQ(L"LOGGER_CONFIG", events[2].actionKey);
+}
+
+TEST_F(LoggerSettingsSheetTest, StopLoggingRaisesOnlyIndicationToOnlyStartAndReadsBack)
+{
+    ChangeLogger([](CDeviceProfile& profile) {
+        profile.Body.StartMode = 0;
+        profile.Body.ButtonActions = 0;
+    });
+    OpenSheet();
+    const QString question = "After stopping logging data logger goes into power saving mode. This will set the "
+                             "start mode 'By pressing the button'.\nStop logging?";
+    Hooks().ExpectBox(question, QMessageBox::Question, QMessageBox::No);
+    const std::size_t writes = LoggerWrites();
+    Click(Sheet::kStopButton);
+    Hooks().VerifyAllUsed();
+    EXPECT_EQ(writes, LoggerWrites());
+
+    Hooks().ExpectBox(question, QMessageBox::Question, QMessageBox::Yes);
+    Hooks().ExpectBox(kWriteDone, QMessageBox::Information);
+    Click(Sheet::kStopButton);
+    Hooks().VerifyAllUsed();
+    const CDeviceProfile written = LoggerProfile();
+    EXPECT_EQ(1u, written.Body.StartMode);
+    EXPECT_EQ(1u, written.Body.ButtonActions);
+    // The pages show what was read back.
+    EXPECT_EQ("Only start", Child<QComboBox>(Buttons::kActionList).currentText());
+    EXPECT_EQ(1, Child<QComboBox>(Start::kStartModeList).currentIndex());
+}
+
+TEST_F(LoggerSettingsSheetTest, RestoreDefaultsReadsTheLoggerAgainAndFollowsAChangedPeriod)
+{
+    ChangeLogger([](CDeviceProfile& profile) {
+        profile.Body.Period = 240;
+        profile.Body.StartDelay = 7200;
+    });
+    const CTime now = QDateTime::currentSecsSinceEpoch();
+    CDeviceSynchronizeTool tool;
+    ASSERT_EQ(240, tool.ReadLoggingPeriod(*m_device->m_device, now + 10));
+    OpenSheet();
+    ASSERT_EQ("2", Child<QLineEdit>(Start::kStartDelayEdit).text());
+
+    const QString question = "Caution! The current data logger settings will be lost.\nRestore default settings?";
+    Hooks().ExpectBox(question, QMessageBox::Question, QMessageBox::No);
+    const std::size_t writes = LoggerWrites();
+    Click(Sheet::kRestoreButton);
+    Hooks().VerifyAllUsed();
+    EXPECT_EQ(writes, LoggerWrites());
+
+    Hooks().ExpectBox(question, QMessageBox::Question, QMessageBox::Yes);
+    Hooks().ExpectBox(kRestoreDone, QMessageBox::Information);
+    Click(Sheet::kRestoreButton);
+    Hooks().VerifyAllUsed();
+    // The emulator's defaults: a period of 60 s and a start delay of an hour.
+    EXPECT_EQ(120, m_sheet->GetProfile().Body.Period);
+    EXPECT_EQ("1", Child<QLineEdit>(Start::kStartDelayEdit).text());
+    EXPECT_EQ("Hours", Child<QComboBox>(Start::kStartDelayUnit).currentText());
+    EXPECT_EQ(120, tool.ReadLoggingPeriod(*m_device->m_device, QDateTime::currentSecsSinceEpoch() + 10));
+}
+
+TEST_F(LoggerSettingsSheetTest, SavedProfileLoadsAsTheSameImageWithoutWritingAndIsLostOnClose)
+{
+    OpenSheet();
+    const auto first = ProfilePath("first.pzf");
+    SaveProfile(first);
+    const CDeviceProfile saved = m_sheet->GetProfile();
+
+    // Other settings in the sheet, then the profile back.
+    Child<QTabWidget>(Sheet::kTabs).setCurrentIndex(2);
+    Choose(Buttons::kActionList, 0);
+    ASSERT_NE(saved.Body.ButtonActions, m_sheet->GetProfile().Body.ButtonActions);
+    const std::size_t writes = LoggerWrites();
+    Hooks().ExpectFileName(QString::fromStdString(first.string()));
+    Hooks().ExpectBox("Load factory settings?", QMessageBox::Question, QMessageBox::Yes);
+    Click(Sheet::kLoadButton);
+    Hooks().VerifyAllUsed();
+    EXPECT_EQ(saved.Body.ButtonActions, m_sheet->GetProfile().Body.ButtonActions);
+    EXPECT_EQ("No limits", Child<QComboBox>(Buttons::kActionList).currentText());
+    const auto second = ProfilePath("second.pzf");
+    SaveProfile(second);
+    EXPECT_EQ(FileBytes(first), FileBytes(second));
+    EXPECT_EQ(writes, LoggerWrites());
+    const auto& request = Hooks().FileRequests().at(1);
+    EXPECT_FALSE(request.save);
+    EXPECT_EQ(CDialogLoggerSettings::ProfileFolder(), request.folder);
+    EXPECT_EQ((QStringList{"PZF Data Logger Profiles (*.pzf)", "All Files (*)"}), request.filters);
+    EXPECT_EQ("LoggerSettings.pzf", Hooks().FileRequests().at(0).fileName);
+
+    // A profile of another start delay, loaded and closed: neither the logger nor its image change.
+    CDeviceProfile other = saved;
+    other.Body.StartDelay = 90;
+    const auto third = ProfilePath("third.pzf");
+    ASSERT_TRUE(other.SaveToFile(third.wstring()));
+    Hooks().ExpectFileName(QString::fromStdString(third.string()));
+    Hooks().ExpectBox("Load factory settings?", QMessageBox::Question, QMessageBox::No);
+    Click(Sheet::kLoadButton);
+    Hooks().VerifyAllUsed();
+    EXPECT_EQ(90u, m_sheet->GetProfile().Body.StartDelay);
+    EXPECT_EQ("90", Child<QLineEdit>(Start::kStartDelayEdit).text());
+    m_sheet->reject();
+    m_sheet.reset();
+    EXPECT_EQ(writes, LoggerWrites());
+    EXPECT_EQ(saved.Body.StartDelay, m_device->GetProfile()->Body.StartDelay);
+    EXPECT_EQ(saved.Body.StartDelay, LoggerProfile().Body.StartDelay);
+}
+
+TEST_F(LoggerSettingsSheetTest, ProfileThatDoesNotFitTheLoggerIsRefusedAndCopiesNothing)
+{
+    OpenSheet();
+    const auto good = ProfilePath("good.pzf");
+    CDeviceProfile base = m_sheet->GetProfile();
+    base.Body.StartDelay = 90;
+    ASSERT_TRUE(base.SaveToFile(good.wstring()));
+    const std::vector<char> bytes = FileBytes(good);
+    // The file: the header version byte, then the image with the body version at 2 and the channels in use at 4.
+    ASSERT_EQ(1, bytes[0]);
+    auto patched = [&](std::size_t at, char value) {
+        std::vector<char> copy = bytes;
+        copy[at] = value;
+        return copy;
+    };
+    settings_test::SettingsImage versionZero = settings_test::BuildImage(0, 1, 8);
+    std::vector<char> headerZero{0};
+    headerZero.insert(headerZero.end(), versionZero.bytes.begin(), versionZero.bytes.end());
+    // Fewer channel blocks than the logger's: the copy itself refuses.
+    settings_test::SettingsImage fewBlocks = settings_test::BuildImage(1, 1, 4);
+    std::vector<char> fewer{1};
+    fewer.insert(fewer.end(), fewBlocks.bytes.begin(), fewBlocks.bytes.end());
+    fewer[1 + 4] = static_cast<char>(base.Header.ChannelCount);
+
+    struct Case {
+        const char* name;
+        std::vector<char> file;
+        QString box;
+    };
+    const auto path = ProfilePath("bad.pzf");
+    const QString shown = QString::fromStdString(path.string());
+    const std::vector<Case> cases = {
+        {"header version", headerZero,
+         "Header version of loaded profile differs from the header version which was read from the data logger."},
+        {"body version", patched(1 + 2, 2),
+         "Body version of loaded profile differs from the body version which was read from the data logger."},
+        {"channels", patched(1 + 4, static_cast<char>(base.Header.ChannelCount - 1)),
+         "Number of measuring channels of loaded profile differs from the number of measuring channels which was "
+         "read from the data logger."},
+        {"channel blocks", fewer, "Error while loading data loggers profile from file '" + shown + "'."},
+        {"truncated", std::vector<char>(bytes.begin(), bytes.begin() + 40),
+         "Error while loading data loggers profile from file '" + shown + "'."},
+    };
+    const std::size_t writes = LoggerWrites();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, c.file);
+        Hooks().ExpectFileName(shown);
+        if (std::string(c.name) == "channel blocks")
+            Hooks().ExpectBox("Load factory settings?", QMessageBox::Question, QMessageBox::Yes);
+        Hooks().ExpectBox(c.box, QMessageBox::Critical);
+        Click(Sheet::kLoadButton);
+        Hooks().VerifyAllUsed();
+        EXPECT_EQ(3600u, m_sheet->GetProfile().Body.StartDelay);
+        EXPECT_EQ("1", Child<QLineEdit>(Start::kStartDelayEdit).text());
+    }
+    EXPECT_EQ(writes, LoggerWrites());
+}
+
+TEST_F(LoggerSettingsSheetTest, WithoutFactoryRightOnlyTheUserPartIsLoaded)
+{
+    OpenSheet();
+    CDeviceProfile changed = m_sheet->GetProfile();
+    changed.Body.StartDelay = 90;
+    changed.Body.Channels[0].FactoryIncline += 1.0f;
+    const auto path = ProfilePath("factory.pzf");
+    ASSERT_TRUE(changed.SaveToFile(path.wstring()));
+    const float incline = m_sheet->GetProfile().Body.Channels[0].FactoryIncline;
+
+    Application().RefuseAction(L"FACTORY");
+    Hooks().ExpectFileName(QString::fromStdString(path.string()));
+    Click(Sheet::kLoadButton);
+    Hooks().VerifyAllUsed();
+    EXPECT_EQ(90u, m_sheet->GetProfile().Body.StartDelay);
+    EXPECT_EQ(incline, m_sheet->GetProfile().Body.Channels[0].FactoryIncline);
+    ASSERT_FALSE(Application().RightsChecks().empty());
+    EXPECT_EQ(L"FACTORY", Application().RightsChecks().back().actionKey);
+    EXPECT_TRUE(Application().RightsChecks().back().silent);
+}
+
+TEST_F(LoggerSettingsSheetTest, SaveIntoAFolderThatCannotBeWrittenKeepsTheOldFile)
+{
+    OpenSheet();
+    const auto folder = ProgramFolder() / "locked";
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "old.pzf";
+    WriteBytes(path, {'o', 'l', 'd'});
+    UnwritableFolder locked(folder);
+    if (!locked.Effective())
+        GTEST_SKIP() << "this file system lets root write into any folder";
+    const QString shown = QString::fromStdString(path.string());
+    Hooks().ExpectFileName(shown);
+    Hooks().ExpectBox("Error while saving data loggers profile to file '" + shown + "'.", QMessageBox::Critical);
+    Click(Sheet::kSaveButton);
+    Hooks().VerifyAllUsed();
+    EXPECT_EQ((std::vector<char>{'o', 'l', 'd'}), FileBytes(path));
+}
+
+// A page that refuses says why and is brought to the front; nothing is written.
+TEST_F(LoggerSettingsSheetTest, RefusingPageIsShownWithItsMessageAndNothingIsWritten)
+{
+    OpenSheet();
+    auto& tabs = Child<QTabWidget>(Sheet::kTabs);
+    const std::size_t writes = LoggerWrites();
+
+    Choose(Start::kStartModeList, 2);
+    const QDateTime beyond = QDateTime::fromSecsSinceEpoch(Start::kLastStartTime + 3600);
+    Child<QDateEdit>(Start::kStartDate).setDate(beyond.date());
+    Child<QTimeEdit>(Start::kStartTimeOfDay).setTime(beyond.time());
+    Hooks().ExpectBox(QString("The logging start time must lie between %1 and %2.")
+                          .arg(FormatLocalDateTime(Start::kFirstStartTime), FormatLocalDateTime(Start::kLastStartTime)),
+                      QMessageBox::Critical);
+    Click(Sheet::kApplyButton);
+    Hooks().VerifyAllUsed();
+    EXPECT_EQ(1, tabs.currentIndex());
+    Child<QDateEdit>(Start::kStartDate).setDate(QDate::currentDate().addDays(1));
+
+    tabs.setCurrentIndex(0);
+    Child<QComboBox>(1224).setCurrentIndex(-1);
+    Hooks().ExpectBox("Page 'Report': no value is selected in the field 'Report Format'.", QMessageBox::Critical);
+    Click(Sheet::kApplyButton);
+    Hooks().VerifyAllUsed();
+    EXPECT_EQ(3, tabs.currentIndex());
+    EXPECT_EQ(writes, LoggerWrites());
+}
+
+// As a new user meets it: opened by the settings command's opener, at its minimum size.
+TEST_F(LoggerSettingsSheetTest, OpenedSheetFitsEveryControlAndIgnoresEnterAndEscape)
+{
+    RegisterSettingsOpeners();
+    Hooks().ExpectDialog(Sheet::kDialogId, [](QDialog& dialog) {
+        auto* tabs = FindByNumber<QTabWidget>(dialog, Sheet::kTabs);
+        ASSERT_NE(nullptr, tabs);
+        EXPECT_EQ((QStringList{"Logging", "Start", "Buttons", "Report"}),
+                  (QStringList{tabs->tabText(0), tabs->tabText(1), tabs->tabText(2), tabs->tabText(3)}));
+        EXPECT_EQ(dialog.minimumSize(), dialog.size());
+        EXPECT_GE(dialog.minimumWidth(), 300);
+        EXPECT_GE(dialog.minimumHeight(), 300);
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            QWidget* page = tabs->widget(i);
+            SCOPED_TRACE(page->objectName().toStdString());
+            EXPECT_TRUE(page->isVisible());
+            EXPECT_GE(page->width(), page->minimumWidth());
+            EXPECT_GE(page->height(), page->minimumHeight());
+            for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (child->isVisibleTo(page))
+                    EXPECT_TRUE(page->rect().contains(child->geometry()))
+                        << child->objectName().toStdString() << " " << child->metaObject()->className();
+            }
+            ExpectNoMissingTexts(*page);
+            // The page paints: laid out while the tab control switched, it must not stay without updates.
+            EXPECT_TRUE(page->updatesEnabled());
+        }
+        tabs->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        Screenshot(dialog, QStringLiteral("settingsui/logger-settings-start"));
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            QTest::keyClick(FindByNumber<QWidget>(dialog, Start::kStartDelayEdit), key);
+            QTest::keyClick(&dialog, key);
+            EXPECT_TRUE(dialog.isVisible()) << key;
+        }
+        QTest::mouseClick(FindByNumber<QPushButton>(dialog, Sheet::kCloseButton), Qt::LeftButton);
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    DialogRequest request;
+    request.connected = m_device.get();
+    EXPECT_EQ(QDialog::Rejected, CDialogOpeners::Open(ShellDialog::LoggerSettings, request));
+}
+
+}  // namespace
