@@ -1,6 +1,22 @@
 #include "settingsui/RegisterSettingsOpeners.h"
 
+#include "app/CDialogOpeners.h"
+#include "app/CShellHooks.h"
+#include "settingsui/CDialogLoggerFactorySettings.h"
+#include "settingsui/CDialogLoggerOnlineList.h"
+
+#include <QDialog>
+
 void RegisterSettingsOpeners()
 {
-    // Each dialog installs its opener here as it is added to this folder; until then the shell's opener warns.
+    CDialogOpeners::Install(ShellDialog::Factory, [](const DialogRequest& request) {
+        if (request.connected == nullptr)
+            return static_cast<int>(QDialog::Rejected);
+        CDialogLoggerFactorySettings dialog(request.connected, request.parent);
+        return CShellHooks::Current().ExecDialog(dialog);
+    });
+    CDialogOpeners::Install(ShellDialog::ConnectedLoggers, [](const DialogRequest& request) {
+        CDialogLoggerOnlineList dialog(request.parent);
+        return CShellHooks::Current().ExecDialog(dialog);
+    });
 }
