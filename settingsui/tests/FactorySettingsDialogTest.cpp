@@ -2,19 +2,24 @@
 #include "settingsui/CDialogInputChannelCount.h"
 #include "settingsui/CDialogInputLabel.h"
 #include "settingsui/CDialogInputValue.h"
+#include "settingsui/CDialogLoggerChannelFactorySettings.h"
 #include "settingsui/CDialogLoggerFactorySettings.h"
+#include "settingsui/CDialogSelectSensorTypeList.h"
 #include "testing/appfixture/CApplicationFixture.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 
 #include "devices/CDetectedDevice.h"
 #include "devices/CDevice.h"
+#include "devices/CDeviceChannelSettings.h"
 #include "devices/CDeviceExchangeService.h"
+#include "devices/CDeviceLogic.h"
 #include "devices/CDeviceProfile.h"
 #include "devices/CDeviceSynchronizeTool.h"
 #include "devices/CKX5Info.h"
 #include "devices/CUserInterface.h"
 #include "testing/uifakes/CFakeDocument.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -293,4 +298,125 @@ TEST_F(FactorySettingsDialogTest, EnterWithoutSerialNumberAsksToEnterOneAndStays
     QTest::keyClick(&dialog, Qt::Key_Return);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(QDialog::Accepted, dialog.result());
+}
+
+namespace {
+
+using ChannelDialog = CDialogLoggerChannelFactorySettings;
+
+class ChannelFactorySettingsDialogTest : public FactorySettingsDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        FactorySettingsDialogTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_dialog.reset();
+        m_channel = m_general->GetProfile()->Body.Channels.at(1);
+    }
+
+    static void PressOk(QDialog& dialog) { QTest::mouseClick(&ChildOf<QPushButton>(dialog, 1), Qt::LeftButton); }
+
+    CDeviceChannelSettings m_channel;
+};
+
+}
+
+TEST_F(ChannelFactorySettingsDialogTest, ShowsTheBoundParameterAndNothingWhenNoneIsBound)
+{
+    const CDeviceLogic bound =
+        m_general->m_device->FindLogicByVariableAddress(m_channel.VariableAddress, m_channel.ArrayIndex);
+    ASSERT_NE(0, bound.m_id);
+    ASSERT_FALSE(bound.m_showText.empty());
+    {
+        ChannelDialog dialog(m_general.get(), &m_channel, 2);
+        EXPECT_EQ("Factory settings of the channel 2", dialog.windowTitle());
+        EXPECT_EQ(QString::fromStdWString(bound.m_showText),
+                  ChildOf<QLineEdit>(dialog, ChannelDialog::kShowTextEdit).text());
+        EXPECT_EQ("Temperature", ChildOf<QLineEdit>(dialog, ChannelDialog::kVariableNameEdit).text());
+        EXPECT_EQ("1", ChildOf<QLineEdit>(dialog, ChannelDialog::kArrayIndexEdit).text());
+        dialog.show();
+        ExpectNoMissingTexts(dialog);
+        Screenshot(dialog, "settingsui/channel-factory-settings");
+    }
+    m_channel.ArrayIndex = 200;
+    ChannelDialog unbound(m_general.get(), &m_channel, 2);
+    EXPECT_EQ("", ChildOf<QLineEdit>(unbound, ChannelDialog::kShowTextEdit).text());
+    EXPECT_EQ("", ChildOf<QLineEdit>(unbound, ChannelDialog::kVariableNameEdit).text());
+}
+
+TEST_F(ChannelFactorySettingsDialogTest, CalibrationParametersNeedCalibrationAndBodyVersionThree)
+{
+    struct Case {
+        bool supported;
+        std::uint8_t bodyVersion;
+        bool enabled;
+    };
+    for (const Case& c : {Case{true, 3, true}, Case{true, 2, false}, Case{false, 3, false}}) {
+        SCOPED_TRACE(c.bodyVersion);
+        m_channel.CalibrationSupported = c.supported;
+        m_general->GetProfile()->Header.BodyVersion = c.bodyVersion;
+        ChannelDialog dialog(m_general.get(), &m_channel, 1);
+        EXPECT_EQ(c.enabled, ChildOf<QPushButton>(dialog, ChannelDialog::kCalibrationButton).isEnabled());
+        EXPECT_EQ(c.supported, !ChildOf<QLineEdit>(dialog, ChannelDialog::kProcedureEdit).isHidden());
+    }
+}
+
+TEST_F(ChannelFactorySettingsDialogTest, TypedCorrectionIsStoredOnOkAndNumbersAFloatCannotHoldAreRefused)
+{
+    m_channel.Internal = false;
+    m_channel.CorrectionAllowed = false;
+    const CDeviceChannelSettings before = m_channel;
+    struct Refused {
+        const char* incline;
+        const char* offset;
+        const char* box;
+    };
+    ChannelDialog dialog(m_general.get(), &m_channel, 1);
+    dialog.show();
+    auto& incline = ChildOf<QLineEdit>(dialog, ChannelDialog::kInclineEdit);
+    auto& offset = ChildOf<QLineEdit>(dialog, ChannelDialog::kOffsetEdit);
+    for (const Refused& r : {Refused{"1e40", "0", "\"Incline\": \"1e40\""}, Refused{"1", "nan", "\"Offset\": \"nan\""},
+                             Refused{"-inf", "2", "\"Incline\": \"-inf\""}}) {
+        SCOPED_TRACE(r.box);
+        incline.setText(r.incline);
+        offset.setText(r.offset);
+        Hooks().ExpectBox(QString(r.box) + " is not a number the logger can store. Enter a finite number from "
+                                           "-3.40282e+38 to 3.40282e+38.",
+                          QMessageBox::Warning);
+        PressOk(dialog);
+        Hooks().VerifyAllUsed();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(before.FactoryIncline, m_channel.FactoryIncline);
+        EXPECT_EQ(before.FactoryOffset, m_channel.FactoryOffset);
+    }
+    incline.setText(" 1,5 ");
+    offset.setText("abc");
+    ChildOf<QCheckBox>(dialog, ChannelDialog::kUserCorrectionCheck).setChecked(true);
+    PressOk(dialog);
+    EXPECT_EQ(QDialog::Accepted, dialog.result());
+    EXPECT_EQ(1.5f, m_channel.FactoryIncline);
+    EXPECT_EQ(0.0f, m_channel.FactoryOffset);
+    EXPECT_TRUE(m_channel.CorrectionAllowed);
+}
+
+TEST_F(ChannelFactorySettingsDialogTest, AllowedTypesChangeStaysWhenTheDialogIsCancelled)
+{
+    m_channel.AllowedSensorTypes = {1};
+    m_channel.Internal = true;
+    const float incline = m_channel.FactoryIncline;
+    ChannelDialog dialog(m_general.get(), &m_channel, 1);
+    dialog.show();
+    EXPECT_FALSE(ChildOf<QCheckBox>(dialog, ChannelDialog::kUserCorrectionCheck).isEnabled());
+    Hooks().ExpectDialog(CDialogSelectSensorTypeList::kDialogId, [](QDialog& shown) {
+        QTest::mouseClick(&ChildOf<QPushButton>(shown, CDialogSelectSensorTypeList::kRemoveAllButton),
+                          Qt::LeftButton);
+        shown.accept();
+    });
+    QTest::mouseClick(&ChildOf<QPushButton>(dialog, ChannelDialog::kAllowedTypesButton), Qt::LeftButton);
+    ChildOf<QLineEdit>(dialog, ChannelDialog::kInclineEdit).setText("7");
+    dialog.reject();
+    EXPECT_TRUE(m_channel.AllowedSensorTypes.empty());
+    EXPECT_EQ(incline, m_channel.FactoryIncline);
 }
