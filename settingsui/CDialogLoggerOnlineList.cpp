@@ -69,15 +69,16 @@ CDialogLoggerOnlineList::CDialogLoggerOnlineList(QWidget* parent) : QDialog(pare
     m_list->setColumnWidth(kSerialNumber, 120);
     m_list->setColumnWidth(kLabel, 140);
     m_list->setColumnWidth(kInternalName, 100);
-    m_list->setColumnWidth(kFirmware, 100);
-    m_list->setMinimumWidth(portWidth + 120 + 140 + 100 + 100 + 8);
+    m_list->setColumnWidth(kFirmware, 120);
+    m_list->setMinimumWidth(portWidth + 120 + 140 + 100 + 120 + 8);
 
     m_factory = new QPushButton(Text(IDS_FACTORY_SETTINGS), this);
     m_factory->setObjectName(QString::number(kFactoryButton));
     m_factory->setAutoDefault(false);
-    m_factory->setVisible(MayUseFactorySettings());
     auto* buttons = settingsui::MakeOkCancel(this);
     buttons->addButton(m_factory, QDialogButtonBox::ActionRole);
+    // After the button box, which shows the buttons added to it.
+    m_factory->setVisible(MayUseFactorySettings());
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(prompt);
