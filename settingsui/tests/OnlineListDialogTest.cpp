@@ -3,15 +3,18 @@
 #include "settingsui/CDialogInputValue.h"
 #include "settingsui/CDialogLoggerFactorySettings.h"
 #include "settingsui/CDialogLoggerOnlineList.h"
+#include "settingsui/RegisterSettingsOpeners.h"
 #include "testing/appfixture/CApplicationFixture.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 
+#include "app/CDialogOpeners.h"
 #include "app/CKelvaroDoc.h"
 #include "app/CUpdateHint.h"
 #include "database/CDBUserDescr.h"
 #include "devices/CDevice.h"
 #include "devices/CDeviceExchangeService.h"
 #include "devices/CDeviceSynchronizeTool.h"
+#include "foundation/ResourceStrings.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -204,4 +207,33 @@ TEST_F(OnlineListDialogTest, AsANewUserSeesItTheListShowsWholePortPathsAndTheCur
     EXPECT_EQ("K0001", list.topLevelItem(1)->text(1));
     ExpectNoMissingTexts(dialog);
     Screenshot(dialog, "settingsui/connected-loggers");
+}
+
+TEST_F(OnlineListDialogTest, AFailedRightsQueryIsReportedAndHidesTheButton)
+{
+    ASSERT_TRUE(LogInAs(L"root"));
+    const std::wstring text = LoadResourceString(45005);
+    const std::string reported(text.begin(), text.end());
+    const std::size_t before = CountLogFile(reported);
+    App().GetDatabase()->GetConnection().Close();
+    List dialog;
+    dialog.show();
+    EXPECT_FALSE(Button(dialog, List::kFactoryButton).isVisible());
+    EXPECT_EQ(before + 1, CountLogFile(reported));
+}
+
+TEST_F(OnlineListDialogTest, TheShellOpensBothDialogsThroughTheInstalledOpeners)
+{
+    Connect();
+    RegisterSettingsOpeners();
+    Hooks().ExpectDialog(List::kDialogId, [](QDialog& shown) { shown.reject(); });
+    EXPECT_EQ(QDialog::Rejected, CDialogOpeners::Open(ShellDialog::ConnectedLoggers, {}));
+    Hooks().ExpectDialog(CDialogLoggerFactorySettings::kDialogId, [](QDialog& shown) {
+        EXPECT_EQ("0001", FindByNumber<QLineEdit>(shown, CDialogLoggerFactorySettings::kSerialNumberEdit)->text());
+        shown.reject();
+    });
+    DialogRequest request;
+    request.connected = Connected(0);
+    CDialogOpeners::Open(ShellDialog::Factory, request);
+    CDialogOpeners::Clear();
 }
