@@ -420,3 +420,33 @@ TEST_F(ChannelFactorySettingsDialogTest, AllowedTypesChangeStaysWhenTheDialogIsC
     EXPECT_TRUE(m_channel.AllowedSensorTypes.empty());
     EXPECT_EQ(incline, m_channel.FactoryIncline);
 }
+
+TEST_F(FactorySettingsDialogTest, AValidAddressIsWrittenAndShown)
+{
+    ExpectValue("17");
+    Hooks().ExpectBox("Task 'Change address' completed successfully.", QMessageBox::Information);
+    Click(Dialog::kAddressButton);
+    EXPECT_EQ(17, m_general->m_busAddress);
+    EXPECT_EQ("17", Shown(Dialog::kAddressEdit));
+    // The logger answers at its new address.
+    std::int32_t authenticated = 0;
+    EXPECT_TRUE(CDeviceExchangeService().CheckIdentity(*m_general, authenticated));
+    EXPECT_EQ(1, authenticated);
+}
+
+TEST_F(FactorySettingsDialogTest, RestoreDefaultsAsksFirstAndShowsTheSettingsReadAgain)
+{
+    const std::size_t before = GeneralRequests();
+    Hooks().ExpectBox("Caution! The current data logger settings will be lost.\nRestore default settings?",
+                      QMessageBox::Question, QMessageBox::No);
+    Click(Dialog::kRestoreDefaultsButton);
+    EXPECT_EQ(before, GeneralRequests());
+
+    m_general->GetProfile()->Header.ChannelCount = 1;
+    Hooks().ExpectBox("Caution! The current data logger settings will be lost.\nRestore default settings?",
+                      QMessageBox::Question, QMessageBox::Yes);
+    Hooks().ExpectBox("Task 'Restore default settings' completed successfully.", QMessageBox::Information);
+    Click(Dialog::kRestoreDefaultsButton);
+    EXPECT_EQ(QString::number(m_general->GetProfile()->Header.ChannelCount), Shown(Dialog::kChannelCountEdit));
+    EXPECT_NE(1, m_general->GetProfile()->Header.ChannelCount);
+}
