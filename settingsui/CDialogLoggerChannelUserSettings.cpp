@@ -6,6 +6,7 @@
 #include "devices/CDeviceChannelSettings.h"
 #include "foundation/ResourceStrings.h"
 #include "settingsui/ChannelDialogs_p.h"
+#include "settingsui/TypedFloat_p.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -21,6 +22,7 @@
 #include <string>
 
 using namespace channel_dialogs;
+using settingsui::ReadFloatField;
 
 namespace {
 
@@ -34,34 +36,6 @@ constexpr std::uint32_t IDS_SCALE_GROUP = 47852;
 constexpr std::uint32_t IDS_SCALE_MAX = 47853;
 constexpr std::uint32_t IDS_SCALE_MIN = 47854;
 constexpr std::uint32_t IDS_NOT_STORABLE = 47867;
-
-// A typed number for a 32-bit float field: trimmed, ',' read as '.', a leading '+' allowed. A text that is not
-// wholly a number gives 0; a number that is not finite or lies beyond the float's range gives nothing.
-std::optional<float> ReadFloatField(const QString& text)
-{
-    std::string number = text.trimmed().toStdString();
-    for (char& c : number) {
-        if (c == ',')
-            c = '.';
-    }
-    if (number.empty())
-        return 0.0f;
-    const char* begin = number.data();
-    const char* const end = begin + number.size();
-    if (*begin == '+' && number.size() > 1 && begin[1] != '-')
-        ++begin;
-    double value = 0;
-    const auto [stop, error] = std::from_chars(begin, end, value, std::chars_format::general);
-    if (stop != end)
-        return 0.0f;
-    if (error == std::errc::result_out_of_range)
-        return std::nullopt;
-    if (error != std::errc())
-        return 0.0f;
-    if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max())
-        return std::nullopt;
-    return static_cast<float>(value);
-}
 
 bool IsScaledSensor(int code)
 {
