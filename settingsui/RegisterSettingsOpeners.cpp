@@ -1,6 +1,30 @@
 #include "settingsui/RegisterSettingsOpeners.h"
 
+#include "app/CDialogOpeners.h"
+#include "app/CShellHooks.h"
+#include "settingsui/CDialogChangeBattery.h"
+#include "settingsui/CDialogClockCalibration.h"
+
+#include <QDialog>
+
+namespace {
+
+// An opener of a dialog on the request's connected logger; nothing opens without one.
+template <typename Dialog>
+DialogOpener LoggerDialogOpener()
+{
+    return [](const DialogRequest& request) {
+        if (request.connected == nullptr)
+            return static_cast<int>(QDialog::Rejected);
+        Dialog dialog(request.connected, request.parent);
+        return CShellHooks::Current().ExecDialog(dialog);
+    };
+}
+
+}
+
 void RegisterSettingsOpeners()
 {
-    // Each dialog installs its opener here as it is added to this folder; until then the shell's opener warns.
+    CDialogOpeners::Install(ShellDialog::Battery, LoggerDialogOpener<CDialogChangeBattery>());
+    CDialogOpeners::Install(ShellDialog::Clock, LoggerDialogOpener<CDialogClockCalibration>());
 }
