@@ -3,6 +3,7 @@
 #include "app/CDialogOpeners.h"
 #include "app/CShellHooks.h"
 #include "settingsui/CDialogChangeBattery.h"
+#include "settingsui/CDialogChannelCalibration.h"
 #include "settingsui/CDialogClockCalibration.h"
 
 #include <QDialog>
@@ -25,6 +26,7 @@ DialogOpener LoggerDialogOpener()
 
 void RegisterSettingsOpeners()
 {
+    CDialogOpeners::Install(ShellDialog::Calibration, LoggerDialogOpener<CDialogChannelCalibration>());
     CDialogOpeners::Install(ShellDialog::Battery, LoggerDialogOpener<CDialogChangeBattery>());
     CDialogOpeners::Install(ShellDialog::Clock, LoggerDialogOpener<CDialogClockCalibration>());
 }
