@@ -98,7 +98,7 @@ TEST_F(BatteryAndClockDialogsTest, BatteryDialogShowsTheLoggerAndSendsTheTypedCa
     EXPECT_EQ(QStringLiteral("0001"), FindByNumber<QLineEdit>(dialog, CDialogChangeBattery::kSerialNumber)->text());
     EXPECT_FALSE(FindByNumber<QLineEdit>(dialog, CDialogChangeBattery::kBatteryType)->text().isEmpty());
     ExpectNoMissingTexts(dialog);
-    Screenshot(dialog, QStringLiteral("settingsui/battery-replacement.png"));
+    Screenshot(dialog, QStringLiteral("settingsui/battery-replacement"));
 
     // Refused entries send nothing and keep the dialog open.
     for (const char* refused : {"0", "abc", "1e40", "nan", ""}) {
@@ -166,7 +166,7 @@ TEST_F(BatteryAndClockDialogsTest, ClockDialogSendsTheTypedFrequencyAndRefusesNo
         EXPECT_EQ(QStringLiteral("Clock Calibration of Data Logger #0001"), dialog.windowTitle());
         EXPECT_EQ(QStringLiteral("Calibrate"), FindByNumber<QPushButton>(dialog, 1)->text());
         ExpectNoMissingTexts(dialog);
-        Screenshot(dialog, QStringLiteral("settingsui/clock-calibration.png"));
+        Screenshot(dialog, QStringLiteral("settingsui/clock-calibration"));
         for (const char* refused : {"", "0", "x", "1e40", "inf"}) {
             SCOPED_TRACE(refused);
             Type(dialog, CDialogClockCalibration::kFrequency, QString::fromLatin1(refused));

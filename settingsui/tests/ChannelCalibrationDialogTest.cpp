@@ -2,6 +2,7 @@
 #include "settingsui/CDialogChannelCalibration.h"
 
 #include "app/CShellHooks.h"
+#include "devices/CDevice.h"
 #include "devices/CDeviceExchangeService.h"
 #include "devices/CDeviceProfile.h"
 #include "testing/appfixture/CApplicationFixture.h"
@@ -149,6 +150,15 @@ protected:
 TEST_F(ChannelCalibrationDialogTest, OpensOnTheFirstChannelPollsAndWrapsRoundThePoints)
 {
     Connect(2);
+    // The database twin names the logical parameter of the second channel only.
+    CDevice twin{CDBDeviceDescr()};
+    CDeviceLogic inlet(CDBDevLogicDescr(7, 1, 1, 1, L"Inlet", 1, 1));
+    CDBDevVarDescr variable;
+    variable.m_varAddr = static_cast<std::int32_t>(CEmuCompleteLogger::kTemperatureAddress);
+    inlet.SetVariable(variable);
+    twin.m_logic.push_back(inlet);
+    twin.m_logicLoaded = true;
+    twin.LinkDetectedDevice(m_device.get());
     CDialogChannelCalibration dialog(m_device.get());
     EXPECT_EQ(QStringLiteral("Calibration of Measurement Channels of Data Logger #0001"), dialog.windowTitle());
     Open(dialog);
@@ -157,6 +167,7 @@ TEST_F(ChannelCalibrationDialogTest, OpensOnTheFirstChannelPollsAndWrapsRoundThe
     auto& tabs = Control<QTabBar>(dialog, CDialogChannelCalibration::kChannelTabs);
     ASSERT_EQ(2, tabs.count());
     EXPECT_EQ(QStringLiteral("Unknown parameter"), tabs.tabText(0));
+    EXPECT_EQ(QStringLiteral("Inlet"), tabs.tabText(1));
     EXPECT_EQ(0, tabs.currentIndex());
     EXPECT_FALSE(Control<QToolButton>(dialog, CDialogChannelCalibration::kModeOn).isChecked());
     EXPECT_TRUE(Control<QToolButton>(dialog, CDialogChannelCalibration::kModeOff).isChecked());
@@ -172,7 +183,7 @@ TEST_F(ChannelCalibrationDialogTest, OpensOnTheFirstChannelPollsAndWrapsRoundThe
 
     WaitForCodes(dialog, 2);
     ExpectNoMissingTexts(dialog);
-    Screenshot(dialog, QStringLiteral("settingsui/channel-calibration.png"));
+    Screenshot(dialog, QStringLiteral("settingsui/channel-calibration"));
 
     QTest::mouseClick(&Control<QPushButton>(dialog, CDialogChannelCalibration::kPrevious), Qt::LeftButton);
     EXPECT_EQ(2, dialog.Grid().GetCurrentRow());
@@ -196,6 +207,7 @@ TEST_F(ChannelCalibrationDialogTest, OpensOnTheFirstChannelPollsAndWrapsRoundThe
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(dialog.IsPolling());
     EXPECT_EQ(0, m_operator.Count(kDisableQuestion));
+    twin.LinkDetectedDevice(nullptr);
 }
 
 TEST_F(ChannelCalibrationDialogTest, CalibrationStateOpensWithOnAndNoKeepsTheModeAtClosing)
@@ -323,4 +335,18 @@ TEST_F(ChannelCalibrationDialogTest, ClosingDuringASilentPollWaitsForItsTimeOutA
     // The poll on the line ran into its time-out while the user-interface thread slept in its nested loop.
     EXPECT_LT(cpu, 0.1 + 0.1 * wall) << "cpu " << cpu << " s in " << wall << " s";
     EXPECT_LE(ThreadCount(), threads - 1);
+}
+
+TEST_F(ChannelCalibrationDialogTest, YesAtClosingTakesTheLoggerOutOfCalibrationMode)
+{
+    Connect(1, true);
+    CDialogChannelCalibration dialog(m_device.get());
+    Open(dialog);
+    ASSERT_TRUE(dialog.IsPolling());
+    m_operator.disableOnClose = true;
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_EQ(1, m_operator.Count(kDisableQuestion));
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(dialog.IsPolling());
+    EXPECT_FALSE(m_loggers->WithGeneral([](CEmuCompleteLogger& logger) { return logger.CalibrationMode(); }));
 }
