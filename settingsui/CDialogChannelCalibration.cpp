@@ -14,7 +14,10 @@
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
@@ -49,10 +52,31 @@ Widget* Numbered(Widget* widget, int number)
     return widget;
 }
 
+// The mode buttons' own images: a hollow lamp while released, a lit one while pressed.
+QIcon ModeIcon()
+{
+    const auto lamp = [](bool lit) {
+        QPixmap pixmap(14, 14);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(60, 60, 60), 1.5));
+        painter.setBrush(lit ? QColor(40, 170, 60) : QColor(Qt::transparent));
+        painter.drawEllipse(QRectF(1.5, 1.5, 11, 11));
+        return pixmap;
+    };
+    QIcon icon;
+    icon.addPixmap(lamp(false), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(lamp(true), QIcon::Normal, QIcon::On);
+    return icon;
+}
+
 QToolButton* ModeButton(QWidget* parent, int number, std::uint32_t text)
 {
     auto* button = Numbered(new QToolButton(parent), number);
     button->setText(ShellText(text));
+    button->setIcon(ModeIcon());
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setCheckable(true);
     button->setAutoRaise(true);
     button->setMinimumSize(56, 28);
