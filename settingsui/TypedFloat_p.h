@@ -39,4 +39,14 @@ inline std::optional<float> ReadFloatField(const QString& text)
     return static_cast<float>(value);
 }
 
+// A typed number for a float field that may not be 0: none for 0 (which includes text that is not a number) and
+// for a number a float cannot hold, so nothing infinite reaches a logger.
+inline std::optional<float> NonZeroFloat(const QString& text)
+{
+    const std::optional<float> value = ReadFloatField(text);
+    if (!value || *value == 0.0f)
+        return std::nullopt;
+    return value;
+}
+
 }  // namespace settingsui

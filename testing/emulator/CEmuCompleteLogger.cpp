@@ -254,9 +254,10 @@ void CEmuCompleteLogger::SetCalibrationPoints(const std::vector<std::pair<float,
     CEmuCommandRegisters& commands = m_settings.Commands();
     commands.SetReadValue(kPointCountRegister, {static_cast<std::uint8_t>(points.size())});
     std::vector<std::uint8_t> values;
-    for (const auto& [value, code] : points) {
-        for (const float f : {value, code}) {
-            const std::vector<std::uint8_t> bytes = Float(f);
+    // The point values first, then their ADC codes.
+    for (const bool codes : {false, true}) {
+        for (const auto& [value, code] : points) {
+            const std::vector<std::uint8_t> bytes = Float(codes ? code : value);
             values.insert(values.end(), bytes.begin(), bytes.end());
         }
     }

@@ -102,8 +102,8 @@ public:
     std::int64_t LoggingStart();
     bool CalibrationMode() const { return m_calibrationMode; }
 
-    // The calibration registers: points (value and ADC code each) of the selected channel, and the ADC codes
-    // read one after the other (the last one kept).
+    // The calibration registers: points (value and ADC code each; read as all values, then all codes) of the
+    // selected channel, and the ADC codes read one after the other (the last one kept).
     void SetCalibrationPoints(const std::vector<std::pair<float, float>>& points);
     void SetAdcCodes(const std::vector<float>& codes);
     // Writes to the command addresses, in order (the settings commands among them).

@@ -181,7 +181,7 @@ TEST_F(CompleteLoggersTest, ChannelCalibrationSequenceIsRecordedAndShowsTheModeI
     ASSERT_TRUE(service.ReadCalibrationPoints(General(), buffer));
     float values[6];
     std::memcpy(values, buffer.GetBuffer(), sizeof values);
-    EXPECT_EQ((std::vector<float>{-20.0f, 1200.0f, 0.0f, 8000.0f, 40.0f, 21500.0f}),
+    EXPECT_EQ((std::vector<float>{-20.0f, 0.0f, 40.0f, 1200.0f, 8000.0f, 21500.0f}),
               std::vector<float>(values, values + 6));
     ASSERT_TRUE(service.SelectCalibrationPoint(General(), 1));
     float first = 0.0f;
