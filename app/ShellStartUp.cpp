@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -123,9 +124,18 @@ int RunShell(CKelvaroApp* application)
         // Before the database client loads: it takes SIGTERM and SIGINT for itself when nobody else has.
         CTerminationSignals terminationSignals;
         if (application != nullptr) {
+            // A termination request during start-up waits for its end: it neither interrupts the database engine
+            // nor closes windows before the main loop that would see them closed runs.
+            sigset_t termination;
+            sigemptyset(&termination);
+            sigaddset(&termination, SIGTERM);
+            sigaddset(&termination, SIGINT);
+            sigset_t previous;
+            pthread_sigmask(SIG_BLOCK, &termination, &previous);
             application->InitInstance();
             if (auto* frame = qobject_cast<CMainFrame*>(mainWindow.get()))
                 frame->AttachPaneViews();
+            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         }
         code = QApplication::exec();
     }
