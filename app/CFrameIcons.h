@@ -1,4 +1,5 @@
-// The main frame's pictures: status icons, toolbar buttons and pane icons, drawn with alpha at run time.
+// The main frame's pictures: status icons, toolbar buttons and pane icons, 16 x 16 PNG images with alpha built
+// into the program.
 #pragma once
 
 #include <QIcon>

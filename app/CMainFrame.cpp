@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDockWidget>
@@ -103,6 +104,11 @@ QString Text(std::uint32_t id)
     return ShellText(id);
 }
 
+// The profile's values holding the window's geometry and its toolbar and pane layout.
+const QString kGeometryKey = QStringLiteral("MainFrameGeometry");
+const QString kLayoutKey = QStringLiteral("MainFrameLayout");
+constexpr int kLayoutVersion = 1;
+
 // Blanks, tabs, carriage returns and line feeds.
 bool IsTrimmed(wchar_t c)
 {
@@ -134,6 +140,7 @@ CMainFrame::CMainFrame(CKelvaroApp& app) : m_app(app)
     AttachPaneViews();
     m_app.SetStatusView(this);
     UpdateLoginCommands();
+    RestoreLayout();
 }
 
 CMainFrame::~CMainFrame()
@@ -141,6 +148,22 @@ CMainFrame::~CMainFrame()
     // From here on no line or state reaches the panes being destroyed.
     m_closing = true;
     m_app.SetStatusView(nullptr);
+}
+
+void CMainFrame::RestoreLayout()
+{
+    const QSettings profile(Text(IDS_REGISTRY_KEY), Text(IDS_APPLICATION_TITLE));
+    restoreGeometry(profile.value(kGeometryKey).toByteArray());
+    // Qt checks the kept bytes; anything it cannot read leaves the built layout as it is.
+    restoreState(profile.value(kLayoutKey).toByteArray(), kLayoutVersion);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    QSettings profile(Text(IDS_REGISTRY_KEY), Text(IDS_APPLICATION_TITLE));
+    profile.setValue(kGeometryKey, saveGeometry());
+    profile.setValue(kLayoutKey, saveState(kLayoutVersion));
+    QMainWindow::closeEvent(event);
 }
 
 void CMainFrame::AttachPaneViews()

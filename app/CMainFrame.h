@@ -134,6 +134,8 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Keeps the window's geometry and the toolbar and pane layout in the profile for the next start.
+    void closeEvent(QCloseEvent* event) override;
     // The LABEL rows by text; tests replace it to make the read fail.
     virtual bool ReadLabels(CDBLabelDescrList& labels);
 
@@ -146,6 +148,8 @@ private:
     void BuildStatusBar();
     void BuildDockingPanes();
     void SetPaneCaptions();
+    // The geometry and layout the window had when it was last closed; the built layout when none is kept.
+    void RestoreLayout();
     void UpdateLoginCommands();
     void ShowLoggerCount(std::size_t count);
     void OnUpdateHint(const CUpdateHint& hint);

@@ -1,5 +1,6 @@
 #include "app/CBusyState.h"
 #include "app/CDialogOpeners.h"
+#include "app/CFrameIcons.h"
 #include "app/CMainFrame.h"
 #include "app/COutputWnd.h"
 #include "database/CDBDeviceLabelDescr.h"
@@ -22,6 +23,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -83,6 +85,15 @@ protected:
 
     CMainFrame& Frame() { return *m_frame; }
     void DestroyFrame() { m_frame.reset(); }
+    // A new frame on the running application, as at the program's next start.
+    CMainFrame& ReopenFrame()
+    {
+        m_frame.reset();
+        m_frame = std::make_unique<CMainFrame>(App());
+        m_frame->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+        return *m_frame;
+    }
     // Lines of the application's program log file holding `part`.
     std::size_t FileLog(const std::wstring& part) const
     {
@@ -210,6 +221,42 @@ TEST_F(MainFrameTest, InitialLayoutHasTheLoggerPanesTabbedLeftAndTheOutputHidden
     frame.OutputPane().show();
     frame.OnLogLine(L"A line of the program log");
     Screenshot(frame, QStringLiteral("app/main-frame-with-output"));
+}
+
+TEST(FrameIconsTest, EveryStatusAndCommandPictureIsBuiltInWithAlpha)
+{
+    for (FrameStatusIcon icon : {FrameStatusIcon::Disconnected, FrameStatusIcon::Connected, FrameStatusIcon::NoLogger,
+                                 FrameStatusIcon::OneLogger, FrameStatusIcon::SeveralLoggers}) {
+        const QPixmap pixmap = FrameStatusPixmap(icon);
+        EXPECT_EQ(QSize(16, 16), pixmap.size()) << static_cast<int>(icon);
+        EXPECT_TRUE(pixmap.hasAlphaChannel()) << static_cast<int>(icon);
+    }
+    for (int command : {57607, 32773, 32774, 32779, 32788, 32789, 32790, 32791, 32794, 57664, 133, 134, 149}) {
+        const QPixmap pixmap = FrameCommandIcon(command).pixmap(16, 16);
+        EXPECT_FALSE(pixmap.isNull()) << command;
+        EXPECT_TRUE(pixmap.hasAlphaChannel()) << command;
+    }
+    EXPECT_TRUE(FrameCommandIcon(12345).isNull());
+}
+
+TEST_F(MainFrameTest, ClosedWindowsLayoutComesBackAndAnUnreadableOneIsIgnored)
+{
+    StartFrame();
+    Frame().OutputPane().show();
+    Frame().resize(1100, 720);
+    Frame().close();
+
+    CMainFrame& reopened = ReopenFrame();
+    EXPECT_TRUE(reopened.OutputPane().isVisible());
+    EXPECT_EQ(QSize(1100, 720), reopened.size());
+
+    QSettings(Text(57348), Text(57344)).setValue(QStringLiteral("MainFrameLayout"), QByteArray("not a layout"));
+    QSettings(Text(57348), Text(57344)).setValue(QStringLiteral("MainFrameGeometry"), QByteArray("\x01\x02"));
+    CMainFrame& fresh = ReopenFrame();
+    EXPECT_FALSE(fresh.OutputPane().isVisible());
+    const auto docks = fresh.tabifiedDockWidgets(fresh.findChild<QDockWidget*>(QStringLiteral("133")));
+    ASSERT_EQ(1u, docks.size());
+    EXPECT_EQ(QStringLiteral("134"), docks.front()->objectName());
 }
 
 TEST_F(MainFrameTest, LogLinesAreTrimmedIntoPaneZeroAndTheOutputPane)
