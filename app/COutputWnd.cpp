@@ -46,18 +46,20 @@ void COutputList::AddLine(const QString& text)
         m_widest = std::max(m_widest, width);
         item(0)->setSizeHint(QSize(m_widest, fontMetrics().height() + kExtentMargin / 2));
     }
-    QListWidgetItem* last = item(count() - 1);
     clearSelection();
-    setCurrentItem(last, QItemSelectionModel::NoUpdate);
-    // Scrolling lays out every line, so a burst of lines scrolls once, when the event loop next runs.
+    // Making a line current or scrolling to it lays out every line, so a burst of lines does both once, when the
+    // event loop next runs.
     if (!m_scrollPending) {
         m_scrollPending = true;
         QMetaObject::invokeMethod(
             this,
             [this] {
                 m_scrollPending = false;
-                if (count() > 0)
-                    scrollToItem(item(count() - 1));
+                if (count() == 0)
+                    return;
+                QListWidgetItem* last = item(count() - 1);
+                setCurrentItem(last, QItemSelectionModel::NoUpdate);
+                scrollToItem(last);
             },
             Qt::QueuedConnection);
     }
