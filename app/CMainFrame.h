@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 
 class CDetectedDevice;
 class CKelvaroApp;
+class CKelvaroDoc;
 enum class ShellDialog;
 class CSwitchPane;
 class CUpdateHint;
@@ -152,6 +154,8 @@ public:
     // How long the search's port workers may run (tests shorten it).
     void SetSearchLimit(std::chrono::milliseconds limit) { m_searchLimit = limit; }
     bool IsSearching() const { return m_searching != 0; }
+    // The list of ports the search probes (EnumComPorts unless set; tests keep only their own lines).
+    void SetPortLister(std::function<void(std::vector<std::wstring>& ports)> lister) { m_portLister = std::move(lister); }
     // The six logger commands on the document's current connected logger; each does nothing without one, and
     // each is refused while busy.
     void OnDownloadData();
@@ -219,6 +223,7 @@ private:
     // Runs the logger command `command` (32788 to 32800) on the current connected logger.
     void RunLoggerCommand(int command);
     // Steps of the search for one found logger; false when it was skipped.
+    void SearchDevices(CKelvaroDoc& document);
     bool ProcessFoundLogger(CDetectedDevice& logger);
     void CheckLoggerClock(CDetectedDevice& logger);
     // Opens the dialog on the current connected logger.
@@ -244,6 +249,7 @@ private:
     // 1 while a search runs.
     std::atomic<std::int32_t> m_searching{0};
     std::chrono::milliseconds m_searchLimit;
+    std::function<void(std::vector<std::wstring>& ports)> m_portLister;
     // Counts the times the document dropped its connected loggers, so a command knows its saved logger is gone.
     std::uint64_t m_connectedClears = 0;
     // True while hint 10110 is delivered: the listed loggers are on their way out.

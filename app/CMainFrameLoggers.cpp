@@ -431,11 +431,19 @@ void CMainFrame::OnSearchDevices()
     CKelvaroDoc* document = m_app.GetCurrentDocument();
     if (document == nullptr || IsSearching() || CBusyState::Instance().RefuseChange(QStringLiteral("Search")))
         return;
-    // The whole search, its boxes and dialogs included, is one wait: nothing may reload the document under it.
-    CBusyState::Guard busy;
-    CFlagBearer searching(&m_searching);
+    {
+        // The whole search, its boxes and dialogs included, is one wait: nothing may reload the document under it.
+        CBusyState::Guard busy;
+        CFlagBearer searching(&m_searching);
+        SearchDevices(*document);
+    }
     UpdateLoggerCommands();
-    document->RemoveAllConnected();
+}
+
+void CMainFrame::SearchDevices(CKelvaroDoc& document)
+{
+    UpdateLoggerCommands();
+    document.RemoveAllConnected();
     ShowLoggerCount(0);
     RebuildConnectedDevicesMenu();
 
@@ -443,6 +451,8 @@ void CMainFrame::OnSearchDevices()
     auto hound = std::make_unique<CLoggerSleuthhound>();
     hound->SetSharedLogger(m_app.GetProgramLog());
     hound->SetSearchLimit(m_searchLimit);
+    if (m_portLister)
+        hound->SetPortLister(m_portLister);
     if (!hound->Start()) {
         ShellMessage(this, Line(LoadResourceString(IDS_NOT_FOUND_WITH_ERRORS)) + ShellText(IDS_SEARCH_NOT_STARTED),
                      QMessageBox::Critical);
@@ -488,16 +498,16 @@ void CMainFrame::OnSearchDevices()
 
     for (std::size_t i = 0; i < count; ++i) {
         CDetectedDevice* logger =
-            document->AddConnected(std::make_unique<CDetectedDevice>(hound->GetDevice(i)), true);
+            document.AddConnected(std::make_unique<CDetectedDevice>(hound->GetDevice(i)), true);
         if (logger == nullptr)
             continue;
-        if (document->GetCurrentConnected() == nullptr)
-            document->SetCurrentConnected(logger);
+        if (document.GetCurrentConnected() == nullptr)
+            document.SetCurrentConnected(logger);
         if (!ProcessFoundLogger(*logger))
             continue;
-        if (document->GetCurrentDevice() == nullptr && logger->m_device != nullptr
-            && document->SetCurrentDevice(logger->m_device))
-            document->UpdateAllViews(CUpdateHint(CKelvaroDoc::kHintCurrentDataReset, logger->m_device));
+        if (document.GetCurrentDevice() == nullptr && logger->m_device != nullptr
+            && document.SetCurrentDevice(logger->m_device))
+            document.UpdateAllViews(CUpdateHint(CKelvaroDoc::kHintCurrentDataReset, logger->m_device));
     }
     RebuildConnectedDevicesMenu();
 }
