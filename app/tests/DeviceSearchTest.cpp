@@ -479,3 +479,154 @@ TEST_F(DeviceSearchTest, TheMenuListsTwentyLoggersAndOneLoggersCommandsDirectly)
     frame.OnLoggerRangeCommand(CMainFrame::kFirstLoggerSettings + 4);
     EXPECT_EQ(Connected(4), Doc().GetCurrentConnected());
 }
+
+namespace {
+
+// Both emulated loggers found by a search, stored and listed: the general logger first, the KX5 second.
+class LoggerCommandsTest : public DeviceSearchTest
+{
+protected:
+    void SearchBoth()
+    {
+        StartFrame({m_loggers.GeneralPort(), m_loggers.KX5Port()});
+        m_matching.ExpectStart(QStringLiteral("Several data loggers (2) are connected to the computer:"));
+        m_frame->OnSearchDevices();
+        ASSERT_EQ(2u, Doc().GetConnected().size());
+        ASSERT_NE(nullptr, Connected(0)->m_device);
+        ASSERT_NE(nullptr, Connected(1)->m_device);
+        ASSERT_EQ(Connected(0), Doc().GetCurrentConnected());
+        CDialogOpeners::Install(ShellDialog::Download, [this](const DialogRequest& request) {
+            m_downloads.push_back(request.connected);
+            EXPECT_EQ(request.connected != nullptr ? request.connected->m_device : nullptr, request.device);
+            return int(QDialog::Accepted);
+        });
+    }
+
+    CEmulatedLoggers m_loggers;
+    std::vector<CDetectedDevice*> m_downloads;
+};
+
+}
+
+TEST_F(LoggerCommandsTest, APaneCommandRunsOnItsLoggerAndARangeCommandMakesItsLoggerCurrent)
+{
+    SearchBoth();
+    CDetectedDevice* general = Connected(0);
+    CDetectedDevice* kx5 = Connected(1);
+
+    EXPECT_EQ(0, m_frame->OnLoggerCommandMessage(CMainFrame::kMessageDownload, kx5));
+    ASSERT_EQ(1u, m_downloads.size());
+    EXPECT_EQ(kx5, m_downloads.back());
+    EXPECT_EQ(general, Doc().GetCurrentConnected()) << "the previous logger is current again";
+    EXPECT_EQ(kx5->m_device, Doc().GetCurrentDevice()) << "the downloaded logger's data are shown";
+
+    EXPECT_EQ(CMainFrame::kResultPointerError, m_frame->OnLoggerCommandMessage(CMainFrame::kMessageDownload, nullptr));
+    EXPECT_EQ(1u, m_downloads.size());
+
+    RangeAction(CMainFrame::kFirstLoggerDownload + 1)->trigger();
+    ASSERT_EQ(2u, m_downloads.size());
+    EXPECT_EQ(kx5, m_downloads.back());
+    EXPECT_EQ(kx5, Doc().GetCurrentConnected()) << "a range command leaves its logger current";
+
+    // A KX5 has no battery replacement and no calibrations, in the commands and in its submenu.
+    for (int command : {CMainFrame::kCommandBatteryReplacement, CMainFrame::kCommandClockCalibration,
+                        CMainFrame::kCommandChannelCalibration}) {
+        EXPECT_FALSE(FindAction(*m_frame, command)->isEnabled()) << command;
+        EXPECT_TRUE(FindAction(*m_frame, CMainFrame::kCommandDownload)->isEnabled());
+    }
+    for (int first : {CMainFrame::kFirstLoggerBattery, CMainFrame::kFirstLoggerClockCalibration,
+                      CMainFrame::kFirstLoggerChannelCalibration}) {
+        EXPECT_TRUE(RangeAction(first)->isEnabled()) << first;
+        EXPECT_FALSE(RangeAction(first + 1)->isEnabled()) << first + 1;
+    }
+}
+
+TEST_F(LoggerCommandsTest, ALoggerNeverStoredOrWithoutLogicalParametersIsNotDownloaded)
+{
+    SearchBoth();
+    // A third logger that was found but never synchronised.
+    auto copy = std::make_unique<CDetectedDevice>(*Connected(0));
+    copy->m_device = nullptr;
+    copy->SetSerialNumber(L"0077");
+    CDetectedDevice* unsynchronised = Doc().AddConnected(std::move(copy), true);
+    ASSERT_NE(nullptr, unsynchronised);
+    EXPECT_FALSE(RangeAction(CMainFrame::kFirstLoggerDownload + 2)->isEnabled());
+    EXPECT_FALSE(RangeAction(CMainFrame::kFirstLoggerSettings + 2)->isEnabled());
+    EXPECT_TRUE(RangeAction(CMainFrame::kFirstLoggerTimeSynchronization + 2)->isEnabled());
+
+    Hooks().ExpectBox(QStringLiteral("Data Logger #0077 [TL-400/4.00] is not synchronized with the database."),
+                      QMessageBox::Information);
+    m_frame->OnLoggerCommandMessage(CMainFrame::kMessageDownload, unsynchronised);
+
+    Connected(1)->m_device->m_hasLogic = 0;
+    Hooks().ExpectBox(QStringLiteral("There are no logical parameters in the database for the data logger #K0001 "
+                                     "[KX5-03/%1]. Need to synchronize.")
+                          .arg(Wide(Connected(1)->GetFirmwareVersion())),
+                      QMessageBox::Information);
+    m_frame->OnLoggerCommandMessage(CMainFrame::kMessageDownload, Connected(1));
+    EXPECT_TRUE(m_downloads.empty());
+
+    // Without a current logger the download says so.
+    ASSERT_TRUE(Doc().SetCurrentConnected(nullptr));
+    Hooks().ExpectBox(Text(40280), QMessageBox::Information);
+    m_frame->OnDownloadData();
+}
+
+TEST_F(LoggerCommandsTest, RightsOfTheBatteryAreCheckedBeforeTheLoggerAndThoseOfTheCalibrationsAfter)
+{
+    SearchBoth();
+    AddUser(L"Koval", {L"LOGIN"});
+    ASSERT_TRUE(LogInAs(L"Koval"));
+    std::vector<ShellDialog> opened;
+    for (ShellDialog dialog : {ShellDialog::Battery, ShellDialog::Clock, ShellDialog::Calibration}) {
+        CDialogOpeners::Install(dialog, [&opened, dialog](const DialogRequest&) {
+            opened.push_back(dialog);
+            return int(QDialog::Rejected);
+        });
+    }
+    ASSERT_TRUE(Doc().SetCurrentConnected(nullptr));
+    // Without a logger only the battery command speaks: its right comes first.
+    m_matching.ExpectStart(QStringLiteral("You are not authorized to perform the action: "));
+    m_frame->OnBatteryReplacement();
+    m_frame->OnClockCalibration();
+    m_frame->OnChannelCalibration();
+    EXPECT_TRUE(opened.empty());
+
+    App().OnUserLogout();
+    ASSERT_TRUE(LogInAs(L"root"));
+    ASSERT_TRUE(m_frame->SelectConnectedLogger(0));
+    m_frame->OnBatteryReplacement();
+    m_frame->OnClockCalibration();
+    m_frame->OnChannelCalibration();
+    EXPECT_EQ((std::vector<ShellDialog>{ShellDialog::Battery, ShellDialog::Clock, ShellDialog::Calibration}), opened);
+}
+
+TEST_F(LoggerCommandsTest, AFailedIdentityCheckFromAPaneLeavesNoLoggerAndAnEmptyMenu)
+{
+    SearchBoth();
+    CDetectedDevice* general = Connected(0);
+    // The download dialog finds another logger on the port.
+    CDialogOpeners::Install(ShellDialog::Download, [this](const DialogRequest& request) {
+        m_loggers.SwapSerialNumber("0999");
+        std::int32_t authenticated = 0;
+        EXPECT_TRUE(CDeviceExchangeService().CheckIdentity(*request.connected, authenticated));
+        EXPECT_EQ(0, authenticated);
+        *request.identityCheckFailed = authenticated == 0;
+        return int(QDialog::Rejected);
+    });
+    ASSERT_TRUE(Doc().SetCurrentConnected(Connected(1)));
+    m_frame->OnLoggerCommandMessage(CMainFrame::kMessageDownload, general);
+
+    EXPECT_TRUE(Doc().GetConnected().empty());
+    EXPECT_EQ(nullptr, Doc().GetCurrentConnected()) << "the saved logger was deleted with the list";
+    QMenu& menu = m_frame->ConnectedDevicesMenu();
+    EXPECT_EQ(Text(41120), menu.title());
+    EXPECT_EQ((QStringList{"-", FindAction(*m_frame, CMainFrame::kCommandSearch)->text()}), Entries(menu));
+    EXPECT_EQ(0, m_frame->StatusPane(4).property("loggers").toInt());
+    EXPECT_EQ(Text(40280), m_frame->StatusPane(4).toolTip());
+    // The next menu update and the deferred deletions find nothing deleted (AddressSanitizer watches).
+    emit menu.aboutToShow();
+    m_frame->UpdateLoggerCommands();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(FindAction(*m_frame, CMainFrame::kCommandDownload)->isEnabled());
+}
