@@ -429,7 +429,7 @@ void CMainFrame::OnChannelCalibration()
 void CMainFrame::OnSearchDevices()
 {
     CKelvaroDoc* document = m_app.GetCurrentDocument();
-    if (document == nullptr || IsSearching() || CBusyState::Instance().RefuseChange(QStringLiteral("Search")))
+    if (CBusyState::Instance().RefuseChange(QStringLiteral("Search")) || document == nullptr || IsSearching())
         return;
     {
         // The whole search, its boxes and dialogs included, is one wait: nothing may reload the document under it.

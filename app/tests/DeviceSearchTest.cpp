@@ -630,3 +630,94 @@ TEST_F(LoggerCommandsTest, AFailedIdentityCheckFromAPaneLeavesNoLoggerAndAnEmpty
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(FindAction(*m_frame, CMainFrame::kCommandDownload)->isEnabled());
 }
+
+namespace {
+
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Counts the paint events a widget receives.
+class CPaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+}
+
+TEST_F(DeviceSearchTest, DuringASearchOverStalledPortsNothingChangesTheDocumentAndTheWindowStillPaints)
+{
+    CEmulatedLoggers::Options options;
+    options.moreGeneral = 2;
+    CEmulatedLoggers loggers(options);
+    std::vector<std::wstring> ports = loggers.Ports();
+    ASSERT_EQ(4u, ports.size());
+    for (std::size_t i = 0; i < loggers.GeneralCount(); ++i)
+        CEmulatedLoggers::SilenceAfter(loggers.GeneralEmulator(i), 0);
+    CEmulatedLoggers::SilenceAfter(loggers.KX5Emulator(), 0);
+    CMainFrame& frame = StartFrame(ports);
+    frame.SetSearchLimit(2s);
+    ASSERT_TRUE(LogInAs(L"root"));
+    std::vector<std::uint32_t> hints;
+    QObject::connect(&Doc(), &CKelvaroDoc::UpdateHint, &frame, [&](const CUpdateHint& hint) { hints.push_back(hint.Number()); });
+
+    QAction* language = FindAction(frame, CMainFrame::kCommandFirstLanguage);
+    ASSERT_NE(nullptr, language);
+    CPaintCounter counter;
+    frame.StatusPane(0).installEventFilter(&counter);
+    struct During {
+        bool probed = false;
+        bool searchEnabled = true;
+        bool languageEnabled = true;
+        int paintsBefore = 0;
+        std::size_t hintsBefore = 0;
+    } during;
+    QTimer::singleShot(500, &frame, [&] {
+        during.probed = true;
+        during.searchEnabled = FindAction(frame, CMainFrame::kCommandSearch)->isEnabled();
+        during.languageEnabled = language->isEnabled();
+        during.hintsBefore = hints.size();
+        during.paintsBefore = counter.paints;
+        QTest::mouseDClick(&frame.StatusPane(3), Qt::LeftButton);
+        language->trigger();
+        frame.OnLanguage(CMainFrame::kCommandFirstLanguage);
+        frame.OnSearchDevices();
+        frame.OnLoggerRangeCommand(CMainFrame::kFirstLoggerDownload);
+        frame.StatusPane(0).setText(QStringLiteral("Still painting"));
+    });
+    m_matching.Expect({[&](const QString& text) {
+                           // The wait is over when its box shows: the window painted meanwhile, no hint went out.
+                           EXPECT_GT(counter.paints, during.paintsBefore) << "the window repainted during the wait";
+                           EXPECT_EQ(during.hintsBefore, hints.size()) << "nothing reloaded or changed the document";
+                           return text.startsWith(Text(40311) + QLatin1Char('\n'));
+                       },
+                       QMessageBox::Ok,
+                       {}});
+
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadCpuSeconds();
+    frame.OnSearchDevices();
+    const double cpuUsed = ThreadCpuSeconds() - cpuStart;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+
+    EXPECT_TRUE(during.probed);
+    EXPECT_FALSE(during.searchEnabled);
+    EXPECT_FALSE(during.languageEnabled);
+    EXPECT_GE(CountLogFile("refused"), 3u);
+    EXPECT_LT(cpuUsed, wall / 10) << "CPU seconds of the user-interface thread over a " << wall << " s search";
+    EXPECT_TRUE(FindAction(frame, CMainFrame::kCommandSearch)->isEnabled());
+    EXPECT_TRUE(language->isEnabled());
+    EXPECT_FALSE(frame.IsSearching());
+}
