@@ -721,3 +721,53 @@ TEST_F(DeviceSearchTest, DuringASearchOverStalledPortsNothingChangesTheDocumentA
     EXPECT_TRUE(language->isEnabled());
     EXPECT_FALSE(frame.IsSearching());
 }
+
+TEST_F(DeviceSearchTest, AsANewUserSeesItBothEmulatedLoggersAreFoundAndOfferedInTheMenu)
+{
+    CEmulatedLoggers loggers;
+    CMainFrame& frame = StartFrame({loggers.GeneralPort(), loggers.KX5Port()});
+    ASSERT_TRUE(LogInAs(L"root"));
+    m_matching.Expect({[&](const QString& text) {
+                           const QStringList lines = text.split(QLatin1Char('\n'));
+                           return lines.size() == 4 && lines[0] == "Several data loggers (2) are connected to the computer:"
+                                  && lines[1]
+                                         == QStringLiteral("- %1. [TL-400/4.00], S/n: '0001', Label: 'Logger 0001'")
+                                                .arg(Wide(loggers.GeneralPort()))
+                                  && lines[2].startsWith(QStringLiteral("- %1. [KX5-03/").arg(Wide(loggers.KX5Port())))
+                                  && lines[2].contains(QStringLiteral("], S/n: 'K0001', Label: '")) && lines[3].isEmpty();
+                       },
+                       QMessageBox::Ok,
+                       {}});
+    // The search as the user starts it: the menu's command.
+    QMenu& menu = frame.ConnectedDevicesMenu();
+    QAction* search = FindAction(frame, CMainFrame::kCommandSearch);
+    ASSERT_TRUE(search->isEnabled());
+    search->trigger();
+
+    EXPECT_EQ(Text(41120), menu.title());
+    const QStringList loggerEntries{"Download Data...", "Settings...", "Time Synchronization", "-",
+                                    "Battery Replacement...", "Clock Calibration...",
+                                    "Calibration of Measurement Channels..."};
+    EXPECT_EQ((QStringList{"Data Logger #0001", "Data Logger #K0001", "-", search->text()}), Entries(menu));
+    ASSERT_NE(nullptr, menu.actions().at(0)->menu());
+    ASSERT_NE(nullptr, menu.actions().at(1)->menu());
+    EXPECT_EQ(loggerEntries, Entries(*menu.actions().at(0)->menu()));
+    EXPECT_EQ(loggerEntries, Entries(*menu.actions().at(1)->menu()));
+    EXPECT_EQ((std::vector<bool>{true, true, true, true, true, true}), EnabledStates(*menu.actions().at(0)->menu()));
+    EXPECT_EQ((std::vector<bool>{true, true, true, false, false, false}), EnabledStates(*menu.actions().at(1)->menu()));
+    EXPECT_EQ(Text(40282), frame.StatusPane(4).toolTip());
+    EXPECT_TRUE(FindAction(frame, CMainFrame::kCommandDownload)->isEnabled());
+    ExpectNoMissingTexts(frame);
+    Screenshot(frame, QStringLiteral("app/main-frame-after-search"));
+
+    // The menu as the user opens it: the KX5's submenu shows its entries.
+    frame.menuBar()->setActiveAction(menu.menuAction());
+    QTest::qWait(50);
+    menu.setActiveAction(menu.actions().at(1));
+    QMenu* kx5Menu = menu.actions().at(1)->menu();
+    kx5Menu->popup(menu.mapToGlobal(menu.actionGeometry(menu.actions().at(1)).topRight()));
+    QTest::qWait(100);
+    Screenshot(*kx5Menu, QStringLiteral("app/connected-devices-menu-kx5"));
+    kx5Menu->close();
+    menu.close();
+}
