@@ -222,6 +222,7 @@ private:
     bool IsLoggerCommandEnabled(int command, CDetectedDevice* logger) const;
     // Runs the logger command `command` (32788 to 32800) on the current connected logger.
     void RunLoggerCommand(int command);
+    void RunLoggerCommandBusy(int command);
     // Steps of the search for one found logger; false when it was skipped.
     void SearchDevices(CKelvaroDoc& document);
     bool ProcessFoundLogger(CDetectedDevice& logger);

@@ -304,7 +304,16 @@ void CMainFrame::RunLoggerCommand(int command)
 {
     if (CBusyState::Instance().RefuseChange(QStringLiteral("Logger command %1").arg(command)))
         return;
-    CBusyState::Guard busy;
+    {
+        CBusyState::Guard busy;
+        RunLoggerCommandBusy(command);
+    }
+    // After the wait, so that the states asked for land on the entries made during it.
+    UpdateLoggerCommands();
+}
+
+void CMainFrame::RunLoggerCommandBusy(int command)
+{
     switch (command) {
     case kCommandDownload:
         OnDownloadData();
@@ -327,7 +336,6 @@ void CMainFrame::RunLoggerCommand(int command)
     default:
         break;
     }
-    UpdateLoggerCommands();
 }
 
 int CMainFrame::OpenLoggerDialog(ShellDialog dialog)

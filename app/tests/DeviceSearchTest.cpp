@@ -617,6 +617,7 @@ TEST_F(LoggerCommandsTest, AFailedIdentityCheckFromAPaneLeavesNoLoggerAndAnEmpty
     ASSERT_TRUE(Doc().SetCurrentConnected(Connected(1)));
     m_frame->OnLoggerCommandMessage(CMainFrame::kMessageDownload, general);
 
+    EXPECT_FALSE(FindAction(*m_frame, CMainFrame::kCommandDownload)->isEnabled());
     EXPECT_TRUE(Doc().GetConnected().empty());
     EXPECT_EQ(nullptr, Doc().GetCurrentConnected()) << "the saved logger was deleted with the list";
     QMenu& menu = m_frame->ConnectedDevicesMenu();
