@@ -23,10 +23,12 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <algorithm>
 #include <ctime>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -165,9 +167,10 @@ void CMainFrame::RebuildConnectedDevicesMenu()
         m_connectedMenu->setTitle(QString::fromStdWString(
             FormatResourceString(IDS_MENU_LOGGER, document->GetConnected().front()->GetSerialNumber())));
         AddLoggerEntries(*m_connectedMenu, 0);
-    } else {
-        auto logger = document != nullptr ? document->GetConnected().begin() : decltype(document->GetConnected().begin()){};
+    } else if (shown > 1) {
+        auto logger = document->GetConnected().begin();
         for (int index = 0; index < shown; ++index, ++logger) {
+            // Owned by the frame, as the entries are.
             auto* submenu = new QMenu(
                 QString::fromStdWString(FormatResourceString(IDS_MENU_LOGGER, (*logger)->GetSerialNumber())),
                 this);
