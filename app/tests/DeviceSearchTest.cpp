@@ -772,3 +772,26 @@ TEST_F(DeviceSearchTest, AsANewUserSeesItBothEmulatedLoggersAreFoundAndOfferedIn
     kx5Menu->close();
     menu.close();
 }
+
+TEST_F(DeviceSearchTest, AProgramQuittingDuringASearchStillWaitsForItsWorkers)
+{
+    CEmulatedLoggers loggers;
+    CEmulatedLoggers::SilenceAfter(loggers.GeneralEmulator(), 0);
+    CEmulatedLoggers::SilenceAfter(loggers.KX5Emulator(), 0);
+    CMainFrame& frame = StartFrame(loggers.Ports());
+    frame.SetSearchLimit(1500ms);
+    QTimer::singleShot(300, &frame, [] { QCoreApplication::quit(); });
+    m_matching.ExpectStart(Text(40311) + QLatin1Char('\n'));
+
+    frame.OnSearchDevices();
+
+    EXPECT_FALSE(frame.IsSearching());
+    EXPECT_TRUE(Doc().GetConnected().empty());
+    // Every port worker has ended and let its line go.
+    for (const std::wstring& port : loggers.Ports()) {
+        const int fd = ::open(QString::fromStdWString(port).toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(0, ::flock(fd, LOCK_EX | LOCK_NB)) << QString::fromStdWString(port).toStdString();
+        ::close(fd);
+    }
+}
