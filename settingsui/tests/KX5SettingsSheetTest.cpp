@@ -14,16 +14,20 @@
 
 #include "app/CDialogOpeners.h"
 #include "app/CKelvaroApp.h"
+#include "app/CKelvaroDoc.h"
+#include "app/CUpdateHint.h"
 #include "app/ShellLocale.h"
 #include "comm/DevDateTime.h"
 #include "database/CdbLoggers.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CDevice.h"
+#include "devices/CDocumentServices.h"
 #include "devices/CDeviceArchiveInfo.h"
 #include "devices/CDeviceExchangeService.h"
 #include "devices/CDeviceSynchronizeTool.h"
 #include "devices/CKX5Info.h"
 #include "devices/CUserInterface.h"
+#include "foundation/ResourceStrings.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -36,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -328,9 +333,27 @@ TEST_F(KX5SettingsSheetTest, ThePagesFollowTheLogicalParametersAndTheFactoryRigh
     CUserInterface::SetApplication(&App());
 }
 
+TEST_F(KX5SettingsSheetTest, AFailedRightsQueryIsReportedAndShowsNoFactoryPage)
+{
+    ASSERT_TRUE(LogInAs(L"root"));
+    const std::wstring text = LoadResourceString(45005);
+    const std::string reported(text.begin(), text.end());
+    const std::size_t before = CountLogFile(reported);
+    App().GetDatabase()->GetConnection().Close();
+    OpenSheet();
+    EXPECT_EQ(QStringList{"Logging"} + ChannelCaptions() + QStringList{"Delayed Start"}, TabTexts(*m_sheet));
+    EXPECT_EQ(before + 1, CountLogFile(reported));
+}
+
 TEST_F(KX5SettingsSheetTest, ApplyWritesTheFlaggedParametersAndHandsTheReadBackToTheLogger)
 {
     ASSERT_TRUE(LogInAs(L"root"));
+    CKelvaroDoc& document = *App().GetCurrentDocument();
+    ASSERT_TRUE(document.SetCurrentDevice(m_device->m_device));
+    QObject context;
+    std::vector<std::pair<std::uint32_t, CDevice*>> hints;
+    QObject::connect(&document, &CKelvaroDoc::UpdateHint, &context,
+                     [&hints](const CUpdateHint& hint) { hints.emplace_back(hint.Number(), hint.Device()); });
     OpenSheet();
     ChoosePeriod(240);
     EXPECT_EQ(120, m_device->GetKX5Info()->Period) << "nothing reaches the logger before Apply";
@@ -348,6 +371,9 @@ TEST_F(KX5SettingsSheetTest, ApplyWritesTheFlaggedParametersAndHandsTheReadBackT
     CKX5TestLogger flags;
     flags.Info() = connected;
     EXPECT_FALSE(flags.AnyFlag());
+    // The views of the document's current logger are told its data changed.
+    EXPECT_NE(hints.end(), std::find(hints.begin(), hints.end(),
+                                     std::make_pair(CDocumentServices::kHintCurrentDataReset, m_device->m_device)));
 }
 
 TEST_F(KX5SettingsSheetTest, AFailedWriteOrSensorReadLeavesTheLoggerAndKeepsTheFlagsForTheNextApply)
