@@ -6,6 +6,7 @@
 #include "app/CMainFrame.h"
 #include "database/CDBArchRecordList.h"
 #include "database/CdbLoggers.h"
+#include "foundation/CLogger.h"
 #include "devices/CDevice.h"
 #include "devices/CDeviceExchangeService.h"
 #include "devices/CDeviceProfile.h"
@@ -432,4 +433,115 @@ TEST_F(DownloadDialogTest, ASwappedLoggerEndsTheDialogAndEmptiesTheConnectedList
     EXPECT_EQ(QDialog::Rejected, CDialogOpeners::Open(ShellDialog::Download, request));
     EXPECT_TRUE(document.GetConnected().empty());
     EXPECT_TRUE(RecordRequestTimes().empty());
+}
+
+namespace {
+
+// Answers every box with OK and keeps its text and icon, for boxes whose text carries a count the test cannot know.
+class RecordingBoxes : public CShellHooks
+{
+public:
+    QMessageBox::StandardButton ShowMessageBox(QWidget*, const QString& text, QMessageBox::Icon icon,
+                                               QMessageBox::StandardButtons,
+                                               QMessageBox::StandardButton) override
+    {
+        boxes.emplace_back(text, icon);
+        return QMessageBox::Ok;
+    }
+
+    std::vector<std::pair<QString, QMessageBox::Icon>> boxes;
+};
+
+}
+
+TEST_F(DownloadDialogTest, ASaveWorkerThatCannotConnectStopsTheDownloadAsAbortDoes)
+{
+    Dialog dialog(m_device.get());
+    dialog.SetSaveDatabase("", (ProgramFolder() / "missing" / "none.fdb").string());
+    dialog.show();
+    RecordingBoxes boxes;
+    CShellHooks::Install(&boxes);
+    PressDownload(dialog);
+    CShellHooks::Install(&Hooks());
+
+    ASSERT_EQ(2u, boxes.boxes.size());
+    EXPECT_EQ(kArchiveInterrupted, boxes.boxes[0].first);
+    EXPECT_EQ(QMessageBox::Information, boxes.boxes[0].second);
+    EXPECT_TRUE(boxes.boxes[1].first.startsWith(
+        QStringLiteral("Error while saving archive: Error during operation or no connection with the database")))
+        << boxes.boxes[1].first.toStdString();
+    EXPECT_EQ(QMessageBox::Critical, boxes.boxes[1].second);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(0u, ArchiveTotal(0, Now() + 86400));
+    EXPECT_EQ(0u, EventRows());
+    // The download stopped at its first report instead of reading the two days.
+    EXPECT_LE(RecordRequestTimes().size(), 2u);
+}
+
+TEST_F(DownloadDialogTest, AnEmptyEventLogCommitsAndSucceeds)
+{
+    m_loggers.WithGeneral([](CEmuCompleteLogger& logger) { logger.SetEvents({}); });
+    Dialog dialog(m_device.get());
+    dialog.show();
+    Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
+    PressDownload(dialog);
+    EXPECT_EQ(QDialog::Accepted, dialog.result());
+    EXPECT_EQ(0u, EventRows());
+    EXPECT_TRUE(m_device->m_eventRecords.empty());
+    EXPECT_EQ(dialog.GetTimeFrom(), m_device->m_eventRecordsFrom);
+    EXPECT_EQ(dialog.GetTimeTo(), m_device->m_eventRecordsTo);
+}
+
+TEST_F(DownloadDialogTest, EscAndTheCloseBoxDuringAStepPressAbortAndKeepTheDialogOpen)
+{
+    Dialog dialog(m_device.get());
+    dialog.show();
+    auto* bar = FindByNumber<QProgressBar>(dialog, Dialog::kProgress);
+    bool pressed = false;
+    bool openAfterClose = false;
+    QObject::connect(bar, &QProgressBar::valueChanged, &dialog, [&](int value) {
+        if (pressed || value == 0)
+            return;
+        pressed = true;
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        dialog.close();
+        openAfterClose = dialog.isVisible();
+    });
+    Hooks().ExpectBox(kArchiveInterrupted, QMessageBox::Information);
+    PressDownload(dialog);
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(openAfterClose);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(2u, CountLogFile("User interrupts reading..."));
+    EXPECT_EQ(0u, EventRows());
+
+    // Idle again, Esc closes it as usual.
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(QDialog::Rejected, dialog.result());
+}
+
+TEST_F(DownloadDialogTest, ProgressReportsGiveThePercentWithoutOverflowOrDivisionByZero)
+{
+    // The percent lines are debug lines.
+    App().GetProgramLog()->SetMinLevel(0);
+    Dialog dialog(m_device.get());
+    const struct {
+        std::uint32_t done;
+        std::uint32_t remaining;
+        const char* line;
+    } cases[] = {
+        {0, 0, "Read 0%"},
+        {1, 3, "Read 25%"},
+        {7, 0, "Read 100%"},
+        {0xFFFFFFFFu, 0xFFFFFFFFu, "Read 50%"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::size_t before = CountLogFile(c.line);
+        EXPECT_TRUE(dialog.OnProgress(c.done, c.remaining));
+        EXPECT_EQ(before + 1, CountLogFile(c.line));
+    }
+    dialog.OnAbort();
+    EXPECT_FALSE(dialog.OnProgress(1, 1));
 }
