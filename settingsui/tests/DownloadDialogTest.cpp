@@ -27,9 +27,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <time.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,6 +82,8 @@ private:
 class DownloadDialogTest : public CApplicationFixture
 {
 protected:
+    explicit DownloadDialogTest(CEmulatedLoggers::Options options = {}) : m_loggers(std::move(options)) {}
+
     void SetUp() override
     {
         m_loggers.WriteProgramFolder(ProgramFolder());
@@ -544,4 +548,56 @@ TEST_F(DownloadDialogTest, ProgressReportsGiveThePercentWithoutOverflowOrDivisio
     }
     dialog.OnAbort();
     EXPECT_FALSE(dialog.OnProgress(1, 1));
+}
+
+namespace {
+
+// The same loggers on lines paced like 9600 bit/s.
+class PacedDownloadDialogTest : public DownloadDialogTest
+{
+protected:
+    PacedDownloadDialogTest() : DownloadDialogTest(Paced()) {}
+
+    static CEmulatedLoggers::Options Paced()
+    {
+        CEmulatedLoggers::Options options;
+        options.line.pace9600 = true;
+        return options;
+    }
+};
+
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+}
+
+TEST_F(PacedDownloadDialogTest, TheUserInterfaceThreadIdlesWhileTheArchiveDownloads)
+{
+    Dialog dialog(m_device.get());
+    dialog.show();
+    const CTime to = Now();
+    SetPeriod(dialog, to - 4 * 3600, to);
+    auto* bar = FindByNumber<QProgressBar>(dialog, Dialog::kProgress);
+    auto* status = FindByNumber<QLabel>(dialog, Dialog::kStatus);
+    std::optional<std::pair<double, std::chrono::steady_clock::time_point>> first;
+    double cpuSeconds = 0;
+    double wallSeconds = 0;
+    QObject::connect(bar, &QProgressBar::valueChanged, &dialog, [&](int) {
+        const bool downloading = status->text() == QStringLiteral("Downloading archive ...");
+        if (downloading && !first) {
+            first.emplace(ThreadCpuSeconds(), std::chrono::steady_clock::now());
+        } else if (downloading) {
+            cpuSeconds = ThreadCpuSeconds() - first->first;
+            wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - first->second).count();
+        }
+    });
+    Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
+    PressDownload(dialog);
+    // The modal wait sleeps in its event loop: no spinning while the line is slow.
+    ASSERT_GT(wallSeconds, 1.0);
+    EXPECT_LT(cpuSeconds, wallSeconds / 10) << cpuSeconds << " s of CPU in " << wallSeconds << " s";
 }
