@@ -126,8 +126,7 @@ CTime LocalTime(const QDate& date, const QTime& time)
     return static_cast<CTime>(std::mktime(&local));
 }
 
-// The percent of `done` out of done + remaining, in 32-bit unsigned arithmetic as the logger counts; 0 when both
-// are 0.
+// The percent of `done` out of done + remaining, in 64 bits so that large counts cannot overflow; 0 when both are 0.
 unsigned Percent(std::uint32_t done, std::uint32_t remaining)
 {
     const std::uint64_t total = std::uint64_t{done} + remaining;
