@@ -1,11 +1,9 @@
 #include "settingsui/RegisterSettingsOpeners.h"
 
 #include "app/CDialogOpeners.h"
-#include "app/CKelvaroDoc.h"
 #include "app/CMainFrame.h"
 #include "app/CShellHooks.h"
 #include "devices/CApplicationServices.h"
-#include "devices/CUserInterface.h"
 #include "settingsui/CDialogChangeBattery.h"
 #include "settingsui/CDialogChannelCalibration.h"
 #include "settingsui/CDialogClockCalibration.h"
@@ -83,11 +81,9 @@ int OpenDownload(const DialogRequest& request)
         if (result == QDialog::Accepted && dialog.IsDownloaded())
             PostPeriod(dialog.GetTimeFrom(), dialog.GetTimeTo());
     }
-    // Another logger answers at the port: the operator has to search again.
-    if (result != QDialog::Accepted && identityFailed) {
-        if (auto* document = dynamic_cast<CKelvaroDoc*>(CUserInterface::Application().GetCurrentDocument()))
-            document->RemoveAllConnected();
-    }
+    // Another logger answers at the port: the caller drops the connected loggers, the operator searches again.
+    if (request.identityCheckFailed != nullptr)
+        *request.identityCheckFailed = identityFailed;
     return result;
 }
 

@@ -420,7 +420,7 @@ TEST_F(DownloadDialogTest, ARefusedEventRollsTheWholeSaveBackAfterThreeTries)
     EXPECT_TRUE(m_handedOver.empty());
 }
 
-TEST_F(DownloadDialogTest, ASwappedLoggerEndsTheDialogAndEmptiesTheConnectedList)
+TEST_F(DownloadDialogTest, ASwappedLoggerEndsTheDialogAndTellsTheCaller)
 {
     CKelvaroDoc& document = *App().GetCurrentDocument();
     CDetectedDevice* connected = document.AddConnected(std::make_unique<CDetectedDevice>(*m_device), false);
@@ -432,10 +432,13 @@ TEST_F(DownloadDialogTest, ASwappedLoggerEndsTheDialogAndEmptiesTheConnectedList
         PressDownload(static_cast<Dialog&>(dialog));
         EXPECT_FALSE(dialog.isVisible());
     });
+    bool identityCheckFailed = false;
     DialogRequest request;
     request.connected = connected;
+    request.identityCheckFailed = &identityCheckFailed;
     EXPECT_EQ(QDialog::Rejected, CDialogOpeners::Open(ShellDialog::Download, request));
-    EXPECT_TRUE(document.GetConnected().empty());
+    EXPECT_TRUE(identityCheckFailed);
+    EXPECT_EQ(1u, document.GetConnected().size());
     EXPECT_TRUE(RecordRequestTimes().empty());
 }
 
