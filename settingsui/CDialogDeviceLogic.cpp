@@ -45,13 +45,13 @@ bool CDialogDeviceLogic::Load()
     m_grid.m_unitMode = type.GetTypeInfo()->m_unitSet;
     m_grid.BuildUnitChoiceList();
     setWindowTitle(Q(FormatResourceString(40673, m_device->m_serialNo, type.m_devName, type.m_devVers)));
-    CDBRowList<CDBDevVarDescr> variables;
+    // The synchronisation has read the type's variables with its information.
     CDBRowList<CDBDevLogicDescr> logics;
-    if (!db->GetDevVars(type.m_id, variables) || !db->GetDevLogics(m_device->m_id, logics)) {
+    if (!db->GetDevLogics(m_device->m_id, logics)) {
         ReportDatabaseError();
         return false;
     }
-    m_grid.SetDeviceLogicList(BindToVariables<CDeviceLogic>(logics, variables));
+    m_grid.SetDeviceLogicList(BindToVariables<CDeviceLogic>(logics, type.m_variables));
     return true;
 }
 

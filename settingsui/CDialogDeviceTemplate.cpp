@@ -36,16 +36,16 @@ bool CDialogDeviceTemplate::Load()
     CDeviceSynchronizeTool tool;
     if (!tool.SyncTypeInfo(type))
         return false;
+    // The synchronisation has read the type's variables with its information.
     CdbLoggers* db = Database();
-    CDBRowList<CDBDevVarDescr> variables;
     CDBRowList<CDBDevTemplateDescr> templates;
-    if (db == nullptr || !db->GetDevVars(m_type.m_id, variables) || !db->GetDevTemplates(m_type.m_id, templates)) {
+    if (db == nullptr || !db->GetDevTemplates(m_type.m_id, templates)) {
         ReportDatabaseError();
         return false;
     }
     m_grid.m_unitMode = type.GetTypeInfo()->m_unitSet;
     m_grid.BuildUnitChoiceList();
-    m_grid.SetTemplateList(BindToVariables<CDeviceLogicTemplate>(templates, variables));
+    m_grid.SetTemplateList(BindToVariables<CDeviceLogicTemplate>(templates, type.m_variables));
     return true;
 }
 

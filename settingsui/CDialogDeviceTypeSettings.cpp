@@ -7,6 +7,7 @@
 #include "settingsui/SettingsText_p.h"
 
 #include <QFormLayout>
+#include <QListView>
 #include <QStandardItemModel>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -51,6 +52,9 @@ CDialogDeviceTypeSettings::CDialogDeviceTypeSettings(const CDeviceType& type, QW
         CChoiceBox& choice = m_choices[role];
         choice.setObjectName(QString::number(kRoles[role].number));
         choice.setMinimumContentsLength(30);
+        // Thousands of variables: rows of one height, laid out without measuring each.
+        if (auto* list = qobject_cast<QListView*>(choice.view()))
+            list->setUniformItemSizes(true);
         form->addRow(Q(LoadResourceString(kRoles[role].caption)), &choice);
         choice.m_beforePopup = [this, role] { FillVariableChoice(static_cast<Role>(role)); };
         connect(&choice, &QComboBox::activated, this, [this, role](int index) {

@@ -12,8 +12,8 @@ namespace catalogue {
 
 // Each row becomes an `Item` bound to the variable whose id is its DEVVAR_ID (none when there is no such
 // variable), in row order.
-template <typename Item, typename Row>
-std::vector<Item> BindToVariables(const CDBRowList<Row>& rows, const CDBRowList<CDBDevVarDescr>& variables)
+template <typename Item, typename Row, typename Variables>
+std::vector<Item> BindToVariables(const CDBRowList<Row>& rows, const Variables& variables)
 {
     std::unordered_map<std::int32_t, const CDBDevVarDescr*> byId;
     for (const CDBDevVarDescr& variable : variables)
