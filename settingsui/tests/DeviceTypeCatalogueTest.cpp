@@ -416,10 +416,12 @@ TEST_F(CatalogueDialogsTest, UseOfVariablesKeepsCancelledChangesOutAndStoresUnsa
     ShowLoaded(dialog);
     EXPECT_EQ(dialog.Grid().GetRowCount(), 2);
     EXPECT_EQ(state->text(), Text(40623));
+    ExpectNoMissingTexts(dialog);
 
     const auto chooseLabel = [labelId](bool confirm) {
         return [labelId, confirm](QDialog& shown) {
             auto& settings = dynamic_cast<CDialogDeviceTypeSettings&>(shown);
+            ExpectNoMissingTexts(settings);
             settings.OnVariableChosen(CDialogDeviceTypeSettings::kRoleLabel, labelId);
             QTest::mouseClick(FindByNumber<QPushButton>(settings, confirm ? 1 : 2), Qt::LeftButton);
         };
