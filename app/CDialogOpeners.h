@@ -27,6 +27,8 @@ enum class ShellDialog {
     Rights,
     EventLog,
     DeviceTypes,
+    // The logical parameters of the request's data logger.
+    DeviceLogic,
 };
 
 // What a dialog is opened for; each dialog reads what it needs.
