@@ -225,6 +225,6 @@ private:
     std::vector<report_PageInfo> m_pages;
     std::wstring m_paginationError;
     // The next row or event FillNextDataRow or FillNextEventRow takes.
-    CArchTable::const_iterator m_rowCursor;
-    std::list<CDBDeviceEventRecord>::const_iterator m_eventCursor;
+    CArchTable::const_iterator m_rowCursor = m_rows.end();
+    std::list<CDBDeviceEventRecord>::const_iterator m_eventCursor = m_events.cend();
 };

@@ -94,6 +94,7 @@ void CReport::RemoveAllChannels()
 {
     m_channels.clear();
     m_rows.RemoveAll();
+    m_rowCursor = m_rows.end();
     m_statisticsValid = false;
     m_valueTexts.clear();
     ResetValues();
@@ -163,8 +164,10 @@ void CReport::ReloadData()
 {
     FillHeaderValues();
     m_rows.RemoveAll();
+    m_rowCursor = m_rows.end();
     m_statisticsValid = false;
     m_events.clear();
+    m_eventCursor = m_events.cend();
     m_pages.clear();
     if (m_graphItem != nullptr)
         m_graphItem->GetGraphWnd().clear();
