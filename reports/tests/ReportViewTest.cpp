@@ -427,3 +427,26 @@ TEST_F(ReportViewTest, TheSwitchPaneMakesTheViewAndForwardsPageSetUp)
     EXPECT_TRUE(pane.OnCommand(CSwitchPane::kPageSetupCommand));
     EXPECT_EQ(0, pane.RebuildReport());
 }
+
+TEST_F(ReportViewTest, APaperWithoutRoomShowsTheReasonInsteadOfPages)
+{
+    MakeCurrent();
+    Load(50, 2);
+    CPageParameters parameters = Report().GetPageParameters();
+    parameters.m_topMargin = 1400;
+    parameters.m_bottomMargin = 1400;
+    Report().SetPageParameters(parameters);
+    m_view->UpdateLayout();
+    EXPECT_EQ(0, m_view->PageCount());
+    EXPECT_EQ(100, m_view->TotalHeight());
+    EXPECT_FALSE(Report().GetPaginationError().empty());
+    m_view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
+    const QImage shot = m_view->viewport()->grab().toImage();
+    int white = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            white += QColor(shot.pixel(x, y)).lightness() > 200;
+    EXPECT_GT(white, 100) << "the reason is written on the grey background";
+    EXPECT_EQ(QColor(128, 128, 128), shot.pixelColor(2, 2));
+}
