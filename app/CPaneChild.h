@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+class CDBArchRecord;
 class CDBDeviceEventRecord;
 
 // The archive toolbar's four date and time values, carried over when the views are made again.
@@ -37,6 +38,8 @@ public:
     virtual void BeginPeriod(CTime /*from*/, CTime /*to*/) {}
     virtual void EndPeriod() {}
     virtual void AddEvent(const CDBDeviceEventRecord& /*event*/) {}
+    // Each archive value of a period load, for the report view; the other views are fed by the load directly.
+    virtual void AddArchRecord(const CDBArchRecord& /*record*/) {}
     // The report toolbar's requests, forwarded to the shown view: page set-up, and a rebuild of the report
     // (answered with the view's result; 0 by a view that ignores it).
     virtual void PageSetup() {}

@@ -96,6 +96,11 @@ public:
     explicit CountedReport(int& live) : m_live(live) { ++m_live; }
     ~CountedReport() override { --m_live; }
 
+    bool IsIncluded(Section) const override { return true; }
+    void SetIncluded(Section, bool) override {}
+    void RemoveAllChannels() override {}
+    void AddChannel(const CDeviceLogic&) override {}
+
 private:
     int& m_live;
 };
