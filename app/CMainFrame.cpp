@@ -672,6 +672,7 @@ bool CMainFrame::CheckDatabaseBeforePhase()
 void CMainFrame::BeginLoadPhase(std::uint32_t textId, const std::wstring& serialNo, CTime from, CTime to, int range)
 {
     m_periodLoading = 1;
+    m_phaseAbandoned = false;
     if (CToolbarView* toolbar = ArchiveToolbar())
         toolbar->EnableLoad(false);
     StatusPane(0).setText(QString::fromStdWString(FormatResourceString(textId, serialNo, LocalText(from), LocalText(to))));
@@ -684,7 +685,8 @@ void CMainFrame::BeginLoadPhase(std::uint32_t textId, const std::wstring& serial
 void CMainFrame::EndLoadPhase()
 {
     m_progress->setEnabled(false);
-    if (!IsDatabaseAlive())
+    // A slice given up on is a failed database call: the reporter retests the connection and shows its state.
+    if (!IsDatabaseAlive() || m_phaseAbandoned)
         m_app.ReportDatabaseError(true);
     // The reporter may have shown "Ready": what the load leaves behind is said last.
     if (!m_shortfall.parameters.empty() || m_shortfall.events)
@@ -793,6 +795,7 @@ void CMainFrame::LoadArchivePeriod(CTime from, CTime to)
                                                                    parameter.m_id, serialNo, LocalText(sliceStart),
                                                                    reason));
                 m_shortfall.parameters.push_back(parameter.m_showText);
+                m_phaseAbandoned = true;
                 ++index;
                 sliceStart = start;
                 return true;
@@ -853,6 +856,7 @@ void CMainFrame::LoadEventPeriod(CTime from, CTime to)
             m_app.GetProgramLog()->Log(2, FormatResourceString(IDS_EVENTS_ABANDONED, serialNo, LocalText(sliceStart),
                                                                reason));
             m_shortfall.events = true;
+            m_phaseAbandoned = true;
             return false;
         }
         for (const CDBDeviceEventRecord& event : events)

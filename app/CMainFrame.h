@@ -200,6 +200,8 @@ private:
     void ShowLoadShortfall();
 
     LoadShortfall m_shortfall;
+    // Set when the running phase gave up on a slice.
+    bool m_phaseAbandoned = false;
     bool m_loadRunning = false;
     std::deque<std::pair<CTime, CTime>> m_pendingLoads;
 

@@ -39,16 +39,6 @@ constexpr CTime kDays = 31;
 constexpr CTime kStep = 10;
 constexpr int kEvents = 2000;
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "PeriodLoadBench";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
-    return app;
-}
-
 std::size_t HeapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
@@ -62,7 +52,6 @@ class LoadedMonth
 public:
     LoadedMonth()
     {
-        App();
         std::string pattern = (std::filesystem::temp_directory_path() / "kelvaro-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("mkdtemp failed");
@@ -161,49 +150,75 @@ private:
     CDBDeviceDescr m_device;
 };
 
-LoadedMonth& Month()
+// One load of the month into views emptied first: its time, its longest event-loop pause and where that pause
+// ended (seconds after the start), and the heap it left in use per value.
+struct LoadFigures {
+    double seconds = 0;
+    double longestGapMs = 0;
+    double gapEndSeconds = 0;
+    double bytesPerValue = 0;
+};
+
+LoadFigures MeasureLoad(LoadedMonth& month)
 {
-    static LoadedMonth month;
-    return month;
+    month.Frame().SwitchPane().BeginPeriod(kStart, kStart + 1);
+    month.Frame().SwitchPane().EndPeriod();
+    const std::size_t before = HeapInUse();
+    LoadFigures figures;
+    QElapsedTimer sinceStart;
+    QElapsedTimer sinceTick;
+    auto tick = [&] {
+        const double gap = static_cast<double>(sinceTick.nsecsElapsed()) / 1e6;
+        if (gap > figures.longestGapMs) {
+            figures.longestGapMs = gap;
+            figures.gapEndSeconds = static_cast<double>(sinceStart.nsecsElapsed()) / 1e9;
+        }
+        sinceTick.restart();
+    };
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, tick);
+    sinceStart.start();
+    sinceTick.start();
+    ticker.start();
+    month.Load();
+    ticker.stop();
+    tick();
+    figures.seconds = static_cast<double>(sinceStart.nsecsElapsed()) / 1e9;
+    figures.bytesPerValue = static_cast<double>(HeapInUse() - before) / static_cast<double>(LoadedMonth::Values());
+    return figures;
 }
 
+// The first load meets the engine's cold cache; the second is timed.
 void BM_PeriodLoadMonth(benchmark::State& state)
 {
-    LoadedMonth& month = Month();
-    double longestGapMs = 0;
-    double bytesPerValue = 0;
+    LoadedMonth month;
+    LoadFigures first;
+    LoadFigures second;
     for (auto _ : state) {
-        state.PauseTiming();
-        // The views emptied, the engine's cache already warm from any earlier load: what the load adds is the views'.
-        month.Frame().SwitchPane().BeginPeriod(kStart, kStart + 1);
-        month.Frame().SwitchPane().EndPeriod();
-        const std::size_t before = HeapInUse();
-        QElapsedTimer sinceTick;
-        double gap = 0;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            gap = std::max(gap, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
-            sinceTick.restart();
-        });
-        state.ResumeTiming();
-
-        sinceTick.start();
-        ticker.start();
-        month.Load();
-
-        state.PauseTiming();
-        ticker.stop();
-        gap = std::max(gap, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
-        longestGapMs = std::max(longestGapMs, gap);
-        bytesPerValue = static_cast<double>(HeapInUse() - before) / static_cast<double>(LoadedMonth::Values());
-        state.ResumeTiming();
+        first = MeasureLoad(month);
+        second = MeasureLoad(month);
+        state.SetIterationTime(second.seconds);
     }
     state.counters["values"] = static_cast<double>(LoadedMonth::Values());
-    state.counters["longest_gap_ms"] = longestGapMs;
-    state.counters["bytes/value"] = bytesPerValue;
+    state.counters["first_s"] = first.seconds;
+    state.counters["first_gap_ms"] = first.longestGapMs;
+    state.counters["first_gap_end_s"] = first.gapEndSeconds;
+    state.counters["gap_ms"] = second.longestGapMs;
+    state.counters["gap_end_s"] = second.gapEndSeconds;
+    state.counters["bytes/value"] = second.bytesPerValue;
 }
-BENCHMARK(BM_PeriodLoadMonth)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
+BENCHMARK(BM_PeriodLoadMonth)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+}
 
+// The application lives in main, so it goes after the benchmarks' windows and before the program's statics.
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
