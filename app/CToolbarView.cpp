@@ -194,7 +194,6 @@ void CToolbarView::OnLoad()
 {
     const CTime from = PeriodFrom();
     const CTime to = PeriodTo();
-    emit LoadRequested(from, to);
     auto* frame = qobject_cast<CMainFrame*>(window());
     if (frame == nullptr)
         return;

@@ -59,10 +59,6 @@ public:
     QLineEdit& SerialNoEdit() { return *m_serialNo; }
     QLineEdit& LabelEdit() { return *m_label; }
 
-signals:
-    // A period asked for by "Load", also when no main window takes it.
-    void LoadRequested(CTime from, CTime to);
-
 private:
     void OnUpdate(const CUpdateHint& hint);
 
