@@ -107,6 +107,8 @@ QString CDialogOpeners::Name(ShellDialog dialog)
         return QStringLiteral("EventLog");
     case ShellDialog::DeviceTypes:
         return QStringLiteral("DeviceTypes");
+    case ShellDialog::InputValue:
+        return QStringLiteral("InputValue");
     }
     return QStringLiteral("?");
 }

@@ -27,6 +27,7 @@ enum class ShellDialog {
     Rights,
     EventLog,
     DeviceTypes,
+    InputValue,
 };
 
 // What a dialog is opened for; each dialog reads what it needs.
@@ -40,6 +41,11 @@ struct DialogRequest {
     CDBUserDescr* user = nullptr;
     // The change-password dialog puts the code of the new password here.
     std::wstring* passwordCode = nullptr;
+    // The input dialog of one text: its caption and prompt, and the value shown first and, after OK, the value
+    // entered.
+    QString caption;
+    QString prompt;
+    QString* value = nullptr;
 };
 
 // Runs the dialog modally and returns its result code (QDialog::Accepted or Rejected, or the dialog's own).

@@ -189,6 +189,18 @@ QIcon FrameCommandIcon(int number)
         }));
     case 133: // serial-number pane
         return QIcon(Loggers(1));
+    case 348: // logger not connected
+        return QIcon(Loggers(0));
+    case 351: // connected logger
+        return QIcon(Loggers(1));
+    case 347: // no label
+        return QIcon(Glyph([](QPainter& p) {
+            p.setPen(QPen(QColor(120, 120, 120), 1, Qt::DashLine));
+            p.setBrush(QColor(235, 235, 235));
+            p.drawPolygon(QPolygonF({QPointF(1.5, 5), QPointF(6, 1.5), QPointF(14.5, 1.5), QPointF(14.5, 14.5),
+                                     QPointF(6, 14.5), QPointF(1.5, 11)}));
+        }));
+    case 346: // label
     case 134: // label pane
         return QIcon(Glyph([](QPainter& p) {
             p.setPen(QPen(QColor(140, 100, 20), 1));

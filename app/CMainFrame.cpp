@@ -4,11 +4,16 @@
 #include "app/CDialogOpeners.h"
 #include "app/CFrameIcons.h"
 #include "app/CKelvaroApp.h"
+#include "app/CLabelView.h"
+#include "app/CLabelViewFrame.h"
 #include "app/COutputWnd.h"
+#include "app/CSerialNoView.h"
+#include "app/CSerialNoViewFrame.h"
 #include "app/CShellHooks.h"
 #include "app/CSwitchPane.h"
 #include "app/CUpdateHint.h"
 #include "app/CWaitCursor.h"
+#include "devices/CDeviceExchangeService.h"
 #include "app/ShellText.h"
 #include "foundation/CharacterSetConvertTool.h"
 #include "foundation/ResourceStrings.h"
@@ -145,8 +150,14 @@ CMainFrame::~CMainFrame()
 
 void CMainFrame::AttachPaneViews()
 {
-    if (CKelvaroDoc* document = m_app.GetCurrentDocument())
-        connect(document, &CKelvaroDoc::UpdateHint, this, &CMainFrame::OnUpdateHint, Qt::UniqueConnection);
+    CKelvaroDoc* document = m_app.GetCurrentDocument();
+    if (document == nullptr)
+        return;
+    connect(document, &CKelvaroDoc::UpdateHint, this, &CMainFrame::OnUpdateHint, Qt::UniqueConnection);
+    if (m_serialNoView != nullptr)
+        connect(document, &CKelvaroDoc::UpdateHint, m_serialNoView, &CSerialNoView::OnUpdate, Qt::UniqueConnection);
+    if (m_labelView != nullptr)
+        connect(document, &CKelvaroDoc::UpdateHint, m_labelView, &CLabelView::OnUpdate, Qt::UniqueConnection);
 }
 
 QAction* CMainFrame::MakeAction(int command, bool changing)
@@ -392,16 +403,17 @@ void CMainFrame::BuildStatusBar()
 
 void CMainFrame::BuildDockingPanes()
 {
-    auto makePane = [this](int number) {
-        auto* pane = new QDockWidget(this);
-        pane->setObjectName(QString::number(number));
-        pane->setWindowIcon(FrameCommandIcon(number));
-        // The pane's tree comes with its own window; until then the pane is empty.
-        pane->setWidget(new QWidget(pane));
-        return pane;
-    };
-    m_serialNoPane = makePane(kSerialNoPane);
-    m_labelPane = makePane(kLabelPane);
+    CKelvaroDoc* document = m_app.GetCurrentDocument();
+    auto* serialNoPane = new CSerialNoViewFrame(document, this);
+    auto* labelPane = new CLabelViewFrame(document, this);
+    m_serialNoPane = serialNoPane;
+    m_labelPane = labelPane;
+    m_serialNoView = serialNoPane->SerialNoView();
+    m_labelView = labelPane->LabelView();
+    for (CLoggerPaneView* view : {static_cast<CLoggerPaneView*>(m_serialNoView), static_cast<CLoggerPaneView*>(m_labelView)}) {
+        if (view != nullptr)
+            view->SetLoggerCommandSink([this](int message, CDetectedDevice* logger) { OnPaneLoggerCommand(message, logger); });
+    }
     addDockWidget(Qt::LeftDockWidgetArea, m_serialNoPane);
     tabifyDockWidget(m_serialNoPane, m_labelPane);
     m_serialNoPane->raise();
@@ -600,6 +612,45 @@ void CMainFrame::OnChangePassword()
     ShellMessage(this, QString::fromStdWString(FormatResourceString(IDS_PASSWORD_NOT_CHANGED, name)),
                  QMessageBox::Critical);
     m_app.ReportDatabaseError(true);
+}
+
+void CMainFrame::OnPaneLoggerCommand(int message, CDetectedDevice* logger)
+{
+    CKelvaroDoc* document = m_app.GetCurrentDocument();
+    if (document == nullptr || logger == nullptr || CBusyState::Instance().RefuseChange(QStringLiteral("Logger command")))
+        return;
+    CDetectedDevice* previous = document->GetCurrentConnected();
+    if (!document->SetCurrentConnected(logger))
+        return;
+    DialogRequest request;
+    request.parent = this;
+    request.connected = logger;
+    request.device = logger->m_device;
+    switch (message) {
+    case CLoggerPaneView::kMessageSettings:
+        CDialogOpeners::Open(logger->IsKX5() ? ShellDialog::KX5Settings : ShellDialog::LoggerSettings, request);
+        break;
+    case CLoggerPaneView::kMessageDownload:
+        CDialogOpeners::Open(ShellDialog::Download, request);
+        break;
+    case CLoggerPaneView::kMessageTimeSynchronization:
+        CDeviceExchangeService().SynchronizeTime(*logger);
+        break;
+    case CLoggerPaneView::kMessageBatteryReplacement:
+        CDialogOpeners::Open(ShellDialog::Battery, request);
+        break;
+    case CLoggerPaneView::kMessageClockCalibration:
+        CDialogOpeners::Open(ShellDialog::Clock, request);
+        break;
+    case CLoggerPaneView::kMessageChannelCalibration:
+        CDialogOpeners::Open(ShellDialog::Calibration, request);
+        break;
+    default:
+        break;
+    }
+    // The command may have emptied the connected-logger list: a logger no longer listed is never made current.
+    if (!document->SetCurrentConnected(previous))
+        document->SetCurrentConnected(nullptr);
 }
 
 void CMainFrame::OnDatabaseIndicator()

@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+class CDetectedDevice;
 class CKelvaroApp;
+class CLabelView;
+class CSerialNoView;
 class CSwitchPane;
 class CUpdateHint;
 class QAction;
@@ -106,6 +109,10 @@ public:
     void OnViewMode(ViewMode mode);
     ViewMode GetViewMode() const { return m_viewMode; }
     void OnChangePassword();
+    // A logger command of the panes (WM_USER+7 to WM_USER+12) on that connected logger, made the current
+    // connected logger while the command runs; afterwards the previous one is current again when it is still
+    // listed, else none. Nothing for a null or unlisted logger, another message, or while busy.
+    void OnPaneLoggerCommand(int message, CDetectedDevice* logger);
     void OnDatabaseIndicator();
     void OnLoggersIndicator();
     void OnUserRights();
@@ -121,6 +128,9 @@ public:
     COutputWnd& OutputPane() { return *m_outputPane; }
     QDockWidget& SerialNoPane() { return *m_serialNoPane; }
     QDockWidget& LabelPane() { return *m_labelPane; }
+    // The panes' views; null when a view could not be made.
+    CSerialNoView* SerialNoView() const { return m_serialNoView; }
+    CLabelView* LabelView() const { return m_labelView; }
     QToolBar& StandardToolBar() { return *m_toolBar; }
     // Status panes 0 to 4 (1 is the progress bar's pane, its label empty).
     QLabel& StatusPane(int index) { return *m_statusPanes.at(static_cast<std::size_t>(index)); }
@@ -166,6 +176,8 @@ private:
     QProgressBar* m_progress = nullptr;
     QDockWidget* m_serialNoPane = nullptr;
     QDockWidget* m_labelPane = nullptr;
+    CSerialNoView* m_serialNoView = nullptr;
+    CLabelView* m_labelView = nullptr;
     QPointer<COutputWnd> m_outputPane;
     CSwitchPane* m_switchPane = nullptr;
     ViewMode m_viewMode = ModeGraph;

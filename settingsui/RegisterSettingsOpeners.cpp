@@ -5,6 +5,7 @@
 #include "settingsui/CDialogChangeBattery.h"
 #include "settingsui/CDialogChannelCalibration.h"
 #include "settingsui/CDialogClockCalibration.h"
+#include "settingsui/CDialogInputValue.h"
 #include "settingsui/CDialogLoggerFactorySettings.h"
 #include "settingsui/CDialogLoggerOnlineList.h"
 #include "settingsui/CDialogLoggerSettings.h"
@@ -43,4 +44,15 @@ void RegisterSettingsOpeners()
     CDialogOpeners::Install(ShellDialog::Calibration, LoggerDialogOpener<CDialogChannelCalibration>());
     CDialogOpeners::Install(ShellDialog::Battery, LoggerDialogOpener<CDialogChangeBattery>());
     CDialogOpeners::Install(ShellDialog::Clock, LoggerDialogOpener<CDialogClockCalibration>());
+    CDialogOpeners::Install(ShellDialog::InputValue, [](const DialogRequest& request) {
+        if (request.value == nullptr)
+            return static_cast<int>(QDialog::Rejected);
+        CDialogInputValue dialog(request.caption, request.parent);
+        dialog.SetPrompt(request.prompt);
+        dialog.SetValue(*request.value);
+        const int result = CShellHooks::Current().ExecDialog(dialog);
+        if (result == QDialog::Accepted)
+            *request.value = dialog.GetValue();
+        return result;
+    });
 }

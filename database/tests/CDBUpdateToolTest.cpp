@@ -516,7 +516,7 @@ TEST_F(ApplicationSchemaTest, EveryTableColumnAndTypeIsThereAndASecondRunHasNoth
     ASSERT_EQ(pwdCode.size(), 1u);
     EXPECT_GE(std::stoi(pwdCode[0]), 32);
 
-    EXPECT_EQ(Option(L"VERSION_DATE"), "2026.12.14");
+    EXPECT_EQ(Option(L"VERSION_DATE"), "2026.12.15");
     ASSERT_TRUE(Update());
     EXPECT_TRUE(SharedHas(L"Database structure update is not required"));
 }
