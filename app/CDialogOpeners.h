@@ -46,6 +46,8 @@ struct DialogRequest {
     QString caption;
     QString prompt;
     QString* value = nullptr;
+    // The download dialog sets it true when the logger on the port failed its identity check.
+    bool* identityCheckFailed = nullptr;
 };
 
 // Runs the dialog modally and returns its result code (QDialog::Accepted or Rejected, or the dialog's own).

@@ -13,8 +13,8 @@
 #include "app/CSwitchPane.h"
 #include "app/CUpdateHint.h"
 #include "app/CWaitCursor.h"
-#include "devices/CDeviceExchangeService.h"
 #include "app/ShellText.h"
+#include "devices/CLoggerSleuthhound.h"
 #include "foundation/CharacterSetConvertTool.h"
 #include "foundation/ResourceStrings.h"
 #include "graphlib/QuorGraphLibrary.h"
@@ -64,7 +64,6 @@ constexpr std::uint32_t IDS_LOG_PASSWORD_NOT_CHANGED = 45060;
 constexpr std::uint32_t IDS_MENU_FILE = 47400;
 constexpr std::uint32_t IDS_MENU_USER = 47405;
 constexpr std::uint32_t IDS_MENU_VIEW = 47409;
-constexpr std::uint32_t IDS_MENU_CONNECTED = 47416;
 constexpr std::uint32_t IDS_MENU_TOOLS = 47417;
 constexpr std::uint32_t IDS_MENU_SETTINGS = 47423;
 constexpr std::uint32_t IDS_MENU_HELP = 47428;
@@ -99,6 +98,11 @@ constexpr CommandText kCommandTexts[] = {
     {CMainFrame::kCommandLanguageMenu, 47427, false},
     {CMainFrame::kCommandAbout, 47429, false},
     {CMainFrame::kCommandDownload, 47430, true},
+    {CMainFrame::kCommandLoggerSettings, 47432, true},
+    {CMainFrame::kCommandTimeSynchronization, 47433, true},
+    {CMainFrame::kCommandBatteryReplacement, 47434, true},
+    {CMainFrame::kCommandClockCalibration, 47435, true},
+    {CMainFrame::kCommandChannelCalibration, 47436, true},
     {CMainFrame::kCommandDatabaseIndicator, 0, true},
     {CMainFrame::kCommandLoggersIndicator, 0, false},
 };
@@ -116,7 +120,7 @@ bool IsTrimmed(wchar_t c)
 
 }
 
-CMainFrame::CMainFrame(CKelvaroApp& app) : m_app(app)
+CMainFrame::CMainFrame(CKelvaroApp& app) : m_app(app), m_searchLimit(CLoggerSleuthhound::kDefaultSearchLimit)
 {
     setWindowTitle(Text(IDS_APPLICATION_TITLE));
     resize(1024, 700);
@@ -139,6 +143,7 @@ CMainFrame::CMainFrame(CKelvaroApp& app) : m_app(app)
     AttachPaneViews();
     m_app.SetStatusView(this);
     UpdateLoginCommands();
+    UpdateLoggerCommands();
 }
 
 CMainFrame::~CMainFrame()
@@ -225,9 +230,15 @@ QAction* CMainFrame::MakeAction(int command, bool changing)
         connect(action, &QAction::toggled, this, [this](bool shown) { statusBar()->setVisible(shown); });
         break;
     case kCommandSearch:
+        connect(action, &QAction::triggered, this, &CMainFrame::OnSearchDevices);
+        break;
     case kCommandDownload:
-        // The device search and the download come with the logger commands.
-        action->setEnabled(false);
+    case kCommandLoggerSettings:
+    case kCommandTimeSynchronization:
+    case kCommandBatteryReplacement:
+    case kCommandClockCalibration:
+    case kCommandChannelCalibration:
+        connect(action, &QAction::triggered, this, [this, command] { RunLoggerCommand(command); });
         break;
     case kCommandViewGraph:
     case kCommandViewTable:
@@ -314,9 +325,7 @@ void CMainFrame::BuildMenus()
     view->addSeparator();
     view->addAction(&Command(kCommandStatusBar));
 
-    // Filled by the device search with the connected loggers' commands.
-    m_connectedMenu = popup(IDS_MENU_CONNECTED);
-    m_connectedMenu->addAction(&Command(kCommandSearch));
+    BuildConnectedDevicesMenu();
 
     QMenu* tools = popup(IDS_MENU_TOOLS);
     tools->addAction(&Command(kCommandUserEventLog));
@@ -410,9 +419,13 @@ void CMainFrame::BuildDockingPanes()
     m_labelPane = labelPane;
     m_serialNoView = serialNoPane->SerialNoView();
     m_labelView = labelPane->LabelView();
-    for (CLoggerPaneView* view : {static_cast<CLoggerPaneView*>(m_serialNoView), static_cast<CLoggerPaneView*>(m_labelView)}) {
+    static_assert(CLoggerPaneView::kMessageSettings == kMessageLoggerSettings
+                  && CLoggerPaneView::kMessageChannelCalibration == kMessageChannelCalibration);
+    const std::vector<CLoggerPaneView*> views = {m_serialNoView, m_labelView};
+    for (CLoggerPaneView* view : views) {
         if (view != nullptr)
-            view->SetLoggerCommandSink([this](int message, CDetectedDevice* logger) { OnPaneLoggerCommand(message, logger); });
+            view->SetLoggerCommandSink(
+                [this](int message, CDetectedDevice* logger) { OnLoggerCommandMessage(message, logger); });
     }
     addDockWidget(Qt::LeftDockWidgetArea, m_serialNoPane);
     tabifyDockWidget(m_serialNoPane, m_labelPane);
@@ -508,11 +521,27 @@ void CMainFrame::ShowLoggerCount(std::size_t count)
 
 void CMainFrame::OnUpdateHint(const CUpdateHint& hint)
 {
-    if (hint.Number() == CKelvaroDoc::kHintConnectedAdded || hint.Number() == CKelvaroDoc::kHintConnectedCleared) {
-        const CKelvaroDoc* document = m_app.GetCurrentDocument();
-        // During 10110 the loggers are still listed but on their way out.
-        const std::size_t count = hint.Number() == CKelvaroDoc::kHintConnectedCleared ? 0 : document->GetConnected().size();
-        ShowLoggerCount(count);
+    switch (hint.Number()) {
+    case CKelvaroDoc::kHintConnectedCleared:
+        ++m_connectedClears;
+        // The loggers are still listed but on their way out.
+        m_connectedClearing = true;
+        ShowLoggerCount(0);
+        RebuildConnectedDevicesMenu();
+        m_connectedClearing = false;
+        break;
+    case CKelvaroDoc::kHintConnectedAdded:
+        ShowLoggerCount(m_app.GetCurrentDocument()->GetConnected().size());
+        RebuildConnectedDevicesMenu();
+        break;
+    case CKelvaroDoc::kHintDeviceLinked:
+    case CKelvaroDoc::kHintDeviceUnlinked:
+    case CKelvaroDoc::kHintDeviceRemoved:
+    case CKelvaroDoc::kHintCurrentDataReset:
+        UpdateLoggerCommands();
+        break;
+    default:
+        break;
     }
 }
 
@@ -614,45 +643,6 @@ void CMainFrame::OnChangePassword()
     m_app.ReportDatabaseError(true);
 }
 
-void CMainFrame::OnPaneLoggerCommand(int message, CDetectedDevice* logger)
-{
-    CKelvaroDoc* document = m_app.GetCurrentDocument();
-    if (document == nullptr || logger == nullptr || CBusyState::Instance().RefuseChange(QStringLiteral("Logger command")))
-        return;
-    CDetectedDevice* previous = document->GetCurrentConnected();
-    if (!document->SetCurrentConnected(logger))
-        return;
-    DialogRequest request;
-    request.parent = this;
-    request.connected = logger;
-    request.device = logger->m_device;
-    switch (message) {
-    case CLoggerPaneView::kMessageSettings:
-        CDialogOpeners::Open(logger->IsKX5() ? ShellDialog::KX5Settings : ShellDialog::LoggerSettings, request);
-        break;
-    case CLoggerPaneView::kMessageDownload:
-        CDialogOpeners::Open(ShellDialog::Download, request);
-        break;
-    case CLoggerPaneView::kMessageTimeSynchronization:
-        CDeviceExchangeService().SynchronizeTime(*logger);
-        break;
-    case CLoggerPaneView::kMessageBatteryReplacement:
-        CDialogOpeners::Open(ShellDialog::Battery, request);
-        break;
-    case CLoggerPaneView::kMessageClockCalibration:
-        CDialogOpeners::Open(ShellDialog::Clock, request);
-        break;
-    case CLoggerPaneView::kMessageChannelCalibration:
-        CDialogOpeners::Open(ShellDialog::Calibration, request);
-        break;
-    default:
-        break;
-    }
-    // The command may have emptied the connected-logger list: a logger no longer listed is never made current.
-    if (!document->SetCurrentConnected(previous))
-        document->SetCurrentConnected(nullptr);
-}
-
 void CMainFrame::OnDatabaseIndicator()
 {
     if (CBusyState::Instance().RefuseChange(QStringLiteral("Database indicator")))
@@ -666,6 +656,8 @@ void CMainFrame::OnLoggersIndicator()
     DialogRequest request;
     request.parent = this;
     CDialogOpeners::Open(ShellDialog::ConnectedLoggers, request);
+    // The list may have made another logger current.
+    UpdateLoggerCommands();
 }
 
 void CMainFrame::OnUserRights()
@@ -715,6 +707,7 @@ void CMainFrame::ApplyLanguage()
 {
     SetActionTexts();
     BuildMenus();
+    RebuildConnectedDevicesMenu();
     SetPaneCaptions();
     m_outputPane->UpdateTabCaption();
     RefreshStatusBar();
@@ -732,9 +725,7 @@ void CMainFrame::ClearDocumentContent()
     document->RemoveAllLabels();
     document->RemoveAllConnected();
     ShowLoggerCount(0);
-    // The "Connected devices" menu holds only the search until a search finds loggers.
-    m_connectedMenu->clear();
-    m_connectedMenu->addAction(&Command(kCommandSearch));
+    RebuildConnectedDevicesMenu();
 }
 
 void CMainFrame::ReportLoadFailure(std::uint32_t textId)
