@@ -48,6 +48,18 @@ struct PeriodButton {
 constexpr PeriodButton kPeriods[] = {{47583, 3600}, {47584, 28800}, {47585, 43200},
                                      {47586, 86400}, {47587, 259200}, {47588, 604800}};
 
+CDialogUserLogBrowse::Clock& InstalledClock()
+{
+    static CDialogUserLogBrowse::Clock clock;
+    return clock;
+}
+
+CTime Now()
+{
+    const CDialogUserLogBrowse::Clock& clock = InstalledClock();
+    return clock ? clock() : static_cast<CTime>(std::time(nullptr));
+}
+
 QString Format(std::uint32_t id, std::int32_t number)
 {
     return QString::fromStdWString(FormatResourceString(id, std::to_wstring(number)));
@@ -133,13 +145,21 @@ CDialogUserLogBrowse::CDialogUserLogBrowse(CKelvaroApp& app, QWidget* parent) : 
     connect(m_filter, &QTreeWidget::itemChanged, this, &CDialogUserLogBrowse::OnFilterItemChanged);
 
     // The local date at 00:00 local time.
-    m_calendar->setSelectedDate(QDate::currentDate());
+    const auto now = static_cast<std::time_t>(Now());
+    std::tm today{};
+    if (::localtime_r(&now, &today) != nullptr)
+        m_calendar->setSelectedDate(QDate(today.tm_year + 1900, today.tm_mon + 1, today.tm_mday));
     m_time->setTime(QTime(0, 0, 0));
     m_period = 86400;
     m_periodSet = true;
     UpdatePeriodTexts();
     ReadNames();
     setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void CDialogUserLogBrowse::SetClock(Clock clock)
+{
+    InstalledClock() = std::move(clock);
 }
 
 CDialogUserLogBrowse::~CDialogUserLogBrowse()
@@ -225,7 +245,7 @@ CTime CDialogUserLogBrowse::GetStartTime() const
 
 CTime CDialogUserLogBrowse::GetEndTime() const
 {
-    return m_periodSet ? GetStartTime() + m_period : static_cast<CTime>(std::time(nullptr));
+    return m_periodSet ? GetStartTime() + m_period : Now();
 }
 
 void CDialogUserLogBrowse::UpdatePeriodTexts()

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -42,6 +43,11 @@ public:
     static constexpr int kFilter = 1049;
     static constexpr int kSelectAll = 1013;
     static constexpr int kDeselectAll = 1014;
+
+    // The computer's clock in seconds since 1970 (UTC).
+    using Clock = std::function<CTime()>;
+    // Replaces the clock of the dialogs made from then on (tests); null restores the system clock.
+    static void SetClock(Clock clock);
 
     // Reads the offered actions, the users and the hosts (a failed read shows its box and the dialog goes on).
     CDialogUserLogBrowse(CKelvaroApp& app, QWidget* parent = nullptr);

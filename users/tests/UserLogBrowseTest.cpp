@@ -6,6 +6,8 @@
 #include "app/CMainFrame.h"
 #include "foundation/ResourceStrings.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/timezone/ScopedTimeZone.h"
+#include "users/PasswordCode.h"
 
 #include <QCalendarWidget>
 #include <QLineEdit>
@@ -177,6 +179,68 @@ TEST_F(UserLogBrowseTest, OpenedFromTheMainFrameShowsTheLoginsOfTheDay)
     });
     FindAction(frame, CMainFrame::kCommandUserEventLog)->trigger();
     EXPECT_EQ(1, Hooks().DialogCount());
+}
+
+TEST_F(UserLogBrowseTest, OpensOnTheLocalDateJustAfterMidnightEastOfUtc)
+{
+    Start();
+    ScopedTimeZone tokyo("Asia/Tokyo");
+    // 13.06.2026 00:30 in Tokyo, still 12.06.2026 in UTC.
+    CDialogUserLogBrowse::SetClock([] { return CTime{1'781'278'200}; });
+    CDialogUserLogBrowse dialog(App());
+    CDialogUserLogBrowse::SetClock({});
+    EXPECT_EQ("13.06.2026 00:00:00", FindByNumber<QLineEdit>(dialog, CDialogUserLogBrowse::kFrom)->text());
+    EXPECT_EQ("14.06.2026 00:00:00", FindByNumber<QLineEdit>(dialog, CDialogUserLogBrowse::kTo)->text());
+    EXPECT_EQ(CTime{1'781'276'400}, dialog.GetStartTime());
+}
+
+TEST_F(UserLogBrowseTest, UserWithoutFactorySeesItsEventsOnlyAfterSelectAllAsAnUnknownAction)
+{
+    Start();
+    const std::int32_t factory = ActionId(L"FACTORY");
+    AddEvent(kStart + 5, App().GetCurrentUser()->m_id, factory, L"factory change");
+    AddEvent(kStart + 6, App().GetCurrentUser()->m_id, ActionId(L"LOGOUT"), L"left");
+
+    CDBUserDescr user;
+    user.m_lastName = L"Operator";
+    std::wstring code;
+    ASSERT_TRUE(MakePasswordCode(QString(), code));
+    const std::int32_t id = App().GetDatabase()->AddUser(user, code);
+    ASSERT_NE(0, id);
+    ASSERT_TRUE(App().GetDatabase()->AllowAction(id, ActionId(L"LOGIN")));
+    App().OnUserLogout();
+    ASSERT_TRUE(LogInAs(L"Operator"));
+
+    CDialogUserLogBrowse dialog(App());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }));
+    const QString factoryText = QString::fromStdWString(App().FindActionDescr(L"FACTORY").m_text);
+    EXPECT_FALSE(FilterTexts(dialog.FilterTree()).contains(factoryText));
+    FindByNumber<QCalendarWidget>(dialog, CDialogUserLogBrowse::kCalendar)->setSelectedDate(QDate(2026, 6, 13));
+    FindByNumber<QTimeEdit>(dialog, CDialogUserLogBrowse::kTime)->setTime(QTime(10, 0, 0));
+    Click(dialog, CDialogUserLogBrowse::kLoad);
+    EXPECT_EQ((QStringList{"left"}), Column(dialog.Grid(), 4));
+    Click(dialog, CDialogUserLogBrowse::kSelectAll);
+    EXPECT_EQ((QStringList{"factory change", "left"}), Column(dialog.Grid(), 4));
+    EXPECT_EQ(QStringLiteral("Action (id %1)").arg(factory), Column(dialog.Grid(), 3)[0]);
+}
+
+TEST_F(UserLogBrowseTest, FailedUserReadShowsItsBoxAndTheDialogGoesOn)
+{
+    Start();
+    const CDBHostDescr host = *App().GetCurrentHost();
+    App().DisconnectDatabase();
+    Hooks().ExpectBox(QString::fromStdWString(LoadResourceString(40391)), QMessageBox::Critical);
+    CDialogUserLogBrowse dialog(App());
+    // The reporter connected again: the hosts were read and the day loads.
+    EXPECT_EQ(QStringLiteral("%1 [%2]").arg(QString::fromStdWString(host.m_text), QString::fromStdWString(host.m_ip)),
+              dialog.GetHostText(host.m_id));
+    EXPECT_EQ("User (id 1)", dialog.GetUserText(1));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }));
+    // The catalogue went with the connection, so no box is offered; "Select All" shows the day's login.
+    Click(dialog, CDialogUserLogBrowse::kSelectAll);
+    EXPECT_GE(dialog.Grid().GetRowCount(), 1);
 }
 
 }
