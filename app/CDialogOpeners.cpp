@@ -109,6 +109,8 @@ QString CDialogOpeners::Name(ShellDialog dialog)
         return QStringLiteral("DeviceTypes");
     case ShellDialog::DeviceLogic:
         return QStringLiteral("DeviceLogic");
+    case ShellDialog::InputValue:
+        return QStringLiteral("InputValue");
     }
     return QStringLiteral("?");
 }

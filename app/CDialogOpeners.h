@@ -30,6 +30,7 @@ enum class ShellDialog {
     DeviceTypes,
     // The logical parameters of the request's data logger.
     DeviceLogic,
+    InputValue,
 };
 
 // What a dialog is opened for; each dialog reads what it needs.
@@ -43,6 +44,11 @@ struct DialogRequest {
     CDBUserDescr* user = nullptr;
     // The change-password dialog puts the code of the new password here.
     std::wstring* passwordCode = nullptr;
+    // The input dialog of one text: its caption and prompt, and the value shown first and, after OK, the value
+    // entered.
+    QString caption;
+    QString prompt;
+    QString* value = nullptr;
     // The download dialog sets it true when the logger on the port failed its identity check.
     bool* identityCheckFailed = nullptr;
 };

@@ -51,9 +51,15 @@ QIcon FrameCommandIcon(int number)
         return QIcon(Picture("report"));
     case 57664:
         return QIcon(Picture("about"));
-    case 133:
+    case 133: // serial-number pane
+    case 351: // connected logger
         return QIcon(Picture("loggers-one"));
-    case 134:
+    case 348: // logger not connected
+        return QIcon(Picture("loggers-none"));
+    case 347: // no label
+        return QIcon(Picture("no-label"));
+    case 134: // label pane
+    case 346: // label
         return QIcon(Picture("label-pane"));
     case 149:
         return QIcon(Picture("output-pane"));

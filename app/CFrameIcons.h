@@ -10,5 +10,5 @@ enum class FrameStatusIcon { Disconnected, Connected, NoLogger, OneLogger, Sever
 // Icons of the status bar's database and logger panes, 16 x 16.
 QPixmap FrameStatusPixmap(FrameStatusIcon icon);
 
-// The picture of a toolbar command or a pane (its number); an empty icon for any other number.
+// The picture of a toolbar command, a pane or a pane's tree image (its number); an empty icon for any other number.
 QIcon FrameCommandIcon(int number);

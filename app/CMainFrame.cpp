@@ -4,7 +4,11 @@
 #include "app/CDialogOpeners.h"
 #include "app/CFrameIcons.h"
 #include "app/CKelvaroApp.h"
+#include "app/CLabelView.h"
+#include "app/CLabelViewFrame.h"
 #include "app/COutputWnd.h"
+#include "app/CSerialNoView.h"
+#include "app/CSerialNoViewFrame.h"
 #include "app/CShellHooks.h"
 #include "app/CGraphicView.h"
 #include "app/CShellGraphWnd.h"
@@ -210,8 +214,14 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 
 void CMainFrame::AttachPaneViews()
 {
-    if (CKelvaroDoc* document = m_app.GetCurrentDocument())
-        connect(document, &CKelvaroDoc::UpdateHint, this, &CMainFrame::OnUpdateHint, Qt::UniqueConnection);
+    CKelvaroDoc* document = m_app.GetCurrentDocument();
+    if (document == nullptr)
+        return;
+    connect(document, &CKelvaroDoc::UpdateHint, this, &CMainFrame::OnUpdateHint, Qt::UniqueConnection);
+    if (m_serialNoView != nullptr)
+        connect(document, &CKelvaroDoc::UpdateHint, m_serialNoView, &CSerialNoView::OnUpdate, Qt::UniqueConnection);
+    if (m_labelView != nullptr)
+        connect(document, &CKelvaroDoc::UpdateHint, m_labelView, &CLabelView::OnUpdate, Qt::UniqueConnection);
 }
 
 QAction* CMainFrame::MakeAction(int command, bool changing)
@@ -461,16 +471,21 @@ void CMainFrame::BuildStatusBar()
 
 void CMainFrame::BuildDockingPanes()
 {
-    auto makePane = [this](int number) {
-        auto* pane = new QDockWidget(this);
-        pane->setObjectName(QString::number(number));
-        pane->setWindowIcon(FrameCommandIcon(number));
-        // The pane's tree comes with its own window; until then the pane is empty.
-        pane->setWidget(new QWidget(pane));
-        return pane;
-    };
-    m_serialNoPane = makePane(kSerialNoPane);
-    m_labelPane = makePane(kLabelPane);
+    CKelvaroDoc* document = m_app.GetCurrentDocument();
+    auto* serialNoPane = new CSerialNoViewFrame(document, this);
+    auto* labelPane = new CLabelViewFrame(document, this);
+    m_serialNoPane = serialNoPane;
+    m_labelPane = labelPane;
+    m_serialNoView = serialNoPane->SerialNoView();
+    m_labelView = labelPane->LabelView();
+    static_assert(CLoggerPaneView::kMessageSettings == kMessageLoggerSettings
+                  && CLoggerPaneView::kMessageChannelCalibration == kMessageChannelCalibration);
+    const std::vector<CLoggerPaneView*> views = {m_serialNoView, m_labelView};
+    for (CLoggerPaneView* view : views) {
+        if (view != nullptr)
+            view->SetLoggerCommandSink(
+                [this](int message, CDetectedDevice* logger) { OnLoggerCommandMessage(message, logger); });
+    }
     addDockWidget(Qt::LeftDockWidgetArea, m_serialNoPane);
     tabifyDockWidget(m_serialNoPane, m_labelPane);
     m_serialNoPane->raise();

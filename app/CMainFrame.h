@@ -25,6 +25,8 @@
 class CDetectedDevice;
 class CKelvaroApp;
 class CKelvaroDoc;
+class CLabelView;
+class CSerialNoView;
 enum class ShellDialog;
 class CSwitchPane;
 class CToolbarView;
@@ -204,6 +206,9 @@ public:
     COutputWnd& OutputPane() { return *m_outputPane; }
     QDockWidget& SerialNoPane() { return *m_serialNoPane; }
     QDockWidget& LabelPane() { return *m_labelPane; }
+    // The panes' views; null when a view could not be made.
+    CSerialNoView* SerialNoView() const { return m_serialNoView; }
+    CLabelView* LabelView() const { return m_labelView; }
     QToolBar& StandardToolBar() { return *m_toolBar; }
     // Status panes 0 to 4 (1 is the progress bar's pane, its label empty).
     QLabel& StatusPane(int index) { return *m_statusPanes.at(static_cast<std::size_t>(index)); }
@@ -298,6 +303,8 @@ private:
     QProgressBar* m_progress = nullptr;
     QDockWidget* m_serialNoPane = nullptr;
     QDockWidget* m_labelPane = nullptr;
+    CSerialNoView* m_serialNoView = nullptr;
+    CLabelView* m_labelView = nullptr;
     QPointer<COutputWnd> m_outputPane;
     CSwitchPane* m_switchPane = nullptr;
     ViewMode m_viewMode = ModeGraph;

@@ -9,6 +9,7 @@
 #include "settingsui/CDialogClockCalibration.h"
 #include "settingsui/CDialogDeviceLogic.h"
 #include "settingsui/CDialogDeviceTypeManager.h"
+#include "settingsui/CDialogInputValue.h"
 #include "settingsui/CDialogKX5Settings.h"
 #include "settingsui/CDialogLoggerFactorySettings.h"
 #include "settingsui/CDialogLoggerOnlineList.h"
@@ -128,5 +129,16 @@ void RegisterSettingsOpeners()
             return static_cast<int>(QDialog::Rejected);
         CDialogDeviceLogic dialog(request.device, request.parent);
         return CShellHooks::Current().ExecDialog(dialog);
+    });
+    CDialogOpeners::Install(ShellDialog::InputValue, [](const DialogRequest& request) {
+        if (request.value == nullptr)
+            return static_cast<int>(QDialog::Rejected);
+        CDialogInputValue dialog(request.caption, request.parent);
+        dialog.SetPrompt(request.prompt);
+        dialog.SetValue(*request.value);
+        const int result = CShellHooks::Current().ExecDialog(dialog);
+        if (result == QDialog::Accepted)
+            *request.value = dialog.GetValue();
+        return result;
     });
 }

@@ -148,6 +148,11 @@ int CTkTreeCtrl::InsertColumn(int column, const QString& heading, int format, in
     return index;
 }
 
+bool CTkTreeCtrl::SetColumnHeading(int column, const QString& heading)
+{
+    return m_model->SetColumnHeading(column, heading);
+}
+
 bool CTkTreeCtrl::DeleteColumn(int column)
 {
     if (column == 0) {

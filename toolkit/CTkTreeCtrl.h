@@ -45,6 +45,8 @@ public:
     // Column 0 deletes every node and every column; another column deletes its cells from every node.
     bool DeleteColumn(int column);
     int GetColumnCount() const;
+    // Replaces the column's heading; false for a missing column.
+    bool SetColumnHeading(int column, const QString& heading);
     int GetColumnWidth(int column) const;
     bool SetColumnWidth(int column, int width);
     // type 0: the nodes' images, type 2: the state images. Returns the previous list; nullptr for another type.

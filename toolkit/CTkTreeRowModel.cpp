@@ -81,6 +81,15 @@ int CTkTreeRowModel::InsertColumn(int column, const QString& heading, int format
     return column;
 }
 
+bool CTkTreeRowModel::SetColumnHeading(int column, const QString& heading)
+{
+    if (column < 0 || column >= columnCount())
+        return false;
+    m_columns[static_cast<std::size_t>(column)].heading = heading;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+    return true;
+}
+
 bool CTkTreeRowModel::RemoveColumn(int column)
 {
     if (column < 0 || column >= columnCount())

@@ -23,6 +23,8 @@ public:
 
     // column is clamped to the columns there are; returns where it went.
     int InsertColumn(int column, const QString& heading, int format);
+    // false for a missing column.
+    bool SetColumnHeading(int column, const QString& heading);
     bool RemoveColumn(int column);
     void RemoveAllColumns();
     int GetColumnFormat(int column) const;

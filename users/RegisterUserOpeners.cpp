@@ -9,6 +9,7 @@
 #include "users/CDialogChangePassword.h"
 #include "users/CDialogConfirmLogin.h"
 #include "users/CDialogLogin.h"
+#include "users/CDialogUserLogBrowse.h"
 
 #include <QDialog>
 
@@ -67,4 +68,11 @@ void RegisterUserOpeners()
     CDialogOpeners::Install(ShellDialog::Login, &OpenLogin);
     CDialogOpeners::Install(ShellDialog::ConfirmLogin, &OpenConfirmLogin);
     CDialogOpeners::Install(ShellDialog::ChangePassword, &OpenChangePassword);
+    CDialogOpeners::Install(ShellDialog::EventLog, [](const DialogRequest& request) {
+        CKelvaroApp* application = Application(ShellDialog::EventLog);
+        if (!application)
+            return static_cast<int>(QDialog::Rejected);
+        CDialogUserLogBrowse dialog(*application, request.parent);
+        return CShellHooks::Current().ExecDialog(dialog);
+    });
 }

@@ -231,7 +231,8 @@ TEST(FrameIconsTest, EveryStatusAndCommandPictureIsBuiltInWithAlpha)
         EXPECT_EQ(QSize(16, 16), pixmap.size()) << static_cast<int>(icon);
         EXPECT_TRUE(pixmap.hasAlphaChannel()) << static_cast<int>(icon);
     }
-    for (int command : {57607, 32773, 32774, 32779, 32788, 32789, 32790, 32791, 32794, 57664, 133, 134, 149}) {
+    for (int command :
+         {57607, 32773, 32774, 32779, 32788, 32789, 32790, 32791, 32794, 57664, 133, 134, 149, 346, 347, 348, 351}) {
         const QPixmap pixmap = FrameCommandIcon(command).pixmap(16, 16);
         EXPECT_FALSE(pixmap.isNull()) << command;
         EXPECT_TRUE(pixmap.hasAlphaChannel()) << command;

@@ -4,8 +4,10 @@
 #include "settingsui/CDialogInputChannelCount.h"
 #include "settingsui/CDialogInputLabel.h"
 #include "settingsui/CDialogInputValue.h"
+#include "settingsui/RegisterSettingsOpeners.h"
 #include "testing/appfixture/CApplicationFixture.h"
 
+#include "app/CDialogOpeners.h"
 #include "app/CShellHooks.h"
 #include "database/CdbLoggers.h"
 #include "devices/CUserInterface.h"
@@ -279,6 +281,35 @@ TEST_F(InputDialogsTest, ValueIsTrimmedWhileALabelKeepsItsBlanks)
     });
     ASSERT_EQ(QDialog::Accepted, CShellHooks::Current().ExecDialog(label));
     EXPECT_EQ("  Склад 'Північ'  ", label.GetLabel());
+}
+
+TEST_F(InputDialogsTest, InputValueOpenerShowsTheRequestAndHandsBackOnlyAnAcceptedValue)
+{
+    RegisterSettingsOpeners();
+    QString value = QStringLiteral("New label");
+    DialogRequest request;
+    request.caption = QStringLiteral("Create a new text label");
+    request.prompt = QStringLiteral("New label:");
+    request.value = &value;
+    Hooks().ExpectDialog(CDialogInputValue::kDialogId, [&](QDialog& shown) {
+        EXPECT_EQ("Create a new text label", shown.windowTitle());
+        EXPECT_EQ("New label:", Child<QLabel>(shown, CDialogInputValue::kPrompt).text());
+        auto& edit = Child<QLineEdit>(shown, CDialogInputValue::kValueEdit);
+        EXPECT_EQ("New label", edit.text());
+        edit.setText(" O'Brien; -- ");
+        ClickOk(shown);
+    });
+    EXPECT_EQ(QDialog::Accepted, CDialogOpeners::Open(ShellDialog::InputValue, request));
+    EXPECT_EQ("O'Brien; --", value);
+
+    // Cancelled: the value stays as it was.
+    Hooks().ExpectDialog(CDialogInputValue::kDialogId, [&](QDialog& shown) {
+        Child<QLineEdit>(shown, CDialogInputValue::kValueEdit).setText("typed");
+        shown.reject();
+    });
+    EXPECT_EQ(QDialog::Rejected, CDialogOpeners::Open(ShellDialog::InputValue, request));
+    EXPECT_EQ("O'Brien; --", value);
+    CDialogOpeners::Clear();
 }
 
 class LabelListTest : public InputDialogsTest

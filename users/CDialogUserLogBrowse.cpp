@@ -1,0 +1,410 @@
+#include "users/CDialogUserLogBrowse.h"
+
+#include "app/CKelvaroApp.h"
+#include "app/CShellHooks.h"
+#include "app/CWaitCursor.h"
+#include "app/ShellText.h"
+#include "foundation/ResourceStrings.h"
+#include "grid/CDGCell.h"
+
+#include <QCalendarWidget>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <ctime>
+
+namespace {
+
+constexpr std::uint32_t IDS_USERS_FAILED = 40391;
+constexpr std::uint32_t IDS_HOSTS_FAILED = 40395;
+constexpr std::uint32_t IDS_EVENTS_FAILED = 40396;
+constexpr std::uint32_t IDS_UNKNOWN_USER = 40460;
+constexpr std::uint32_t IDS_UNKNOWN_HOST = 40461;
+constexpr std::uint32_t IDS_UNKNOWN_ACTION = 40462;
+constexpr std::uint32_t IDS_TITLE = 47581;
+constexpr std::uint32_t IDS_LOAD = 47582;
+constexpr std::uint32_t IDS_ALL = 47589;
+constexpr std::uint32_t IDS_SELECT_ALL = 47590;
+constexpr std::uint32_t IDS_DESELECT_ALL = 47591;
+constexpr std::uint32_t IDS_DISPLAY_EVENTS = 47592;
+constexpr std::uint32_t IDS_FROM = 47593;
+constexpr std::uint32_t IDS_TO = 47594;
+constexpr std::uint32_t IDS_START = 47595;
+
+// The period buttons 1040 to 1045: their texts and seconds.
+struct PeriodButton {
+    std::uint32_t text;
+    std::int64_t seconds;
+};
+constexpr PeriodButton kPeriods[] = {{47583, 3600}, {47584, 28800}, {47585, 43200},
+                                     {47586, 86400}, {47587, 259200}, {47588, 604800}};
+
+CDialogUserLogBrowse::Clock& InstalledClock()
+{
+    static CDialogUserLogBrowse::Clock clock;
+    return clock;
+}
+
+CTime Now()
+{
+    const CDialogUserLogBrowse::Clock& clock = InstalledClock();
+    return clock ? clock() : static_cast<CTime>(std::time(nullptr));
+}
+
+QString Format(std::uint32_t id, std::int32_t number)
+{
+    return QString::fromStdWString(FormatResourceString(id, std::to_wstring(number)));
+}
+
+QPushButton* Button(std::uint32_t text, int number, QWidget* parent)
+{
+    auto* button = new QPushButton(ShellText(text), parent);
+    button->setObjectName(QString::number(number));
+    button->setAutoDefault(false);
+    return button;
+}
+
+}
+
+CDialogUserLogBrowse::CDialogUserLogBrowse(CKelvaroApp& app, QWidget* parent) : QDialog(parent), m_app(app)
+{
+    setObjectName(QString::number(kDialogId));
+    setWindowTitle(ShellText(IDS_TITLE));
+    setMinimumSize(750, 500);
+    setSizeGripEnabled(true);
+
+    auto* gridPlace = new QWidget(this);
+    gridPlace->setObjectName(QString::number(kGrid));
+    m_calendar = new QCalendarWidget(this);
+    m_calendar->setObjectName(QString::number(kCalendar));
+    m_time = new QTimeEdit(this);
+    m_time->setObjectName(QString::number(kTime));
+    m_time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    m_from = new QLineEdit(this);
+    m_from->setObjectName(QString::number(kFrom));
+    m_from->setReadOnly(true);
+    m_to = new QLineEdit(this);
+    m_to->setObjectName(QString::number(kTo));
+    m_to->setReadOnly(true);
+    auto* filterFrame = new QGroupBox(ShellText(IDS_DISPLAY_EVENTS), this);
+    m_filter = new QTreeWidget(filterFrame);
+    m_filter->setObjectName(QString::number(kFilter));
+    m_filter->setHeaderHidden(true);
+    m_filter->setRootIsDecorated(false);
+    auto* selectAll = Button(IDS_SELECT_ALL, kSelectAll, filterFrame);
+    auto* deselectAll = Button(IDS_DESELECT_ALL, kDeselectAll, filterFrame);
+    auto* filterLayout = new QGridLayout(filterFrame);
+    filterLayout->addWidget(m_filter, 0, 0, 1, 2);
+    filterLayout->addWidget(selectAll, 1, 0);
+    filterLayout->addWidget(deselectAll, 1, 1);
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(new QLabel(ShellText(IDS_START), this));
+    side->addWidget(m_calendar);
+    side->addWidget(m_time);
+    auto* periods = new QGridLayout;
+    for (int i = 0; i < 6; ++i) {
+        QPushButton* button = Button(kPeriods[i].text, kFirstPeriodButton + i, this);
+        const std::int64_t seconds = kPeriods[i].seconds;
+        connect(button, &QPushButton::clicked, this, [this, seconds] { OnPeriodButton(seconds); });
+        periods->addWidget(button, i / 3, i % 3);
+    }
+    QPushButton* all = Button(IDS_ALL, kAll, this);
+    connect(all, &QPushButton::clicked, this, &CDialogUserLogBrowse::OnPeriodAll);
+    periods->addWidget(all, 2, 0);
+    side->addLayout(periods);
+    auto* interval = new QGridLayout;
+    interval->addWidget(new QLabel(ShellText(IDS_FROM), this), 0, 0);
+    interval->addWidget(m_from, 0, 1);
+    interval->addWidget(new QLabel(ShellText(IDS_TO), this), 1, 0);
+    interval->addWidget(m_to, 1, 1);
+    side->addLayout(interval);
+    QPushButton* load = Button(IDS_LOAD, kLoad, this);
+    side->addWidget(load);
+    side->addWidget(filterFrame, 1);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(gridPlace, 1);
+    layout->addLayout(side);
+    m_grid.AttachGrid(this, kGrid);
+
+    connect(load, &QPushButton::clicked, this, &CDialogUserLogBrowse::OnLoad);
+    connect(selectAll, &QPushButton::clicked, this, &CDialogUserLogBrowse::OnSelectAll);
+    connect(deselectAll, &QPushButton::clicked, this, &CDialogUserLogBrowse::OnDeselectAll);
+    connect(m_calendar, &QCalendarWidget::selectionChanged, this, &CDialogUserLogBrowse::OnDateTimeChange);
+    connect(m_time, &QTimeEdit::timeChanged, this, &CDialogUserLogBrowse::OnDateTimeChange);
+    connect(m_filter, &QTreeWidget::itemChanged, this, &CDialogUserLogBrowse::OnFilterItemChanged);
+
+    // The local date at 00:00 local time.
+    const auto now = static_cast<std::time_t>(Now());
+    std::tm today{};
+    if (::localtime_r(&now, &today) != nullptr)
+        m_calendar->setSelectedDate(QDate(today.tm_year + 1900, today.tm_mon + 1, today.tm_mday));
+    m_time->setTime(QTime(0, 0, 0));
+    m_period = 86400;
+    m_periodSet = true;
+    UpdatePeriodTexts();
+    ReadNames();
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void CDialogUserLogBrowse::SetClock(Clock clock)
+{
+    InstalledClock() = std::move(clock);
+}
+
+CDialogUserLogBrowse::~CDialogUserLogBrowse()
+{
+    // The grid borrows the records: it lets them go first.
+    m_grid.RemoveAllRecords();
+}
+
+void CDialogUserLogBrowse::ReadNames()
+{
+    m_actions = m_app.GetActions();
+    const CDBUserDescr* user = m_app.GetCurrentUser();
+    const bool builtIn = user != nullptr && user->m_id != 0
+                         && (user->m_id == m_app.GetRootUserId() || user->m_id == m_app.GetSupportUserId());
+    if (builtIn) {
+        for (const CDBActionDescr& action : m_app.GetReservedActions())
+            m_actions.AddTail(action);
+    } else if (m_app.IsActionAllowed(ActionKey::kFactory, true)) {
+        m_actions.AddTail(m_app.FindActionDescr(ActionKey::kFactory));
+    }
+    for (const CDBActionDescr& action : m_actions)
+        m_actionNames[action.m_id] = QString::fromStdWString(action.m_text);
+
+    CdbLoggers& db = *m_app.GetDatabase();
+    CDBUserDescrList users;
+    if (db.GetUsers(users)) {
+        for (const CDBUserDescr& entry : users)
+            m_userNames[entry.m_id] = QString::fromStdWString(entry.GetFullName());
+    } else {
+        ShellMessage(this, ShellText(IDS_USERS_FAILED), QMessageBox::Critical);
+        m_app.ReportDatabaseError(false);
+    }
+    CDBRowList<CDBHostDescr> hosts;
+    if (db.GetHosts(hosts)) {
+        for (const CDBHostDescr& host : hosts)
+            m_hostNames[host.m_id] =
+                QStringLiteral("%1 [%2]").arg(QString::fromStdWString(host.m_text), QString::fromStdWString(host.m_ip));
+    } else {
+        ShellMessage(this, ShellText(IDS_HOSTS_FAILED), QMessageBox::Critical);
+        m_app.ReportDatabaseError(false);
+    }
+}
+
+void CDialogUserLogBrowse::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_setUp)
+        QTimer::singleShot(0, this, &CDialogUserLogBrowse::OnKickIdle);
+}
+
+void CDialogUserLogBrowse::OnKickIdle()
+{
+    if (m_setUp)
+        return;
+    m_changingBoxes = true;
+    for (const CDBActionDescr& action : m_actions) {
+        auto* item = new QTreeWidgetItem(m_filter, QStringList{QString::fromStdWString(action.m_text)});
+        item->setData(0, Qt::UserRole, action.m_id);
+        item->setCheckState(0, Qt::Checked);
+        m_filterSet.insert(action.m_id);
+    }
+    m_filter->sortItems(0, Qt::AscendingOrder);
+    m_changingBoxes = false;
+    m_setUp = true;
+    OnLoad();
+}
+
+CTime CDialogUserLogBrowse::GetStartTime() const
+{
+    const QDate date = m_calendar->selectedDate();
+    const QTime time = m_time->time();
+    std::tm local{};
+    local.tm_year = date.year() - 1900;
+    local.tm_mon = date.month() - 1;
+    local.tm_mday = date.day();
+    local.tm_hour = time.hour();
+    local.tm_min = time.minute();
+    local.tm_sec = time.second();
+    // Daylight saving is the C library's decision.
+    local.tm_isdst = -1;
+    return static_cast<CTime>(std::mktime(&local));
+}
+
+CTime CDialogUserLogBrowse::GetEndTime() const
+{
+    return m_periodSet ? GetStartTime() + m_period : Now();
+}
+
+void CDialogUserLogBrowse::UpdatePeriodTexts()
+{
+    m_from->setText(MyDgUserLog::DateTimeText(GetStartTime()));
+    m_to->setText(MyDgUserLog::DateTimeText(GetEndTime()));
+}
+
+void CDialogUserLogBrowse::OnPeriodButton(std::int64_t seconds)
+{
+    m_periodSet = true;
+    m_period = seconds;
+    UpdatePeriodTexts();
+}
+
+void CDialogUserLogBrowse::OnPeriodAll()
+{
+    m_periodSet = false;
+    UpdatePeriodTexts();
+}
+
+void CDialogUserLogBrowse::OnDateTimeChange()
+{
+    UpdatePeriodTexts();
+}
+
+QString CDialogUserLogBrowse::GetUserText(std::int32_t userId) const
+{
+    const auto found = m_userNames.find(userId);
+    return found != m_userNames.end() ? found->second : Format(IDS_UNKNOWN_USER, userId);
+}
+
+QString CDialogUserLogBrowse::GetHostText(std::int32_t hostId) const
+{
+    const auto found = m_hostNames.find(hostId);
+    return found != m_hostNames.end() ? found->second : Format(IDS_UNKNOWN_HOST, hostId);
+}
+
+QString CDialogUserLogBrowse::GetActionText(std::int32_t actionId) const
+{
+    const auto found = m_actionNames.find(actionId);
+    return found != m_actionNames.end() ? found->second : Format(IDS_UNKNOWN_ACTION, actionId);
+}
+
+void CDialogUserLogBrowse::DeleteRecords()
+{
+    m_grid.RemoveAllRecords();
+    m_shown.clear();
+    m_recordsByAction.clear();
+    m_records.clear();
+}
+
+void CDialogUserLogBrowse::OnLoad()
+{
+    const CTime start = GetStartTime();
+    const CTime end = GetEndTime();
+    CWaitCursor wait;
+    DeleteRecords();
+    CDBRowList<CDBEventRecord> events;
+    if (!m_app.GetDatabase()->GetEvents(start, end, events)) {
+        ShellMessage(this, ShellText(IDS_EVENTS_FAILED), QMessageBox::Critical);
+        m_app.ReportDatabaseError(true);
+        return;
+    }
+    m_records.reserve(events.GetCount());
+    std::vector<MyDgUserLogRecord*> shown;
+    for (const CDBEventRecord& event : events) {
+        auto record = std::make_unique<MyDgUserLogRecord>(event);
+        record->m_userText = GetUserText(event.m_userId);
+        record->m_hostText = GetHostText(event.m_hostId);
+        record->m_actionText = GetActionText(event.m_actionId);
+        record->m_descriptionText = QString::fromStdWString(event.m_text);
+        // The description has its own copy; the event's text is not kept twice.
+        record->m_text.clear();
+        record->m_text.shrink_to_fit();
+        MyDgUserLogRecord* added = record.get();
+        m_records.push_back(std::move(record));
+        m_recordsByAction[added->m_actionId].push_back(added);
+        if (m_filterSet.count(added->m_actionId) != 0) {
+            shown.push_back(added);
+            m_shown.insert(added);
+        }
+    }
+    m_grid.SetRecords(shown);
+}
+
+void CDialogUserLogBrowse::HideAction(std::int32_t actionId)
+{
+    m_filterSet.erase(actionId);
+    m_grid.RemoveRecordsIf([actionId](const MyDgUserLogRecord* record) { return record->m_actionId == actionId; });
+    const auto found = m_recordsByAction.find(actionId);
+    if (found != m_recordsByAction.end()) {
+        for (const MyDgUserLogRecord* record : found->second)
+            m_shown.erase(record);
+    }
+    m_grid.FitColumns();
+}
+
+void CDialogUserLogBrowse::ShowAction(std::int32_t actionId)
+{
+    m_filterSet.insert(actionId);
+    std::vector<MyDgUserLogRecord*> batch;
+    const auto found = m_recordsByAction.find(actionId);
+    if (found != m_recordsByAction.end()) {
+        for (MyDgUserLogRecord* record : found->second) {
+            if (m_shown.insert(record).second)
+                batch.push_back(record);
+        }
+    }
+    if (!batch.empty())
+        m_grid.MergeRecords(std::move(batch));
+    m_grid.FitColumns();
+}
+
+void CDialogUserLogBrowse::SetAllChecked(bool checked)
+{
+    m_changingBoxes = true;
+    for (int i = 0; i < m_filter->topLevelItemCount(); ++i)
+        m_filter->topLevelItem(i)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    m_changingBoxes = false;
+}
+
+void CDialogUserLogBrowse::OnDeselectAll()
+{
+    CWaitCursor wait;
+    m_grid.RemoveAllRecords();
+    m_shown.clear();
+    m_filterSet.clear();
+    SetAllChecked(false);
+}
+
+void CDialogUserLogBrowse::OnSelectAll()
+{
+    OnDeselectAll();
+    CWaitCursor wait;
+    SetAllChecked(true);
+    for (const CDBActionDescr& action : m_actions)
+        m_filterSet.insert(action.m_id);
+    std::vector<MyDgUserLogRecord*> all;
+    all.reserve(m_records.size());
+    for (const auto& record : m_records) {
+        all.push_back(record.get());
+        m_shown.insert(record.get());
+    }
+    m_grid.SetRecords(all);
+}
+
+void CDialogUserLogBrowse::OnFilterItemChanged(QTreeWidgetItem* item)
+{
+    if (m_changingBoxes || item == nullptr)
+        return;
+    const std::int32_t actionId = item->data(0, Qt::UserRole).toInt();
+    const bool ticked = item->checkState(0) == Qt::Checked;
+    if (ticked == (m_filterSet.count(actionId) != 0))
+        return;
+    m_filter->setCurrentItem(item);
+    CWaitCursor wait;
+    if (ticked)
+        ShowAction(actionId);
+    else
+        HideAction(actionId);
+}

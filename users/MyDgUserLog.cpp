@@ -1,0 +1,225 @@
+#include "users/MyDgUserLog.h"
+
+#include "app/CShellHooks.h"
+#include "app/CWaitCursor.h"
+#include "app/ShellText.h"
+#include "grid/CDGCell.h"
+#include "users/CDialogUserLogRecord.h"
+
+#include <algorithm>
+#include <array>
+#include <ctime>
+
+namespace {
+
+constexpr std::uint32_t IDS_ERROR = 40024;
+constexpr std::array<std::uint32_t, MyDgUserLog::ColumnCount> kHeadings = {40114, 40160, 40161, 40162, 40163};
+constexpr std::array<int, MyDgUserLog::ColumnCount> kWidths = {15, 15, 15, 20, 50};
+
+}
+
+void MyDgUserLog::OnSetup()
+{
+    CDGResizingCtrl::OnSetup();
+    SetSideHeadingWidth(0);
+    SetTopHeadingRowCount(1);
+    CDGCell cell;
+    GetHeadingDefault(&cell);
+    cell.SetAlignment(33);
+    SetHeadingDefault(&cell);
+    SetColumnCount(ColumnCount);
+    SetRowCount(0);
+    for (int col = 0; col < ColumnCount; ++col)
+        SetColumnWidth(col, kWidths[static_cast<std::size_t>(col)]);
+    StretchColumnsToWidth(0, ColumnCount - 1);
+    SetVScrollMode(1);
+    SetHScrollMode(1);
+    SetRowHighlight(true, true);
+    SetMultiSelect(false);
+    EnableMenu(true);
+}
+
+QString MyDgUserLog::DateTimeText(CTime time)
+{
+    const auto seconds = static_cast<std::time_t>(time);
+    std::tm local{};
+    if (static_cast<CTime>(seconds) != time || ::localtime_r(&seconds, &local) == nullptr)
+        return {};
+    char text[64];
+    const std::size_t length = std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &local);
+    return QString::fromLatin1(text, static_cast<qsizetype>(length));
+}
+
+void MyDgUserLog::OnGetCell(int col, std::int32_t row, CDGCell* cell)
+{
+    if (row < 0) {
+        if (col == -1) {
+            cell->SetText(QString());
+        } else if (col >= 0 && col < ColumnCount) {
+            QString text = ShellText(kHeadings[static_cast<std::size_t>(col)]);
+            if (col == m_sortColumn)
+                text += QStringLiteral("  ") + QLatin1Char(m_ascending ? '^' : 'v');
+            cell->SetText(text);
+        } else {
+            cell->SetText(ShellText(IDS_ERROR));
+        }
+        return;
+    }
+    if (static_cast<std::size_t>(row) >= m_rows.size()) {
+        cell->SetText(QString());
+        return;
+    }
+    const MyDgUserLogRecord& record = *m_rows[static_cast<std::size_t>(row)];
+    switch (col) {
+    case -1:
+        cell->SetText(QString::number(row + 1));
+        break;
+    case ColumnDateTime:
+        cell->SetText(DateTimeText(record.m_dateTime));
+        break;
+    case ColumnUser:
+        cell->SetText(record.m_userText);
+        break;
+    case ColumnComputer:
+        cell->SetText(record.m_hostText);
+        break;
+    case ColumnAction:
+        cell->SetText(record.m_actionText);
+        break;
+    case ColumnDescription:
+        cell->SetText(record.m_descriptionText);
+        break;
+    default:
+        cell->SetText(ShellText(IDS_ERROR));
+        break;
+    }
+    if (row % 2 == 1)
+        cell->SetBackColor(kOddRowColor);
+}
+
+void MyDgUserLog::OnTopHeadingClicked(int col, std::int32_t, bool down, DGRect*, QPoint*, int)
+{
+    if (down || col < 0 || col >= ColumnCount)
+        return;
+    m_ascending = col != m_sortColumn || !m_ascending;
+    m_sortColumn = col;
+    Sort();
+}
+
+void MyDgUserLog::OnCellDoubleClicked(int col, std::int32_t row, DGRect*, QPoint*, int)
+{
+    if (col < 0 || row < 0)
+        return;
+    std::array<QString, ColumnCount> texts;
+    for (int column = 0; column < ColumnCount; ++column)
+        CopyCellText(column, row, &texts[static_cast<std::size_t>(column)]);
+    CDialogUserLogRecord dialog(this);
+    dialog.SetDateTime(texts[ColumnDateTime]);
+    dialog.SetUser(texts[ColumnUser]);
+    dialog.SetHost(texts[ColumnComputer]);
+    dialog.SetAction(texts[ColumnAction]);
+    dialog.SetDescription(texts[ColumnDescription]);
+    CShellHooks::Current().ExecDialog(dialog);
+    RedrawAll();
+}
+
+bool MyDgUserLog::OnMenuStart(int, std::int32_t, int)
+{
+    return StartExportMenu();
+}
+
+void MyDgUserLog::OnMenuCommand(int, std::int32_t, int, unsigned id)
+{
+    RunExportCommand(id);
+}
+
+int MyDgUserLog::CompareKeys(const MyDgUserLogRecord& a, const MyDgUserLogRecord& b) const
+{
+    switch (m_sortColumn) {
+    case ColumnUser:
+        return QString::compare(a.m_userText, b.m_userText, Qt::CaseSensitive);
+    case ColumnComputer:
+        return QString::compare(a.m_hostText, b.m_hostText, Qt::CaseSensitive);
+    case ColumnAction:
+        return QString::compare(a.m_actionText, b.m_actionText, Qt::CaseSensitive);
+    case ColumnDescription:
+        return QString::compare(a.m_descriptionText, b.m_descriptionText, Qt::CaseSensitive);
+    default:
+        return a.m_dateTime < b.m_dateTime ? -1 : a.m_dateTime > b.m_dateTime ? 1 : 0;
+    }
+}
+
+bool MyDgUserLog::NewcomerGoesBefore(const MyDgUserLogRecord& newcomer, const MyDgUserLogRecord& row) const
+{
+    const int order = CompareKeys(newcomer, row);
+    return m_ascending ? order <= 0 : order > 0;
+}
+
+void MyDgUserLog::Sort()
+{
+    CWaitCursor wait;
+    if (m_ascending)
+        std::stable_sort(m_rows.begin(), m_rows.end(),
+                         [this](const MyDgUserLogRecord* a, const MyDgUserLogRecord* b) { return CompareKeys(*a, *b) < 0; });
+    else
+        std::stable_sort(m_rows.begin(), m_rows.end(),
+                         [this](const MyDgUserLogRecord* a, const MyDgUserLogRecord* b) { return CompareKeys(*a, *b) > 0; });
+    RedrawAll();
+}
+
+void MyDgUserLog::SetRecords(const std::vector<MyDgUserLogRecord*>& records)
+{
+    m_rows.insert(m_rows.end(), records.begin(), records.end());
+    SetRowCount(static_cast<std::int32_t>(m_rows.size()), false);
+    Sort();
+    FitColumns();
+}
+
+void MyDgUserLog::RemoveAllRecords()
+{
+    m_rows.clear();
+    SetRowCount(0, false);
+    FitColumns();
+}
+
+void MyDgUserLog::RemoveRecord(const MyDgUserLogRecord* record)
+{
+    const auto found = std::find(m_rows.begin(), m_rows.end(), record);
+    if (found != m_rows.end())
+        m_rows.erase(found);
+    SetRowCount(static_cast<std::int32_t>(m_rows.size()), false);
+}
+
+void MyDgUserLog::InsertRecord(MyDgUserLogRecord* record)
+{
+    // The rows are sorted: the place is the first row the newcomer goes before.
+    const auto place = std::partition_point(m_rows.begin(), m_rows.end(), [&](const MyDgUserLogRecord* row) {
+        return !NewcomerGoesBefore(*record, *row);
+    });
+    m_rows.insert(place, record);
+}
+
+void MyDgUserLog::MergeRecords(std::vector<MyDgUserLogRecord*> records)
+{
+    // Sorted among themselves as successive insertions would leave them: a later newcomer of an equal key goes
+    // before the earlier ones ascending and after them descending.
+    if (m_ascending) {
+        std::reverse(records.begin(), records.end());
+        std::stable_sort(records.begin(), records.end(),
+                         [this](const MyDgUserLogRecord* a, const MyDgUserLogRecord* b) { return CompareKeys(*a, *b) < 0; });
+    } else {
+        std::stable_sort(records.begin(), records.end(),
+                         [this](const MyDgUserLogRecord* a, const MyDgUserLogRecord* b) { return CompareKeys(*a, *b) > 0; });
+    }
+    std::vector<MyDgUserLogRecord*> merged;
+    merged.reserve(m_rows.size() + records.size());
+    auto row = m_rows.begin();
+    for (MyDgUserLogRecord* record : records) {
+        while (row != m_rows.end() && !NewcomerGoesBefore(*record, **row))
+            merged.push_back(*row++);
+        merged.push_back(record);
+    }
+    merged.insert(merged.end(), row, m_rows.end());
+    m_rows = std::move(merged);
+    SetRowCount(static_cast<std::int32_t>(m_rows.size()), false);
+}

@@ -1,0 +1,71 @@
+// The grid of the user event log browser: records sorted by any column, exported, opened on a double click.
+#pragma once
+
+#include "app/CDGResizingCtrl.h"
+#include "users/MyDgUserLogRecord.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// Shows borrowed records (the owner deletes them, after removing them from the grid) in the order of the sort
+// column and direction, which survive reloads. Sorting is stable: records of equal keys keep their load order in
+// either direction. Texts compare by UTF-16 code units, whatever the locale. User-interface thread only.
+class MyDgUserLog : public CDGResizingCtrl
+{
+    Q_OBJECT
+
+public:
+    // The columns: date and time, user, computer, action, description.
+    enum Column { ColumnDateTime = 0, ColumnUser, ColumnComputer, ColumnAction, ColumnDescription, ColumnCount };
+
+    void OnSetup() override;
+    void OnGetCell(int col, std::int32_t row, CDGCell* cell) override;
+    // On release over a heading: a new column sorts ascending, the same column again reverses the order.
+    void OnTopHeadingClicked(int col, std::int32_t row, bool down, DGRect* cell, QPoint* point, int processed) override;
+    // Opens the record dialog with the texts the row shows.
+    void OnCellDoubleClicked(int col, std::int32_t row, DGRect* cell, QPoint* point, int processed) override;
+    bool OnMenuStart(int col, std::int32_t row, int section) override;
+    void OnMenuCommand(int col, std::int32_t row, int section, unsigned id) override;
+
+    // Appends the records to the rows (the rows are not emptied first), sorts and fits the columns.
+    void SetRecords(const std::vector<MyDgUserLogRecord*>& records);
+    // Empties the rows (the records are not deleted) and fits the columns.
+    void RemoveAllRecords();
+    // The first row holding this record goes; the row count follows the rows either way.
+    void RemoveRecord(const MyDgUserLogRecord* record);
+    // Every row whose record `drop` names goes, in one pass; the row count follows.
+    template <typename Predicate>
+    void RemoveRecordsIf(Predicate drop)
+    {
+        std::erase_if(m_rows, drop);
+        SetRowCount(static_cast<std::int32_t>(m_rows.size()), false);
+    }
+    // At its sorted place: ascending before rows of an equal key, descending after them. The row count is left
+    // to the caller.
+    void InsertRecord(MyDgUserLogRecord* record);
+    // Merges records (in any order) into the sorted rows in one pass, each at the place InsertRecord would give
+    // it; the row count follows.
+    void MergeRecords(std::vector<MyDgUserLogRecord*> records);
+    // Stable sort by the sort column and direction, then a redraw.
+    void Sort();
+
+    const std::vector<MyDgUserLogRecord*>& Rows() const { return m_rows; }
+    int GetSortColumn() const { return m_sortColumn; }
+    bool IsAscending() const { return m_ascending; }
+
+    // The date and time as the grid shows it: local time, "%d.%m.%Y %H:%M:%S".
+    static QString DateTimeText(CTime time);
+
+private:
+    // Negative, 0 or positive as a's key in the sort column is smaller, equal or greater than b's.
+    int CompareKeys(const MyDgUserLogRecord& a, const MyDgUserLogRecord& b) const;
+    // Whether `a` goes before `b` in the display order with `a` placed as a newcomer (before equals ascending,
+    // after them descending).
+    bool NewcomerGoesBefore(const MyDgUserLogRecord& newcomer, const MyDgUserLogRecord& row) const;
+
+    std::vector<MyDgUserLogRecord*> m_rows;
+    int m_sortColumn = ColumnDateTime;
+    bool m_ascending = true;
+};

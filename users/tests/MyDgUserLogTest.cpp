@@ -1,0 +1,231 @@
+// The user event log grid on a real widget: sorting by heading clicks, sorted insertion, export, record dialog.
+#include "users/CDialogUserLogRecord.h"
+#include "users/MyDgUserLog.h"
+
+#include "grid/CDGGrid.h"
+#include "grid/CDGTopHdg.h"
+#include "testing/appfixture/CApplicationFixture.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Row {
+    CTime time;
+    const char* user;
+    const char* host;
+    const char* action;
+    const char* text;
+};
+
+class MyDgUserLogTest : public CApplicationFixture
+{
+protected:
+    MyDgUserLogTest()
+    {
+        m_host.resize(900, 300);
+        m_grid.CreateGrid({0, 0, 900, 300}, &m_host, 1036);
+        m_host.show();
+    }
+
+    // Records made by the test, handed to the grid in this order (the load order).
+    void Load(const std::vector<Row>& rows)
+    {
+        std::vector<MyDgUserLogRecord*> records;
+        for (const Row& row : rows)
+            records.push_back(Make(row));
+        m_grid.SetRecords(records);
+    }
+
+    MyDgUserLogRecord* Make(const Row& row)
+    {
+        auto record = std::make_unique<MyDgUserLogRecord>(CDBEventRecord(row.time, 1, 1, 1));
+        record->m_userText = QString::fromUtf8(row.user);
+        record->m_hostText = QString::fromUtf8(row.host);
+        record->m_actionText = QString::fromUtf8(row.action);
+        record->m_descriptionText = QString::fromUtf8(row.text);
+        m_records.push_back(std::move(record));
+        return m_records.back().get();
+    }
+
+    QString Text(int col, std::int32_t row)
+    {
+        QString text;
+        m_grid.CopyCellText(col, row, &text);
+        return text;
+    }
+
+    // The column's texts from the top row down.
+    QStringList Column(int col)
+    {
+        QStringList texts;
+        for (std::int32_t row = 0; row < m_grid.GetRowCount(); ++row)
+            texts << Text(col, row);
+        return texts;
+    }
+
+    // A click on the column's heading, as the mouse does it.
+    void ClickHeading(int col)
+    {
+        int x = 4;
+        for (int c = 0; c < col; ++c)
+            x += m_grid.GetColumnWidth(c);
+        QWidget* heading = m_grid.GetTopHeading();
+        QTest::mousePress(heading, Qt::LeftButton, Qt::NoModifier, QPoint(x, 5));
+        QTest::mouseRelease(heading, Qt::LeftButton, Qt::NoModifier, QPoint(x, 5));
+    }
+
+    QWidget m_host;
+    MyDgUserLog m_grid;
+    std::vector<std::unique_ptr<MyDgUserLogRecord>> m_records;
+};
+
+constexpr CTime kNoon = 1'781'352'000; // 13.06.2026 12:00:00 UTC, 15:00:00 in Kyiv
+
+TEST_F(MyDgUserLogTest, HeadingClicksSortStablyByCodeUnitsAndMoveTheMark)
+{
+    Load({{kNoon + 60, "bob", "pc", "Login", "first"},
+          {kNoon, "Zoe", "pc", "Logout", "second"},
+          {kNoon + 60, "anna", "pc", "Login", "third"},
+          {kNoon, "Zoe", "pc", "Login", "fourth"}});
+    // Loaded: by time ascending, the two records of one second in load order.
+    EXPECT_EQ((QStringList{"second", "fourth", "first", "third"}), Column(4));
+    EXPECT_EQ("Date and Time  ^", Text(0, -1));
+    EXPECT_EQ("", Text(-1, -1));
+    EXPECT_EQ((QStringList{"1", "2", "3", "4"}), Column(-1));
+
+    struct Step {
+        int click;
+        QString heading;
+        int headingColumn;
+        QStringList descriptions;
+    };
+    const Step steps[] = {
+        // Capitals before small letters; equal users keep their order.
+        {1, "User  ^", 1, {"second", "fourth", "third", "first"}},
+        {1, "User  v", 1, {"first", "third", "second", "fourth"}},
+        {3, "Action  ^", 3, {"first", "third", "fourth", "second"}},
+        {0, "Date and Time  ^", 0, {"fourth", "second", "first", "third"}},
+        // Same time reversed: equal keys still keep their order.
+        {0, "Date and Time  v", 0, {"first", "third", "fourth", "second"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.heading.toStdString());
+        ClickHeading(step.click);
+        EXPECT_EQ(step.heading, Text(step.headingColumn, -1));
+        EXPECT_EQ(step.descriptions, Column(4));
+    }
+    EXPECT_EQ("User", Text(1, -1));
+    EXPECT_EQ("Action", Text(3, -1));
+}
+
+TEST_F(MyDgUserLogTest, InsertedAndMergedRecordsGoBeforeEqualKeysAscendingAndAfterThemDescending)
+{
+    Load({{kNoon, "a", "pc", "Login", "old 1"}, {kNoon, "a", "pc", "Login", "old 2"},
+          {kNoon + 10, "a", "pc", "Login", "later"}});
+    m_grid.InsertRecord(Make({kNoon, "a", "pc", "Login", "new"}));
+    m_grid.SetRowCount(static_cast<std::int32_t>(m_grid.Rows().size()));
+    EXPECT_EQ((QStringList{"new", "old 1", "old 2", "later"}), Column(4));
+    m_grid.InsertRecord(Make({kNoon + 99, "a", "pc", "Login", "last"}));
+    m_grid.SetRowCount(static_cast<std::int32_t>(m_grid.Rows().size()));
+    EXPECT_EQ("last", Column(4).back());
+
+    ClickHeading(0);
+    EXPECT_EQ((QStringList{"last", "later", "new", "old 1", "old 2"}), Column(4));
+    m_grid.InsertRecord(Make({kNoon, "a", "pc", "Login", "newest"}));
+    m_grid.SetRowCount(static_cast<std::int32_t>(m_grid.Rows().size()));
+    EXPECT_EQ((QStringList{"last", "later", "new", "old 1", "old 2", "newest"}), Column(4));
+
+    // A batch merged in one pass lands where one insertion after another would put it, in both directions.
+    for (bool descending : {true, false}) {
+        SCOPED_TRACE(descending ? "descending" : "ascending");
+        MyDgUserLog& grid = m_grid;
+        if (!descending)
+            ClickHeading(0);
+        std::vector<MyDgUserLogRecord*> batch = {Make({kNoon + 10, "b", "pc", "Login", "m1"}),
+                                                 Make({kNoon, "b", "pc", "Login", "m2"}),
+                                                 Make({kNoon + 10, "b", "pc", "Login", "m3"})};
+        std::vector<MyDgUserLogRecord*> oneByOne = grid.Rows();
+        MyDgUserLog reference;
+        reference.CreateGrid({0, 0, 100, 100}, &m_host, 2);
+        reference.SetRecords(oneByOne);
+        if (grid.GetSortColumn() != reference.GetSortColumn() || grid.IsAscending() != reference.IsAscending()) {
+            reference.OnTopHeadingClicked(0, -1, false, nullptr, nullptr, 0);
+        }
+        ASSERT_EQ(grid.IsAscending(), reference.IsAscending());
+        reference.RemoveAllRecords();
+        reference.SetRecords(oneByOne);
+        for (MyDgUserLogRecord* record : batch)
+            reference.InsertRecord(record);
+        grid.MergeRecords(batch);
+        EXPECT_EQ(reference.Rows(), grid.Rows());
+        for (MyDgUserLogRecord* record : batch)
+            grid.RemoveRecord(record);
+    }
+
+    // Removing drops only the pointer; one that is not shown changes nothing but the count.
+    const std::size_t before = m_grid.Rows().size();
+    MyDgUserLogRecord* first = m_grid.Rows().front();
+    m_grid.RemoveRecord(first);
+    m_grid.RemoveRecord(first);
+    EXPECT_EQ(before - 1, m_grid.Rows().size());
+    EXPECT_EQ(static_cast<std::int32_t>(before - 1), m_grid.GetRowCount());
+    EXPECT_EQ("", Text(0, m_grid.GetRowCount()));
+}
+
+TEST_F(MyDgUserLogTest, ExportWritesRowNumbersAndTheMarkedHeading)
+{
+    Load({{kNoon, "root", "pc [10.0.0.1]", "Login", "x"}, {kNoon + 1, "root", "pc [10.0.0.1]", "Logout", "y"}});
+    ClickHeading(1);
+    const std::string path = (ProgramFolder() / "log.csv").string();
+    Hooks().ExpectMenu(static_cast<int>(CDGResizingCtrl::kIdExportMenu));
+    Hooks().ExpectFileName(QString::fromStdString(path));
+    Hooks().ExpectBox(QStringLiteral("File was created successfully."), QMessageBox::Information);
+    m_grid.ShowPopupMenu(0, 0, QPoint(10, 10), CDGCtrl::kSectionCellArea);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(";Date and Time;User  ^;Computer;Action;Description\r\n"
+              "1;13.06.2026 15:00:00;root;pc [10.0.0.1];Login;x\r\n"
+              "2;13.06.2026 15:00:01;root;pc [10.0.0.1];Logout;y\r\n",
+              bytes);
+}
+
+TEST_F(MyDgUserLogTest, DoubleClickOpensTheRecordWithTheTextsAsShown)
+{
+    Load({{kNoon, "root", "pc [10.0.0.1]", "Login", "line one\nline two"}, {kNoon + 5, "x", "y", "z", "w"}});
+    Hooks().ExpectDialog(CDialogUserLogRecord::kDialogId, [](QDialog& dialog) {
+        EXPECT_EQ("Overview of event", dialog.windowTitle());
+        auto text = [&dialog](int number) { return FindByNumber<QLineEdit>(dialog, number)->text(); };
+        EXPECT_EQ("13.06.2026 15:00:00", text(CDialogUserLogRecord::kDateTime));
+        EXPECT_EQ("root", text(CDialogUserLogRecord::kUser));
+        EXPECT_EQ("pc [10.0.0.1]", text(CDialogUserLogRecord::kHost));
+        EXPECT_EQ("Login", text(CDialogUserLogRecord::kAction));
+        auto* description = FindByNumber<QPlainTextEdit>(dialog, CDialogUserLogRecord::kDescription);
+        EXPECT_EQ("line one\nline two", description->toPlainText());
+        EXPECT_TRUE(description->isReadOnly());
+        auto* close = FindByNumber<QPushButton>(dialog, CDialogUserLogRecord::kClose);
+        EXPECT_EQ("Close", close->text());
+        QTest::qWait(20);
+        EXPECT_TRUE(close->hasFocus());
+        ExpectNoMissingTexts(dialog);
+        Screenshot(dialog, "users/user-event-record");
+        close->click();
+    });
+    DGRect cell;
+    m_grid.GetCellRect(2, 0, &cell);
+    QTest::mouseDClick(m_grid.GetCellArea(), Qt::LeftButton, Qt::NoModifier,
+                       QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+    EXPECT_EQ(1, Hooks().DialogCount());
+}
+
+}

@@ -1,0 +1,246 @@
+// The user event log browser on the embedded database, as the administrator uses it.
+#include "users/CDialogUserLogBrowse.h"
+#include "users/RegisterUserOpeners.h"
+
+#include "app/CDialogOpeners.h"
+#include "app/CMainFrame.h"
+#include "foundation/ResourceStrings.h"
+#include "testing/appfixture/CApplicationFixture.h"
+#include "testing/timezone/ScopedTimeZone.h"
+#include "users/PasswordCode.h"
+
+#include <QCalendarWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class UserLogBrowseTest : public CApplicationFixture
+{
+protected:
+    ~UserLogBrowseTest() override
+    {
+        CDialogOpeners::Clear();
+        if (m_started)
+            StopApplication();
+    }
+
+    void Start()
+    {
+        StartApplication();
+        m_started = true;
+        ASSERT_TRUE(LogInAs(L"root"));
+    }
+
+    std::int32_t ActionId(const wchar_t* key) { return App().FindActionDescr(key).m_id; }
+
+    void AddEvent(CTime time, std::int32_t userId, std::int32_t actionId, const std::wstring& text)
+    {
+        CDBEventRecord event(time, userId, App().GetCurrentHost()->m_id, actionId);
+        event.SetText(text);
+        ASSERT_TRUE(App().GetDatabase()->AddEvent(event));
+    }
+
+    static QStringList Column(MyDgUserLog& grid, int col)
+    {
+        QStringList texts;
+        for (std::int32_t row = 0; row < grid.GetRowCount(); ++row) {
+            QString text;
+            grid.CopyCellText(col, row, &text);
+            texts << text;
+        }
+        return texts;
+    }
+
+    static QStringList FilterTexts(QTreeWidget& tree)
+    {
+        QStringList texts;
+        for (int i = 0; i < tree.topLevelItemCount(); ++i)
+            texts << tree.topLevelItem(i)->text(0);
+        return texts;
+    }
+
+    static QTreeWidgetItem* FilterItem(QTreeWidget& tree, const QString& text)
+    {
+        for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+            if (tree.topLevelItem(i)->text(0) == text)
+                return tree.topLevelItem(i);
+        }
+        return nullptr;
+    }
+
+    static void Click(QDialog& dialog, int number)
+    {
+        QTest::mouseClick(FindByNumber<QPushButton>(dialog, number), Qt::LeftButton);
+    }
+
+    bool m_started = false;
+};
+
+// 13.06.2026 10:00:00 in Kyiv (UTC+3).
+constexpr CTime kStart = 1'781'334'000;
+
+TEST_F(UserLogBrowseTest, IntervalExcludesItsStartAndTheFilterMovesRowsWithoutReadingAgain)
+{
+    Start();
+    const std::int32_t login = ActionId(L"LOGIN");
+    const std::int32_t logout = ActionId(L"LOGOUT");
+    const std::int32_t root = App().GetCurrentUser()->m_id;
+    AddEvent(kStart, root, login, L"at the start");
+    AddEvent(kStart + 10, root, logout, L"out 1");
+    AddEvent(kStart + 20, 777, login, L"deleted user");
+    AddEvent(kStart + 30, root, logout, L"out 2");
+    AddEvent(kStart + 3600, root, login, L"at the end");
+    AddEvent(kStart + 3601, root, login, L"after the end");
+
+    CDialogUserLogBrowse dialog(App());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }));
+    EXPECT_GE(dialog.minimumWidth(), 750);
+    QTreeWidget& filter = dialog.FilterTree();
+    // Every offered action ticked, sorted; root sees the factory action.
+    QStringList texts = FilterTexts(filter);
+    QStringList sorted = texts;
+    sorted.sort();
+    EXPECT_EQ(sorted, texts);
+    EXPECT_TRUE(texts.contains(QString::fromStdWString(App().FindActionDescr(L"FACTORY").m_text)));
+    for (int i = 0; i < filter.topLevelItemCount(); ++i)
+        EXPECT_EQ(Qt::Checked, filter.topLevelItem(i)->checkState(0));
+    EXPECT_EQ("00:00:00", FindByNumber<QTimeEdit>(dialog, CDialogUserLogBrowse::kTime)->time().toString("HH:mm:ss"));
+
+    FindByNumber<QCalendarWidget>(dialog, CDialogUserLogBrowse::kCalendar)->setSelectedDate(QDate(2026, 6, 13));
+    FindByNumber<QTimeEdit>(dialog, CDialogUserLogBrowse::kTime)->setTime(QTime(10, 0, 0));
+    Click(dialog, CDialogUserLogBrowse::kFirstPeriodButton);
+    EXPECT_EQ("13.06.2026 10:00:00", FindByNumber<QLineEdit>(dialog, CDialogUserLogBrowse::kFrom)->text());
+    EXPECT_EQ("13.06.2026 11:00:00", FindByNumber<QLineEdit>(dialog, CDialogUserLogBrowse::kTo)->text());
+    Click(dialog, CDialogUserLogBrowse::kLoad);
+    MyDgUserLog& grid = dialog.Grid();
+    EXPECT_EQ((QStringList{"out 1", "deleted user", "out 2", "at the end"}), Column(grid, 4));
+    EXPECT_EQ("User (id 777)", Column(grid, 1)[1]);
+    EXPECT_EQ("root", Column(grid, 1)[0]);
+
+    // Sorted by action, then the filter: the database is gone, so nothing can be read again.
+    grid.OnTopHeadingClicked(3, -1, false, nullptr, nullptr, 0);
+    const QStringList byAction = Column(grid, 4);
+    const QString loginText = QString::fromStdWString(App().FindActionDescr(L"LOGIN").m_text);
+    ASSERT_NE(nullptr, FilterItem(filter, loginText));
+    App().DisconnectDatabase();
+    FilterItem(filter, loginText)->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ((QStringList{"out 1", "out 2"}), Column(grid, 4));
+    FilterItem(filter, loginText)->setCheckState(0, Qt::Checked);
+    // Back in action order; each came back before the rows of its own action already there, as one insertion
+    // after another puts them.
+    EXPECT_EQ((QStringList{"deleted user", "at the end", "out 1", "out 2"}), byAction);
+    EXPECT_EQ((QStringList{"at the end", "deleted user", "out 1", "out 2"}), Column(grid, 4));
+    Click(dialog, CDialogUserLogBrowse::kDeselectAll);
+    EXPECT_EQ(0, grid.GetRowCount());
+    Click(dialog, CDialogUserLogBrowse::kSelectAll);
+    EXPECT_EQ(4, grid.GetRowCount());
+
+    // "All" from a start in the future: the To text lies before the From text, the grid stays empty.
+    App().ConnectDatabase();
+    FindByNumber<QCalendarWidget>(dialog, CDialogUserLogBrowse::kCalendar)->setSelectedDate(
+        QDate::currentDate().addYears(1));
+    Click(dialog, CDialogUserLogBrowse::kAll);
+    const QString from = FindByNumber<QLineEdit>(dialog, CDialogUserLogBrowse::kFrom)->text();
+    const QString to = FindByNumber<QLineEdit>(dialog, CDialogUserLogBrowse::kTo)->text();
+    EXPECT_LT(QDateTime::fromString(to, "dd.MM.yyyy HH:mm:ss"), QDateTime::fromString(from, "dd.MM.yyyy HH:mm:ss"));
+    Click(dialog, CDialogUserLogBrowse::kLoad);
+    EXPECT_EQ(0, grid.GetRowCount());
+    ExpectNoMissingTexts(dialog);
+}
+
+TEST_F(UserLogBrowseTest, OpenedFromTheMainFrameShowsTheLoginsOfTheDay)
+{
+    Start();
+    RegisterUserOpeners();
+    App().OnUserLogout();
+    ASSERT_TRUE(LogInAs(L"root"));
+    CMainFrame frame(App());
+    frame.resize(1280, 800);
+    frame.show();
+    Hooks().ExpectDialog(CDialogUserLogBrowse::kDialogId, [this](QDialog& shown) {
+        auto& dialog = static_cast<CDialogUserLogBrowse&>(shown);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }));
+        MyDgUserLog& grid = dialog.Grid();
+        ASSERT_GE(grid.GetRowCount(), 3);
+        const QString host = QStringLiteral("%1 [%2]").arg(QString::fromStdWString(App().GetCurrentHost()->m_text),
+                                                          QString::fromStdWString(App().GetCurrentHost()->m_ip));
+        EXPECT_TRUE(Column(grid, 1).contains("root"));
+        EXPECT_TRUE(Column(grid, 2).contains(host));
+        EXPECT_TRUE(Column(grid, 3).contains(QString::fromStdWString(App().FindActionDescr(L"LOGIN").m_text)));
+        ExpectNoMissingTexts(dialog);
+        Screenshot(dialog, "users/user-event-log");
+    });
+    FindAction(frame, CMainFrame::kCommandUserEventLog)->trigger();
+    EXPECT_EQ(1, Hooks().DialogCount());
+}
+
+TEST_F(UserLogBrowseTest, OpensOnTheLocalDateJustAfterMidnightEastOfUtc)
+{
+    Start();
+    ScopedTimeZone tokyo("Asia/Tokyo");
+    // 13.06.2026 00:30 in Tokyo, still 12.06.2026 in UTC.
+    CDialogUserLogBrowse::SetClock([] { return CTime{1'781'278'200}; });
+    CDialogUserLogBrowse dialog(App());
+    CDialogUserLogBrowse::SetClock({});
+    EXPECT_EQ("13.06.2026 00:00:00", FindByNumber<QLineEdit>(dialog, CDialogUserLogBrowse::kFrom)->text());
+    EXPECT_EQ("14.06.2026 00:00:00", FindByNumber<QLineEdit>(dialog, CDialogUserLogBrowse::kTo)->text());
+    EXPECT_EQ(CTime{1'781'276'400}, dialog.GetStartTime());
+}
+
+TEST_F(UserLogBrowseTest, UserWithoutFactorySeesItsEventsOnlyAfterSelectAllAsAnUnknownAction)
+{
+    Start();
+    const std::int32_t factory = ActionId(L"FACTORY");
+    AddEvent(kStart + 5, App().GetCurrentUser()->m_id, factory, L"factory change");
+    AddEvent(kStart + 6, App().GetCurrentUser()->m_id, ActionId(L"LOGOUT"), L"left");
+
+    CDBUserDescr user;
+    user.m_lastName = L"Operator";
+    std::wstring code;
+    ASSERT_TRUE(MakePasswordCode(QString(), code));
+    const std::int32_t id = App().GetDatabase()->AddUser(user, code);
+    ASSERT_NE(0, id);
+    ASSERT_TRUE(App().GetDatabase()->AllowAction(id, ActionId(L"LOGIN")));
+    App().OnUserLogout();
+    ASSERT_TRUE(LogInAs(L"Operator"));
+
+    CDialogUserLogBrowse dialog(App());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }));
+    const QString factoryText = QString::fromStdWString(App().FindActionDescr(L"FACTORY").m_text);
+    EXPECT_FALSE(FilterTexts(dialog.FilterTree()).contains(factoryText));
+    FindByNumber<QCalendarWidget>(dialog, CDialogUserLogBrowse::kCalendar)->setSelectedDate(QDate(2026, 6, 13));
+    FindByNumber<QTimeEdit>(dialog, CDialogUserLogBrowse::kTime)->setTime(QTime(10, 0, 0));
+    Click(dialog, CDialogUserLogBrowse::kLoad);
+    EXPECT_EQ((QStringList{"left"}), Column(dialog.Grid(), 4));
+    Click(dialog, CDialogUserLogBrowse::kSelectAll);
+    EXPECT_EQ((QStringList{"factory change", "left"}), Column(dialog.Grid(), 4));
+    EXPECT_EQ(QStringLiteral("Action (id %1)").arg(factory), Column(dialog.Grid(), 3)[0]);
+}
+
+TEST_F(UserLogBrowseTest, FailedUserReadShowsItsBoxAndTheDialogGoesOn)
+{
+    Start();
+    const CDBHostDescr host = *App().GetCurrentHost();
+    App().DisconnectDatabase();
+    Hooks().ExpectBox(QString::fromStdWString(LoadResourceString(40391)), QMessageBox::Critical);
+    CDialogUserLogBrowse dialog(App());
+    // The reporter connected again: the hosts were read and the day loads.
+    EXPECT_EQ(QStringLiteral("%1 [%2]").arg(QString::fromStdWString(host.m_text), QString::fromStdWString(host.m_ip)),
+              dialog.GetHostText(host.m_id));
+    EXPECT_EQ("User (id 1)", dialog.GetUserText(1));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }));
+    // The catalogue went with the connection, so no box is offered; "Select All" shows the day's login.
+    Click(dialog, CDialogUserLogBrowse::kSelectAll);
+    EXPECT_GE(dialog.Grid().GetRowCount(), 1);
+}
+
+}
