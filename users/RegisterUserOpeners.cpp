@@ -9,6 +9,7 @@
 #include "users/CDialogChangePassword.h"
 #include "users/CDialogConfirmLogin.h"
 #include "users/CDialogLogin.h"
+#include "users/RightsManagerOpener.h"
 
 #include <QDialog>
 
@@ -67,4 +68,5 @@ void RegisterUserOpeners()
     CDialogOpeners::Install(ShellDialog::Login, &OpenLogin);
     CDialogOpeners::Install(ShellDialog::ConfirmLogin, &OpenConfirmLogin);
     CDialogOpeners::Install(ShellDialog::ChangePassword, &OpenChangePassword);
+    CDialogOpeners::Install(ShellDialog::Rights, &OpenRightsManager);
 }
