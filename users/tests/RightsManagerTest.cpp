@@ -558,3 +558,181 @@ TEST_F(RightsManagerTest, PasswordsAndRepeatedGrantsOfOneUser)
     ExpectMatchesDatabase(reopened);
     (void)emptyCode;
 }
+
+TEST_F(RightsManagerTest, OnlyRootChangesWhoHoldsTheFactoryRightOrTheBuiltInMemberships)
+{
+    const std::int32_t operatorOne = AddUser(L"Operator One", {L"LOGIN", L"USER_CONFIG"});
+    const std::int32_t crew = AddGroup(L"Factory crew", {L"FACTORY"});
+    const std::int32_t plain = AddGroup(L"Plain");
+    const std::int32_t tech = AddUser(L"Tech");
+    AddUser(L"Newbie");
+    ASSERT_TRUE(Db().AddUserToGroup(tech, crew));
+    ASSERT_TRUE(Db().AddUserToGroup(App().GetSupportUserId(), plain));
+    const auto rows = [&] {
+        return Count("select count(*) from GROUPS") + "/" + Count("select count(*) from PRIVILEGIES") + "/" +
+               Count("select count(*) from USERS");
+    };
+    const auto allowed = [&](std::int32_t user) {
+        bool result = false;
+        EXPECT_TRUE(Db().IsActionAllowed(user, L"FACTORY", result));
+        return result;
+    };
+    const QString builtInRefused =
+        QStringLiteral("Only the administrator account can change the group memberships of the built-in accounts.");
+
+    struct Path
+    {
+        const char* name;
+        QString refusal;
+        QString question;
+        std::function<void(CDialogUserRightManager&)> select;
+        int button;
+    };
+    const Path paths[] = {
+        {"join a group holding it", kFactoryRefused, QStringLiteral("Add user 'Newbie' into group 'Factory crew'?"),
+         [](CDialogUserRightManager& m) {
+             Select(m.GroupsTree(), TopLevel(m.GroupsTree(), QStringLiteral("Factory crew")));
+             Select(m.UsersTree(), TopLevel(m.UsersTree(), QStringLiteral("Newbie")));
+         },
+         CDialogUserRightManager::kAddToGroupButton},
+        {"leave a group holding it", kFactoryRefused, QStringLiteral("Delete user 'Tech' from group 'Factory crew'?"),
+         [](CDialogUserRightManager& m) {
+             Select(m.GroupsTree(),
+                    Under(m.GroupsTree(), QStringLiteral("Factory crew"), 0, QStringLiteral("Tech")));
+         },
+         CDialogUserRightManager::kRemoveFromGroupButton},
+        {"built-in account leaves a group", builtInRefused, QStringLiteral("Delete user 'support' from group 'Plain'?"),
+         [](CDialogUserRightManager& m) {
+             Select(m.GroupsTree(), Under(m.GroupsTree(), QStringLiteral("Plain"), 0, QStringLiteral("support")));
+         },
+         CDialogUserRightManager::kRemoveFromGroupButton},
+        {"delete a group holding it", kFactoryRefused, QStringLiteral("Delete the user group 'Factory crew'?"),
+         [](CDialogUserRightManager& m) {
+             Select(m.GroupsTree(), TopLevel(m.GroupsTree(), QStringLiteral("Factory crew")));
+         },
+         CDialogUserRightManager::kDeleteGroupButton},
+    };
+
+    // Every path first as a holder of the user-rights right, then as "root".
+    for (const wchar_t* loggedIn : {L"Operator One", L"root"}) {
+        const bool asRoot = std::wstring(loggedIn) == L"root";
+        ASSERT_TRUE(LogInAs(loggedIn));
+        for (const Path& path : paths) {
+            SCOPED_TRACE(std::string(path.name) + (asRoot ? " as root" : " as operator"));
+            // A group dialog's own result is checked again too: withdrawing it from the group.
+            const std::string before = rows();
+            const std::size_t warnings = CountLogFile("was refused");
+            CDialogUserRightManager manager(App());
+            manager.show();
+            path.select(manager);
+            if (asRoot)
+                Hooks().ExpectBox(path.question, QMessageBox::Question, QMessageBox::Yes);
+            else
+                Hooks().ExpectBox(path.refusal, QMessageBox::Warning);
+            Click(manager, path.button);
+            Hooks().VerifyAllUsed();
+            if (asRoot) {
+                EXPECT_NE(rows(), before);
+            } else {
+                EXPECT_EQ(rows(), before);
+                EXPECT_EQ(CountLogFile("was refused"), warnings + 1);
+                EXPECT_GE(CountLogFile("User 'Operator One' may not"), 1u);
+            }
+            ExpectMatchesDatabase(manager);
+        }
+        if (!asRoot) {
+            EXPECT_FALSE(allowed(operatorOne));
+            EXPECT_TRUE(allowed(tech));
+        }
+    }
+    EXPECT_FALSE(allowed(tech));
+    EXPECT_FALSE(allowed(operatorOne));
+
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Kelvaro"), kFactoryRefused);
+    box.show();
+    Screenshot(box, QStringLiteral("users/factory-right-refused"));
+}
+
+TEST_F(RightsManagerTest, ImpostorOfRootIsAnOrdinaryUserAndNobodyDeletesHimself)
+{
+    const std::int32_t operatorOne = AddUser(L"Operator One", {L"LOGIN", L"USER_CONFIG"});
+    ASSERT_TRUE(Db().ExecuteSql(L"insert into USERS (ID, ISGROUP, LASTNAME, PWDCODE) values "
+                                L"(gen_id(GEN_USERS_ID, 1), 0, 'root', '" + Code(QString()) + L"')",
+                                true));
+    std::int32_t impostor = 0;
+    CDBUserDescrList rows;
+    ASSERT_TRUE(Db().GetUsers(rows));
+    for (const CDBUserDescr& row : rows) {
+        if (row.GetFullName() == L"root" && row.m_id != App().GetRootUserId())
+            impostor = row.m_id;
+    }
+    ASSERT_GT(impostor, App().GetRootUserId());
+    ASSERT_TRUE(Db().AllowAction(impostor, Action(L"LOGIN").m_id));
+    EXPECT_FALSE(CBuiltInAccounts(App().GetRootUserId(), App().GetSupportUserId(), impostor).OffersReservedActions());
+
+    ASSERT_TRUE(LogInAs(L"Operator One"));
+    {
+        CDialogUserRightManager manager(App());
+        manager.show();
+        Select(manager.UsersTree(), TopLevel(manager.UsersTree(), QStringLiteral("Operator One")));
+        Hooks().ExpectBox(QStringLiteral("You are trying to delete the user on whose behalf you are logged into the "
+                                         "program. To remove a user 'Operator One' you must login as another user "
+                                         "with administrator privileges."),
+                          QMessageBox::Information);
+        Click(manager, CDialogUserRightManager::kDeleteUserButton);
+        // The impostor is listed and deleted as anybody else.
+        Select(manager.UsersTree(), TopLevel(manager.UsersTree(), QStringLiteral("root")));
+        Hooks().ExpectBox(QStringLiteral("Delete User 'root'?"), QMessageBox::Question, QMessageBox::Yes);
+        Click(manager, CDialogUserRightManager::kDeleteUserButton);
+        Hooks().VerifyAllUsed();
+    }
+    EXPECT_EQ(Count("select count(*) from USERS where ID = " + std::to_string(impostor)), "0");
+    EXPECT_EQ(Count("select count(*) from PRIVILEGIES where USERID = " + std::to_string(impostor)), "0");
+    EXPECT_NE(Count("select count(*) from USERS where ID = " + std::to_string(App().GetRootUserId())), "0");
+    (void)operatorOne;
+}
+
+TEST_F(RightsManagerTest, OpenedFromTheMainFrameAsRootShowsBothTrees)
+{
+    const std::int32_t lab = AddGroup(L"Lab", {L"LABEL", L"ARCH_PERIOD"});
+    const std::int32_t service = AddGroup(L"Service", {L"BATTERY"});
+    const std::int32_t koval = AddUser(L"Koval", {L"LOGIN"});
+    const std::int32_t bondar = AddUser(L"Bondar", {L"LOGIN", L"LOGGER_CONFIG"});
+    AddUser(L"Shevchenko");
+    ASSERT_TRUE(Db().AddUserToGroup(koval, lab));
+    ASSERT_TRUE(Db().AddUserToGroup(bondar, lab));
+    ASSERT_TRUE(Db().AddUserToGroup(bondar, service));
+    ASSERT_TRUE(LogInAs(L"root"));
+    CMainFrame frame(App());
+    frame.resize(1280, 800);
+    frame.show();
+    bool opened = false;
+    Hooks().ExpectDialog(CDialogUserRightManager::kDialogId, [&](QDialog& dialog) {
+        opened = true;
+        auto& manager = static_cast<CDialogUserRightManager&>(dialog);
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Administration of User Rights"));
+        EXPECT_GE(dialog.width(), 600);
+        for (QTreeWidget* tree : {&manager.GroupsTree(), &manager.UsersTree()}) {
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                tree->topLevelItem(i)->setExpanded(true);
+        }
+        QTreeWidgetItem* lab = TopLevel(manager.GroupsTree(), QStringLiteral("Lab"));
+        ASSERT_NE(lab, nullptr);
+        EXPECT_EQ(lab->child(0)->text(0), QStringLiteral("Group Members"));
+        EXPECT_EQ(lab->child(1)->text(0), QStringLiteral("Group Rights"));
+        QTreeWidgetItem* bondarItem = TopLevel(manager.UsersTree(), QStringLiteral("Bondar"));
+        ASSERT_NE(bondarItem, nullptr);
+        EXPECT_EQ(bondarItem->child(0)->text(0), QStringLiteral("Group Memberships"));
+        EXPECT_EQ(bondarItem->child(1)->text(0), QStringLiteral("User Rights"));
+        EXPECT_EQ(ChildTexts(*bondarItem->child(0)), "Lab,Service,");
+        Select(manager.GroupsTree(), lab);
+        Select(manager.UsersTree(), bondarItem->child(0)->child(1));
+        EXPECT_TRUE(FindByNumber<QPushButton>(dialog, CDialogUserRightManager::kEditGroupButton)->isEnabled());
+        EXPECT_FALSE(FindByNumber<QPushButton>(dialog, CDialogUserRightManager::kAddToGroupButton)->isEnabled());
+        EXPECT_TRUE(FindByNumber<QPushButton>(dialog, CDialogUserRightManager::kRemoveFromGroupButton)->isEnabled());
+        ExpectNoMissingTexts(dialog);
+        Screenshot(dialog, QStringLiteral("users/rights-manager"));
+    });
+    frame.OnUserRights();
+    EXPECT_TRUE(opened);
+}
