@@ -2,6 +2,7 @@
 #include "app/CBusyState.h"
 #include "app/CLanguageManager.h"
 #include "app/CMainFrame.h"
+#include "app/CShellGraphWnd.h"
 #include "app/COutputWnd.h"
 #include "database/CDBActionDescrList.h"
 #include "foundation/CStringTable.h"
@@ -10,7 +11,9 @@
 #include "foundation/Utf8.h"
 #include "testing/appfixture/CApplicationFixture.h"
 
+#include <QApplication>
 #include <QDockWidget>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 
@@ -57,6 +61,17 @@ public:
 private:
     static constexpr const char* kNames[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
     std::map<std::string, std::string> m_saved;
+};
+
+// A file removed when the test ends.
+struct ScopedFile
+{
+    std::filesystem::path path;
+    ~ScopedFile()
+    {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
 };
 
 std::string Escaped(const std::wstring& text)
@@ -245,7 +260,20 @@ TEST_F(LanguageTest, MenuListsEnglishThenTheReadableFilesInNameOrder)
 TEST_F(LanguageTest, SwitchThroughTheSettingsMenuAsANewUserWould)
 {
     WriteTestLanguages();
-    WriteFile("QuorGraphUUKR.lng", "0x0422\n40000\tUKG:Graph\n");
+    // The graph library's own table with every text marked. The library keeps its own program folder, the
+    // executable's: its file goes there for this test only.
+    const ScopedFile graphFile{std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) /
+                               "QuorGraphUUKR.lng"};
+    {
+        std::ifstream own(KELVARO_SOURCE_DIR "/graphlib/strings/QuorGraphU.txt", std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(own)), std::istreambuf_iterator<char>());
+        CStringTable graphTable;
+        std::wstring error;
+        ASSERT_TRUE(graphTable.Parse(text, error));
+        WriteFile("QuorGraphUUKR.lng", "0x0422\n" + TranslatedTable(graphTable, "UKG:"));
+        std::filesystem::copy_file(ProgramFolder() / "QuorGraphUUKR.lng", graphFile.path,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
     CMainFrame& frame = StartFrame();
     ASSERT_TRUE(LogInAs(L"root"));
     frame.OnViewMode(CMainFrame::ModeTable);
@@ -277,6 +305,34 @@ TEST_F(LanguageTest, SwitchThroughTheSettingsMenuAsANewUserWould)
     EXPECT_TRUE(after[2].endsWith(QStringLiteral(" *")));
     ExpectNoMissingTexts(frame);
     Screenshot(frame, QStringLiteral("app/language-switched-main-window"));
+
+    // The graph library switched too: its axis menu speaks the test language.
+    {
+        CShellGraphWnd graph;
+        graph.resize(800, 400);
+        graph.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&graph));
+        const int channel = graph.addChannel(QStringLiteral("temperature"), true);
+        for (CTime t = 1'700'000'000; t <= 1'700'001'200; t += 10)
+            graph.addNextPoint(channel, static_cast<float>(t % 7), t);
+        graph.setEndShowTime(1'700'001'200);
+        QTest::qWait(50);
+        Hooks().ExpectMenu(-1);
+        for (int y = graph.height() - 2; y > graph.height() - 80 && Hooks().Menus().empty(); y -= 4) {
+            const QPoint at(graph.width() / 2, y);
+            for (const auto& [type, buttons] :
+                 {std::pair{QEvent::MouseButtonPress, Qt::MouseButtons(Qt::RightButton)},
+                  std::pair{QEvent::MouseButtonRelease, Qt::MouseButtons(Qt::NoButton)}}) {
+                QMouseEvent event(type, QPointF(at), QPointF(graph.mapToGlobal(at)), Qt::RightButton, buttons,
+                                  Qt::NoModifier);
+                QApplication::sendEvent(&graph, &event);
+            }
+        }
+        ASSERT_EQ(Hooks().Menus().size(), 1u);
+        ASSERT_FALSE(Hooks().Menus()[0].texts.isEmpty());
+        for (const QString& text : Hooks().Menus()[0].texts)
+            EXPECT_TRUE(text.startsWith(QStringLiteral("UKG:"))) << text.toStdString();
+    }
 
     // A refusal speaks the new language; the ACTIONS rows keep their keys.
     const std::int32_t user = App().GetDatabase()->AddUser(CDBUserDescr(L"Shevchenko"), L"code");
