@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QSettings>
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::uint32_t IDS_APPLICATION_TITLE = 57344;
