@@ -38,6 +38,7 @@ bool CKelvaroApp::InitInstance()
     QCoreApplication::setOrganizationName(registryKey);
     QCoreApplication::setApplicationName(title);
     setRegistryParamsForGraphLibrary(registryKey, title);
+    m_languageManager.SelectLanguage();
     switchLanguageOfGraphLibrary();
     m_document = std::make_unique<CKelvaroDoc>();
     m_document->OnNewDocument();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/CKelvaroDoc.h"
+#include "app/CLanguageManager.h"
 #include "database/CDBActionDescrList.h"
 #include "database/CDBHostDescr.h"
 #include "database/CDBUserDescr.h"
@@ -130,6 +131,7 @@ public:
     std::int32_t GetRootUserId() const { return m_rootUserId; }
     std::int32_t GetSupportUserId() const { return m_supportUserId; }
     bool HighColourIcons() const { return m_highColourIcons != 0; }
+    CLanguageManager& GetLanguageManager() { return m_languageManager; }
 
 private:
     // Runs the login dialog through the shell's opener; true with the user it accepted.
@@ -169,6 +171,7 @@ private:
     std::int32_t m_supportUserId = 0;
     CTkSysInfo m_sysInfo;
     CStatusView* m_statusView = nullptr;
+    CLanguageManager m_languageManager;
     // Declared last, so it goes first.
     std::unique_ptr<CKelvaroDoc> m_document;
 };

@@ -37,7 +37,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -49,7 +48,6 @@
 namespace {
 
 constexpr std::uint32_t IDS_APPLICATION_TITLE = 57344;
-constexpr std::uint32_t IDS_REGISTRY_KEY = 57348;
 constexpr std::uint32_t IDS_READY = 57345;
 constexpr std::uint32_t IDS_TOOLBAR_STANDARD = 124;
 constexpr std::uint32_t IDS_SERIAL_NO_PANE = 155;
@@ -88,7 +86,6 @@ constexpr std::uint32_t IDS_MENU_VIEW = 47409;
 constexpr std::uint32_t IDS_MENU_TOOLS = 47417;
 constexpr std::uint32_t IDS_MENU_SETTINGS = 47423;
 constexpr std::uint32_t IDS_MENU_HELP = 47428;
-constexpr std::uint32_t IDS_LANGUAGE_ENGLISH = 47431;
 
 // The text of each command, and the commands that change the document, the connection, the language, users or
 // rights, or start a search or load.
@@ -166,7 +163,6 @@ CMainFrame::CMainFrame(CKelvaroApp& app) : m_app(app), m_searchLimit(CLoggerSleu
 {
     setWindowTitle(Text(IDS_APPLICATION_TITLE));
     resize(1024, 700);
-    m_languages = {{0, IDS_LANGUAGE_ENGLISH}};
 
     for (const CommandText& entry : kCommandTexts)
         MakeAction(entry.command, entry.changing);
@@ -398,6 +394,8 @@ void CMainFrame::BuildMenus()
     m_languageMenu->setObjectName(QString::number(kCommandLanguageMenu));
     m_languageMenu->menuAction()->setData(kCommandLanguageMenu);
     BuildLanguageMenu();
+    // The list follows the files beside the program whenever the Settings menu opens.
+    connect(settings, &QMenu::aboutToShow, this, &CMainFrame::BuildLanguageMenu);
 
     QMenu* help = popup(IDS_MENU_HELP);
     help->addAction(&Command(kCommandAbout));
@@ -405,21 +403,10 @@ void CMainFrame::BuildMenus()
 
 void CMainFrame::BuildLanguageMenu()
 {
-    delete m_languageGroup;
-    m_languageGroup = new QActionGroup(this);
-    const int current = QSettings(Text(IDS_REGISTRY_KEY), Text(IDS_APPLICATION_TITLE))
-                            .value(QStringLiteral("LanguageId"), 0)
-                            .toInt();
-    for (std::size_t i = 0; i < m_languages.size(); ++i) {
-        const int command = kCommandFirstLanguage + static_cast<int>(i);
-        // Owned by the group, so a rebuild drops the old entries with it.
-        auto* action = new QAction(Text(m_languages[i].nameText), m_languageGroup);
-        action->setData(command);
-        action->setCheckable(true);
-        action->setChecked(m_languages[i].id == current);
+    for (QAction* action : m_app.GetLanguageManager().BuildLanguageMenu(*m_languageMenu)) {
         CBusyState::Instance().MarkChanging(action);
+        const int command = action->data().toInt();
         connect(action, &QAction::triggered, this, [this, command] { OnLanguage(command); });
-        m_languageMenu->addAction(action);
     }
 }
 
@@ -1042,12 +1029,14 @@ void CMainFrame::OnLanguage(int command)
 {
     if (CBusyState::Instance().RefuseChange(QStringLiteral("Language")))
         return;
+    CLanguageManager& languages = m_app.GetLanguageManager();
     const int index = command - kCommandFirstLanguage;
-    if (index < 0 || static_cast<std::size_t>(index) >= m_languages.size())
+    if (index < 0 || static_cast<std::size_t>(index) >= languages.Languages().size())
         return;
     CWaitCursor wait;
-    QSettings(Text(IDS_REGISTRY_KEY), Text(IDS_APPLICATION_TITLE))
-        .setValue(QStringLiteral("LanguageId"), m_languages[static_cast<std::size_t>(index)].id);
+    CLanguageManager::StoreChoice(languages.Languages()[static_cast<std::size_t>(index)]);
+    languages.SelectLanguage();
+    m_app.BuildActionCatalogue();
     ApplyLanguage();
     m_switchPane->RecreateViews();
 }

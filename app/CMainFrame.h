@@ -112,11 +112,6 @@ public:
     // The views of the data area: graph, table, device log and report.
     enum ViewMode { ModeGraph = 1, ModeTable = 2, ModeDeviceLog = 3, ModeReport = 4 };
 
-    // A language of the language menu: its id ("LanguageId") and the string id of its name.
-    struct Language {
-        int id;
-        std::uint32_t nameText;
-    };
 
     explicit CMainFrame(CKelvaroApp& app);
     ~CMainFrame() override;
@@ -214,7 +209,6 @@ public:
     QLabel& StatusPane(int index) { return *m_statusPanes.at(static_cast<std::size_t>(index)); }
     QProgressBar& ProgressBar() { return *m_progress; }
     QMenu& ConnectedDevicesMenu() { return *m_connectedMenu; }
-    const std::vector<Language>& Languages() const { return m_languages; }
 
 signals:
     // The shown view changed to that mode.
@@ -293,8 +287,6 @@ private:
     CKelvaroApp& m_app;
     std::map<int, QAction*> m_actions;
     QActionGroup* m_viewGroup = nullptr;
-    QActionGroup* m_languageGroup = nullptr;
-    std::vector<Language> m_languages;
     QToolBar* m_toolBar = nullptr;
     QMenu* m_paneListMenu = nullptr;
     QMenu* m_connectedMenu = nullptr;

@@ -87,8 +87,8 @@ public:
     // Whether an allowed action has exactly (letter case counts) the key `actionKey`; `allowed` is false when
     // none has, also for a key no action has. False when the allowed actions could not be read.
     bool IsActionAllowed(std::int32_t userId, const std::wstring& actionKey, bool& allowed);
-    // Grants the action to a user or a group. A second grant of the same pair is refused by the schema's
-    // unique key without an error line and answers false. Refused for an id of 0.
+    // Grants the action to a user or a group; true without a new row when the grant exists already. Refused for
+    // an id of 0.
     bool AllowAction(std::int32_t userOrGroupId, std::int32_t actionId);
     // Withdraws every grant of the pair. Refused for an id of 0.
     bool DenyAction(std::int32_t userOrGroupId, std::int32_t actionId);

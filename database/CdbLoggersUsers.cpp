@@ -210,9 +210,27 @@ bool CdbLoggers::AllowAction(std::int32_t userOrGroupId, std::int32_t actionId)
 {
     if (!Require(userOrGroupId != 0, kNoUserId) || !Require(actionId != 0, kNoActionId))
         return false;
-    m_query = L"insert into PRIVILEGIES (USERID, ACTIONID, ALLOW) values (" + Number(userOrGroupId) + L", " +
-              Number(actionId) + L", 1)";
-    return ExecuteSql(m_query, true);
+    if (!m_fbc.IsConnected(false))
+        return false;
+    // A grant that exists already counts as granted; the test and the insert stay together against other users
+    // of the connection, so the unique key never refuses a grant of ours.
+    std::lock_guard<std::recursive_mutex> lock(m_fbc.GetLock());
+    try {
+        m_query = L"select USERID from PRIVILEGIES where USERID = " + Number(userOrGroupId) + L" and ACTIONID = " +
+                  Number(actionId);
+        FBC::Statement statement = m_fbc.NewStatement();
+        FBC::Row row;
+        if (!m_fbc.ExecuteQuery(statement, m_query))
+            return false;
+        if (m_fbc.Fetch(statement, row) && !row->IsNull("USERID"))
+            return true;
+        m_query = L"insert into PRIVILEGIES (USERID, ACTIONID, ALLOW) values (" + Number(userOrGroupId) + L", " +
+                  Number(actionId) + L", 1)";
+        return m_fbc.Execute(m_query, true);
+    } catch (const std::exception& error) {
+        LogException(error);
+        return false;
+    }
 }
 
 bool CdbLoggers::DenyAction(std::int32_t userOrGroupId, std::int32_t actionId)

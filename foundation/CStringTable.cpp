@@ -58,3 +58,12 @@ const std::wstring* CStringTable::Find(std::uint32_t id) const
     const auto it = m_entries.find(id);
     return it == m_entries.end() ? nullptr : &it->second;
 }
+
+std::vector<std::uint32_t> CStringTable::Ids() const
+{
+    std::vector<std::uint32_t> ids;
+    ids.reserve(m_entries.size());
+    for (const auto& entry : m_entries)
+        ids.push_back(entry.first);
+    return ids;
+}

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Immutable once parsed; any thread may read it.
 class CStringTable
@@ -19,6 +20,8 @@ public:
 
     // The text of an id, or nullptr when the table lacks it.
     const std::wstring* Find(std::uint32_t id) const;
+    // Every id of the table, ascending.
+    std::vector<std::uint32_t> Ids() const;
 
 private:
     std::map<std::uint32_t, std::wstring> m_entries;

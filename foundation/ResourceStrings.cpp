@@ -152,6 +152,11 @@ std::wstring LoadResourceString(std::uint32_t id)
 {
     const auto table = CurrentTable();
     const std::wstring* text = table->Find(id);
+    if (text != nullptr && !text->empty())
+        return *text;
+    // A language file that lacks a text shows the program's own one.
+    const auto builtIn = BuiltInStringTable();
+    text = builtIn->Find(id);
     if (text == nullptr || text->empty())
         return L"???";
     return *text;

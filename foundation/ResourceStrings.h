@@ -13,8 +13,8 @@
 
 class CStringTable;
 
-// The text of an id in the current table; "???" when the table lacks the id or its text is empty.
-// There is no fall-back to another table.
+// The text of an id in the current table; when the current table (a language file) lacks the id or its text is
+// empty, the text of the program's own table; "???" when that lacks it too.
 std::wstring LoadResourceString(std::uint32_t id);
 
 // Makes `table` the current one (a language chosen at start-up); null restores the program's own

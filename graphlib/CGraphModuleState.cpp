@@ -30,6 +30,17 @@ void CGraphModuleState::SetSatellite(std::shared_ptr<const CStringTable> satelli
     m_satellite = std::move(satellite);
 }
 
+const std::wstring* CGraphModuleState::Find(std::uint32_t id, std::shared_ptr<const CStringTable>& keep) const
+{
+    keep = Table();
+    const std::wstring* text = keep->Find(id);
+    if (text != nullptr && !text->empty())
+        return text;
+    keep = m_builtIn;
+    text = keep->Find(id);
+    return text != nullptr && !text->empty() ? text : nullptr;
+}
+
 bool CGraphModuleState::HasSatellite() const
 {
     std::lock_guard lock(m_mutex);

@@ -6,9 +6,9 @@
 
 CMsg::CMsg(std::uint32_t id)
 {
-    const auto table = CGraphModuleState::Instance().Table();
-    const std::wstring* text = table->Find(id);
-    if (text == nullptr || text->empty())
+    std::shared_ptr<const CStringTable> table;
+    const std::wstring* text = CGraphModuleState::Instance().Find(id, table);
+    if (text == nullptr)
         QString::operator=(QStringLiteral("???"));
     else
         QString::operator=(QString::fromStdWString(*text));

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-// "???" when the table has no text for the id.
+// A text the loaded language file lacks comes from the library's own table; "???" when neither has one.
 class CMsg : public QString
 {
 public:

@@ -31,14 +31,14 @@ void CQuorGraphApp::SetRegistryParams(const QString& regKey, const QString& prof
 
 void CQuorGraphApp::SwitchLanguage()
 {
-    int wanted = 0;
+    std::uint16_t wanted = 0;
     if (!m_registryKey.isEmpty()) {
         const QSettings settings(m_registryKey, m_profileName);
-        wanted = settings.value(QStringLiteral("LanguageId"), 0).toInt();
+        wanted = CLanguageFiles::LanguageChoice(settings.value(QStringLiteral("LanguageId")).toString().toStdString());
     }
     // The program folder is read now: the library is loaded before the program can set it.
     m_languageManager.SetLocations(GetProgramFolder(), GetModulePath());
-    m_languageManager.Switch(static_cast<std::uint16_t>(wanted), CLanguageManager::UserDefaultLanguages());
+    m_languageManager.Switch(wanted, CLanguageManager::UserDefaultLanguages());
 }
 
 CQuorGraphApp* CQuorGraphApp::Instance()

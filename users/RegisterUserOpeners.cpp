@@ -10,6 +10,7 @@
 #include "users/CDialogConfirmLogin.h"
 #include "users/CDialogLogin.h"
 #include "users/CDialogUserLogBrowse.h"
+#include "users/RightsManagerOpener.h"
 
 #include <QDialog>
 
@@ -75,4 +76,5 @@ void RegisterUserOpeners()
         CDialogUserLogBrowse dialog(*application, request.parent);
         return CShellHooks::Current().ExecDialog(dialog);
     });
+    CDialogOpeners::Install(ShellDialog::Rights, &OpenRightsManager);
 }

@@ -235,10 +235,14 @@ TEST_F(CdbLoggersUsersTest, ActionNeedingNoGrantIsAllowedToEveryone)
     ASSERT_TRUE(m_db.GetAllowedActions(user, own, true));
     EXPECT_EQ(Column(own, &CDBActionDescr::m_name), (std::vector<std::wstring>{L"LOGIN", L"LOGOUT"}));
 
-    // A second grant of the pair is refused by the unique key, quietly; withdrawing removes it.
+    // A second grant of the pair counts as granted and adds no row; withdrawing removes it.
     ClearLines();
-    EXPECT_FALSE(m_db.AllowAction(user, login));
+    EXPECT_TRUE(m_db.AllowAction(user, login));
+    EXPECT_TRUE(m_db.AllowGroupAction(user, login));
     EXPECT_TRUE(Lines().empty());
+    own.RemoveAll();
+    ASSERT_TRUE(m_db.GetAllowedActions(user, own, true));
+    EXPECT_EQ(Column(own, &CDBActionDescr::m_name), (std::vector<std::wstring>{L"LOGIN", L"LOGOUT"}));
     ASSERT_TRUE(m_db.DenyAction(user, login));
     EXPECT_FALSE(Allowed(user, L"LOGIN"));
     EXPECT_TRUE(m_db.DenyAction(user, login));
@@ -563,4 +567,20 @@ TEST_F(CdbLoggersUsersTest, ConnectionDownAnswersFailureAndLeavesOutputsUntouche
     EXPECT_EQ(result, 0);
 }
 
+}
+
+TEST_F(CdbLoggersUsersTest, GrantRefusedForAnotherReasonThanAnExistingGrantFails)
+{
+    const std::int32_t login = AddAction(L"LOGIN", 1);
+    const std::int32_t user = AddUser(L"Smith");
+    RunElsewhere("create exception E_REFUSED 'grant refused'");
+    RunElsewhere("create trigger T_REFUSE for PRIVILEGIES before insert as begin exception E_REFUSED; end");
+    ClearLines();
+    EXPECT_FALSE(m_db.AllowAction(user, login));
+    const std::vector<std::wstring> lines = Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const std::wstring& line) { return line.find(L"E_REFUSED") != std::wstring::npos; }));
+    bool allowed = true;
+    ASSERT_TRUE(m_db.IsActionAllowed(user, L"LOGIN", allowed));
+    EXPECT_FALSE(allowed);
 }

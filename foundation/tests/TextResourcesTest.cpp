@@ -35,14 +35,19 @@ TEST(CStringTable, MalformedLineIsReportedWithItsNumber)
     }
 }
 
-TEST(LoadResourceString, MissingOrEmptyEntryOfCurrentTableReadsQuestionMarks)
+TEST(LoadResourceString, LanguageTableGapsShowTheBuiltInTextAndUnknownIdsQuestionMarks)
 {
+    const std::shared_ptr<const CStringTable> builtIn = BuiltInStringTable();
+    ASSERT_NE(builtIn->Find(40002), nullptr);
+    ASSERT_NE(builtIn->Find(45001), nullptr);
     auto table = std::make_shared<CStringTable>();
     std::wstring error;
     ASSERT_TRUE(table->Parse("40001\tHello\n40002\t\n", error));
     SetCurrentStringTable(table);
     EXPECT_EQ(LoadResourceString(40001), L"Hello");
-    EXPECT_EQ(LoadResourceString(40002), L"???");
+    // Empty in the language table, missing from it, known to neither.
+    EXPECT_EQ(LoadResourceString(40002), *builtIn->Find(40002));
+    EXPECT_EQ(LoadResourceString(45001), *builtIn->Find(45001));
     EXPECT_EQ(LoadResourceString(1), L"???");
     SetCurrentStringTable(nullptr);
 }

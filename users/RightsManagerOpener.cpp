@@ -1,0 +1,31 @@
+#include "users/RightsManagerOpener.h"
+
+#include "app/CKelvaroApp.h"
+#include "app/CShellHooks.h"
+#include "app/ShellText.h"
+#include "devices/CUserInterface.h"
+#include "foundation/ResourceStrings.h"
+#include "users/CDialogUserRightManager.h"
+
+#include <QDialog>
+
+#include <cstdint>
+
+namespace {
+
+constexpr std::uint32_t IDS_NO_APPLICATION = 46711;
+
+}
+
+int OpenRightsManager(const DialogRequest& request)
+{
+    auto* application = dynamic_cast<CKelvaroApp*>(&CUserInterface::Application());
+    if (!application) {
+        ShellLog(ShellLogLevel::Warning,
+                 QString::fromStdWString(FormatResourceString(
+                     IDS_NO_APPLICATION, CDialogOpeners::Name(ShellDialog::Rights).toStdWString())));
+        return QDialog::Rejected;
+    }
+    CDialogUserRightManager dialog(*application, request.parent);
+    return CShellHooks::Current().ExecDialog(dialog);
+}
