@@ -1,4 +1,5 @@
 #include "app/CLanguageManager.h"
+#include "app/ShellText.h"
 
 #include "foundation/CStringTable.h"
 #include "foundation/ModulePath.h"
@@ -14,16 +15,7 @@
 
 namespace {
 
-constexpr std::uint32_t IDS_APPLICATION_TITLE = 57344;
-constexpr std::uint32_t IDS_REGISTRY_KEY = 57348;
 const char* const kMenuGroupName = "languageGroup";
-
-// The store's name comes from the built-in table: a language file never moves the choice elsewhere.
-QString BuiltInText(std::uint32_t id)
-{
-    const std::wstring* text = BuiltInStringTable()->Find(id);
-    return text != nullptr ? QString::fromStdWString(*text) : QString();
-}
 
 }
 
@@ -109,7 +101,7 @@ QList<QAction*> CLanguageManager::BuildLanguageMenu(QMenu& menu)
 
 std::unique_ptr<QSettings> CLanguageManager::OpenChoiceStore()
 {
-    return std::make_unique<QSettings>(BuiltInText(IDS_REGISTRY_KEY), BuiltInText(IDS_APPLICATION_TITLE));
+    return OpenUserProfile();
 }
 
 std::uint16_t CLanguageManager::StoredChoice()

@@ -37,6 +37,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -194,17 +195,17 @@ CMainFrame::~CMainFrame()
 
 void CMainFrame::RestoreLayout()
 {
-    const QSettings profile(Text(IDS_REGISTRY_KEY), Text(IDS_APPLICATION_TITLE));
-    restoreGeometry(profile.value(kGeometryKey).toByteArray());
+    const std::unique_ptr<QSettings> profile = OpenUserProfile();
+    restoreGeometry(profile->value(kGeometryKey).toByteArray());
     // Qt checks the kept bytes; anything it cannot read leaves the built layout as it is.
-    restoreState(profile.value(kLayoutKey).toByteArray(), kLayoutVersion);
+    restoreState(profile->value(kLayoutKey).toByteArray(), kLayoutVersion);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    QSettings profile(Text(IDS_REGISTRY_KEY), Text(IDS_APPLICATION_TITLE));
-    profile.setValue(kGeometryKey, saveGeometry());
-    profile.setValue(kLayoutKey, saveState(kLayoutVersion));
+    const std::unique_ptr<QSettings> profile = OpenUserProfile();
+    profile->setValue(kGeometryKey, saveGeometry());
+    profile->setValue(kLayoutKey, saveState(kLayoutVersion));
     QMainWindow::closeEvent(event);
 }
 
