@@ -31,8 +31,10 @@ CKelvaroApp::~CKelvaroApp()
     m_db.SetSharedLogger(nullptr);
 }
 
-bool CKelvaroApp::InitInstance()
+void CKelvaroApp::InitDocument()
 {
+    if (m_document != nullptr)
+        return;
     const QString registryKey = QString::fromStdWString(LoadResourceString(57348));
     const QString title = QString::fromStdWString(LoadResourceString(57344));
     QCoreApplication::setOrganizationName(registryKey);
@@ -42,7 +44,11 @@ bool CKelvaroApp::InitInstance()
     switchLanguageOfGraphLibrary();
     m_document = std::make_unique<CKelvaroDoc>();
     m_document->OnNewDocument();
+}
 
+bool CKelvaroApp::InitInstance()
+{
+    InitDocument();
     InitLogging();
     LogText(1, std::wstring(80, L'*'));
     LogText(1, LoadResourceString(45001));

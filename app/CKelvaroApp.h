@@ -68,6 +68,9 @@ public:
     CKelvaroApp(const CKelvaroApp&) = delete;
     CKelvaroApp& operator=(const CKelvaroApp&) = delete;
 
+    // The first part of start-up, which the main window's panes and views need before they are made: the
+    // profile's names, the graph library, the language and the document. Runs once; InitInstance runs it too.
+    void InitDocument();
     // Start-up after the QApplication and the locale rule: graph library, document, program log, folders,
     // database. Always true; the database may be unreachable.
     bool InitInstance();
@@ -97,7 +100,7 @@ public:
     void ReportDatabaseError(bool retest) override;
     CLogger* GetProgramLog() override { return &m_programLog; }
     CdbLoggers* GetDatabase() override { return &m_db; }
-    // The document; null before InitInstance.
+    // The document; null before InitDocument.
     CKelvaroDoc* GetCurrentDocument() override { return m_document.get(); }
 
     CDBActionDescr FindActionDescr(const std::wstring& actionKey) const;

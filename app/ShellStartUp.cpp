@@ -118,6 +118,9 @@ void ShutdownShell(std::unique_ptr<QMainWindow> mainWindow)
 
 int RunShell(CKelvaroApp* application)
 {
+    // The main window's panes and views are made on the document.
+    if (application != nullptr)
+        application->InitDocument();
     std::unique_ptr<QMainWindow> mainWindow = StartShell(application);
     int code = 0;
     {

@@ -484,6 +484,8 @@ bool CDialogLoggerReadArchive::DownloadArchive()
 void CDialogLoggerReadArchive::FinishSaving(CDevArchDataSaveTool& saver)
 {
     ShowStatus(IDS_SAVING);
+    // The second run of the bar starts from empty, also when the worker has kept up with the download.
+    SetProgress(0);
     const std::uint32_t initial = saver.RecordList.GetCount();
     if (initial != 0 && saver.IsAlive()) {
         QEventLoop loop;

@@ -312,10 +312,14 @@ TEST_F(LoggerPanesTest, DeleteLabelRefusesACarriedLabelAndTakesTheLinkHistoryOfA
 
 TEST_F(LoggerPanesTest, UpdateScriptRemovesLinksOfMissingLabels)
 {
-    // The database made without the script, an orphan link planted, then the script lands.
-    const std::filesystem::path script = ProgramFolder() / "Update" / "ConfDB" / "2026.12.15.sql";
-    const std::filesystem::path aside = ProgramFolder() / "2026.12.15.sql";
-    std::filesystem::rename(script, aside);
+    // The database made without the script (and the later ones), an orphan link planted, then the scripts land.
+    const std::filesystem::path scripts = ProgramFolder() / "Update" / "ConfDB";
+    const std::filesystem::path aside = ProgramFolder() / "aside";
+    std::filesystem::create_directories(aside);
+    for (const auto& entry : std::filesystem::directory_iterator(scripts)) {
+        if (entry.path().filename().string() >= "2026.12.15.sql")
+            std::filesystem::rename(entry.path(), aside / entry.path().filename());
+    }
     StartApplication();
     const std::int32_t label = AddLabelRow(L"Kept");
     const std::int32_t device = AddDeviceRow(L"0001", label, 0);
@@ -325,7 +329,8 @@ TEST_F(LoggerPanesTest, UpdateScriptRemovesLinksOfMissingLabels)
                                   + std::to_string(device) + ", 999999, 0, '2024-01-01 00:00:00')"});
     EXPECT_EQ((std::vector<std::string>{"2"}), QueryColumn(Path(), "select count(*) from DEVICELABEL"));
 
-    std::filesystem::rename(aside, script);
+    for (const auto& entry : std::filesystem::directory_iterator(aside))
+        std::filesystem::rename(entry.path(), scripts / entry.path().filename());
     StartApplication();
     EXPECT_EQ((std::vector<std::string>{std::to_string(label)}), QueryColumn(Path(), "select LABEL_ID from DEVICELABEL"));
     StopApplication();
