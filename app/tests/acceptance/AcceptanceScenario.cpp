@@ -1,0 +1,128 @@
+// The whole program as a technician uses it, on the X11 platform of a virtual display: the program's own entry
+// with the emulated loggers on pseudo-terminals and an embedded database that does not exist yet.
+#include "app/tests/acceptance/CScenarioDriver.h"
+
+#include "app/CKelvaroApp.h"
+#include "app/CShellHooks.h"
+#include "app/CShellServices.h"
+#include "app/ShellLocale.h"
+#include "app/ShellStartUp.h"
+#include "foundation/ModulePath.h"
+#include "reports/RegisterReportOpeners.h"
+#include "settingsui/RegisterSettingsOpeners.h"
+#include "testing/appfixture/CScriptedShellHooks.h"
+#include "testing/emulatedloggers/CEmulatedLoggers.h"
+#include "testing/timezone/ScopedTimeZone.h"
+#include "users/RegisterUserOpeners.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QSettings>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// A fresh program folder: the update scripts, "settings.ini" with an embedded database not yet created, the root
+// password, the emulated loggers' ports and device maps; the user's configuration folder inside it. Removed at the
+// end; the artefacts live elsewhere.
+class CProgramFolder
+{
+public:
+    explicit CProgramFolder(const CEmulatedLoggers& loggers)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kelvaro-acceptance-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed for " + pattern);
+        m_folder = pattern;
+        std::filesystem::create_directories(m_folder / "Update" / "ConfDB");
+        std::filesystem::copy(KELVARO_CONFDB_SOURCE_DIR, m_folder / "Update" / "ConfDB",
+                              std::filesystem::copy_options::recursive);
+        std::ofstream(m_folder / "settings.ini", std::ios::binary)
+            << "[MainDB]\r\nserver=\r\ndatabase=" << DatabasePath().string() << "\r\n[Accounts]\r\nroot_password="
+            << kRootPassword << "\r\n";
+        loggers.WriteProgramFolder(m_folder);
+        SetProgramFolder(m_folder.wstring() + L'/');
+
+        const std::filesystem::path config = m_folder / "config";
+        std::filesystem::create_directories(config);
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(config.string()));
+    }
+    ~CProgramFolder()
+    {
+        SetProgramFolder(L"");
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+    CProgramFolder(const CProgramFolder&) = delete;
+    CProgramFolder& operator=(const CProgramFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return m_folder; }
+    std::filesystem::path DatabasePath() const { return m_folder / "Kelvaro.fdb"; }
+
+    static constexpr const char* kRootPassword = "Calibr8-root";
+
+private:
+    std::filesystem::path m_folder;
+};
+
+// Installs the test's hooks for as long as it lives.
+class CInstalledHooks
+{
+public:
+    explicit CInstalledHooks(CShellHooks& hooks) { CShellHooks::Install(&hooks); }
+    ~CInstalledHooks() { CShellHooks::Install(nullptr); }
+    CInstalledHooks(const CInstalledHooks&) = delete;
+    CInstalledHooks& operator=(const CInstalledHooks&) = delete;
+};
+
+TEST(AcceptanceScenario, FromStartToClose)
+{
+    ASSERT_EQ(QStringLiteral("xcb"), QGuiApplication::platformName())
+        << "The acceptance scenario runs on the X11 platform of a virtual display (xvfb-run)";
+
+    ScopedTimeZone zone("Europe/Kyiv");
+    CEmulatedLoggers loggers;
+    CProgramFolder folder(loggers);
+
+    // As the executable's main does, with the test's hooks and driver attached.
+    ApplyLocaleRule();
+    RegisterSettingsOpeners();
+    RegisterReportOpeners();
+    RegisterUserOpeners();
+    CScriptedShellHooks hooks;
+    CInstalledHooks installed(hooks);
+    CShellServices services;
+    CKelvaroApp kelvaro;
+
+    CScenarioDriver driver(CScenarioDriver::Setup{&kelvaro, &hooks, &loggers, folder.Path(), folder.DatabasePath(),
+                                                  QString::fromLatin1(CProgramFolder::kRootPassword)});
+    driver.StartWhenTheMainLoopRuns();
+    const int code = RunShell(&kelvaro);
+
+    EXPECT_TRUE(driver.Finished()) << "The scenario stopped at step " << driver.StepName().toStdString();
+    EXPECT_EQ(0, code);
+    driver.CheckAfterTheEnd();
+    hooks.VerifyAllUsed();
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    if (std::getenv("DISPLAY") == nullptr) {
+        std::fprintf(stderr, "The acceptance scenario needs an X display: run it under xvfb-run.\n");
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,219 @@
+#include "app/tests/acceptance/CScenarioDriver.h"
+
+#include "app/CBusyState.h"
+#include "app/CKelvaroApp.h"
+#include "app/CMainFrame.h"
+#include "testing/appfixture/CScriptedShellHooks.h"
+#include "testing/screenshot/SaveScreenshot.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace {
+
+// How long the program may take for a step's visible result before the step fails.
+constexpr int kStartDeadline = 120'000;
+constexpr int kStepDeadline = 30'000;
+// The main window's fixed place on the virtual screen: there is no window manager to place it.
+const QRect kWindowGeometry(0, 0, 1280, 960);
+
+constexpr int kCommandLogin = 32773;
+constexpr int kCommandLogout = 32774;
+constexpr int kCommandExit = 57665;
+
+CMainFrame* FindMainFrame()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* frame = qobject_cast<CMainFrame*>(widget))
+            return frame;
+    }
+    return nullptr;
+}
+
+}
+
+CScenarioDriver::CScenarioDriver(Setup setup) : m_setup(std::move(setup))
+{
+}
+
+void CScenarioDriver::StartWhenTheMainLoopRuns()
+{
+    m_step = QStringLiteral("1 (start)");
+    auto* timer = new QTimer(this);
+    timer->setInterval(20);
+    connect(timer, &QTimer::timeout, this, [this, timer] {
+        // The main loop is the only event loop running; start-up's own waits run inside it or before it.
+        if (m_started || QThread::currentThread()->loopLevel() != 1 || CBusyState::Instance().IsBusy())
+            return;
+        m_frame = FindMainFrame();
+        if (m_frame == nullptr || !LogHas("Start"))
+            return;
+        m_started = true;
+        timer->stop();
+        Run();
+    });
+    timer->start();
+    // The whole scenario has a deadline too: a start-up that never settles closes the program.
+    QTimer::singleShot(kStartDeadline, this, [this] {
+        if (m_started)
+            return;
+        ADD_FAILURE() << "Step 1 (start): the program did not finish its start-up within "
+                      << kStartDeadline / 1000 << " s";
+        if (CMainFrame* frame = FindMainFrame())
+            frame->close();
+        else
+            QApplication::exit(1);
+    });
+}
+
+void CScenarioDriver::Run()
+{
+    const bool passed = Start() && Login() && LogoutAndClose();
+    if (!passed && m_frame != nullptr)
+        m_frame->close();
+}
+
+bool CScenarioDriver::Start()
+{
+    BeginStep(QStringLiteral("1 (start)"));
+    m_frame->setGeometry(kWindowGeometry);
+    if (!WaitFor([this] { return m_frame->isVisible() && QTest::qWaitForWindowExposed(m_frame, 100); },
+                 kStepDeadline, QStringLiteral("the main window never showed")))
+        return false;
+    if (!std::filesystem::exists(m_setup.database))
+        return Fail(QStringLiteral("the database file was not created"));
+    if (!WaitFor([this] { return m_frame->StatusPane(3).property("connected").toBool(); }, kStepDeadline,
+                 QStringLiteral("status pane 3 never showed the database connected")))
+        return false;
+    if (LogHas("The built-in account 'root' still has its initial password"))
+        return Fail(QStringLiteral("the root account was reported on its initial password although it was set"));
+    if (m_frame->StatusPane(2).text() != QStringLiteral("You are not logged in."))
+        return Fail(QStringLiteral("status pane 2 reads \"%1\"").arg(m_frame->StatusPane(2).text()));
+    return Screenshot(QStringLiteral("1-start"));
+}
+
+bool CScenarioDriver::Login()
+{
+    BeginStep(QStringLiteral("2 (login)"));
+    const QString password = m_setup.rootPassword;
+    m_setup.hooks->ExpectDialog(314, [password](QDialog& dialog) {
+        auto* user = dialog.findChild<QComboBox*>(QStringLiteral("1003"));
+        auto* passwordEdit = dialog.findChild<QLineEdit*>(QStringLiteral("1004"));
+        auto* login = dialog.findChild<QAbstractButton*>(QStringLiteral("1"));
+        if (user == nullptr || user->lineEdit() == nullptr || passwordEdit == nullptr || login == nullptr) {
+            ADD_FAILURE() << "Step 2 (login): the login dialog lacks its name, password or login control";
+            return;
+        }
+        // The account is not in the list: its name is typed.
+        user->lineEdit()->selectAll();
+        QTest::keyClicks(user->lineEdit(), QStringLiteral("root"));
+        QTest::keyClicks(passwordEdit, password);
+        QTest::mouseClick(login, Qt::LeftButton);
+    });
+    if (!Trigger(kCommandLogin))
+        return false;
+    const QString expected = QStringLiteral("You are logged in as 'root'");
+    return WaitFor([this, expected] { return m_frame->StatusPane(2).text() == expected; }, kStepDeadline,
+                   QStringLiteral("status pane 2 reads \"%1\", not \"%2\"")
+                       .arg(m_frame->StatusPane(2).text(), expected));
+}
+
+bool CScenarioDriver::LogoutAndClose()
+{
+    BeginStep(QStringLiteral("10 (logout and close)"));
+    if (!Trigger(kCommandLogout))
+        return false;
+    if (m_frame->StatusPane(2).text() != QStringLiteral("You are not logged in."))
+        return Fail(QStringLiteral("after the logout status pane 2 reads \"%1\"").arg(m_frame->StatusPane(2).text()));
+    m_finished = true;
+    return Trigger(kCommandExit);
+}
+
+void CScenarioDriver::CheckAfterTheEnd()
+{
+    const std::vector<std::string> lines = LogFileLines();
+    ASSERT_FALSE(lines.empty()) << "The program log is empty";
+    EXPECT_NE(std::string::npos, lines.back().find("Stop")) << "The program log ends with: " << lines.back();
+}
+
+void CScenarioDriver::BeginStep(const QString& name)
+{
+    m_step = name;
+}
+
+bool CScenarioDriver::Fail(const QString& what)
+{
+    ADD_FAILURE() << "Step " << m_step.toStdString() << ": " << what.toStdString();
+    return false;
+}
+
+bool CScenarioDriver::WaitFor(const std::function<bool()>& condition, int milliseconds, const QString& what)
+{
+    if (QTest::qWaitFor(condition, milliseconds))
+        return true;
+    return Fail(what + QStringLiteral(" (waited %1 s)").arg(milliseconds / 1000));
+}
+
+QAction* CScenarioDriver::Action(int number) const
+{
+    const QList<QAction*> actions = m_frame->findChildren<QAction*>();
+    const auto found = std::find_if(actions.begin(), actions.end(),
+                                    [number](QAction* action) { return action->data().toInt() == number; });
+    return found == actions.end() ? nullptr : *found;
+}
+
+bool CScenarioDriver::Trigger(int number)
+{
+    QAction* action = Action(number);
+    if (action == nullptr)
+        return Fail(QStringLiteral("the main window has no command %1").arg(number));
+    if (!action->isEnabled())
+        return Fail(QStringLiteral("the command \"%1\" (%2) is disabled").arg(action->text()).arg(number));
+    action->trigger();
+    return true;
+}
+
+bool CScenarioDriver::Screenshot(const QString& name)
+{
+    QApplication::processEvents();
+    const QPixmap picture = m_frame->screen()->grabWindow(m_frame->winId());
+    const QString path = ArtifactPath(QStringLiteral("acceptance/%1.png").arg(name));
+    if (picture.isNull() || path.isEmpty() || !picture.save(path, "PNG"))
+        return Fail(QStringLiteral("the screenshot %1 could not be saved").arg(name));
+    return true;
+}
+
+std::vector<std::string> CScenarioDriver::LogFileLines() const
+{
+    std::ifstream in(m_setup.programFolder / "Log" / "Kelvaro.log", std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool CScenarioDriver::LogHas(const std::string& part) const
+{
+    const std::vector<std::string> lines = LogFileLines();
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(part) != std::string::npos; });
+}

@@ -1,0 +1,67 @@
+// Works the running program as a technician would, step by step, each step checked; the first failing step ends
+// the scenario and closes the program.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CEmulatedLoggers;
+class CKelvaroApp;
+class CMainFrame;
+class CScriptedShellHooks;
+class QAction;
+
+class CScenarioDriver : public QObject
+{
+public:
+    struct Setup {
+        CKelvaroApp* app;
+        CScriptedShellHooks* hooks;
+        CEmulatedLoggers* loggers;
+        std::filesystem::path programFolder;
+        std::filesystem::path database;
+        QString rootPassword;
+    };
+
+    explicit CScenarioDriver(Setup setup);
+
+    // Runs the scenario once the program's main event loop runs, after its start-up.
+    void StartWhenTheMainLoopRuns();
+    // Whether every step passed and the program was closed by the last one.
+    bool Finished() const { return m_finished; }
+    // The step running or the one that failed.
+    QString StepName() const { return m_step; }
+    // After the program's entry returned: its log ends with "Stop".
+    void CheckAfterTheEnd();
+
+private:
+    void Run();
+    bool Start();
+    bool Login();
+    bool LogoutAndClose();
+
+    // Sets the step's name for the messages of its failures.
+    void BeginStep(const QString& name);
+    // Fails the step with `what`; false.
+    bool Fail(const QString& what);
+    // Lets the program run until `condition` holds or `milliseconds` pass; a failure naming `what` when it never does.
+    bool WaitFor(const std::function<bool()>& condition, int milliseconds, const QString& what);
+    // Triggers the main window's command `number` as a click on its menu entry would.
+    bool Trigger(int number);
+    QAction* Action(int number) const;
+    // The main window as the X server shows it, saved under the artefact folder.
+    bool Screenshot(const QString& name);
+    std::vector<std::string> LogFileLines() const;
+    bool LogHas(const std::string& part) const;
+
+    Setup m_setup;
+    CMainFrame* m_frame = nullptr;
+    QString m_step;
+    bool m_started = false;
+    bool m_finished = false;
+};
