@@ -40,6 +40,8 @@ struct DialogRequest {
     CDBUserDescr* user = nullptr;
     // The change-password dialog puts the code of the new password here.
     std::wstring* passwordCode = nullptr;
+    // The download dialog sets it true when the logger on the port failed its identity check.
+    bool* identityCheckFailed = nullptr;
 };
 
 // Runs the dialog modally and returns its result code (QDialog::Accepted or Rejected, or the dialog's own).

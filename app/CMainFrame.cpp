@@ -10,6 +10,7 @@
 #include "app/CUpdateHint.h"
 #include "app/CWaitCursor.h"
 #include "app/ShellText.h"
+#include "devices/CLoggerSleuthhound.h"
 #include "foundation/CharacterSetConvertTool.h"
 #include "foundation/ResourceStrings.h"
 #include "graphlib/QuorGraphLibrary.h"
@@ -60,7 +61,6 @@ constexpr std::uint32_t IDS_LOG_PASSWORD_NOT_CHANGED = 45060;
 constexpr std::uint32_t IDS_MENU_FILE = 47400;
 constexpr std::uint32_t IDS_MENU_USER = 47405;
 constexpr std::uint32_t IDS_MENU_VIEW = 47409;
-constexpr std::uint32_t IDS_MENU_CONNECTED = 47416;
 constexpr std::uint32_t IDS_MENU_TOOLS = 47417;
 constexpr std::uint32_t IDS_MENU_SETTINGS = 47423;
 constexpr std::uint32_t IDS_MENU_HELP = 47428;
@@ -95,6 +95,11 @@ constexpr CommandText kCommandTexts[] = {
     {CMainFrame::kCommandLanguageMenu, 47427, false},
     {CMainFrame::kCommandAbout, 47429, false},
     {CMainFrame::kCommandDownload, 47430, true},
+    {CMainFrame::kCommandLoggerSettings, 47432, true},
+    {CMainFrame::kCommandTimeSynchronization, 47433, true},
+    {CMainFrame::kCommandBatteryReplacement, 47434, true},
+    {CMainFrame::kCommandClockCalibration, 47435, true},
+    {CMainFrame::kCommandChannelCalibration, 47436, true},
     {CMainFrame::kCommandDatabaseIndicator, 0, true},
     {CMainFrame::kCommandLoggersIndicator, 0, false},
 };
@@ -117,7 +122,7 @@ bool IsTrimmed(wchar_t c)
 
 }
 
-CMainFrame::CMainFrame(CKelvaroApp& app) : m_app(app)
+CMainFrame::CMainFrame(CKelvaroApp& app) : m_app(app), m_searchLimit(CLoggerSleuthhound::kDefaultSearchLimit)
 {
     setWindowTitle(Text(IDS_APPLICATION_TITLE));
     resize(1024, 700);
@@ -140,6 +145,7 @@ CMainFrame::CMainFrame(CKelvaroApp& app) : m_app(app)
     AttachPaneViews();
     m_app.SetStatusView(this);
     UpdateLoginCommands();
+    UpdateLoggerCommands();
     RestoreLayout();
 }
 
@@ -237,9 +243,15 @@ QAction* CMainFrame::MakeAction(int command, bool changing)
         connect(action, &QAction::toggled, this, [this](bool shown) { statusBar()->setVisible(shown); });
         break;
     case kCommandSearch:
+        connect(action, &QAction::triggered, this, &CMainFrame::OnSearchDevices);
+        break;
     case kCommandDownload:
-        // The device search and the download come with the logger commands.
-        action->setEnabled(false);
+    case kCommandLoggerSettings:
+    case kCommandTimeSynchronization:
+    case kCommandBatteryReplacement:
+    case kCommandClockCalibration:
+    case kCommandChannelCalibration:
+        connect(action, &QAction::triggered, this, [this, command] { RunLoggerCommand(command); });
         break;
     case kCommandViewGraph:
     case kCommandViewTable:
@@ -326,9 +338,7 @@ void CMainFrame::BuildMenus()
     view->addSeparator();
     view->addAction(&Command(kCommandStatusBar));
 
-    // Filled by the device search with the connected loggers' commands.
-    m_connectedMenu = popup(IDS_MENU_CONNECTED);
-    m_connectedMenu->addAction(&Command(kCommandSearch));
+    BuildConnectedDevicesMenu();
 
     QMenu* tools = popup(IDS_MENU_TOOLS);
     tools->addAction(&Command(kCommandUserEventLog));
@@ -519,11 +529,27 @@ void CMainFrame::ShowLoggerCount(std::size_t count)
 
 void CMainFrame::OnUpdateHint(const CUpdateHint& hint)
 {
-    if (hint.Number() == CKelvaroDoc::kHintConnectedAdded || hint.Number() == CKelvaroDoc::kHintConnectedCleared) {
-        const CKelvaroDoc* document = m_app.GetCurrentDocument();
-        // During 10110 the loggers are still listed but on their way out.
-        const std::size_t count = hint.Number() == CKelvaroDoc::kHintConnectedCleared ? 0 : document->GetConnected().size();
-        ShowLoggerCount(count);
+    switch (hint.Number()) {
+    case CKelvaroDoc::kHintConnectedCleared:
+        ++m_connectedClears;
+        // The loggers are still listed but on their way out.
+        m_connectedClearing = true;
+        ShowLoggerCount(0);
+        RebuildConnectedDevicesMenu();
+        m_connectedClearing = false;
+        break;
+    case CKelvaroDoc::kHintConnectedAdded:
+        ShowLoggerCount(m_app.GetCurrentDocument()->GetConnected().size());
+        RebuildConnectedDevicesMenu();
+        break;
+    case CKelvaroDoc::kHintDeviceLinked:
+    case CKelvaroDoc::kHintDeviceUnlinked:
+    case CKelvaroDoc::kHintDeviceRemoved:
+    case CKelvaroDoc::kHintCurrentDataReset:
+        UpdateLoggerCommands();
+        break;
+    default:
+        break;
     }
 }
 
@@ -638,6 +664,8 @@ void CMainFrame::OnLoggersIndicator()
     DialogRequest request;
     request.parent = this;
     CDialogOpeners::Open(ShellDialog::ConnectedLoggers, request);
+    // The list may have made another logger current.
+    UpdateLoggerCommands();
 }
 
 void CMainFrame::OnUserRights()
@@ -687,6 +715,7 @@ void CMainFrame::ApplyLanguage()
 {
     SetActionTexts();
     BuildMenus();
+    RebuildConnectedDevicesMenu();
     SetPaneCaptions();
     m_outputPane->UpdateTabCaption();
     RefreshStatusBar();
@@ -704,9 +733,7 @@ void CMainFrame::ClearDocumentContent()
     document->RemoveAllLabels();
     document->RemoveAllConnected();
     ShowLoggerCount(0);
-    // The "Connected devices" menu holds only the search until a search finds loggers.
-    m_connectedMenu->clear();
-    m_connectedMenu->addAction(&Command(kCommandSearch));
+    RebuildConnectedDevicesMenu();
 }
 
 void CMainFrame::ReportLoadFailure(std::uint32_t textId)

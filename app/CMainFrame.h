@@ -8,13 +8,19 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+class CDetectedDevice;
 class CKelvaroApp;
+class CKelvaroDoc;
+enum class ShellDialog;
 class CSwitchPane;
 class CUpdateHint;
 class QAction;
@@ -49,6 +55,31 @@ public:
     static constexpr int kCommandSearch = 32779;
     static constexpr int kCommandDeviceTypes = 32783;
     static constexpr int kCommandDownload = 32788;
+    static constexpr int kCommandLoggerSettings = 32792;
+    static constexpr int kCommandTimeSynchronization = 32793;
+    static constexpr int kCommandBatteryReplacement = 32795;
+    static constexpr int kCommandClockCalibration = 32796;
+    static constexpr int kCommandChannelCalibration = 32800;
+    // The commands of the connected loggers' submenus: six blocks of 20, the index of the logger added to the
+    // block's first id.
+    static constexpr int kFirstLoggerDownload = 3000;
+    static constexpr int kFirstLoggerTimeSynchronization = 3020;
+    static constexpr int kFirstLoggerSettings = 3040;
+    static constexpr int kFirstLoggerBattery = 3060;
+    static constexpr int kFirstLoggerClockCalibration = 3080;
+    static constexpr int kFirstLoggerChannelCalibration = 3100;
+    static constexpr int kLastLoggerCommand = 3119;
+    static constexpr int kLoggersInMenu = 20;
+    // The panes' messages for a logger command (WM_USER+7 to WM_USER+12) and the answer to a null logger.
+    static constexpr int kMessageLoggerSettings = 0x0400 + 7;
+    static constexpr int kMessageDownload = 0x0400 + 8;
+    static constexpr int kMessageTimeSynchronization = 0x0400 + 9;
+    static constexpr int kMessageBatteryReplacement = 0x0400 + 10;
+    static constexpr int kMessageClockCalibration = 0x0400 + 11;
+    static constexpr int kMessageChannelCalibration = 0x0400 + 12;
+    static constexpr long kResultPointerError = static_cast<long>(0x80004003L);  // E_POINTER
+    // A logger clock further off the computer's than this gets the synchronisation question.
+    static constexpr std::int64_t kClockToleranceSeconds = 300;
     static constexpr int kCommandViewGraph = 32789;
     static constexpr int kCommandViewTable = 32790;
     static constexpr int kCommandViewDeviceLog = 32791;
@@ -117,6 +148,37 @@ public:
     void ApplyLanguage();
     void RefreshStatusBar();
 
+    // Command 32779: finds the loggers on the serial ports, lists them in the document, reads their settings,
+    // brings them into the database and checks their clocks. Refused while busy or searching.
+    void OnSearchDevices();
+    // How long the search's port workers may run (tests shorten it).
+    void SetSearchLimit(std::chrono::milliseconds limit) { m_searchLimit = limit; }
+    bool IsSearching() const { return m_searching != 0; }
+    // The list of ports the search probes (EnumComPorts unless set; tests keep only their own lines).
+    void SetPortLister(std::function<void(std::vector<std::wstring>& ports)> lister) { m_portLister = std::move(lister); }
+    // The six logger commands on the document's current connected logger; each does nothing without one, and
+    // each is refused while busy.
+    void OnDownloadData();
+    void OnLoggerSettings();
+    void OnTimeSynchronization();
+    void OnBatteryReplacement();
+    void OnClockCalibration();
+    void OnChannelCalibration();
+    // A command of 3000 to 3119: the logger of that index becomes current and the block's command runs; an index
+    // without a logger does nothing.
+    void OnLoggerRangeCommand(int command);
+    // Makes connected logger `index` (0 to 19) current; false, with nothing changed, when there is none.
+    bool SelectConnectedLogger(int index);
+    // The panes' logger commands (kMessageLoggerSettings to kMessageChannelCalibration): the command runs on
+    // `logger`, then the previous current connected logger is current again when it is still listed (null
+    // otherwise). A null logger gives kResultPointerError, a logger the document does not list or a message out
+    // of range does nothing; 0 otherwise.
+    long OnLoggerCommandMessage(int message, CDetectedDevice* logger);
+    // The "Connected devices" menu from the document's list of connected loggers; called after every change.
+    void RebuildConnectedDevicesMenu();
+    // Enabled states of the logger commands and of the connected loggers' submenus.
+    void UpdateLoggerCommands();
+
     CSwitchPane& SwitchPane() { return *m_switchPane; }
     COutputWnd& OutputPane() { return *m_outputPane; }
     QDockWidget& SerialNoPane() { return *m_serialNoPane; }
@@ -156,6 +218,21 @@ private:
     // Writes the failed read's text to the program log, shows it and runs the database-error reporter.
     void ReportLoadFailure(std::uint32_t textId);
     QAction& Command(int command) { return *m_actions.at(command); }
+    void BuildConnectedDevicesMenu();
+    void DropLoggerMenuItems();
+    // The logger's submenu entries, appended to `menu`.
+    void AddLoggerEntries(QMenu& menu, int index);
+    // Whether `command` (a logger command or one of its range) may run on `logger`.
+    bool IsLoggerCommandEnabled(int command, CDetectedDevice* logger) const;
+    // Runs the logger command `command` (32788 to 32800) on the current connected logger.
+    void RunLoggerCommand(int command);
+    void RunLoggerCommandBusy(int command);
+    // Steps of the search for one found logger; false when it was skipped.
+    void SearchDevices(CKelvaroDoc& document);
+    bool ProcessFoundLogger(CDetectedDevice& logger);
+    void CheckLoggerClock(CDetectedDevice& logger);
+    // Opens the dialog on the current connected logger.
+    int OpenLoggerDialog(ShellDialog dialog);
 
     CKelvaroApp& m_app;
     std::map<int, QAction*> m_actions;
@@ -174,6 +251,16 @@ private:
     CSwitchPane* m_switchPane = nullptr;
     ViewMode m_viewMode = ModeGraph;
     int m_periodLoading = 0;
+    // 1 while a search runs.
+    std::atomic<std::int32_t> m_searching{0};
+    std::chrono::milliseconds m_searchLimit;
+    std::function<void(std::vector<std::wstring>& ports)> m_portLister;
+    // Counts the times the document dropped its connected loggers, so a command knows its saved logger is gone.
+    std::uint64_t m_connectedClears = 0;
+    // True while hint 10110 is delivered: the listed loggers are on their way out.
+    bool m_connectedClearing = false;
+    // The entries of the connected loggers, deleted at the next rebuild.
+    std::vector<QPointer<QObject>> m_loggerMenuItems;
     // Set while the destructor runs: log lines are dropped from then on.
     bool m_closing = false;
 };

@@ -12,6 +12,7 @@
 #include "devices/CUserInterface.h"
 #include "foundation/ModulePath.h"
 #include "settingsui/CPropertyPageLoggerSettingsButtons.h"
+#include "settingsui/CPropertyPageLoggerSettingsChannel.h"
 #include "settingsui/CPropertyPageLoggerSettingsCommon.h"
 #include "settingsui/CPropertyPageLoggerSettingsReport.h"
 #include "settingsui/CPropertyPageLoggerSettingsStart.h"
@@ -110,6 +111,11 @@ bool CDialogLoggerSettings::OnInitDialog()
     AddPage(new CPropertyPageLoggerSettingsStart(m_device, &m_profile));
     AddPage(new CPropertyPageLoggerSettingsButtons(m_device, &m_profile));
     AddPage(new CPropertyPageLoggerSettingsReport(m_device, &m_profile));
+    // Channel pages only with the logical parameters that caption them; made once, whatever a later read finds.
+    if (m_device->m_device != nullptr && m_device->m_device->m_logicLoaded) {
+        for (std::size_t channel = 0; channel < m_profile.Header.ChannelCount; ++channel)
+            AddPage(new CPropertyPageLoggerSettingsChannel(m_device, &m_profile, channel));
+    }
     m_tabs->setCurrentIndex(0);
     OnTabChanged(0);
     UpdateMinimumSize();

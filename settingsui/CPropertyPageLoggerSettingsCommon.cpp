@@ -12,7 +12,7 @@
 #include "devices/CUserInterface.h"
 #include "settingsui/CDialogInputArchPeriod.h"
 #include "settingsui/CDialogInputAttestatInfo.h"
-#include "settingsui/CDialogInputLabel.h"
+#include "settingsui/LoggerLabelChange_p.h"
 #include "settingsui/SettingsText_p.h"
 
 #include <QComboBox>
@@ -285,31 +285,8 @@ void CPropertyPageLoggerSettingsCommon::OnSynchronizeTime()
 
 void CPropertyPageLoggerSettingsCommon::OnChangeLabel()
 {
-    const QString current = QString::fromStdWString(m_device->GetLabel());
-    CDialogInputLabel dialog(this);
-    dialog.SetLabel(current);
-    while (CShellHooks::Current().ExecDialog(dialog) == QDialog::Accepted) {
-        const QString label = dialog.GetLabel();
-        if (label.isEmpty() && !ShellAskYesNo(this, Text(40203)))
-            continue;
-        if (label.size() > kMaxLabelLength) {
-            ShellMessage(this, Format(40204, kMaxLabelLength), QMessageBox::Information);
-            continue;
-        }
-        if (label == current)
-            return;
-        CDeviceExchangeService service;
-        if (!service.WriteLabel(*m_device, label.toStdWString()))
-            continue;
-        SetText(m_labelEdit, label);
-        CDeviceSynchronizeTool tool;
-        if (!tool.Synchronize(m_device)) {
-            CUserInterface::Application().ReportDatabaseError(true);
-            const std::wstring& error = tool.GetErrorText();
-            ShellMessage(this, error.empty() ? Text(40003) : QString::fromStdWString(error), QMessageBox::Critical);
-        }
-        return;
-    }
+    if (settingsui::ChangeLoggerLabel(this, *m_device))
+        SetText(m_labelEdit, QString::fromStdWString(m_device->GetLabel()));
 }
 
 void CPropertyPageLoggerSettingsCommon::OnChangePeriod()

@@ -5,6 +5,7 @@
 #include "settingsui/CDialogChangeBattery.h"
 #include "settingsui/CDialogChannelCalibration.h"
 #include "settingsui/CDialogClockCalibration.h"
+#include "settingsui/CDialogKX5Settings.h"
 #include "settingsui/CDialogLoggerFactorySettings.h"
 #include "settingsui/CDialogLoggerOnlineList.h"
 #include "settingsui/CDialogLoggerSettings.h"
@@ -33,6 +34,12 @@ void RegisterSettingsOpeners()
         if (request.connected == nullptr)
             return static_cast<int>(QDialog::Rejected);
         CDialogLoggerSettings sheet(request.connected, request.parent);
+        return sheet.DoModal();
+    });
+    CDialogOpeners::Install(ShellDialog::KX5Settings, [](const DialogRequest& request) {
+        if (request.connected == nullptr)
+            return static_cast<int>(QDialog::Rejected);
+        CDialogKX5Settings sheet(request.connected, request.parent);
         return sheet.DoModal();
     });
     CDialogOpeners::Install(ShellDialog::Factory, LoggerDialogOpener<CDialogLoggerFactorySettings>());

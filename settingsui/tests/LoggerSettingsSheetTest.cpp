@@ -123,8 +123,13 @@ protected:
         CDeviceSynchronizeTool tool;
         ASSERT_TRUE(tool.Synchronize(m_device.get())) << QString::fromStdWString(tool.GetErrorText()).toStdString();
         ASSERT_TRUE(CDeviceExchangeService().ReadTime(*m_device));
-        // The emulator's image starts at a time long past; a start after setting up can be applied as it is.
-        ChangeLogger([](CDeviceProfile& profile) { profile.Body.StartMode = 0; });
+        // The emulator's image starts at a time long past; a start after setting up can be applied as it is. Its
+        // channels' levels rise, which the page of a multi-level channel refuses: they are put in order.
+        ChangeLogger([](CDeviceProfile& profile) {
+            profile.Body.StartMode = 0;
+            for (CDeviceChannelSettings& channel : profile.Body.Channels)
+                channel.Levels = {40, 30, 20, 10, 0};
+        });
         m_document.ClearHints();
     }
 
@@ -538,7 +543,8 @@ TEST_F(LoggerSettingsSheetTest, RefusingPageIsShownWithItsMessageAndNothingIsWri
     Child<QDateEdit>(Start::kStartDate).setDate(QDate::currentDate().addDays(1));
 
     tabs.setCurrentIndex(0);
-    Child<QComboBox>(1224).setCurrentIndex(-1);
+    // The Report page's format list; a channel page's units list carries the same number.
+    FindByNumber<QComboBox>(*tabs.widget(3), 1224)->setCurrentIndex(-1);
     Hooks().ExpectBox("Page 'Report': no value is selected in the field 'Report Format'.", QMessageBox::Critical);
     Click(Sheet::kApplyButton);
     Hooks().VerifyAllUsed();
