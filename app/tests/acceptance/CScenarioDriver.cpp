@@ -2,8 +2,17 @@
 
 #include "app/CBusyState.h"
 #include "app/CKelvaroApp.h"
+#include "app/CKelvaroDoc.h"
 #include "app/CMainFrame.h"
+#include "database/CDBDevLogicDescr.h"
+#include "database/CDBDeviceDescr.h"
+#include "database/CDBDeviceTypeDescr.h"
+#include "database/CdbLoggers.h"
+#include "devices/CDetectedDevice.h"
+#include "devices/CDevice.h"
 #include "testing/appfixture/CScriptedShellHooks.h"
+#include "testing/emulatedloggers/CEmulatedLoggers.h"
+#include "testing/emulator/CEmuKX5Logger.h"
 #include "testing/screenshot/SaveScreenshot.h"
 
 #include <QAbstractButton>
@@ -14,6 +23,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
@@ -36,6 +46,11 @@ const QRect kWindowGeometry(0, 0, 1280, 960);
 constexpr int kCommandLogin = 32773;
 constexpr int kCommandLogout = 32774;
 constexpr int kCommandExit = 57665;
+
+QString Wide(const std::wstring& text)
+{
+    return QString::fromStdWString(text);
+}
 
 CMainFrame* FindMainFrame()
 {
@@ -84,7 +99,7 @@ void CScenarioDriver::StartWhenTheMainLoopRuns()
 
 void CScenarioDriver::Run()
 {
-    const bool passed = Start() && Login() && LogoutAndClose();
+    const bool passed = Start() && Login() && Search() && LogoutAndClose();
     if (!passed && m_frame != nullptr)
         m_frame->close();
 }
@@ -132,6 +147,75 @@ bool CScenarioDriver::Login()
     return WaitFor([this, expected] { return m_frame->StatusPane(2).text() == expected; }, kStepDeadline,
                    QStringLiteral("status pane 2 reads \"%1\", not \"%2\"")
                        .arg(m_frame->StatusPane(2).text(), expected));
+}
+
+bool CScenarioDriver::Search()
+{
+    BeginStep(QStringLiteral("3 (search)"));
+    CEmulatedLoggers& loggers = *m_setup.loggers;
+    const QString generalSerial = QString::fromStdString(loggers.GeneralSerialNumber());
+    const QString kx5Serial = QString::fromStdString(loggers.KX5SerialNumber());
+    const QString generalLabel =
+        QString::fromStdString(loggers.WithGeneral([](CEmuCompleteLogger& logger) { return logger.Label(); }));
+    const QString kx5Label = QString::fromStdString(loggers.WithKX5([](CEmuCompleteKX5& kx5) { return kx5.Label(); }));
+    // The box the technician reads and closes with OK: both loggers, in the order of their ports.
+    m_setup.hooks->ExpectBox(
+        QStringLiteral("Several data loggers (2) are connected to the computer:\n"
+                       "- %1. [%2/%3], S/n: '%4', Label: '%5'\n"
+                       "- %6. [%7/%8], S/n: '%9', Label: '%10'\n")
+            .arg(Wide(loggers.GeneralPort()), CEmuCompleteLogger::kModelName, CEmuCompleteLogger::kVersion,
+                 generalSerial, generalLabel, Wide(loggers.KX5Port()), CEmuKX5Logger::kModelName,
+                 CEmuKX5Logger::kVersion, kx5Serial)
+            .arg(kx5Label),
+        QMessageBox::Information);
+    const int boxesBefore = static_cast<int>(m_setup.hooks->Boxes().size());
+    if (!Trigger(CMainFrame::kCommandSearch))
+        return false;
+    if (!WaitFor([this] { return !m_frame->IsSearching() && !CBusyState::Instance().IsBusy(); }, kStepDeadline,
+                 QStringLiteral("the search never ended")))
+        return false;
+    if (static_cast<int>(m_setup.hooks->Boxes().size()) != boxesBefore + 1)
+        return Fail(QStringLiteral("the search showed %1 boxes, expected the one listing both loggers")
+                        .arg(static_cast<int>(m_setup.hooks->Boxes().size()) - boxesBefore));
+
+    // The "Connected devices" menu: a submenu a logger, then the search.
+    QStringList entries;
+    for (QAction* action : m_frame->ConnectedDevicesMenu().actions())
+        entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    const QStringList expectedEntries{QStringLiteral("Data Logger #") + generalSerial,
+                                      QStringLiteral("Data Logger #") + kx5Serial, QStringLiteral("-"),
+                                      Action(CMainFrame::kCommandSearch)->text()};
+    if (entries != expectedEntries)
+        return Fail(QStringLiteral("the \"Connected devices\" menu lists \"%1\", expected \"%2\"")
+                        .arg(entries.join(QStringLiteral("\", \"")), expectedEntries.join(QStringLiteral("\", \""))));
+    for (const QString& serial : {generalSerial, kx5Serial}) {
+        if (!CheckStoredLogger(serial))
+            return false;
+    }
+    return Screenshot(QStringLiteral("2-search"));
+}
+
+bool CScenarioDriver::CheckStoredLogger(const QString& serial)
+{
+    // What the program stored, read through its own database object.
+    CdbLoggers& database = *m_setup.app->GetDatabase();
+    CDBDeviceDescr device;
+    if (!database.GetDeviceBySerialNo(serial.toStdWString(), device) || device.m_id == 0)
+        return Fail(QStringLiteral("no DEVICE row for the logger %1").arg(serial));
+    CDBDeviceTypeDescr type;
+    if (!database.GetDeviceType(device.m_devTypeId, type) || type.m_id != device.m_devTypeId)
+        return Fail(QStringLiteral("no SUPDEVTYPE row %1 for the logger %2").arg(device.m_devTypeId).arg(serial));
+    CDBRowList<CDBDevLogicDescr> logics;
+    if (!database.GetDevLogics(device.m_id, logics) || logics.IsEmpty())
+        return Fail(QStringLiteral("no DEVICELOGIC rows for the logger %1").arg(serial));
+    const auto& connected = m_setup.app->GetCurrentDocument()->GetConnected();
+    const bool linked = std::any_of(connected.begin(), connected.end(), [&](const auto& logger) {
+        return Wide(logger->GetSerialNumber()) == serial && logger->m_device != nullptr
+               && logger->m_device->m_id == device.m_id;
+    });
+    if (!linked)
+        return Fail(QStringLiteral("the connected logger %1 is not tied to its DEVICE row %2").arg(serial).arg(device.m_id));
+    return true;
 }
 
 bool CScenarioDriver::LogoutAndClose()

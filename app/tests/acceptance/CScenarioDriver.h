@@ -43,6 +43,9 @@ private:
     void Run();
     bool Start();
     bool Login();
+    bool Search();
+    // The logger's DEVICE row, its SUPDEVTYPE row and DEVICELOGIC rows exist, the connected entry tied to them.
+    bool CheckStoredLogger(const QString& serial);
     bool LogoutAndClose();
 
     // Sets the step's name for the messages of its failures.
