@@ -7,9 +7,14 @@
 #include "database/CDBDevLogicDescr.h"
 #include "database/CDBDeviceDescr.h"
 #include "database/CDBDeviceTypeDescr.h"
+#include "database/CDBEventRecord.h"
 #include "database/CdbLoggers.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CDevice.h"
+#include "foundation/ResourceStrings.h"
+#include "settingsui/CDialogInputArchPeriod.h"
+#include "settingsui/CDialogLoggerSettings.h"
+#include "settingsui/CPropertyPageLoggerSettingsStart.h"
 #include "testing/appfixture/CScriptedShellHooks.h"
 #include "testing/emulatedloggers/CEmulatedLoggers.h"
 #include "testing/emulator/CEmuKX5Logger.h"
@@ -25,6 +30,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QScreen>
 #include <QTest>
 #include <QThread>
@@ -33,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 
 namespace {
@@ -99,7 +107,7 @@ void CScenarioDriver::StartWhenTheMainLoopRuns()
 
 void CScenarioDriver::Run()
 {
-    const bool passed = Start() && Login() && Search() && LogoutAndClose();
+    const bool passed = Start() && Login() && Search() && ChangeLoggingPeriod() && LogoutAndClose();
     if (!passed && m_frame != nullptr)
         m_frame->close();
 }
@@ -215,6 +223,94 @@ bool CScenarioDriver::CheckStoredLogger(const QString& serial)
     });
     if (!linked)
         return Fail(QStringLiteral("the connected logger %1 is not tied to its DEVICE row %2").arg(serial).arg(device.m_id));
+    return true;
+}
+
+bool CScenarioDriver::ChangeLoggingPeriod()
+{
+    BeginStep(QStringLiteral("8 (settings sheet)"));
+    CEmulatedLoggers& loggers = *m_setup.loggers;
+    const auto loggerPeriod = [&loggers] {
+        return loggers.WithGeneral([](CEmuCompleteLogger& logger) { return logger.Period(); });
+    };
+    const std::uint16_t oldPeriod = loggerPeriod();
+    std::uint16_t chosenPeriod = oldPeriod;
+    bool applied = false;
+    const CTime stepBegan = static_cast<CTime>(std::time(nullptr));
+
+    m_setup.hooks->ExpectDialog(CDialogLoggerSettings::kDialogId, [&](QDialog& dialog) {
+        auto* sheet = dynamic_cast<CDialogLoggerSettings*>(&dialog);
+        auto* tabs = dialog.findChild<QTabWidget*>(QString::number(CDialogLoggerSettings::kTabs));
+        auto* periodButton = dialog.findChild<QPushButton*>(QStringLiteral("1089"));
+        auto* apply = dialog.findChild<QPushButton*>(QString::number(CDialogLoggerSettings::kApplyButton));
+        auto* close = dialog.findChild<QPushButton*>(QString::number(CDialogLoggerSettings::kCloseButton));
+        if (sheet == nullptr || tabs == nullptr || periodButton == nullptr || apply == nullptr || close == nullptr) {
+            Fail(QStringLiteral("the settings sheet lacks its pages, its period button, Apply or Close"));
+            return;
+        }
+        tabs->setCurrentIndex(0);
+        // The period dialog: the next period of its list, OK.
+        m_setup.hooks->ExpectDialog(CDialogInputArchPeriod::kDialogId, [](QDialog& periods) {
+            auto* list = periods.findChild<QComboBox*>(QString::number(CDialogInputArchPeriod::kPeriodList));
+            auto* ok = periods.findChild<QAbstractButton*>(QStringLiteral("1"));
+            if (list == nullptr || ok == nullptr)
+                return;
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Down);
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        QTest::mouseClick(periodButton, Qt::LeftButton);
+        chosenPeriod = sheet->GetProfile().Body.Period;
+        if (chosenPeriod == oldPeriod)
+            return;
+        // The logger was set to start at a time now past, which the sheet refuses to write again: logging is to
+        // start after the setting up.
+        tabs->setCurrentIndex(1);
+        auto* startMode =
+            dialog.findChild<QComboBox*>(QString::number(CPropertyPageLoggerSettingsStart::kStartModeList));
+        if (startMode == nullptr) {
+            Fail(QStringLiteral("the Start page has no start mode list"));
+            return;
+        }
+        startMode->setFocus();
+        QTest::keyClick(startMode, Qt::Key_Home);
+        if (startMode->currentText() != QStringLiteral("After setting up")) {
+            Fail(QStringLiteral("the first start mode reads \"%1\"").arg(startMode->currentText()));
+            return;
+        }
+        m_setup.hooks->ExpectBox(QStringLiteral("Task 'Write settings' completed successfully."),
+                                 QMessageBox::Information);
+        QTest::mouseClick(apply, Qt::LeftButton);
+        applied = true;
+        QTest::mouseClick(close, Qt::LeftButton);
+    });
+    if (!Trigger(CMainFrame::kCommandLoggerSettings))
+        return false;
+    if (chosenPeriod == oldPeriod)
+        return Fail(QStringLiteral("choosing the next period left the sheet's period at %1 s").arg(oldPeriod / 2));
+    if (!applied)
+        return false;
+    // Apply writes the logger under the modal wait: it has ended when the sheet has closed.
+    if (const std::uint16_t period = loggerPeriod(); period != chosenPeriod)
+        return Fail(QStringLiteral("the logger's period is %1 s, expected %2 s").arg(period / 2).arg(chosenPeriod / 2));
+
+    // This run's user events: the period change, then the settings change.
+    const std::wstring serial = QString::fromStdString(loggers.GeneralSerialNumber()).toStdWString();
+    const std::vector<std::wstring> expected{FormatResourceString(40875, serial, oldPeriod / 2, chosenPeriod / 2),
+                                             FormatResourceString(40876, serial)};
+    CDBRowList<CDBEventRecord> events;
+    if (!m_setup.app->GetDatabase()->GetEvents(stepBegan, static_cast<CTime>(std::time(nullptr)) + 1, events))
+        return Fail(QStringLiteral("EVENTLOG could not be read"));
+    std::vector<std::wstring> texts;
+    for (const CDBEventRecord& event : events)
+        texts.push_back(event.m_text);
+    if (texts != expected) {
+        QStringList shown;
+        for (const std::wstring& text : texts)
+            shown << Wide(text);
+        return Fail(QStringLiteral("EVENTLOG holds \"%1\" since the sheet opened, expected \"%2\" then \"%3\"")
+                        .arg(shown.join(QStringLiteral("\", \"")), Wide(expected[0]), Wide(expected[1])));
+    }
     return true;
 }
 

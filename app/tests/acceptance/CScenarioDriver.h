@@ -46,6 +46,7 @@ private:
     bool Search();
     // The logger's DEVICE row, its SUPDEVTYPE row and DEVICELOGIC rows exist, the connected entry tied to them.
     bool CheckStoredLogger(const QString& serial);
+    bool ChangeLoggingPeriod();
     bool LogoutAndClose();
 
     // Sets the step's name for the messages of its failures.
