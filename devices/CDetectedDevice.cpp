@@ -72,6 +72,8 @@ void CDetectedDevice::CopyFrom(const CDetectedDevice& source)
     // The copy points at the same database twin, which still points at the source.
     m_device = source.m_device;
     m_eventRecords = source.m_eventRecords;
+    m_eventRecordsFrom = source.m_eventRecordsFrom;
+    m_eventRecordsTo = source.m_eventRecordsTo;
 }
 
 void CDetectedDevice::SetDeviceTime(CTime deviceTime)

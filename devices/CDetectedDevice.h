@@ -36,7 +36,7 @@ public:
 
     // Makes this object a copy of `source`: identity, clock pair, clock source, the source's KX5 record and
     // settings image (or none) in place of this object's own, the same m_device and the source's event records
-    // in place of these.
+    // and their period in place of these.
     // Copying onto itself changes nothing.
     void CopyFrom(const CDetectedDevice& source);
 
@@ -77,6 +77,9 @@ public:
     CDevice* m_device = nullptr;
     // Event-log records collected for DEVICEHISTORY.
     std::vector<CDBDeviceEventRecord> m_eventRecords;
+    // The period m_eventRecords were downloaded and stored for; both 0 when no download filled them.
+    CTime m_eventRecordsFrom = 0;
+    CTime m_eventRecordsTo = 0;
 
 private:
     std::wstring m_internalName;

@@ -1,16 +1,23 @@
 #include "settingsui/RegisterSettingsOpeners.h"
 
 #include "app/CDialogOpeners.h"
+#include "app/CMainFrame.h"
 #include "app/CShellHooks.h"
+#include "devices/CApplicationServices.h"
 #include "settingsui/CDialogChangeBattery.h"
 #include "settingsui/CDialogChannelCalibration.h"
 #include "settingsui/CDialogClockCalibration.h"
 #include "settingsui/CDialogKX5Settings.h"
 #include "settingsui/CDialogLoggerFactorySettings.h"
 #include "settingsui/CDialogLoggerOnlineList.h"
+#include "settingsui/CDialogLoggerReadArchive.h"
 #include "settingsui/CDialogLoggerSettings.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QMetaObject>
+
+#include <memory>
 
 namespace {
 
@@ -26,10 +33,70 @@ DialogOpener LoggerDialogOpener()
     };
 }
 
+DownloadPeriodReceiver& PeriodReceiver()
+{
+    static DownloadPeriodReceiver receiver;
+    return receiver;
+}
+
+CMainFrame* FindMainFrame()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* frame = qobject_cast<CMainFrame*>(window))
+            return frame;
+    }
+    return nullptr;
+}
+
+// Posted to the user-interface thread, so the load runs in the loop the opener returns to, after the dialog and
+// its last box have closed, never inside their loops.
+void PostPeriod(CTime from, CTime to)
+{
+    QMetaObject::invokeMethod(
+        qApp,
+        [from, to] {
+            auto period = std::make_unique<MsgParamLoadArchData>();
+            period->m_from = from;
+            period->m_to = to;
+            if (PeriodReceiver()) {
+                PeriodReceiver()(std::move(period));
+                return;
+            }
+            if (CMainFrame* frame = FindMainFrame())
+                frame->OnLoadArchData(std::move(period));
+        },
+        Qt::QueuedConnection);
+}
+
+int OpenDownload(const DialogRequest& request)
+{
+    if (request.connected == nullptr)
+        return QDialog::Rejected;
+    int result = QDialog::Rejected;
+    bool identityFailed = false;
+    {
+        CDialogLoggerReadArchive dialog(request.connected, request.parent);
+        result = CShellHooks::Current().ExecDialog(dialog);
+        identityFailed = dialog.IsIdentityFailed();
+        if (result == QDialog::Accepted && dialog.IsDownloaded())
+            PostPeriod(dialog.GetTimeFrom(), dialog.GetTimeTo());
+    }
+    // Another logger answers at the port: the caller drops the connected loggers, the operator searches again.
+    if (request.identityCheckFailed != nullptr)
+        *request.identityCheckFailed = identityFailed;
+    return result;
+}
+
+}
+
+void SetDownloadPeriodReceiver(DownloadPeriodReceiver receiver)
+{
+    PeriodReceiver() = std::move(receiver);
 }
 
 void RegisterSettingsOpeners()
 {
+    CDialogOpeners::Install(ShellDialog::Download, OpenDownload);
     CDialogOpeners::Install(ShellDialog::LoggerSettings, [](const DialogRequest& request) {
         if (request.connected == nullptr)
             return static_cast<int>(QDialog::Rejected);

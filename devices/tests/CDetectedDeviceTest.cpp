@@ -26,6 +26,8 @@ TEST(CDetectedDeviceTest, FreshObjectIsEmpty)
     EXPECT_EQ(device.m_deviceTime, 0);
     EXPECT_EQ(device.m_device, nullptr);
     EXPECT_TRUE(device.m_eventRecords.empty());
+    EXPECT_EQ(device.m_eventRecordsFrom, 0);
+    EXPECT_EQ(device.m_eventRecordsTo, 0);
 }
 
 TEST(CDetectedDeviceTest, OnlyTheExactModelNameWithProtocolZeroIsKX5)
@@ -106,6 +108,8 @@ TEST(CDetectedDeviceTest, CopyIsDeepAndKeepsTheDatabaseLink)
     source.m_device = twin;
     source.m_eventRecords.emplace_back(5, 1000, 1, 2, 1, L"Power on");
     source.m_eventRecords.emplace_back(5, 1001, 2, 3, 0, L"Power off");
+    source.m_eventRecordsFrom = 900;
+    source.m_eventRecordsTo = 1100;
 
     const CDetectedDevice copy(source);
     EXPECT_EQ(copy.m_busAddress, 17);
@@ -120,6 +124,8 @@ TEST(CDetectedDeviceTest, CopyIsDeepAndKeepsTheDatabaseLink)
     EXPECT_EQ(copy.m_device, twin);
     ASSERT_EQ(copy.m_eventRecords.size(), 2u);
     EXPECT_EQ(copy.m_eventRecords[1].m_text, L"Power off");
+    EXPECT_EQ(copy.m_eventRecordsFrom, 900);
+    EXPECT_EQ(copy.m_eventRecordsTo, 1100);
 
     CDetectedDevice& mutableCopy = const_cast<CDetectedDevice&>(copy);
     ASSERT_NE(mutableCopy.GetKX5Info(), nullptr);
@@ -149,11 +155,15 @@ TEST(CDetectedDeviceTest, CopyingOntoAUsedObjectReplacesWhatItHeld)
     CDetectedDevice kx5 = Logger(L"KX5-03", 0);
     kx5.GetKX5Info()->Period = 12;
     kx5.m_eventRecords.emplace_back(2, 20, 1, 0, 1, L"new");
+    kx5.m_eventRecordsFrom = 15;
+    kx5.m_eventRecordsTo = 25;
     target = kx5;
     ASSERT_NE(target.GetKX5Info(), nullptr);
     EXPECT_EQ(target.GetKX5Info()->Period, 12);
     ASSERT_EQ(target.m_eventRecords.size(), 1u);
     EXPECT_EQ(target.m_eventRecords[0].m_text, L"new");
+    EXPECT_EQ(target.m_eventRecordsFrom, 15);
+    EXPECT_EQ(target.m_eventRecordsTo, 25);
 
     // A general logger as source leaves no KX5 record behind.
     CDetectedDevice general = Logger(L"KT-100", 3);
@@ -161,6 +171,8 @@ TEST(CDetectedDeviceTest, CopyingOntoAUsedObjectReplacesWhatItHeld)
     EXPECT_FALSE(target.IsKX5());
     EXPECT_EQ(target.GetKX5Info(), nullptr);
     EXPECT_TRUE(target.m_eventRecords.empty());
+    EXPECT_EQ(target.m_eventRecordsFrom, 0);
+    EXPECT_EQ(target.m_eventRecordsTo, 0);
 
     const CDetectedDevice* self = &target;
     target = *self;

@@ -1,0 +1,123 @@
+// The download dialog: a connected logger's archive and event log for a chosen period into the database.
+#pragma once
+
+#include "comm/CDevArchReaderBase.h"
+#include "foundation/CTime.h"
+
+#include <QDialog>
+#include <QMessageBox>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+class CDetectedDevice;
+class CDevArchDataSaveTool;
+class CDeviceHistory;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTimeEdit;
+
+// Dialog 358. Download re-checks the logger's identity, then reads the archive of the chosen period into ARCHDATA
+// (the exchange tool's worker feeding the save worker) and the event log into DEVICEHISTORY; it ends with Accepted
+// only after both steps succeeded, and then DownloadedPeriod holds the period for the main frame's load. A failed
+// or interrupted step leaves the dialog open and idle. While a step runs the program is busy: input reaches only
+// Abort, and Esc or the close box press Abort, the dialog staying open until the step has ended; no worker outlives
+// a step. The dialog is the progress callback of both reads (OnProgress, on the exchange worker's thread); every
+// widget is touched on the user-interface thread only. The logger must outlive the dialog.
+class CDialogLoggerReadArchive : public QDialog, public CDevArchReaderBase
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kDialogId = 358;
+    static constexpr int kLabel = 1057;
+    static constexpr int kFromDate = 1065;
+    static constexpr int kFromTime = 1066;
+    static constexpr int kToDate = 1067;
+    static constexpr int kToTime = 1069;
+    static constexpr int kDownload = 1070;
+    static constexpr int kAbort = 1071;
+    static constexpr int kSerialNumber = 1072;
+    static constexpr int kProgress = 1073;
+    static constexpr int kPercent = 1074;
+    static constexpr int kStatus = 1077;
+
+    explicit CDialogLoggerReadArchive(CDetectedDevice* device, QWidget* parent = nullptr);
+    ~CDialogLoggerReadArchive() override;
+
+    // Set when another logger answered at the port; the opener then empties the list of connected loggers.
+    bool IsIdentityFailed() const { return m_identityFailed; }
+    // Whether a complete download ended the dialog; the period is then m_timeFrom to m_timeTo.
+    bool IsDownloaded() const { return m_downloaded; }
+    CTime GetTimeFrom() const { return m_timeFrom; }
+    CTime GetTimeTo() const { return m_timeTo; }
+
+    // The database the save worker writes to, in place of the application's (tests).
+    void SetSaveDatabase(std::string server, std::string database);
+
+    // Records done and still to read, on the exchange worker's thread: shows the percent, logs it, and asks the
+    // read to stop once Abort was pressed or the save worker has stopped.
+    bool OnProgress(std::uint32_t done, std::uint32_t remaining) override;
+
+    // The two buttons.
+    void OnDownload();
+    void OnAbort();
+
+public slots:
+    // While a step runs it presses Abort instead of closing.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class StepGuard;
+
+    void InitPeriod();
+    // The pickers' period as local time into m_timeFrom and m_timeTo.
+    void ReadPeriod();
+    bool DownloadArchive();
+    bool DownloadEventLog();
+    bool SaveEventLog(const CDeviceHistory& history);
+    // Waits, with the window alive, until the save worker has written what the download left in its list or
+    // has stopped by itself, following the list's counter on the bar; then stops it and waits for its end.
+    void FinishSaving(CDevArchDataSaveTool& saver);
+    void SetProgress(unsigned percent);
+    // Shows the percent the worker stored last.
+    void ShowWorkerProgress();
+    void EnterBusy();
+    void EnterIdle();
+    void ShowStatus(std::uint32_t textId);
+    void ShowBox(const QString& text, QMessageBox::Icon icon);
+
+    CDetectedDevice* m_device;
+    std::atomic<bool> m_abort{false};
+    std::atomic<bool> m_identityFailed{false};
+    bool m_running = false;
+    bool m_downloaded = false;
+    CTime m_timeFrom = 0;
+    CTime m_timeTo = 0;
+    std::string m_saveServer;
+    std::string m_saveDatabase;
+    bool m_saveDatabaseSet = false;
+    // The save worker of the running archive step; read by the exchange worker through OnProgress.
+    std::atomic<CDevArchDataSaveTool*> m_saver{nullptr};
+    std::atomic<unsigned> m_workerPercent{0};
+    std::atomic<bool> m_progressQueued{false};
+
+    QLineEdit* m_serialNumber;
+    QLineEdit* m_label;
+    QDateEdit* m_fromDate;
+    QTimeEdit* m_fromTime;
+    QDateEdit* m_toDate;
+    QTimeEdit* m_toTime;
+    QProgressBar* m_progress;
+    QLabel* m_percent;
+    QLabel* m_status;
+    QPushButton* m_download;
+    QPushButton* m_abortButton;
+};

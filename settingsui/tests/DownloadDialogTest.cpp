@@ -1,0 +1,606 @@
+// The download dialog against the emulated general logger and KX5, with the program's embedded database.
+#include "settingsui/CDialogLoggerReadArchive.h"
+
+#include "app/CDialogOpeners.h"
+#include "app/CKelvaroDoc.h"
+#include "app/CMainFrame.h"
+#include "database/CDBArchRecordList.h"
+#include "database/CdbLoggers.h"
+#include "foundation/CLogger.h"
+#include "devices/CDevice.h"
+#include "devices/CDeviceExchangeService.h"
+#include "devices/CDeviceProfile.h"
+#include "devices/CDeviceSynchronizeTool.h"
+#include "settingsui/RegisterSettingsOpeners.h"
+#include "testing/appfixture/CApplicationFixture.h"
+#include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimeEdit>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <time.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Dialog = CDialogLoggerReadArchive;
+
+const QString kSucceeded = QStringLiteral("Data is downloaded successfully.");
+const QString kArchiveInterrupted = QStringLiteral("Downloading archive interrupted.");
+// Request days count from 30 December 1899.
+constexpr CTime kDayZero = -2209161600;
+constexpr std::uint8_t kRecordsByTime = 0x24;
+
+CTime Now()
+{
+    return static_cast<CTime>(std::time(nullptr));
+}
+
+// The download dialog that presses Abort itself at one chosen progress report, as a user watching the bar would,
+// so that the next report is the one that stops the read.
+class AbortingDialog : public Dialog
+{
+public:
+    // `readStart` 1 presses Abort at the archive's first report, 2 at the event log's.
+    AbortingDialog(CDetectedDevice* device, int readStart) : Dialog(device), m_readStart(readStart) {}
+
+    bool OnProgress(std::uint32_t done, std::uint32_t remaining) override
+    {
+        // The archive reports after each batch; the event log's read opens with a report of nothing done.
+        if (m_reads == 0 || done == 0)
+            ++m_reads;
+        if (m_reads == m_readStart && !m_pressed) {
+            m_pressed = true;
+            OnAbort();
+        }
+        return Dialog::OnProgress(done, remaining);
+    }
+
+private:
+    const int m_readStart;
+    int m_reads = 0;
+    bool m_pressed = false;
+};
+
+class DownloadDialogTest : public CApplicationFixture
+{
+protected:
+    explicit DownloadDialogTest(CEmulatedLoggers::Options options = {}) : m_loggers(std::move(options)) {}
+
+    void SetUp() override
+    {
+        m_loggers.WriteProgramFolder(ProgramFolder());
+        StartApplication();
+        ASSERT_TRUE(LogInAs(L"root"));
+        auto found = emulated_test::Search({m_loggers.GeneralPort()});
+        ASSERT_EQ(1u, found.size());
+        m_device = std::move(found[0]);
+        ASSERT_TRUE(CDeviceExchangeService().ReadSettings(*m_device));
+        CDeviceSynchronizeTool tool;
+        ASSERT_TRUE(tool.Synchronize(m_device.get())) << tool.GetErrorText();
+        ASSERT_NE(nullptr, m_device->m_device);
+        RegisterSettingsOpeners();
+        SetDownloadPeriodReceiver([this](std::unique_ptr<MsgParamLoadArchData> period) {
+            m_handedOver.emplace_back(period->m_from, period->m_to);
+            m_dialogOpenAtHandOver = m_dialogOpenAtHandOver || OpenDialogCount() > 0;
+        });
+    }
+
+    void TearDown() override
+    {
+        SetDownloadPeriodReceiver({});
+        CDialogOpeners::Clear();
+        m_device.reset();
+        StopApplication();
+    }
+
+    static int OpenDialogCount()
+    {
+        int open = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            open += window->isVisible() && window->objectName() == QString::number(Dialog::kDialogId) ? 1 : 0;
+        return open;
+    }
+
+    CdbLoggers& Database() { return *App().GetDatabase(); }
+
+    // ARCHDATA rows of the logger's logical parameters within the period.
+    std::size_t ArchiveTotal(CTime from, CTime to)
+    {
+        EXPECT_TRUE(CDeviceSynchronizeTool().LoadDeviceLogic(*m_device->m_device));
+        std::size_t total = 0;
+        for (const CDeviceLogic& logic : m_device->m_device->m_logic) {
+            CDBArchRecordList list;
+            EXPECT_TRUE(Database().GetArchRecords(logic.m_id, from, to, list));
+            total += list.GetCount();
+        }
+        return total;
+    }
+
+    std::size_t EventRows()
+    {
+        CDBRowList<CDBDeviceEventRecord> events;
+        EXPECT_TRUE(Database().GetDeviceEvents(m_device->m_device->m_id, 0, Now() + 86400, events));
+        return events.GetCount();
+    }
+
+    // The times of the logger's records-by-time requests, as UTC seconds.
+    std::vector<CTime> RecordRequestTimes()
+    {
+        return m_loggers.WithGeneral([](CEmuCompleteLogger& logger) {
+            std::vector<CTime> times;
+            for (const CEmuFrame& request : logger.Requests()) {
+                if (request.function == kRecordsByTime && request.mode == 1)
+                    times.push_back(kDayZero + CTime{request.day} * 86400 + request.halfSeconds / 2);
+            }
+            return times;
+        });
+    }
+
+    std::size_t RequestCount() { return m_loggers.GeneralEmulator().RequestCount(); }
+
+    static void SetPeriod(Dialog& dialog, CTime from, CTime to)
+    {
+        const QDateTime start = QDateTime::fromSecsSinceEpoch(from);
+        const QDateTime end = QDateTime::fromSecsSinceEpoch(to);
+        FindByNumber<QDateEdit>(dialog, Dialog::kFromDate)->setDate(start.date());
+        FindByNumber<QTimeEdit>(dialog, Dialog::kFromTime)->setTime(start.time());
+        FindByNumber<QDateEdit>(dialog, Dialog::kToDate)->setDate(end.date());
+        FindByNumber<QTimeEdit>(dialog, Dialog::kToTime)->setTime(end.time());
+    }
+
+    static CTime PickerTime(Dialog& dialog, int dateNumber, int timeNumber)
+    {
+        return QDateTime(FindByNumber<QDateEdit>(dialog, dateNumber)->date(),
+                         FindByNumber<QTimeEdit>(dialog, timeNumber)->time())
+            .toSecsSinceEpoch();
+    }
+
+    static void PressDownload(Dialog& dialog)
+    {
+        QTest::mouseClick(FindByNumber<QPushButton>(dialog, Dialog::kDownload), Qt::LeftButton);
+    }
+
+    CEmulatedLoggers m_loggers;
+    std::unique_ptr<CDetectedDevice> m_device;
+    std::vector<std::pair<CTime, CTime>> m_handedOver;
+    bool m_dialogOpenAtHandOver = false;
+};
+
+}
+
+TEST_F(DownloadDialogTest, FullDownloadStoresArchiveAndEventsAndHandsThePeriodOverAfterClosing)
+{
+    const CTime start = m_device->GetProfile()->Header.LoggingStartTime;
+    ASSERT_GT(start, 0);
+    // Bar positions as the user sees them, with the status line of the moment.
+    std::vector<std::pair<QString, int>> seen;
+    bool checkedBusy = false;
+    CTime from = 0;
+    CTime to = 0;
+    Hooks().ExpectDialog(Dialog::kDialogId, [&](QDialog& base) {
+        auto& dialog = static_cast<Dialog&>(base);
+        auto* download = FindByNumber<QPushButton>(dialog, Dialog::kDownload);
+        auto* abort = FindByNumber<QPushButton>(dialog, Dialog::kAbort);
+        auto* bar = FindByNumber<QProgressBar>(dialog, Dialog::kProgress);
+        auto* percent = FindByNumber<QLabel>(dialog, Dialog::kPercent);
+        auto* status = FindByNumber<QLabel>(dialog, Dialog::kStatus);
+        auto* serial = FindByNumber<QLineEdit>(dialog, Dialog::kSerialNumber);
+        auto* label = FindByNumber<QLineEdit>(dialog, Dialog::kLabel);
+        EXPECT_EQ(QStringLiteral("Downloading Data"), dialog.windowTitle());
+        EXPECT_EQ(QStringLiteral("0001"), serial->text());
+        EXPECT_EQ(QString::fromStdWString(m_device->GetLabel()), label->text());
+        EXPECT_TRUE(serial->font().bold());
+        EXPECT_TRUE(label->font().bold());
+        EXPECT_TRUE(download->isEnabled());
+        EXPECT_FALSE(abort->isEnabled());
+        EXPECT_FALSE(bar->isVisible());
+        EXPECT_FALSE(percent->isVisible());
+        EXPECT_TRUE(status->text().isEmpty());
+        // The logger logs into a large cyclic archive since two days: the period starts at its logging start.
+        EXPECT_EQ(start, PickerTime(dialog, Dialog::kFromDate, Dialog::kFromTime));
+        EXPECT_LE(std::abs(Now() - PickerTime(dialog, Dialog::kToDate, Dialog::kToTime)), 2);
+        ExpectNoMissingTexts(dialog);
+        Screenshot(dialog, QStringLiteral("settingsui/download-idle"));
+
+        QObject::connect(bar, &QProgressBar::valueChanged, &dialog, [&, status, bar, percent, download, abort](int value) {
+            seen.emplace_back(status->text(), value);
+            EXPECT_EQ(QStringLiteral("%1%").arg(value), percent->text());
+            if (!checkedBusy && status->text() == QStringLiteral("Downloading archive ...") && value > 0) {
+                checkedBusy = true;
+                EXPECT_FALSE(download->isEnabled());
+                EXPECT_TRUE(abort->isEnabled());
+                EXPECT_TRUE(bar->isVisible());
+                EXPECT_TRUE(percent->isVisible());
+                Screenshot(dialog, QStringLiteral("settingsui/download-running"));
+            }
+        });
+        Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
+        PressDownload(dialog);
+        from = dialog.GetTimeFrom();
+        to = dialog.GetTimeTo();
+        Screenshot(dialog, QStringLiteral("settingsui/download-done"));
+    });
+    DialogRequest request;
+    request.connected = m_device.get();
+    EXPECT_EQ(QDialog::Accepted, CDialogOpeners::Open(ShellDialog::Download, request));
+    EXPECT_TRUE(checkedBusy);
+
+    // The period goes to the main frame's load once the dialog and its box have closed.
+    EXPECT_TRUE(m_handedOver.empty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(1u, m_handedOver.size());
+    EXPECT_EQ(std::make_pair(from, to), m_handedOver[0]);
+    EXPECT_FALSE(m_dialogOpenAtHandOver);
+
+    // The archive is asked from one second before the chosen start.
+    const std::vector<CTime> asked = RecordRequestTimes();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(from - 1, asked.front());
+
+    // The bar runs to 100 % while downloading and again while saving.
+    const auto reached = [&seen](const QString& phase) {
+        for (const auto& [text, value] : seen)
+            if (text == phase && value == 100)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(reached(QStringLiteral("Downloading archive ...")));
+    EXPECT_TRUE(reached(QStringLiteral("Saving to database...")));
+
+    // Two days at one record a minute, four channels.
+    EXPECT_GT(ArchiveTotal(from - 1, to), 4u * 2700u);
+    EXPECT_EQ(20u, EventRows());
+    EXPECT_EQ(20u, m_device->m_eventRecords.size());
+    EXPECT_EQ(from, m_device->m_eventRecordsFrom);
+    EXPECT_EQ(to, m_device->m_eventRecordsTo);
+
+    // A second download of the same period stores nothing twice.
+    const std::size_t total = ArchiveTotal(from - 1, to);
+    Hooks().ExpectDialog(Dialog::kDialogId, [&](QDialog& base) {
+        auto& dialog = static_cast<Dialog&>(base);
+        SetPeriod(dialog, from, to);
+        Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
+        PressDownload(dialog);
+    });
+    EXPECT_EQ(QDialog::Accepted, CDialogOpeners::Open(ShellDialog::Download, request));
+    EXPECT_EQ(total, ArchiveTotal(from - 1, to));
+    EXPECT_EQ(20u, EventRows());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(2u, m_handedOver.size());
+}
+
+TEST_F(DownloadDialogTest, DefaultPeriodFollowsTheLoggersArchive)
+{
+    struct Case {
+        const char* name;
+        CTime loggingStart;    // relative to now; 0: none
+        std::uint16_t period;
+        std::uint32_t capacity;
+        std::uint32_t archiveMode;
+        CTime expectedStart;   // relative to now
+    };
+    const CTime tenDays = 10 * 86400;
+    const Case cases[] = {
+        {"no logging start", 0, 120, 1000, 0, 0},
+        {"cyclic, started further back than it holds", -tenDays, 120, 1000, 0, -60000},
+        {"until the memory is full keeps its start", -tenDays, 120, 1000, 1, -tenDays},
+        {"cyclic, started within what it holds", -3600, 120, 1000, 0, -3600},
+        {"cyclic without a capacity starts now", -tenDays, 120, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDeviceProfile& profile = *m_device->GetProfile();
+        const CTime before = Now();
+        profile.Header.LoggingStartTime = c.loggingStart == 0 ? 0 : before + c.loggingStart;
+        profile.Body.Period = c.period;
+        profile.Header.ArchiveCapacity = c.capacity;
+        profile.Body.ArchiveMode = c.archiveMode;
+        Dialog dialog(m_device.get());
+        const CTime after = Now();
+        const CTime shownStart = PickerTime(dialog, Dialog::kFromDate, Dialog::kFromTime);
+        if (c.expectedStart == 0 || c.expectedStart == -60000) {
+            EXPECT_GE(shownStart, before + c.expectedStart);
+            EXPECT_LE(shownStart, after + c.expectedStart);
+        } else {
+            EXPECT_EQ(before + c.expectedStart, shownStart);
+        }
+        const CTime shownEnd = PickerTime(dialog, Dialog::kToDate, Dialog::kToTime);
+        EXPECT_GE(shownEnd, before);
+        EXPECT_LE(shownEnd, after);
+    }
+}
+
+TEST_F(DownloadDialogTest, KX5OpensWithTodayFromMidnight)
+{
+    auto found = emulated_test::Search({m_loggers.KX5Port()});
+    ASSERT_EQ(1u, found.size());
+    ASSERT_TRUE(found[0]->IsKX5());
+    const CTime before = Now();
+    Dialog dialog(found[0].get());
+    const QDateTime from = QDateTime::fromSecsSinceEpoch(PickerTime(dialog, Dialog::kFromDate, Dialog::kFromTime));
+    EXPECT_EQ(QDateTime::fromSecsSinceEpoch(before).date(), from.date());
+    EXPECT_EQ(QTime(0, 0), from.time());
+    EXPECT_LE(std::abs(Now() - PickerTime(dialog, Dialog::kToDate, Dialog::kToTime)), 2);
+}
+
+TEST_F(DownloadDialogTest, AnEmptyOrReversedPeriodReadsNothing)
+{
+    m_device->GetProfile()->Header.LoggingStartTime = 0;
+    Dialog dialog(m_device.get());
+    dialog.show();
+    // Without a logging start the period opens empty.
+    const std::size_t requests = RequestCount();
+    Hooks().ExpectBox(QStringLiteral("Specify time interval."), QMessageBox::Information);
+    PressDownload(dialog);
+    const CTime now = Now();
+    SetPeriod(dialog, now, now - 3600);
+    Hooks().ExpectBox(QStringLiteral("Specify time interval.\nInterval start time must be less than the end time."),
+                      QMessageBox::Information);
+    PressDownload(dialog);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(RecordRequestTimes().empty());
+    // Only the two identity checks went to the logger.
+    EXPECT_LE(RequestCount() - requests, 4u);
+    EXPECT_EQ(0u, ArchiveTotal(0, now + 86400));
+    EXPECT_EQ(0u, EventRows());
+}
+
+TEST_F(DownloadDialogTest, AbortDuringTheArchiveKeepsWhatCameAndReadsNoEvents)
+{
+    AbortingDialog dialog(m_device.get(), 1);
+    dialog.show();
+    const CTime from = m_device->GetProfile()->Header.LoggingStartTime;
+    const CTime to = Now();
+    SetPeriod(dialog, from, to);
+    Hooks().ExpectBox(kArchiveInterrupted, QMessageBox::Information);
+    PressDownload(dialog);
+
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(FindByNumber<QPushButton>(dialog, Dialog::kDownload)->isEnabled());
+    EXPECT_FALSE(FindByNumber<QProgressBar>(dialog, Dialog::kProgress)->isVisible());
+    const std::size_t stored = ArchiveTotal(from - 1, to);
+    EXPECT_GT(stored, 0u);
+    EXPECT_LT(stored, 4u * 2700u);
+    EXPECT_EQ(0u, EventRows());
+    EXPECT_TRUE(m_device->m_eventRecords.empty());
+    EXPECT_EQ(1u, CountLogFile("User interrupts reading..."));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_handedOver.empty());
+}
+
+TEST_F(DownloadDialogTest, AbortDuringTheEventLogStoresNoEvent)
+{
+    AbortingDialog dialog(m_device.get(), 2);
+    dialog.show();
+    Hooks().ExpectBox(QStringLiteral("Downloading device event log interrupted."), QMessageBox::Information);
+    PressDownload(dialog);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_GT(ArchiveTotal(0, Now() + 86400), 0u);
+    EXPECT_EQ(0u, EventRows());
+    EXPECT_TRUE(m_device->m_eventRecords.empty());
+    EXPECT_EQ(0, m_device->m_eventRecordsFrom);
+}
+
+TEST_F(DownloadDialogTest, ARefusedEventRollsTheWholeSaveBackAfterThreeTries)
+{
+    // The program's own account may not change the schema: the administrator does, on a connection of its own.
+    CdbAPIBase admin("", Database().GetDatabase());
+    ASSERT_TRUE(admin.Connect());
+    ASSERT_TRUE(admin.ExecuteSql(L"create exception REFUSED_EVENT 'refused by the test'", true));
+    ASSERT_TRUE(admin.ExecuteSql(L"create trigger REFUSE_EVENT for DEVICEHISTORY before insert as begin "
+                                 L"if (new.NUMBER = 5) then exception REFUSED_EVENT; end",
+                                 true));
+    Dialog dialog(m_device.get());
+    dialog.show();
+    Hooks().ExpectBox(QStringLiteral("Error while saving device event log to the database."), QMessageBox::Critical);
+    PressDownload(dialog);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(0u, EventRows());
+    EXPECT_TRUE(m_device->m_eventRecords.empty());
+    EXPECT_EQ(1u, CountLogFile("Error when saving device event log. Failed to commit the transaction."));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_handedOver.empty());
+}
+
+TEST_F(DownloadDialogTest, ASwappedLoggerEndsTheDialogAndTellsTheCaller)
+{
+    CKelvaroDoc& document = *App().GetCurrentDocument();
+    CDetectedDevice* connected = document.AddConnected(std::make_unique<CDetectedDevice>(*m_device), false);
+    m_loggers.SwapSerialNumber("7777");
+    Hooks().ExpectDialog(Dialog::kDialogId, [&](QDialog& dialog) {
+        Hooks().ExpectBox(QStringLiteral("Data Logger failed validation!\nPlease execute search for connected "
+                                         "devices again."),
+                          QMessageBox::Critical);
+        PressDownload(static_cast<Dialog&>(dialog));
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    bool identityCheckFailed = false;
+    DialogRequest request;
+    request.connected = connected;
+    request.identityCheckFailed = &identityCheckFailed;
+    EXPECT_EQ(QDialog::Rejected, CDialogOpeners::Open(ShellDialog::Download, request));
+    EXPECT_TRUE(identityCheckFailed);
+    EXPECT_EQ(1u, document.GetConnected().size());
+    EXPECT_TRUE(RecordRequestTimes().empty());
+}
+
+namespace {
+
+// Answers every box with OK and keeps its text and icon, for boxes whose text carries a count the test cannot know.
+class RecordingBoxes : public CShellHooks
+{
+public:
+    QMessageBox::StandardButton ShowMessageBox(QWidget*, const QString& text, QMessageBox::Icon icon,
+                                               QMessageBox::StandardButtons,
+                                               QMessageBox::StandardButton) override
+    {
+        boxes.emplace_back(text, icon);
+        return QMessageBox::Ok;
+    }
+
+    std::vector<std::pair<QString, QMessageBox::Icon>> boxes;
+};
+
+}
+
+TEST_F(DownloadDialogTest, ASaveWorkerThatCannotConnectStopsTheDownloadAsAbortDoes)
+{
+    Dialog dialog(m_device.get());
+    dialog.SetSaveDatabase("", (ProgramFolder() / "missing" / "none.fdb").string());
+    dialog.show();
+    RecordingBoxes boxes;
+    CShellHooks::Install(&boxes);
+    PressDownload(dialog);
+    CShellHooks::Install(&Hooks());
+
+    ASSERT_EQ(2u, boxes.boxes.size());
+    EXPECT_EQ(kArchiveInterrupted, boxes.boxes[0].first);
+    EXPECT_EQ(QMessageBox::Information, boxes.boxes[0].second);
+    EXPECT_TRUE(boxes.boxes[1].first.startsWith(
+        QStringLiteral("Error while saving archive: Error during operation or no connection with the database")))
+        << boxes.boxes[1].first.toStdString();
+    EXPECT_EQ(QMessageBox::Critical, boxes.boxes[1].second);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(0u, ArchiveTotal(0, Now() + 86400));
+    EXPECT_EQ(0u, EventRows());
+    // The download stopped at its first report instead of reading the two days.
+    EXPECT_LE(RecordRequestTimes().size(), 2u);
+}
+
+TEST_F(DownloadDialogTest, AnEmptyEventLogCommitsAndSucceeds)
+{
+    m_loggers.WithGeneral([](CEmuCompleteLogger& logger) { logger.SetEvents({}); });
+    Dialog dialog(m_device.get());
+    dialog.show();
+    Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
+    PressDownload(dialog);
+    EXPECT_EQ(QDialog::Accepted, dialog.result());
+    EXPECT_EQ(0u, EventRows());
+    EXPECT_TRUE(m_device->m_eventRecords.empty());
+    EXPECT_EQ(dialog.GetTimeFrom(), m_device->m_eventRecordsFrom);
+    EXPECT_EQ(dialog.GetTimeTo(), m_device->m_eventRecordsTo);
+}
+
+TEST_F(DownloadDialogTest, EscAndTheCloseBoxDuringAStepPressAbortAndKeepTheDialogOpen)
+{
+    Dialog dialog(m_device.get());
+    dialog.show();
+    auto* bar = FindByNumber<QProgressBar>(dialog, Dialog::kProgress);
+    bool pressed = false;
+    bool openAfterClose = false;
+    QObject::connect(bar, &QProgressBar::valueChanged, &dialog, [&](int value) {
+        if (pressed || value == 0)
+            return;
+        pressed = true;
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        dialog.close();
+        openAfterClose = dialog.isVisible();
+    });
+    Hooks().ExpectBox(kArchiveInterrupted, QMessageBox::Information);
+    PressDownload(dialog);
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(openAfterClose);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(2u, CountLogFile("User interrupts reading..."));
+    EXPECT_EQ(0u, EventRows());
+
+    // Idle again, Esc closes it as usual.
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(QDialog::Rejected, dialog.result());
+}
+
+TEST_F(DownloadDialogTest, ProgressReportsGiveThePercentWithoutOverflowOrDivisionByZero)
+{
+    // The percent lines are debug lines.
+    App().GetProgramLog()->SetMinLevel(0);
+    Dialog dialog(m_device.get());
+    const struct {
+        std::uint32_t done;
+        std::uint32_t remaining;
+        const char* line;
+    } cases[] = {
+        {0, 0, "Read 0%"},
+        {1, 3, "Read 25%"},
+        {7, 0, "Read 100%"},
+        {0xFFFFFFFFu, 0xFFFFFFFFu, "Read 50%"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::size_t before = CountLogFile(c.line);
+        EXPECT_TRUE(dialog.OnProgress(c.done, c.remaining));
+        EXPECT_EQ(before + 1, CountLogFile(c.line));
+    }
+    dialog.OnAbort();
+    EXPECT_FALSE(dialog.OnProgress(1, 1));
+}
+
+namespace {
+
+// The same loggers on lines paced like 9600 bit/s.
+class PacedDownloadDialogTest : public DownloadDialogTest
+{
+protected:
+    PacedDownloadDialogTest() : DownloadDialogTest(Paced()) {}
+
+    static CEmulatedLoggers::Options Paced()
+    {
+        CEmulatedLoggers::Options options;
+        options.line.pace9600 = true;
+        return options;
+    }
+};
+
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+}
+
+TEST_F(PacedDownloadDialogTest, TheUserInterfaceThreadIdlesWhileTheArchiveDownloads)
+{
+    Dialog dialog(m_device.get());
+    dialog.show();
+    const CTime to = Now();
+    SetPeriod(dialog, to - 4 * 3600, to);
+    auto* bar = FindByNumber<QProgressBar>(dialog, Dialog::kProgress);
+    auto* status = FindByNumber<QLabel>(dialog, Dialog::kStatus);
+    std::optional<std::pair<double, std::chrono::steady_clock::time_point>> first;
+    double cpuSeconds = 0;
+    double wallSeconds = 0;
+    QObject::connect(bar, &QProgressBar::valueChanged, &dialog, [&](int) {
+        const bool downloading = status->text() == QStringLiteral("Downloading archive ...");
+        if (downloading && !first) {
+            first.emplace(ThreadCpuSeconds(), std::chrono::steady_clock::now());
+        } else if (downloading) {
+            cpuSeconds = ThreadCpuSeconds() - first->first;
+            wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - first->second).count();
+        }
+    });
+    Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
+    PressDownload(dialog);
+    // The modal wait sleeps in its event loop: no spinning while the line is slow.
+    ASSERT_GT(wallSeconds, 1.0);
+    EXPECT_LT(cpuSeconds, wallSeconds / 10) << cpuSeconds << " s of CPU in " << wallSeconds << " s";
+}
