@@ -22,6 +22,7 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -108,37 +109,94 @@ public:
     CInstalledHooks& operator=(const CInstalledHooks&) = delete;
 };
 
-TEST(AcceptanceScenario, FromStartToClose)
+struct RunOutcome {
+    int code = -1;
+    bool finished = false;
+    QString step;
+};
+
+// One run of the program's entry with the driver attached, on a fresh program folder. `setup` gives the run's
+// steps and artefact folder; the rest of it is filled here.
+RunOutcome RunProgram(CEmulatedLoggers& loggers, CScriptedShellHooks& hooks, CScenarioDriver::Setup setup)
 {
-    ASSERT_EQ(QStringLiteral("xcb"), QGuiApplication::platformName())
-        << "The acceptance scenario runs on the X11 platform of a virtual display (xvfb-run)";
-
-    ScopedTimeZone zone("Europe/Kyiv");
-    CEmulatedLoggers loggers;
-    PutZonesInOrder(loggers);
     CProgramFolder folder(loggers);
-
     // As the executable's main does, with the test's hooks and driver attached.
     ApplyLocaleRule();
     RegisterSettingsOpeners();
     RegisterReportOpeners();
     RegisterUserOpeners();
-    CScriptedShellHooks hooks;
     CInstalledHooks installed(hooks);
     CShellServices services;
     CKelvaroApp kelvaro;
 
-    CScenarioDriver driver(CScenarioDriver::Setup{&kelvaro, &hooks, &loggers, folder.Path(), folder.DatabasePath(),
-                                                  QString::fromLatin1(CProgramFolder::kRootPassword)});
+    setup.app = &kelvaro;
+    setup.hooks = &hooks;
+    setup.loggers = &loggers;
+    setup.programFolder = folder.Path();
+    setup.database = folder.DatabasePath();
+    setup.rootPassword = QString::fromLatin1(CProgramFolder::kRootPassword);
+    CScenarioDriver driver(setup);
     driver.StartWhenTheMainLoopRuns();
-    const int code = RunShell(&kelvaro);
-
-    EXPECT_TRUE(driver.Finished()) << "The scenario stopped at step " << driver.StepName().toStdString();
-    EXPECT_EQ(0, code);
+    RunOutcome outcome;
+    outcome.code = RunShell(&kelvaro);
+    outcome.finished = driver.Finished();
+    outcome.step = driver.StepName();
     driver.CheckAfterTheEnd();
+    return outcome;
+}
+
+void ExpectTheXcbPlatform()
+{
+    ASSERT_EQ(QStringLiteral("xcb"), QGuiApplication::platformName())
+        << "The acceptance scenario runs on the X11 platform of a virtual display (xvfb-run)";
+}
+
+TEST(AcceptanceScenario, FromStartToClose)
+{
+    ExpectTheXcbPlatform();
+    ScopedTimeZone zone("Europe/Kyiv");
+    CEmulatedLoggers loggers;
+    PutZonesInOrder(loggers);
+    CScriptedShellHooks hooks;
+    const RunOutcome outcome = RunProgram(loggers, hooks, CScenarioDriver::Setup{});
+    EXPECT_TRUE(outcome.finished) << "The scenario stopped at step " << outcome.step.toStdString();
+    EXPECT_EQ(0, outcome.code);
     hooks.VerifyAllUsed();
 }
 
+// A logger that loses one record of its archive: the run fails at the download, and says so.
+TEST(AcceptanceScenario, ALostArchiveRecordFailsTheDownloadStep)
+{
+    ExpectTheXcbPlatform();
+    ScopedTimeZone zone("Europe/Kyiv");
+    CEmulatedLoggers loggers;
+    PutZonesInOrder(loggers);
+    loggers.WithGeneral([](CEmuCompleteLogger& logger) {
+        // The archive caught up to the logger's clock, then a record of its middle spoilt.
+        const CEmuArchive& made = logger.Archive();
+        logger.ArchivePart().Archive().Corrupt(made.Oldest() + (made.Newest() - made.Oldest()) / 2);
+    });
+    CScriptedShellHooks hooks;
+    CScenarioDriver::Setup setup{};
+    setup.lastStep = 4;
+    setup.artefactFolder = QStringLiteral("acceptance-lost-record");
+
+    ::testing::TestPartResultArray failures;
+    RunOutcome outcome;
+    {
+        ::testing::ScopedFakeTestPartResultReporter intercept(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        outcome = RunProgram(loggers, hooks, setup);
+        hooks.VerifyAllUsed();
+    }
+    EXPECT_EQ(0, outcome.code);
+    EXPECT_EQ(QStringLiteral("4 (download)"), outcome.step);
+    ASSERT_GT(failures.size(), 0) << "the lost record went unnoticed";
+    for (int i = 0; i < failures.size(); ++i) {
+        const std::string message = failures.GetTestPartResult(i).message();
+        EXPECT_NE(std::string::npos, message.find("Step 4 (download): ARCHDATA holds")) << message;
+    }
+}
 }
 
 int main(int argc, char** argv)

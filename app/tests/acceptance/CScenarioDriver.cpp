@@ -4,7 +4,11 @@
 #include "app/CKelvaroApp.h"
 #include "app/CKelvaroDoc.h"
 #include "app/CMainFrame.h"
+#include "database/CDBArchRecord.h"
+#include "database/CDBArchRecordList.h"
 #include "database/CDBDevLogicDescr.h"
+#include "database/CDBDevVarDescr.h"
+#include "database/CDBDeviceEventRecord.h"
 #include "database/CDBDeviceDescr.h"
 #include "database/CDBDeviceTypeDescr.h"
 #include "database/CDBEventRecord.h"
@@ -13,11 +17,13 @@
 #include "devices/CDevice.h"
 #include "foundation/ResourceStrings.h"
 #include "settingsui/CDialogInputArchPeriod.h"
+#include "settingsui/CDialogLoggerReadArchive.h"
 #include "settingsui/CDialogLoggerSettings.h"
 #include "settingsui/CPropertyPageLoggerSettingsStart.h"
 #include "testing/appfixture/CScriptedShellHooks.h"
 #include "testing/emulatedloggers/CEmulatedLoggers.h"
 #include "testing/emulator/CEmuKX5Logger.h"
+#include "testing/emulator/EmuTime.h"
 #include "testing/screenshot/SaveScreenshot.h"
 
 #include <QAbstractButton>
@@ -30,6 +36,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QScreen>
@@ -40,6 +47,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
 #include <ctime>
 #include <fstream>
 
@@ -107,8 +117,21 @@ void CScenarioDriver::StartWhenTheMainLoopRuns()
 
 void CScenarioDriver::Run()
 {
-    const bool passed = Start() && Login() && Search() && ChangeLoggingPeriod() && LogoutAndClose();
-    if (!passed && m_frame != nullptr)
+    using Step = bool (CScenarioDriver::*)();
+    const std::pair<int, Step> steps[] = {
+        {1, &CScenarioDriver::Start},    {2, &CScenarioDriver::Login},
+        {3, &CScenarioDriver::Search},   {4, &CScenarioDriver::Download},
+        {8, &CScenarioDriver::ChangeLoggingPeriod}, {10, &CScenarioDriver::LogoutAndClose},
+    };
+    for (const auto& [number, step] : steps) {
+        if (number > m_setup.lastStep)
+            break;
+        if (!(this->*step)()) {
+            m_frame->close();
+            return;
+        }
+    }
+    if (m_setup.lastStep < 10)
         m_frame->close();
 }
 
@@ -223,6 +246,147 @@ bool CScenarioDriver::CheckStoredLogger(const QString& serial)
     });
     if (!linked)
         return Fail(QStringLiteral("the connected logger %1 is not tied to its DEVICE row %2").arg(serial).arg(device.m_id));
+    return true;
+}
+
+bool CScenarioDriver::Download()
+{
+    BeginStep(QStringLiteral("4 (download)"));
+    const QString archiveStatus = QStringLiteral("Downloading archive ...");
+    const QString eventStatus = QStringLiteral("Downloading device event log...");
+    // The bar's positions as the user sees them, with the status line of the moment.
+    std::set<std::pair<QString, int>> seen;
+    CTime from = 0;
+    CTime to = 0;
+    bool downloaded = false;
+    m_setup.hooks->ExpectDialog(CDialogLoggerReadArchive::kDialogId, [&](QDialog& dialog) {
+        auto* download = dialog.findChild<QPushButton*>(QString::number(CDialogLoggerReadArchive::kDownload));
+        auto* bar = dialog.findChild<QProgressBar*>(QString::number(CDialogLoggerReadArchive::kProgress));
+        auto* status = dialog.findChild<QLabel*>(QString::number(CDialogLoggerReadArchive::kStatus));
+        auto* serial = dialog.findChild<QLineEdit*>(QString::number(CDialogLoggerReadArchive::kSerialNumber));
+        if (download == nullptr || bar == nullptr || status == nullptr || serial == nullptr) {
+            Fail(QStringLiteral("the download dialog lacks its Download button, progress bar, status or serial number"));
+            return;
+        }
+        if (serial->text() != QString::fromStdString(m_setup.loggers->GeneralSerialNumber())) {
+            Fail(QStringLiteral("the download dialog opened for the logger \"%1\"").arg(serial->text()));
+            return;
+        }
+        connect(bar, &QProgressBar::valueChanged, &dialog,
+                [&seen, status](int value) { seen.emplace(status->text(), value); });
+        // The period offered is the last two days, the logger's whole archive: downloaded as it stands.
+        m_setup.hooks->ExpectBox(QStringLiteral("Data is downloaded successfully."), QMessageBox::Information);
+        QTest::mouseClick(download, Qt::LeftButton);
+        auto& readArchive = static_cast<CDialogLoggerReadArchive&>(dialog);
+        downloaded = readArchive.IsDownloaded();
+        from = readArchive.GetTimeFrom();
+        to = readArchive.GetTimeTo();
+    });
+    if (!Trigger(CMainFrame::kCommandDownload))
+        return false;
+    if (!downloaded)
+        return Fail(QStringLiteral("the download dialog closed without a complete download"));
+    const CTime twoDaysAgo = static_cast<CTime>(std::time(nullptr)) - 2 * 86400;
+    if (from < twoDaysAgo - 300 || from > twoDaysAgo + 300)
+        return Fail(QStringLiteral("the period downloaded starts %1 s after two days ago").arg(from - twoDaysAgo));
+    for (const QString& phase : {archiveStatus, eventStatus}) {
+        if (seen.count({phase, 100}) == 0)
+            return Fail(QStringLiteral("the progress bar never reached 100 % while \"%1\"").arg(phase));
+    }
+    return CheckDownloadedArchive(from, to);
+}
+
+bool CScenarioDriver::CheckDownloadedArchive(CTime from, CTime to)
+{
+    CdbLoggers& database = *m_setup.app->GetDatabase();
+    CDBDeviceDescr device;
+    if (!database.GetDeviceBySerialNo(QString::fromStdString(m_setup.loggers->GeneralSerialNumber()).toStdWString(),
+                                      device))
+        return Fail(QStringLiteral("the general logger's DEVICE row is gone"));
+
+    // The logical parameter of each channel: the archival element of "Temperature" with the channel's index.
+    CDBRowList<CDBDevVarDescr> variables;
+    CDBRowList<CDBDevLogicDescr> logics;
+    if (!database.GetDevVars(device.m_devTypeId, variables) || !database.GetDevLogics(device.m_id, logics))
+        return Fail(QStringLiteral("the logger's variables or logical parameters could not be read"));
+    std::int32_t temperature = 0;
+    for (const CDBDevVarDescr& variable : variables) {
+        if (variable.m_varName == L"Temperature")
+            temperature = variable.m_id;
+    }
+    std::map<std::size_t, std::int32_t> parameters;
+    for (const CDBDevLogicDescr& logic : logics) {
+        if (logic.m_devVarId == temperature && logic.m_archival != 0)
+            parameters[static_cast<std::size_t>(logic.m_devVarIndex)] = logic.m_id;
+    }
+
+    // What the logger made within the period, scaled as a download scales it (tenths of a degree); the missing
+    // value mark is stored as -999 in state 12.
+    struct Value {
+        CTime time;
+        std::int16_t state;
+        double data;
+    };
+    const std::size_t channels = m_setup.loggers->WithGeneral([](CEmuCompleteLogger& l) { return l.ChannelCount(); });
+    std::map<std::size_t, std::vector<Value>> expected;
+    m_setup.loggers->WithGeneral([&](CEmuCompleteLogger& logger) {
+        const CEmuArchive& archive = logger.Archive();
+        const std::int64_t period = archive.Period() / 2;
+        for (std::uint32_t record = archive.Oldest(); !archive.IsEmpty() && record <= archive.Newest(); ++record) {
+            const CTime time = kEmuUtc2000 + static_cast<std::int64_t>(record) * period;
+            if (time < from - 1 || time > to || !archive.Holds(record))
+                continue;
+            for (std::size_t channel = 0; channel < channels; ++channel) {
+                const double data = archive.RawValue(record, channel) / 10.0;
+                expected[channel].push_back({time, static_cast<std::int16_t>(data == -999.0 ? 12 : 0), data});
+            }
+        }
+    });
+    if (parameters.size() != channels)
+        return Fail(QStringLiteral("the logger has %1 archival channels in the database, expected %2")
+                        .arg(parameters.size())
+                        .arg(channels));
+    for (const auto& [channel, values] : expected) {
+        CDBArchRecordList rows;
+        if (!database.GetArchRecords(parameters[channel], 0, to + 86400, rows))
+            return Fail(QStringLiteral("ARCHDATA of channel %1 could not be read").arg(channel + 1));
+        if (rows.GetCount() != values.size())
+            return Fail(QStringLiteral("ARCHDATA holds %1 values of channel %2 (parameter %3), the logger made %4")
+                            .arg(rows.GetCount())
+                            .arg(channel + 1)
+                            .arg(parameters[channel])
+                            .arg(values.size()));
+        auto want = values.begin();
+        bool missingSeen = false;
+        for (const CDBArchRecord& row : rows) {
+            if (row.m_paramId != parameters[channel] || row.m_dateTime != want->time || row.m_state != want->state
+                || row.m_data != want->data)
+                return Fail(QStringLiteral("channel %1: ARCHDATA holds (%2, %3, state %4, %5), the logger made "
+                                           "(%6, %7, state %8, %9)")
+                                .arg(channel + 1)
+                                .arg(row.m_paramId)
+                                .arg(row.m_dateTime)
+                                .arg(row.m_state)
+                                .arg(row.m_data)
+                                .arg(parameters[channel])
+                                .arg(want->time)
+                                .arg(want->state)
+                                .arg(want->data));
+            missingSeen = missingSeen || row.m_state == 12;
+            ++want;
+        }
+        if (!missingSeen)
+            return Fail(QStringLiteral("channel %1 has no missing value in state 12 within two days").arg(channel + 1));
+    }
+
+    CDBRowList<CDBDeviceEventRecord> events;
+    if (!database.GetDeviceEvents(device.m_id, 0, to + 86400, events))
+        return Fail(QStringLiteral("DEVICEHISTORY could not be read"));
+    const std::size_t made = m_setup.loggers->WithGeneral([](CEmuCompleteLogger& l) { return l.Events().size(); });
+    if (events.GetCount() != made || made != 20)
+        return Fail(QStringLiteral("DEVICEHISTORY holds %1 events, the logger holds %2, expected 20")
+                        .arg(events.GetCount())
+                        .arg(made));
     return true;
 }
 
@@ -373,7 +537,7 @@ bool CScenarioDriver::Screenshot(const QString& name)
 {
     QApplication::processEvents();
     const QPixmap picture = m_frame->screen()->grabWindow(m_frame->winId());
-    const QString path = ArtifactPath(QStringLiteral("acceptance/%1.png").arg(name));
+    const QString path = ArtifactPath(QStringLiteral("%1/%2.png").arg(m_setup.artefactFolder, name));
     if (picture.isNull() || path.isEmpty() || !picture.save(path, "PNG"))
         return Fail(QStringLiteral("the screenshot %1 could not be saved").arg(name));
     return true;

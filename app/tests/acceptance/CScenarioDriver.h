@@ -2,6 +2,8 @@
 // the scenario and closes the program.
 #pragma once
 
+#include "foundation/CTime.h"
+
 #include <QObject>
 #include <QString>
 
@@ -26,6 +28,10 @@ public:
         std::filesystem::path programFolder;
         std::filesystem::path database;
         QString rootPassword;
+        // Steps after this one are left out: the program is closed once it has passed.
+        int lastStep = 10;
+        // The artefact subfolder of the run's screenshots.
+        QString artefactFolder = QStringLiteral("acceptance");
     };
 
     explicit CScenarioDriver(Setup setup);
@@ -46,6 +52,9 @@ private:
     bool Search();
     // The logger's DEVICE row, its SUPDEVTYPE row and DEVICELOGIC rows exist, the connected entry tied to them.
     bool CheckStoredLogger(const QString& serial);
+    bool Download();
+    // ARCHDATA holds every value the logger made within the period once, and nothing else.
+    bool CheckDownloadedArchive(CTime from, CTime to);
     bool ChangeLoggingPeriod();
     bool LogoutAndClose();
 
