@@ -67,13 +67,13 @@ int CDialogOpeners::Open(ShellDialog dialog, const DialogRequest& request)
     return opener(request);
 }
 
-QWidget* CDialogOpeners::MakeReportView(QWidget* parent)
+QWidget* CDialogOpeners::MakeReportView(QWidget* parent, CKelvaroDoc* document)
 {
     if (!ReportMaker()) {
         WarnMissing(QStringLiteral("Report"));
         return nullptr;
     }
-    return ReportMaker()(parent);
+    return ReportMaker()(parent, document);
 }
 
 QString CDialogOpeners::Name(ShellDialog dialog)
@@ -107,6 +107,8 @@ QString CDialogOpeners::Name(ShellDialog dialog)
         return QStringLiteral("EventLog");
     case ShellDialog::DeviceTypes:
         return QStringLiteral("DeviceTypes");
+    case ShellDialog::DeviceLogic:
+        return QStringLiteral("DeviceLogic");
     }
     return QStringLiteral("?");
 }

@@ -9,6 +9,7 @@
 class CDBUserDescr;
 class CDetectedDevice;
 class CDevice;
+class CKelvaroDoc;
 class QWidget;
 
 // The dialogs that the shell opens but other folders build.
@@ -27,6 +28,8 @@ enum class ShellDialog {
     Rights,
     EventLog,
     DeviceTypes,
+    // The logical parameters of the request's data logger.
+    DeviceLogic,
 };
 
 // What a dialog is opened for; each dialog reads what it needs.
@@ -46,8 +49,8 @@ struct DialogRequest {
 
 // Runs the dialog modally and returns its result code (QDialog::Accepted or Rejected, or the dialog's own).
 using DialogOpener = std::function<int(const DialogRequest& request)>;
-// Makes the report view as a child of `parent`.
-using ReportViewMaker = std::function<QWidget*(QWidget* parent)>;
+// Makes the report view of `document` (may be null) as a child of `parent`.
+using ReportViewMaker = std::function<QWidget*(QWidget* parent, CKelvaroDoc* document)>;
 
 // The executable installs the real openers at start-up, tests install fakes. User-interface thread only.
 class CDialogOpeners
@@ -63,7 +66,7 @@ public:
     // QDialog::Rejected.
     static int Open(ShellDialog dialog, const DialogRequest& request);
     // The report view; without a maker one WARNING line and null.
-    static QWidget* MakeReportView(QWidget* parent);
+    static QWidget* MakeReportView(QWidget* parent, CKelvaroDoc* document);
     static bool HasReportView();
 
     // The dialog's name in log lines ("Download").

@@ -83,6 +83,7 @@ bool CKelvaroApp::ConnectDatabase()
     }
     if (connected && m_db.Connect() && BootstrapDatabase()) {
         m_connected = 1;
+        LogText(1, FormatResourceString(40292, wideServer, wideDatabase));
         if (m_statusView != nullptr) {
             m_statusView->ShowDatabaseConnected();
             m_statusView->ShowReady();

@@ -2,11 +2,12 @@
 #pragma once
 
 #include "app/CQtMessageBoxes.h"
+#include "app/CQtLogicEditor.h"
 #include "app/CQtModalWait.h"
 
-// Made on the user-interface thread after the QApplication and destroyed before it: installs the message boxes
-// and the modal wait into CUserInterface, and sets both back to null (the built-in stand-ins) before they go. One
-// at a time.
+// Made on the user-interface thread after the QApplication and destroyed before it: installs the message boxes,
+// the logic editor and the modal wait into CUserInterface, and sets them back to null (the built-in stand-ins)
+// before they go. One at a time.
 class CShellServices
 {
 public:
@@ -18,4 +19,5 @@ public:
 private:
     CQtMessageBoxes m_messageBoxes;
     CQtModalWait m_modalWait;
+    CQtLogicEditor m_logicEditor;
 };

@@ -63,7 +63,7 @@ CPaneMakers CPaneMakers::Defaults()
         return new CDeviceLogView(document, parent);
     };
     makers.reportView = [](QWidget* parent, CKelvaroDoc* document) {
-        return CDialogOpeners::HasReportView() ? CDialogOpeners::MakeReportView(parent)
+        return CDialogOpeners::HasReportView() ? CDialogOpeners::MakeReportView(parent, document)
                                                : MakeEmptyPlace(parent, document);
     };
     return makers;

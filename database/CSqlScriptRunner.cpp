@@ -46,6 +46,28 @@ void Detach(FBC::Database& database)
     database.clear();
 }
 
+// Hands each row of an executed query to the progress callback, as isql would print it.
+void ReportRows(FBC::IStatement& sql, int line, CSqlScriptRunner::ProgressCallback onProgress)
+{
+    int count = 0;
+    while (sql.Fetch()) {
+        std::string text;
+        for (int col = 1; col <= sql.Columns(); ++col) {
+            std::string value;
+            if (sql.IsNull(col))
+                value = "<null>";
+            else
+                sql.Get(col, value);
+            if (col > 1)
+                text += ' ';
+            text += value;
+        }
+        const std::string position =
+            "Row " + std::to_string(++count) + " of the statement at line " + std::to_string(line);
+        onProgress(position.c_str(), text.c_str());
+    }
+}
+
 }  // namespace
 
 CSqlScriptRunner::~CSqlScriptRunner()
@@ -140,6 +162,8 @@ int CSqlScriptRunner::ExecScriptText(const char* script, ExecErrorCallback onErr
                 // Metadata must be committed before later statements can use it.
                 const bool changesMetadata = statement.isDdl || sql->Type() == FBC::StatementType::Ddl;
                 sql->Execute();
+                if (sql->Type() == FBC::StatementType::Select && onProgress != nullptr)
+                    ReportRows(*sql.get(), statement.line, onProgress);
                 sql.clear();
                 if (changesMetadata)
                     transaction->Commit();

@@ -18,7 +18,9 @@ public:
     // A statement failed: its text (empty when the script itself could not be read), and the message, which
     // names the line and holds the engine's text and the statement.
     using ExecErrorCallback = int (*)(const char* statement, const char* message);
-    // Before each statement: its position ("Statement 3 of 40, line 12") and its first line.
+    // Before each statement: its position ("Statement 3 of 40, line 12") and its first line. After a query, each
+    // row it returned: "Row 1 of the statement at line 12" and its text columns joined by spaces (a column of
+    // another type fails the statement: scripts cast what they report).
     using ProgressCallback = int (*)(const char* position, const char* firstLine);
     // Once per script: a summary, and kStatusSuccess or kStatusFailure.
     using FinishCallback = int (*)(const char* summary, int status);

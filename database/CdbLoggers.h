@@ -176,6 +176,13 @@ public:
     // Every template of the type.
     bool DeleteDevTemplates(std::int32_t typeId);
 
+    // A type's part goes with its flag in one transaction, committed: HAS_TEMPLATE 0 and every template row of
+    // the type; or HAS_VARS and HAS_TEMPLATE 0 and every variable and template row of the type. False when a
+    // statement or the commit fails: then nothing of this call is kept (flags and rows stay as they were) and
+    // work that earlier calls left uncommitted stays pending.
+    bool DeleteTypeTemplate(std::int32_t typeId);
+    bool DeleteTypeVariables(std::int32_t typeId);
+
     // In no particular order.
     bool GetDevLogics(std::int32_t deviceId, CDBRowList<CDBDevLogicDescr>& logics);
     // Without `commit` the change waits in the write transaction for the next commit or rollback.

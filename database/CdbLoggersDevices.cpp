@@ -338,6 +338,26 @@ bool CdbLoggers::DeleteDevVars(std::int32_t typeId)
     return ExecuteSql(m_query, true);
 }
 
+bool CdbLoggers::DeleteTypeTemplate(std::int32_t typeId)
+{
+    const bool deleted = WithinSavepoint([this, typeId] {
+        return ExecuteSql(L"update SUPDEVTYPE set HAS_TEMPLATE = 0 where ID = " + Number(typeId), false) &&
+               ExecuteSql(L"delete from DEVTEMPLATE where DEVTYPE_ID = " + Number(typeId), false);
+    });
+    return deleted && m_fbc.IsConnected(false) && m_fbc.Commit();
+}
+
+bool CdbLoggers::DeleteTypeVariables(std::int32_t typeId)
+{
+    const bool deleted = WithinSavepoint([this, typeId] {
+        return ExecuteSql(L"update SUPDEVTYPE set HAS_VARS = 0, HAS_TEMPLATE = 0 where ID = " + Number(typeId),
+                          false) &&
+               ExecuteSql(L"delete from DEVTEMPLATE where DEVTYPE_ID = " + Number(typeId), false) &&
+               ExecuteSql(L"delete from DEVVAR where DEVTYPE_ID = " + Number(typeId), false);
+    });
+    return deleted && m_fbc.IsConnected(false) && m_fbc.Commit();
+}
+
 bool CdbLoggers::GetDevVars(std::int32_t typeId, CDBRowList<CDBDevVarDescr>& variables)
 {
     m_query = L"select * from DEVVAR where DEVTYPE_ID = " + Number(typeId);

@@ -152,6 +152,7 @@ void CReport::SetBandsWidth()
 {
     for (const auto& band : m_bands)
         band->SetWidth(m_printableWidth);
+    BuildDataSections();
 }
 
 void CReport::RemoveDataItems()
@@ -173,53 +174,55 @@ std::wstring CReport::GetValueText(int id) const
     return found == m_valueTexts.end() ? L"[Bad ID]" : found->second;
 }
 
-bool CReport::ScanChannel(int id, double& maximum, double& minimum, double& sum, int& count) const
+const CReport::ChannelStatistics* CReport::FindStatistics(int id) const
 {
     if (m_rows.IsEmpty())
-        return false;
-    maximum = -1.7e308;
-    minimum = 1.7e308;
-    sum = 0;
-    count = 0;
-    for (const CArchRow& row : m_rows) {
-        for (const CDBArchRecord& record : row.GetValues()) {
-            if (record.m_paramId != id || record.m_state != 0)
-                continue;
-            maximum = std::max(maximum, record.m_data);
-            minimum = std::min(minimum, record.m_data);
-            sum += record.m_data;
-            ++count;
-            break;
+        return nullptr;
+    if (!m_statisticsValid) {
+        m_statistics.clear();
+        for (const CDeviceLogic& channel : m_channels)
+            m_statistics[channel.m_id];
+        // A row holds at most one value per id, so its first value of the id is the only one.
+        for (const CArchRow& row : m_rows) {
+            for (const CDBArchRecord& record : row.GetValues()) {
+                if (record.m_state != 0)
+                    continue;
+                ChannelStatistics& statistics = m_statistics[record.m_paramId];
+                statistics.maximum = std::max(statistics.maximum, record.m_data);
+                statistics.minimum = std::min(statistics.minimum, record.m_data);
+                statistics.sum += record.m_data;
+                ++statistics.count;
+            }
         }
+        m_statisticsValid = true;
     }
-    return true;
+    static const ChannelStatistics kNone;
+    const auto found = m_statistics.find(id);
+    return found != m_statistics.end() ? &found->second : &kNone;
 }
 
 std::wstring CReport::GetChannelMaximum(int id) const
 {
-    double maximum, minimum, sum;
-    int count;
-    if (!ScanChannel(id, maximum, minimum, sum, count))
+    const ChannelStatistics* statistics = FindStatistics(id);
+    if (statistics == nullptr)
         return LoadResourceString(40064);
-    return count == 0 ? L"---" : Fixed2(maximum);
+    return statistics->count == 0 ? L"---" : Fixed2(statistics->maximum);
 }
 
 std::wstring CReport::GetChannelMinimum(int id) const
 {
-    double maximum, minimum, sum;
-    int count;
-    if (!ScanChannel(id, maximum, minimum, sum, count))
+    const ChannelStatistics* statistics = FindStatistics(id);
+    if (statistics == nullptr)
         return LoadResourceString(40065);
-    return count == 0 ? L"---" : Fixed2(minimum);
+    return statistics->count == 0 ? L"---" : Fixed2(statistics->minimum);
 }
 
 std::wstring CReport::GetChannelAverage(int id) const
 {
-    double maximum, minimum, sum;
-    int count;
-    if (!ScanChannel(id, maximum, minimum, sum, count))
+    const ChannelStatistics* statistics = FindStatistics(id);
+    if (statistics == nullptr)
         return LoadResourceString(40066);
-    return count == 0 ? L"---" : Fixed2(sum / count);
+    return statistics->count == 0 ? L"---" : Fixed2(statistics->sum / statistics->count);
 }
 
 void CReport::DrawDesign(QPainter& painter) const

@@ -1,26 +1,35 @@
 // CReport: a printable band report, its page, bands, data and archive form.
 #pragma once
 
+#include "app/CDocumentReport.h"
 #include "database/CArchTable.h"
+#include "database/CDBDeviceEventRecord.h"
+#include "devices/CDeviceLogic.h"
 #include "foundation/CArchiveClass.h"
+#include "foundation/CTime.h"
 #include "reports/CPageParameters.h"
+#include "reports/report_PageInfo.h"
+
+#include <QPoint>
 
 #include <array>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+class CDevice;
 class CReportBand;
 class CReportBandItemBase;
 class CReportGraphic;
 class QPainter;
 
-// Owns its page parameters and seven bands (and through them every item and the graph window). Sizes in 0.1 mm.
-// UI thread only.
-class CReport : public CArchivable
+// Owns its page parameters and seven bands (and through them every item and the graph window), its channels,
+// rows, events, value texts and pages. Sizes in 0.1 mm. UI thread only.
+class CReport : public CArchivable, public CDocumentReport
 {
 public:
     static const CArchiveClass kArchiveClass;
@@ -60,8 +69,17 @@ public:
     CPageParameters GetPageParameters() const { return *m_pageParameters; }
     int GetPrintableWidth() const { return m_printableWidth; }
     int GetPrintableHeight() const { return m_printableHeight; }
+    // Every band takes the printable width, then the data sections are built again.
     void SetBandsWidth();
 
+    // The fixed items: the title block of the report header and the page number of the page footer; every
+    // earlier item is deleted and the page header hidden.
+    void BuildHeaderItems();
+    // The items that follow the channels and the section switches: the channel summary, the data table, the
+    // event log and the graph (kept while Graph stays on).
+    void BuildDataSections();
+    // How many copies of the data band fit side by side; at least 1.
+    int ComputeColumns() const;
     // Takes the data items out of the report header and deletes them, gives the header back the height they
     // added, and deletes the items of the data and event-log bands.
     void RemoveDataItems();
@@ -81,6 +99,62 @@ public:
     bool m_showGraph = false;
     bool m_showEventLog = false;
 
+    bool IsSectionOn(Section section) const override;
+    void SetSectionOn(Section section, bool on) override;
+
+    // Appends a copy; its value text is its placeholder; with a graph item, a graph channel at the logging step.
+    void AddChannel(const CDeviceLogic& logic) override;
+    // Empties the channels, rows and value texts, resets the values and removes the graph's channels.
+    void RemoveAllChannels() override;
+    const std::vector<CDeviceLogic>& GetChannels() const { return m_channels; }
+    void AddArchRecord(const CDBArchRecord& record) override;
+    void AddEvent(const CDBDeviceEventRecord& event);
+    const std::list<CDBDeviceEventRecord>& GetEvents() const { return m_events; }
+
+    void SetPeriod(CTime start, CTime end)
+    {
+        m_periodStart = start;
+        m_periodEnd = end;
+    }
+    CTime GetPeriodStart() const { return m_periodStart; }
+    CTime GetPeriodEnd() const { return m_periodEnd; }
+    // Half-seconds; 0 when not known.
+    void SetLoggingPeriod(std::int32_t halfSeconds) { m_loggingPeriod = halfSeconds; }
+    std::int32_t GetLoggingPeriod() const { return m_loggingPeriod; }
+
+    // The channels, label, serial number and logging period of the logger (the database's when its parameters are
+    // not loaded yet), then the data sections and the data; null leaves no channel and "not selected". When the
+    // logger's parameters cannot be loaded (the user was told) the report stays without channels.
+    void ReloadForDevice(CDevice* device);
+    // The start of a period load: the period, the logging period of the current logger (may be null) at its
+    // start, and ReloadData.
+    void BeginPeriod(CDevice* current, CTime start, CTime end);
+
+    // Drops the pages and puts the placeholders back into the value texts.
+    void ResetValues();
+    // Fills the header values, empties the rows and events and readies the graph for a new load.
+    void ReloadData();
+    // The captions of the report header's memos, by their names, from the report's values.
+    void FillHeaderValues();
+    // The value texts of the next row (or event) under the cursor, which moves on; at the end ResetValues.
+    void FillNextDataRow();
+    void FillNextEventRow();
+    // Closes the graph's loading batch when Graph is on.
+    void DataReady();
+
+    // Splits the rows and events into pages. When the page cannot hold the header with the footer, or one row or
+    // one event, there are no pages and GetPaginationError says why.
+    void Paginate();
+    const std::wstring& GetPaginationError() const { return m_paginationError; }
+    // Why the page set-up `parameters` would leave no room for the report header, the page footer and one row
+    // (or event), or for the date, time and one channel column; empty when it does not.
+    std::wstring CheckPageParameters(const CPageParameters& parameters) const;
+    int GetPageCount() const { return static_cast<int>(m_pages.size()); }
+    const std::vector<report_PageInfo>& GetPages() const { return m_pages; }
+    // Draws page `page` (from 1) with the top-left paper corner at `origin`, on a painter whose unit is 0.1 mm;
+    // nothing for a page beyond the last. Throws std::invalid_argument for a page below 1.
+    void PrintPage(QPainter& painter, int page, QPoint origin);
+
     CReportGraphic* GetGraphItem() const { return m_graphItem; }
     void SetGraphItem(CReportGraphic* item) { m_graphItem = item; }
 
@@ -92,7 +166,7 @@ public:
     std::wstring GetChannelMaximum(int id) const;
     std::wstring GetChannelMinimum(int id) const;
     std::wstring GetChannelAverage(int id) const;
-    CArchTable& GetRows() { return m_rows; }
+    const CArchTable& GetRows() const { return m_rows; }
 
     // Every visible band in its design form at its layout position.
     void DrawDesign(QPainter& painter) const;
@@ -109,8 +183,23 @@ public:
 private:
     CReport();
     void RecalcPrintableSize();
-    // Sums and counts the channel's values of state 0; false when there are no rows.
-    bool ScanChannel(int id, double& maximum, double& minimum, double& sum, int& count) const;
+    // A channel's statistics over the rows, by the first value of state 0 in each row.
+    struct ChannelStatistics {
+        double maximum = -1.7e308;
+        double minimum = 1.7e308;
+        double sum = 0;
+        int count = 0;
+    };
+    // The statistics of the id, computed for every id once per change of the rows; null when there are no rows.
+    const ChannelStatistics* FindStatistics(int id) const;
+    void BuildHeaderRow(int y0);
+    void BuildChannelRows(int y0);
+    void BuildTable(int y0);
+    void BuildEventLog();
+    void BuildGraph();
+    // Draws the band with its printed area's top-left corner at `point`.
+    void PrintBand(QPainter& painter, BandIndex index, QPoint point);
+    void SetPageNumber(BandIndex index, int page);
     std::unique_ptr<CReportBand> MakeBand(BandIndex index);
 
     std::wstring m_name;
@@ -125,4 +214,17 @@ private:
     CReportGraphic* m_graphItem = nullptr;
     std::vector<CReportBandItemBase*> m_dataItems;
     int m_extraHeaderHeight = 0;
+
+    std::vector<CDeviceLogic> m_channels;
+    std::list<CDBDeviceEventRecord> m_events;
+    CTime m_periodStart = 0;
+    CTime m_periodEnd = 0;
+    std::int32_t m_loggingPeriod = 0;
+    mutable std::map<int, ChannelStatistics> m_statistics;
+    mutable bool m_statisticsValid = false;
+    std::vector<report_PageInfo> m_pages;
+    std::wstring m_paginationError;
+    // The next row or event FillNextDataRow or FillNextEventRow takes.
+    CArchTable::const_iterator m_rowCursor = m_rows.end();
+    std::list<CDBDeviceEventRecord>::const_iterator m_eventCursor = m_events.cend();
 };

@@ -1,6 +1,26 @@
 #include "reports/RegisterReportOpeners.h"
 
+#include "app/CDialogOpeners.h"
+#include "app/CDocumentReport.h"
+#include "foundation/ResourceStrings.h"
+#include "reports/CReport.h"
+#include "reports/CReportView.h"
+
+std::unique_ptr<CReport> MakeDefaultReport()
+{
+    auto report = std::make_unique<CReport>(LoadResourceString(40040));
+    report->BuildHeaderItems();
+    report->m_showTable = true;
+    report->m_showGraph = true;
+    report->m_showEventLog = true;
+    report->BuildDataSections();
+    report->ResetValues();
+    return report;
+}
+
 void RegisterReportOpeners()
 {
-    // The report view installs its maker here as it is added to this folder; until then the shell's maker warns.
+    CDocumentReport::InstallMaker([]() -> std::unique_ptr<CDocumentReport> { return MakeDefaultReport(); });
+    CDialogOpeners::InstallReportView(
+        [](QWidget* parent, CKelvaroDoc* document) { return new CReportView(document, parent); });
 }

@@ -7,6 +7,8 @@
 #include "settingsui/CDialogChangeBattery.h"
 #include "settingsui/CDialogChannelCalibration.h"
 #include "settingsui/CDialogClockCalibration.h"
+#include "settingsui/CDialogDeviceLogic.h"
+#include "settingsui/CDialogDeviceTypeManager.h"
 #include "settingsui/CDialogKX5Settings.h"
 #include "settingsui/CDialogLoggerFactorySettings.h"
 #include "settingsui/CDialogLoggerOnlineList.h"
@@ -117,4 +119,14 @@ void RegisterSettingsOpeners()
     CDialogOpeners::Install(ShellDialog::Calibration, LoggerDialogOpener<CDialogChannelCalibration>());
     CDialogOpeners::Install(ShellDialog::Battery, LoggerDialogOpener<CDialogChangeBattery>());
     CDialogOpeners::Install(ShellDialog::Clock, LoggerDialogOpener<CDialogClockCalibration>());
+    CDialogOpeners::Install(ShellDialog::DeviceTypes, [](const DialogRequest& request) {
+        CDialogDeviceTypeManager dialog(request.parent);
+        return CShellHooks::Current().ExecDialog(dialog);
+    });
+    CDialogOpeners::Install(ShellDialog::DeviceLogic, [](const DialogRequest& request) {
+        if (request.device == nullptr)
+            return static_cast<int>(QDialog::Rejected);
+        CDialogDeviceLogic dialog(request.device, request.parent);
+        return CShellHooks::Current().ExecDialog(dialog);
+    });
 }

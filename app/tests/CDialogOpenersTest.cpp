@@ -18,7 +18,7 @@ class DialogOpenersTest : public CApplicationFixture
 TEST_F(DialogOpenersTest, MissingOpenerWarnsOnceAndOpensNothing)
 {
     EXPECT_EQ(QDialog::Rejected, CDialogOpeners::Open(ShellDialog::Download, {}));
-    EXPECT_EQ(nullptr, CDialogOpeners::MakeReportView(nullptr));
+    EXPECT_EQ(nullptr, CDialogOpeners::MakeReportView(nullptr, nullptr));
 
     EXPECT_EQ(1u, CountLog(L"WARNING: Dialog 'Download' is not installed; nothing was opened"));
     EXPECT_EQ(1u, CountLog(L"WARNING: Dialog 'Report' is not installed"));

@@ -96,6 +96,12 @@ public:
     explicit CountedReport(int& live) : m_live(live) { ++m_live; }
     ~CountedReport() override { --m_live; }
 
+    bool IsSectionOn(Section) const override { return false; }
+    void SetSectionOn(Section, bool) override {}
+    void RemoveAllChannels() override {}
+    void AddChannel(const CDeviceLogic&) override {}
+    void AddArchRecord(const CDBArchRecord&) override {}
+
 private:
     int& m_live;
 };

@@ -516,7 +516,7 @@ TEST_F(ApplicationSchemaTest, EveryTableColumnAndTypeIsThereAndASecondRunHasNoth
     ASSERT_EQ(pwdCode.size(), 1u);
     EXPECT_GE(std::stoi(pwdCode[0]), 32);
 
-    EXPECT_EQ(Option(L"VERSION_DATE"), "2026.12.14");
+    EXPECT_EQ(Option(L"VERSION_DATE"), "2026.12.16");
     ASSERT_TRUE(Update());
     EXPECT_TRUE(SharedHas(L"Database structure update is not required"));
 }
@@ -628,6 +628,73 @@ TEST_F(DBUpdateToolTest, UpdateRemovesMembershipsAndGrantsOfDeletedIdsAndDeletio
     EXPECT_EQ(QueryColumn(m_path, grants), Strings{"1:5"});
     // The user event log keeps the rows of deleted users.
     EXPECT_EQ(QueryColumn(m_path, "select count(*) from EVENTLOG where USER_ID = 3"), Strings{"1"});
+}
+
+// A database made before deletions of types and variables cascaded holds catalogue rows pointing nowhere, and a
+// logger whose type is gone.
+TEST_F(DBUpdateToolTest, UpdateRemovesOrphanCatalogueRowsKeepsOrphanLoggersAndTypeDeletionsCascadeAfterIt)
+{
+    for (const char* name : {"2026.12.12.sql", "2026.12.13.sql", "2026.12.14.sql"})
+        std::filesystem::copy_file(std::filesystem::path(KELVARO_CONFDB_SOURCE_DIR) / name,
+                                   m_program.Path("Update/ConfDB") / name);
+    ASSERT_TRUE(Update()) << std::string(m_lastError.begin(), m_lastError.end());
+    const auto variable = [](int id, int type) {
+        return "insert into DEVVAR (ID, DEVTYPE_ID, SHOWTEXT, VARNAME, VARTYPE, VARSIZE) values (" + std::to_string(id)
+               + ", " + std::to_string(type) + ", 'v', 'v', 0, 1)";
+    };
+    const auto devTemplate = [](int id, int type, int var) {
+        return "insert into DEVTEMPLATE (ID, DEVTYPE_ID, DEVVAR_ID, DEVVAR_INDEX, SHOWTEXT) values ("
+               + std::to_string(id) + ", " + std::to_string(type) + ", " + std::to_string(var) + ", 0, 't')";
+    };
+    // Loggers 5 (type 9, gone) and 6 (type 1), each with a parameter, a value, an event, a label link, a period.
+    std::vector<std::string> rows{"insert into SUPDEVTYPE (ID, DEV_NAME, DEV_VERS) values (1, 'A', '1')",
+                                  "insert into SUPDEVTYPE (ID, DEV_NAME, DEV_VERS) values (2, 'B', '1')",
+                                  variable(10, 1), variable(11, 1), variable(20, 2), variable(30, 9),
+                                  devTemplate(100, 1, 10), devTemplate(101, 1, 31), devTemplate(102, 1, 11),
+                                  devTemplate(200, 2, 20), devTemplate(300, 9, 30)};
+    for (const int device : {5, 6}) {
+        const std::string id = std::to_string(device);
+        const std::string logic = std::to_string(device * 10);
+        const std::string type = device == 5 ? "9" : "1";
+        rows.push_back("insert into DEVICE (ID, DEV_TYPE_ID, SERIAL_NO, STATE, HAS_LOGIC) values (" + id + ", "
+                       + type + ", 'SN" + id + "', 0, 1)");
+        rows.push_back("insert into DEVICELOGIC (ID, DEVICE_ID, DEVVAR_ID, DEVVAR_INDEX, MEASUNIT_ID, SHOWTEXT, "
+                       "ARCHIVAL) values (" + logic + ", " + id + ", 10, 0, 1, 'T', 1)");
+        rows.push_back("insert into ARCHDATA (PARAM_ID, DATETIME, STATE, DATA) values (" + logic
+                       + ", '01.01.2020 00:00:00.0000', 0, 1)");
+        rows.push_back("insert into DEVICEHISTORY (DEVICE_ID, DATETIME, NUMBER, BIT_INDEX, BIT_ACTIVE) values (" + id
+                       + ", '01.01.2020 00:00:00.0000', 1, 2, 1)");
+        rows.push_back("insert into DEVICELABEL (ID, DEVICE_ID, LABEL_ID, ISACTIVE, BEGIN_TIME, END_TIME) values ("
+                       + id + ", " + id + ", 1, 1, '01.01.2020 00:00:00.0000', '01.01.2020 00:00:00.0000')");
+        rows.push_back("insert into ARCHPERIOD (DEVICE_ID, DATETIME, PERIOD) values (" + id
+                       + ", '01.01.2020 00:00:00.0000', 120)");
+    }
+    ExecuteCommitted(m_path, rows);
+
+    std::filesystem::copy_file(std::filesystem::path(KELVARO_CONFDB_SOURCE_DIR) / "2026.12.16.sql",
+                               m_program.Path("Update/ConfDB") / "2026.12.16.sql");
+    ASSERT_TRUE(Update()) << std::string(m_lastError.begin(), m_lastError.end());
+    EXPECT_EQ(Option(L"VERSION_DATE"), "2026.12.16");
+    EXPECT_EQ(QueryColumn(m_path, "select ID from DEVVAR order by ID"), (Strings{"10", "11", "20"}));
+    EXPECT_EQ(QueryColumn(m_path, "select ID from DEVTEMPLATE order by ID"), (Strings{"100", "102", "200"}));
+    const std::string perLogger =
+        "select D.ID || ':' || (select count(*) from DEVICELOGIC L where L.DEVICE_ID = D.ID) || "
+        "(select count(*) from ARCHDATA A where A.PARAM_ID = D.ID * 10) || "
+        "(select count(*) from DEVICEHISTORY H where H.DEVICE_ID = D.ID) || "
+        "(select count(*) from DEVICELABEL B where B.DEVICE_ID = D.ID) || "
+        "(select count(*) from ARCHPERIOD P where P.DEVICE_ID = D.ID) from DEVICE D order by D.ID";
+    EXPECT_EQ(QueryColumn(m_path, perLogger), (Strings{"5:11111", "6:11111"}));
+    EXPECT_TRUE(SharedHas(L"Kept data logger ID 5 (serial number SN5) whose device type 9 does not exist"));
+    EXPECT_FALSE(SharedHas(L"Kept data logger ID 6"));
+
+    // Another program deletes a variable, then a type.
+    ExecuteCommitted(m_path, {"delete from DEVVAR where ID = 11"});
+    EXPECT_EQ(QueryColumn(m_path, "select ID from DEVTEMPLATE order by ID"), (Strings{"100", "200"}));
+    ExecuteCommitted(m_path, {"delete from SUPDEVTYPE where ID = 1"});
+    EXPECT_EQ(QueryColumn(m_path, perLogger), Strings{"5:11111"});
+    EXPECT_EQ(QueryColumn(m_path, "select count(*) from ARCHDATA"), Strings{"1"});
+    EXPECT_EQ(QueryColumn(m_path, "select ID from DEVVAR order by ID"), Strings{"20"});
+    EXPECT_EQ(QueryColumn(m_path, "select ID from DEVTEMPLATE order by ID"), Strings{"200"});
 }
 
 TEST_F(ApplicationSchemaTest, DeletingALoggerRemovesWhatWasRecordedForIt)

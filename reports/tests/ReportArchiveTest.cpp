@@ -103,7 +103,7 @@ TEST(ReportArchive, PageImageHoldsTitleValueStatisticAndGraph)
         record.m_dateTime = time;
         record.m_state = 0;
         record.m_data = value;
-        report->GetRows().AddRecord(record);
+        report->AddArchRecord(record);
         graph.GetGraphWnd().addNextPoint(graph.FindChannel(12), static_cast<float>(value), time);
     }
     graph.GetGraphWnd().dataReady();

@@ -148,7 +148,7 @@ TEST(ReportDrawing, ValueAndStatisticTexts)
         record.m_dateTime = time;
         record.m_state = state;
         record.m_data = data;
-        report.GetRows().AddRecord(record);
+        report.AddArchRecord(record);
     };
     add(100, 5, 0, 20.0);
     add(110, 5, 0, 23.0);

@@ -440,6 +440,8 @@ TEST_F(DownloadDialogTest, ASwappedLoggerEndsTheDialogAndTellsTheCaller)
     EXPECT_TRUE(identityCheckFailed);
     EXPECT_EQ(1u, document.GetConnected().size());
     EXPECT_TRUE(RecordRequestTimes().empty());
+    // As the main frame does on that answer; the copy must not outlive the test's logger.
+    document.RemoveAllConnected();
 }
 
 namespace {

@@ -1,0 +1,452 @@
+#include "app/CDialogOpeners.h"
+#include "app/CKelvaroDoc.h"
+#include "app/CSwitchPane.h"
+#include "devices/CDevice.h"
+#include "reports/CReport.h"
+#include "reports/CReportBand.h"
+#include "reports/CReportBandItemBase.h"
+#include "reports/CReportGraphic.h"
+#include "reports/CReportPageSetupDialog.h"
+#include "reports/CReportView.h"
+#include "reports/RegisterReportOpeners.h"
+#include "testing/appfixture/CApplicationFixture.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+// 1 June 2026 00:00:00 in Kyiv.
+constexpr CTime kStart = 1780261200;
+
+CDeviceLogic Channel(int id, const std::wstring& text)
+{
+    CDeviceLogic logic;
+    logic.m_id = id;
+    logic.m_showText = text;
+    logic.m_archival = 1;
+    return logic;
+}
+
+// The output of a command line.
+std::string RunCommand(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+            output += buffer;
+        pclose(pipe);
+    }
+    return output;
+}
+
+int PdfPageCount(const QString& path)
+{
+    const std::string info = RunCommand("pdfinfo '" + path.toStdString() + "' 2>/dev/null");
+    const auto at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+}
+
+class ReportViewTest : public CApplicationFixture
+{
+protected:
+    ReportViewTest()
+    {
+        RegisterReportOpeners();
+        m_document.OnNewDocument();
+        CDBDeviceDescr row;
+        row.m_id = 1;
+        row.m_serialNo = L"SN-20417";
+        auto device = std::make_unique<CDevice>(row);
+        device->m_logic = {Channel(100, L"Temperature"), Channel(101, L"Humidity")};
+        device->m_logicLoaded = true;
+        m_device = m_document.AddDevice(std::move(device), false);
+        m_view = std::make_unique<CReportView>(&m_document);
+        m_view->resize(600, 500);
+        m_view->InitialUpdate();
+    }
+    ~ReportViewTest() override
+    {
+        m_view.reset();
+        m_document.DeleteContents();
+        CDialogOpeners::Clear();
+        CDocumentReport::InstallMaker({});
+    }
+
+    CReport& Report() { return *m_view->Report(); }
+
+    void MakeCurrent()
+    {
+        m_document.SetCurrentDevice(m_device);
+        m_document.UpdateAllViews(CUpdateHint(CDocumentServices::kHintCurrentDataReset, m_device));
+    }
+
+    // A period load of `rows` rows 10 s apart for both channels and `events` events, as the main frame makes it.
+    void Load(int rows, int events)
+    {
+        m_view->BeginPeriod(kStart, kStart + 10 * rows);
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < 2; ++c) {
+                CDBArchRecord record;
+                record.m_paramId = 100 + c;
+                record.m_dateTime = kStart + 10 * r;
+                record.m_state = 0;
+                record.m_data = (c == 0 ? 20.0 : 55.0) + (r % 50) * 0.1;
+                m_document.GetReport()->AddArchRecord(record);
+            }
+        }
+        for (int e = 0; e < events; ++e) {
+            CDBDeviceEventRecord event;
+            event.m_dateTime = kStart + 60 * e;
+            event.m_text = L"Event " + std::to_wstring(e + 1);
+            m_view->AddEvent(event);
+        }
+        m_view->EndPeriod();
+    }
+
+    QString Artifact(const QString& name) const
+    {
+        const QDir dir(QString::fromStdString(ProgramFolder().string()));
+        return dir.filePath(name);
+    }
+
+    CKelvaroDoc m_document;
+    CDevice* m_device = nullptr;
+    std::unique_ptr<CReportView> m_view;
+};
+
+}
+
+TEST_F(ReportViewTest, ThreePagesOnA4GiveTheScrollSizesAndPageDownMovesOnePage)
+{
+    MakeCurrent();
+    ASSERT_EQ(2u, Report().GetChannels().size());
+    Load(300, 6);
+    ASSERT_EQ(3, m_view->PageCount());
+    EXPECT_EQ(2100, m_view->TotalWidth());
+    EXPECT_EQ(9310, m_view->TotalHeight());
+    QScrollBar& vertical = *m_view->verticalScrollBar();
+    EXPECT_EQ(3070, vertical.pageStep());
+    EXPECT_EQ(38, vertical.singleStep());
+    EXPECT_EQ(210, m_view->horizontalScrollBar()->singleStep());
+
+    m_view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
+    QTest::keyClick(m_view.get(), Qt::Key_PageDown);
+    EXPECT_EQ(3070, vertical.value());
+    QTest::keyClick(m_view.get(), Qt::Key_Down);
+    EXPECT_EQ(3108, vertical.value());
+    QTest::keyClick(m_view.get(), Qt::Key_PageUp);
+    EXPECT_EQ(38, vertical.value());
+    QTest::keyClick(m_view.get(), Qt::Key_End);
+    EXPECT_EQ(vertical.maximum(), vertical.value());
+    QTest::keyClick(m_view.get(), Qt::Key_Home);
+    EXPECT_EQ(0, vertical.value());
+}
+
+TEST_F(ReportViewTest, PageCaptionsAboveEachPageAndACentredColumn)
+{
+    MakeCurrent();
+    Load(300, 6);
+    ASSERT_EQ(3, m_view->PageCount());
+    // Wider than the page: grey strips left and right; high enough for the gaps above pages 2 and 3.
+    m_view->resize(1400, 1300);
+    m_view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
+    // Scrolled so that the gap above page 2 is at the top.
+    m_view->verticalScrollBar()->setValue(3070);
+    const QImage shot = m_view->viewport()->grab().toImage();
+    Screenshot(*m_view, QStringLiteral("reports/report-view-pages-2-and-3"));
+
+    const double scale = m_view->Scale();
+    const int pageWidth = static_cast<int>(2100 * scale);
+    const int left = (shot.width() - pageWidth) / 2;
+    ASSERT_GT(left, 20);
+    EXPECT_EQ(QColor(128, 128, 128), shot.pixelColor(left / 2, shot.height() / 2));
+    EXPECT_EQ(QColor(128, 128, 128), shot.pixelColor(shot.width() - left / 2, shot.height() / 2));
+    EXPECT_EQ(QColor(255, 255, 255), shot.pixelColor(left + pageWidth / 2 + 20, static_cast<int>(150 * scale)));
+
+    // Each gap carries its caption: rendered apart in the same font at the same place, the strips match.
+    const auto caption = [&](int page, int yUnits) {
+        QImage expected(pageWidth, static_cast<int>(std::ceil((yUnits + 100) * scale)) + 1, QImage::Format_RGB32);
+        expected.fill(QColor(128, 128, 128));
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.scale(scale, scale);
+        QFont font(QStringLiteral("Arial"));
+        font.setPointSizeF(3048.0 / expected.logicalDpiY());
+        font.setBold(true);
+        font.setItalic(true);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRect(0, yUnits, 2100, 100), Qt::AlignCenter,
+                         QStringLiteral("---  Page %1 of 3  ---").arg(page));
+        painter.end();
+        const int top = static_cast<int>(yUnits * scale) + 1;
+        return expected.copy(0, top, pageWidth, static_cast<int>(100 * scale) - 3);
+    };
+    const auto differing = [](const QImage& a, const QImage& b) {
+        int count = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                count += std::abs(QColor(a.pixel(x, y)).lightness() - QColor(b.pixel(x, y)).lightness()) > 40;
+        return count;
+    };
+    const auto strip = [&](int yUnits) {
+        return shot.copy(left, static_cast<int>(yUnits * scale) + 1, pageWidth, static_cast<int>(100 * scale) - 3);
+    };
+    const QImage gap2 = strip(0);
+    const QImage gap3 = strip(3070);
+    int white = 0;
+    for (int y = 0; y < gap2.height(); ++y)
+        for (int x = 0; x < gap2.width(); ++x)
+            white += QColor(gap2.pixel(x, y)).lightness() > 200;
+    EXPECT_GT(white, 50) << "white text in the gap";
+    EXPECT_LT(differing(gap2, caption(2, 0)), 20) << "\"---  Page 2 of 3  ---\" above page 2";
+    EXPECT_LT(differing(gap3, caption(3, 3070)), 20) << "\"---  Page 3 of 3  ---\" above page 3";
+    EXPECT_GT(differing(gap2, caption(3, 0)), 20) << "the page number makes a difference";
+}
+
+TEST_F(ReportViewTest, PageSetUpAppliesRefusesAndTurnsThePaper)
+{
+    MakeCurrent();
+    Load(100, 5);
+    Hooks().ExpectDialog(CReportView::kPageSetupDialogId, [](QDialog& dialog) {
+        auto& setup = static_cast<CReportPageSetupDialog&>(dialog);
+        for (QSpinBox* box : {&setup.TopMargin(), &setup.BottomMargin(), &setup.LeftMargin(), &setup.RightMargin()})
+            box->setValue(20);
+        setup.Buttons().button(QDialogButtonBox::Ok)->click();
+    });
+    m_view->OnPageSetup();
+    CPageParameters parameters = Report().GetPageParameters();
+    EXPECT_EQ(200, parameters.m_topMargin);
+    EXPECT_EQ(200, parameters.m_rightMargin);
+    EXPECT_EQ(1700, Report().GetPrintableWidth());
+    EXPECT_EQ(1700, Report().GetBand(CReport::kData).m_width);
+    EXPECT_EQ(1700, Report().GetGraphItem()->m_width);
+    for (const auto& item : Report().GetBand(CReport::kReportHeader).GetItems())
+        if (item->m_name == L"agv_Humidity")
+            EXPECT_EQ(1700 - 300, item->m_x) << "the summary follows the width";
+
+    // 140 mm top and bottom leave no room: the message names what fits, nothing changes.
+    Hooks().ExpectDialog(CReportView::kPageSetupDialogId, [this](QDialog& dialog) {
+        auto& setup = static_cast<CReportPageSetupDialog&>(dialog);
+        setup.TopMargin().setValue(140);
+        setup.BottomMargin().setValue(140);
+        Hooks().ExpectBox(QStringLiteral("These margins leave no room for one page of the report. Top and bottom may "
+                                         "take at most 219 mm together, left and right at most 161 mm together."),
+                          QMessageBox::Warning);
+        setup.Buttons().button(QDialogButtonBox::Ok)->click();
+        EXPECT_TRUE(dialog.isVisible());
+    });
+    m_view->OnPageSetup();
+    EXPECT_TRUE(parameters == Report().GetPageParameters());
+    EXPECT_GT(m_view->PageCount(), 0);
+
+    Hooks().ExpectDialog(CReportView::kPageSetupDialogId, [](QDialog& dialog) {
+        auto& setup = static_cast<CReportPageSetupDialog&>(dialog);
+        setup.Landscape().setChecked(true);
+        setup.Buttons().button(QDialogButtonBox::Ok)->click();
+    });
+    m_view->OnPageSetup();
+    EXPECT_EQ(2970, Report().GetPageParameters().m_paperWidth);
+    EXPECT_EQ(2100, Report().GetPageParameters().m_paperHeight);
+    const int width = 2970 - 400;
+    EXPECT_EQ(width / 2 - 100, Report().GetGraphItem()->m_height);
+    EXPECT_EQ(2970, m_view->TotalWidth());
+}
+
+TEST_F(ReportViewTest, PageSetUpWithoutAReport)
+{
+    m_document.DeleteContents();
+    Hooks().ExpectBox(QStringLiteral("Not specified report"), QMessageBox::Critical);
+    m_view->OnPageSetup();
+    m_view->UpdateLayout();
+    EXPECT_EQ(0, m_view->PageCount());
+}
+
+TEST_F(ReportViewTest, PrintingUsesThePrintableAreaAndRestoresThePaper)
+{
+    MakeCurrent();
+    Load(300, 6);
+    const int pages = m_view->PageCount();
+
+    // The page count Paginate gives for 2030 x 2890.
+    auto probe = MakeDefaultReport();
+    for (const CDeviceLogic& channel : Report().GetChannels())
+        probe->AddChannel(channel);
+    probe->m_showGraph = Report().m_showGraph;
+    probe->SetPaperSize(2030, 2890);
+    for (const CArchRow& row : Report().GetRows())
+        for (const CDBArchRecord& record : row.GetValues())
+            probe->AddArchRecord(record);
+    for (const CDBDeviceEventRecord& event : Report().GetEvents())
+        probe->AddEvent(event);
+    probe->Paginate();
+
+    QPrinter printer(QPrinter::HighResolution);
+    m_view->PreparePrinter(printer);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = Artifact(QStringLiteral("printable-area.pdf"));
+    printer.setOutputFileName(pdf);
+    ASSERT_TRUE(printer.setPageMargins(QMarginsF(3.5, 4, 3.5, 4), QPageLayout::Millimeter));
+    ASSERT_TRUE(m_view->PrintPages(printer));
+    EXPECT_EQ(probe->GetPageCount(), PdfPageCount(pdf));
+    EXPECT_NE(pages, probe->GetPageCount()) << "the smaller paper takes another page count";
+    EXPECT_EQ(2100, Report().GetPageParameters().m_paperWidth);
+    EXPECT_EQ(2970, Report().GetPageParameters().m_paperHeight);
+    EXPECT_EQ(pages, m_view->PageCount());
+
+    // Cancelled at the print dialog: nothing changes.
+    Hooks().ExpectPrint(QString());
+    m_view->Print();
+    EXPECT_EQ(2970, Report().GetPageParameters().m_paperHeight);
+    EXPECT_EQ(pages, m_view->PageCount());
+
+    // Printed and previewed through the hooks: the same pages.
+    const QString printed = Artifact(QStringLiteral("report.pdf"));
+    Hooks().ExpectPrint(printed);
+    m_view->Print();
+    const QString previewed = Artifact(QStringLiteral("preview.pdf"));
+    Hooks().ExpectPreview(previewed);
+    m_view->PrintPreview();
+    EXPECT_EQ(PdfPageCount(printed), PdfPageCount(previewed));
+    EXPECT_GE(PdfPageCount(printed), pages);
+    EXPECT_EQ(pages, m_view->PageCount());
+}
+
+TEST_F(ReportViewTest, AReportOnLandscapePaperPrintsInLandscape)
+{
+    CPageParameters parameters = Report().GetPageParameters();
+    std::swap(parameters.m_paperWidth, parameters.m_paperHeight);
+    Report().SetPageParameters(parameters);
+    QPrinter printer;
+    m_view->PreparePrinter(printer);
+    EXPECT_EQ(QPageLayout::Landscape, printer.pageLayout().orientation());
+    EXPECT_EQ(QPageSize::A4, printer.pageLayout().pageSize().id());
+}
+
+TEST_F(ReportViewTest, ThePrintedReportHoldsItsTextsAndTheGraph)
+{
+    MakeCurrent();
+    Load(300, 6);
+    const QString pdf = Artifact(QStringLiteral("texts.pdf"));
+    Hooks().ExpectPrint(pdf);
+    m_view->Print();
+    const int count = PdfPageCount(pdf);
+    ASSERT_GT(count, 1);
+    const std::string text = RunCommand("pdftotext -layout '" + pdf.toStdString() + "' - 2>/dev/null");
+    for (const std::string& expected :
+         {std::string("Report"), std::string("SN-20417"), std::string("01.06.2026"), std::string("00:50:00"),
+          std::string("Page 1 of ") + std::to_string(count)})
+        EXPECT_NE(std::string::npos, text.find(expected)) << expected;
+    for (const int id : {100, 101})
+        for (const std::wstring& value :
+             {Report().GetChannelMinimum(id), Report().GetChannelMaximum(id), Report().GetChannelAverage(id)})
+            EXPECT_NE(std::string::npos, text.find(QString::fromStdWString(value).toStdString()))
+                << QString::fromStdWString(value).toStdString();
+
+    // The last page rendered: the curves are coloured pixels inside the graph's place at the top.
+    const QString prefix = Artifact(QStringLiteral("last"));
+    RunCommand("pdftoppm -r 50 -png -f " + std::to_string(count) + " -l " + std::to_string(count) + " '" +
+        pdf.toStdString() + "' '" + prefix.toStdString() + "'");
+    QDir folder(QString::fromStdString(ProgramFolder().string()));
+    const QStringList found = folder.entryList({QStringLiteral("last*.png")});
+    ASSERT_EQ(1, found.size());
+    const QImage page(folder.filePath(found.front()));
+    ASSERT_FALSE(page.isNull());
+    int coloured = 0;
+    for (int y = 0; y < page.height() / 2; ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            coloured += std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 60;
+        }
+    }
+    EXPECT_GT(coloured, 50);
+}
+
+TEST_F(ReportViewTest, ChannelChoiceAndSwitchesReachTheViewThroughTheRebuild)
+{
+    MakeCurrent();
+    Load(300, 120);
+    CDocumentReport& report = *m_document.GetReport();
+    const int all = m_view->PageCount();
+
+    // What the report toolbar does when a channel row is unticked: the others in their list order.
+    report.RemoveAllChannels();
+    report.AddChannel(Channel(101, L"Humidity"));
+    EXPECT_EQ(0, m_view->OnRebuildReport());
+    const auto titles = [this] {
+        std::vector<std::wstring> names;
+        for (const auto& item : Report().GetBand(CReport::kData).GetItems())
+            names.push_back(item->m_name);
+        return names;
+    };
+    EXPECT_EQ((std::vector<std::wstring>{L"Value_DateItem", L"Value_TimeItem", L"Humidity"}), titles());
+
+    Load(300, 120);
+    const int oneChannel = m_view->PageCount();
+    report.SetSectionOn(CDocumentReport::Section::kTable, false);
+    m_view->OnRebuildReport();
+    const int noTable = m_view->PageCount();
+    EXPECT_LT(noTable, oneChannel);
+    report.SetSectionOn(CDocumentReport::Section::kEventLog, false);
+    m_view->OnRebuildReport();
+    EXPECT_LT(m_view->PageCount(), noTable);
+    EXPECT_EQ(1, m_view->PageCount());
+    EXPECT_NE(nullptr, Report().GetGraphItem());
+    report.SetSectionOn(CDocumentReport::Section::kGraph, false);
+    m_view->OnRebuildReport();
+    EXPECT_EQ(nullptr, Report().GetGraphItem());
+    EXPECT_GE(all, oneChannel);
+}
+
+TEST_F(ReportViewTest, TheSwitchPaneMakesTheViewAndForwardsPageSetUp)
+{
+    CSwitchPane pane(&m_document);
+    pane.resize(900, 700);
+    pane.CreateViews();
+    auto* view = qobject_cast<CReportView*>(pane.ReportView());
+    ASSERT_NE(nullptr, view);
+    pane.ShowReport();
+    EXPECT_EQ(1, view->PageCount());
+    Hooks().ExpectDialog(CReportView::kPageSetupDialogId, [](QDialog& dialog) { dialog.reject(); });
+    EXPECT_TRUE(pane.OnCommand(CSwitchPane::kPageSetupCommand));
+    EXPECT_EQ(0, pane.RebuildReport());
+}
+
+TEST_F(ReportViewTest, APaperWithoutRoomShowsTheReasonInsteadOfPages)
+{
+    MakeCurrent();
+    Load(50, 2);
+    CPageParameters parameters = Report().GetPageParameters();
+    parameters.m_topMargin = 1400;
+    parameters.m_bottomMargin = 1400;
+    Report().SetPageParameters(parameters);
+    m_view->UpdateLayout();
+    EXPECT_EQ(0, m_view->PageCount());
+    EXPECT_EQ(100, m_view->TotalHeight());
+    EXPECT_FALSE(Report().GetPaginationError().empty());
+    m_view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
+    const QImage shot = m_view->viewport()->grab().toImage();
+    int white = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            white += QColor(shot.pixel(x, y)).lightness() > 200;
+    EXPECT_GT(white, 100) << "the reason is written on the grey background";
+    EXPECT_EQ(QColor(128, 128, 128), shot.pixelColor(2, 2));
+}

@@ -1,0 +1,51 @@
+// The list of device types known to the database, with the commands on their variables, templates and loggers.
+#pragma once
+
+#include "app/MyDgDeviceType.h"
+#include "settingsui/CatalogueDialogs_p.h"
+
+#include <QDialog>
+
+#include <cstdint>
+
+class QShowEvent;
+
+// Dialog 355, resizable. The type grid is loaded at the first idle moment (again at the next one after a
+// failure). Each handler answers the grid as CDGResizingCtrl's host answers say: done, nothing to do (also when
+// the operator declined to create a missing part), aborted, a row without database id, a database failure.
+// User-interface thread only.
+class CDialogDeviceTypeManager : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kDialogId = 355;
+
+    explicit CDialogDeviceTypeManager(QWidget* parent = nullptr);
+
+    MyDgDeviceType& Grid() { return m_grid; }
+    bool IsLoaded() const { return m_loader.Loaded(); }
+
+    // Deletes the type after one question (two when loggers of the type exist); the database takes the type's
+    // loggers, variables and template with it, and the document lets go of those loggers.
+    long OnDeleteType(std::int32_t row);
+    // Offers to create a missing variable specification or template, then opens its dialog.
+    long OnVariables(std::int32_t row);
+    long OnTemplate(std::int32_t row);
+    // Delete the template, or the variable specification with the template, after the questions; refused while
+    // loggers of the type exist (variables only). The flags change with the rows in one transaction.
+    long OnDeleteTemplate(std::int32_t row);
+    long OnDeleteVariables(std::int32_t row);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool Load();
+    long OnGridMessage(unsigned message, std::intptr_t row);
+    // The row's type, or false (the answer in `answer`) for a row without database id.
+    bool RowType(std::int32_t row, CDBDeviceTypeDescr& type, long& answer) const;
+
+    MyDgDeviceType m_grid;
+    catalogue::IdleLoader m_loader;
+};
