@@ -6,10 +6,17 @@
 #include "app/CKelvaroApp.h"
 #include "app/COutputWnd.h"
 #include "app/CShellHooks.h"
+#include "app/CGraphicView.h"
+#include "app/CShellGraphWnd.h"
 #include "app/CSwitchPane.h"
+#include "app/CTableView.h"
+#include "app/CToolbarMinmaxView.h"
+#include "app/CToolbarView.h"
 #include "app/CUpdateHint.h"
 #include "app/CWaitCursor.h"
+#include "app/ShellLocale.h"
 #include "app/ShellText.h"
+#include "devices/CDeviceSynchronizeTool.h"
 #include "devices/CLoggerSleuthhound.h"
 #include "foundation/CharacterSetConvertTool.h"
 #include "foundation/ResourceStrings.h"
@@ -22,11 +29,13 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QEvent>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -52,6 +61,17 @@ constexpr std::uint32_t IDS_DATABASE_CONNECTED = 40291;
 constexpr std::uint32_t IDS_PASSWORD_NOT_CHANGED = 40301;
 constexpr std::uint32_t IDS_PASSWORD_CHANGED = 40302;
 constexpr std::uint32_t IDS_LOAD_ABORTED = 40340;
+constexpr std::uint32_t IDS_NO_DATA_LOGGER = 40046;
+constexpr std::uint32_t IDS_BAD_PERIOD = 40350;
+constexpr std::uint32_t IDS_LOADING_ARCHIVE = 40351;
+constexpr std::uint32_t IDS_LOADING_EVENTS = 40352;
+constexpr std::uint32_t IDS_PARAMETER_ABANDONED = 46555;
+constexpr std::uint32_t IDS_EVENTS_ABANDONED = 46556;
+constexpr std::uint32_t IDS_PERIOD_INCOMPLETE = 46557;
+constexpr std::uint32_t IDS_THE_EVENT_LOG = 46558;
+constexpr std::uint32_t IDS_LOADED_INCOMPLETELY = 46559;
+constexpr std::uint32_t IDS_READS_FAILED = 46560;
+constexpr std::uint32_t IDS_CONNECTION_LOST = 46561;
 constexpr std::uint32_t IDS_LOAD_LINKS_FAILED = 45049;
 constexpr std::uint32_t IDS_LOAD_LABELS_FAILED = 45050;
 constexpr std::uint32_t IDS_LOAD_DEVICES_FAILED = 45051;
@@ -113,6 +133,22 @@ QString Text(std::uint32_t id)
 const QString kGeometryKey = QStringLiteral("MainFrameGeometry");
 const QString kLayoutKey = QStringLiteral("MainFrameLayout");
 constexpr int kLayoutVersion = 1;
+// A load reads the archive in slices of two hours and the events in slices of twelve, each slice tried up to five
+// times; the bounds keep one result small and the event loop never waits long.
+constexpr CTime kArchiveSliceSeconds = 7200;
+constexpr CTime kEventSliceSeconds = 43200;
+constexpr int kSliceAttempts = 5;
+
+// The number of slices from `from` while a slice's start is before `to`; the last may be shorter.
+int SliceCount(CTime from, CTime to, CTime slice)
+{
+    return to > from ? static_cast<int>((to - from + slice - 1) / slice) : 0;
+}
+
+std::wstring LocalText(CTime time)
+{
+    return FormatLocalDateTime(time).toStdWString();
+}
 
 // Blanks, tabs, carriage returns and line feeds.
 bool IsTrimmed(wchar_t c)
@@ -593,12 +629,302 @@ void CMainFrame::OnAbortLoad()
         return;
     StatusPane(0).setText(Text(IDS_LOAD_ABORTED));
     m_periodLoading = 0;
+    m_shortfall.aborted = true;
+}
+
+CToolbarView* CMainFrame::ArchiveToolbar() const
+{
+    return qobject_cast<CToolbarView*>(m_switchPane->ArchiveToolbar());
 }
 
 bool CMainFrame::OnLoadArchData(std::unique_ptr<MsgParamLoadArchData> param)
 {
-    // The load into the views comes with the archive toolbar and the views it fills.
-    return param != nullptr;
+    if (param == nullptr)
+        return false;
+    m_pendingLoads.emplace_back(param->m_from, param->m_to);
+    param.reset();
+    // Reached between the slices of a running load: that load takes this period once it has ended.
+    if (m_loadRunning)
+        return true;
+    m_loadRunning = true;
+    while (!m_pendingLoads.empty()) {
+        const auto [from, to] = m_pendingLoads.front();
+        m_pendingLoads.pop_front();
+        if (CToolbarView* toolbar = ArchiveToolbar())
+            toolbar->SetPeriod(from, to);
+        LoadPeriod(from, to);
+    }
+    m_loadRunning = false;
+    return true;
+}
+
+void CMainFrame::LoadPeriod(CTime from, CTime to)
+{
+    CKelvaroDoc* document = m_app.GetCurrentDocument();
+    if (document == nullptr || document->GetCurrentDevice() == nullptr) {
+        ShellMessage(this, Text(IDS_NO_DATA_LOGGER), QMessageBox::NoIcon);
+        return;
+    }
+    if (from >= to) {
+        ShellMessage(this, Text(IDS_BAD_PERIOD), QMessageBox::NoIcon);
+        return;
+    }
+    const CBusyState::Guard busy;
+    m_shortfall = LoadShortfall{};
+    m_switchPane->BeginPeriod(from, to);
+    LoadArchivePeriod(from, to);
+    LoadEventPeriod(from, to);
+    m_switchPane->EndPeriod();
+    if (!m_shortfall.parameters.empty() || m_shortfall.events)
+        ShowLoadShortfall();
+}
+
+bool CMainFrame::ReadArchSlice(std::int32_t paramId, CTime from, CTime to, CDBArchRecordList& records)
+{
+    return m_app.GetDatabase()->GetArchRecords(paramId, from, to, records);
+}
+
+bool CMainFrame::ReadEventSlice(std::int32_t deviceId, CTime from, CTime to, CDBRowList<CDBDeviceEventRecord>& events)
+{
+    return m_app.GetDatabase()->GetDeviceEvents(deviceId, from, to, events);
+}
+
+void CMainFrame::RunStepwise(const std::function<bool()>& step)
+{
+    QEventLoop loop;
+    QTimer timer;
+    timer.setInterval(0);
+    connect(&timer, &QTimer::timeout, &loop, [&] {
+        if (!step()) {
+            timer.stop();
+            loop.quit();
+        }
+    });
+    timer.start();
+    loop.exec();
+}
+
+bool CMainFrame::IsDatabaseAlive()
+{
+    return m_app.GetDatabase()->GetConnection().IsConnected(false);
+}
+
+bool CMainFrame::CheckDatabaseBeforePhase()
+{
+    if (IsDatabaseAlive())
+        return true;
+    m_app.ReportDatabaseError(true);
+    return IsDatabaseAlive();
+}
+
+void CMainFrame::BeginLoadPhase(std::uint32_t textId, const std::wstring& serialNo, CTime from, CTime to, int range)
+{
+    m_periodLoading = 1;
+    m_phaseAbandoned = false;
+    if (CToolbarView* toolbar = ArchiveToolbar())
+        toolbar->EnableLoad(false);
+    StatusPane(0).setText(QString::fromStdWString(FormatResourceString(textId, serialNo, LocalText(from), LocalText(to))));
+    m_progress->setEnabled(true);
+    m_progress->setFormat(QStringLiteral("%p%"));
+    m_progress->setRange(0, range);
+    m_progress->setValue(0);
+}
+
+void CMainFrame::EndLoadPhase()
+{
+    m_progress->setEnabled(false);
+    // A slice given up on is a failed database call: the reporter retests the connection and shows its state.
+    if (!IsDatabaseAlive() || m_phaseAbandoned)
+        m_app.ReportDatabaseError(true);
+    // The reporter may have shown "Ready": what the load leaves behind is said last.
+    if (!m_shortfall.parameters.empty() || m_shortfall.events)
+        StatusPane(0).setText(Text(IDS_LOADED_INCOMPLETELY));
+    else if (m_shortfall.aborted)
+        StatusPane(0).setText(Text(IDS_LOAD_ABORTED));
+    else
+        ShowReady();
+    m_periodLoading = 0;
+    if (CToolbarView* toolbar = ArchiveToolbar())
+        toolbar->EnableLoad(true);
+}
+
+bool CMainFrame::ReadSliceWithRetries(const std::function<bool()>& read, std::wstring& reason)
+{
+    for (int attempt = 0; attempt < kSliceAttempts; ++attempt) {
+        if (!IsDatabaseAlive()) {
+            reason = LoadResourceString(IDS_CONNECTION_LOST);
+            return false;
+        }
+        if (read())
+            return true;
+    }
+    reason = LoadResourceString(IsDatabaseAlive() ? IDS_READS_FAILED : IDS_CONNECTION_LOST);
+    return false;
+}
+
+void CMainFrame::FeedArchiveSlice(const CDBArchRecordList& records)
+{
+    if (records.IsEmpty())
+        return;
+    // Views are never made again while the program is busy, so the slice's targets hold for all its values.
+    CGraphicView* graph = m_switchPane->GraphView();
+    auto* table = qobject_cast<CTableView*>(m_switchPane->TableView());
+    auto* summary = qobject_cast<CToolbarMinmaxView*>(m_switchPane->SummaryStrip());
+    CDocumentReport* report = m_app.GetCurrentDocument() != nullptr ? m_app.GetCurrentDocument()->GetReport() : nullptr;
+    std::int32_t mappedId = records.begin()->m_paramId;
+    int channel = graph != nullptr ? graph->ChannelOf(mappedId) : -1;
+    for (const CDBArchRecord& record : records) {
+        if (record.m_paramId != mappedId) {
+            mappedId = record.m_paramId;
+            channel = graph != nullptr ? graph->ChannelOf(mappedId) : -1;
+        }
+        if (channel != -1 && record.m_state == 0)
+            graph->Graph().addNextPoint(channel, static_cast<float>(record.m_data), record.m_dateTime);
+        if (table != nullptr)
+            table->AddRecord(record);
+        if (report != nullptr)
+            report->AddArchRecord(record);
+        if (summary != nullptr)
+            summary->AddValue(record);
+    }
+}
+
+void CMainFrame::LoadArchivePeriod(CTime from, CTime to)
+{
+    CKelvaroDoc* document = m_app.GetCurrentDocument();
+    CDevice* device = document != nullptr ? document->GetCurrentDevice() : nullptr;
+    if (device == nullptr)
+        return;
+    CDeviceSynchronizeTool().LoadDeviceLogic(*device);
+    std::vector<CDeviceLogic> parameters;
+    for (const CDeviceLogic& logic : device->m_logic) {
+        if (logic.m_archival != 0)
+            parameters.push_back(logic);
+    }
+    const std::wstring serialNo = device->m_serialNo;
+    // The reads exclude their lower bound: one second earlier takes a value stamped exactly at the start.
+    const CTime start = from - 1;
+    if (!CheckDatabaseBeforePhase()) {
+        const std::wstring reason = LoadResourceString(IDS_CONNECTION_LOST);
+        for (const CDeviceLogic& parameter : parameters) {
+            m_app.GetProgramLog()->Log(2, FormatResourceString(IDS_PARAMETER_ABANDONED, parameter.m_showText,
+                                                               parameter.m_id, serialNo, LocalText(start), reason));
+            m_shortfall.parameters.push_back(parameter.m_showText);
+        }
+        return;
+    }
+
+    const CWaitCursor wait;
+    const int slices = SliceCount(start, to, kArchiveSliceSeconds);
+    BeginLoadPhase(IDS_LOADING_ARCHIVE, serialNo, start, to, slices * static_cast<int>(parameters.size()));
+    std::size_t index = 0;
+    CTime sliceStart = start;
+    CDBArchRecordList records;
+    RunStepwise([&] {
+        while (index < parameters.size()) {
+            if (m_periodLoading == 0)
+                return false;
+            if (sliceStart >= to) {
+                ++index;
+                sliceStart = start;
+                continue;
+            }
+            const CDeviceLogic& parameter = parameters[index];
+            const CTime sliceEnd = std::min(sliceStart + kArchiveSliceSeconds, to);
+            records.RemoveAll();
+            std::wstring reason;
+            if (!ReadSliceWithRetries(
+                    [&] {
+                        records.RemoveAll();
+                        return ReadArchSlice(parameter.m_id, sliceStart, sliceEnd, records);
+                    },
+                    reason)) {
+                m_app.GetProgramLog()->Log(2, FormatResourceString(IDS_PARAMETER_ABANDONED, parameter.m_showText,
+                                                                   parameter.m_id, serialNo, LocalText(sliceStart),
+                                                                   reason));
+                m_shortfall.parameters.push_back(parameter.m_showText);
+                m_phaseAbandoned = true;
+                ++index;
+                sliceStart = start;
+                return true;
+            }
+            FeedArchiveSlice(records);
+            sliceStart = sliceEnd;
+            m_progress->setValue(m_progress->value() + 1);
+            return true;
+        }
+        return false;
+    });
+    EndLoadPhase();
+}
+
+void CMainFrame::LoadEventPeriod(CTime from, CTime to)
+{
+    CKelvaroDoc* document = m_app.GetCurrentDocument();
+    CDevice* device = document != nullptr ? document->GetCurrentDevice() : nullptr;
+    if (device == nullptr)
+        return;
+    const std::wstring serialNo = device->m_serialNo;
+    const CTime start = from - 1;
+
+    // The events the download has just read and stored for this logger and exactly this period, taken once.
+    CDetectedDevice* detected = device->GetDetectedDevice();
+    if (detected != nullptr && !detected->m_eventRecords.empty() && detected->m_eventRecordsFrom != 0
+        && detected->m_eventRecordsFrom == from && detected->m_eventRecordsTo == to) {
+        for (const CDBDeviceEventRecord& event : detected->m_eventRecords)
+            m_switchPane->AddEvent(event);
+        detected->m_eventRecords.clear();
+        detected->m_eventRecordsFrom = 0;
+        detected->m_eventRecordsTo = 0;
+        return;
+    }
+
+    if (!CheckDatabaseBeforePhase()) {
+        m_app.GetProgramLog()->Log(2, FormatResourceString(IDS_EVENTS_ABANDONED, serialNo, LocalText(start),
+                                                           LoadResourceString(IDS_CONNECTION_LOST)));
+        m_shortfall.events = true;
+        return;
+    }
+    const CWaitCursor wait;
+    BeginLoadPhase(IDS_LOADING_EVENTS, serialNo, start, to, SliceCount(start, to, kEventSliceSeconds));
+    const std::int32_t deviceId = device->m_id;
+    CTime sliceStart = start;
+    CDBRowList<CDBDeviceEventRecord> events;
+    RunStepwise([&] {
+        if (sliceStart >= to || m_periodLoading == 0)
+            return false;
+        const CTime sliceEnd = std::min(sliceStart + kEventSliceSeconds, to);
+        std::wstring reason;
+        if (!ReadSliceWithRetries(
+                [&] {
+                    events.RemoveAll();
+                    return ReadEventSlice(deviceId, sliceStart, sliceEnd, events);
+                },
+                reason)) {
+            m_app.GetProgramLog()->Log(2, FormatResourceString(IDS_EVENTS_ABANDONED, serialNo, LocalText(sliceStart),
+                                                               reason));
+            m_shortfall.events = true;
+            m_phaseAbandoned = true;
+            return false;
+        }
+        for (const CDBDeviceEventRecord& event : events)
+            m_switchPane->AddEvent(event);
+        sliceStart = sliceEnd;
+        m_progress->setValue(m_progress->value() + 1);
+        return true;
+    });
+    EndLoadPhase();
+}
+
+void CMainFrame::ShowLoadShortfall()
+{
+    std::wstring names;
+    for (const std::wstring& name : m_shortfall.parameters)
+        names += L"\n" + name;
+    if (m_shortfall.events)
+        names += L"\n" + LoadResourceString(IDS_THE_EVENT_LOG);
+    ShellMessage(this, QString::fromStdWString(FormatResourceString(IDS_PERIOD_INCOMPLETE, names)),
+                 QMessageBox::Warning);
 }
 
 void CMainFrame::OnViewMode(ViewMode mode)

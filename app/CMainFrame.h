@@ -3,7 +3,11 @@
 
 #include "app/COutputWnd.h"
 #include "app/CStatusView.h"
+#include "database/CDBArchRecordList.h"
+#include "database/CDBDeviceEventRecord.h"
 #include "database/CDBLabelDescrList.h"
+#include "database/CDBRowList.h"
+#include "foundation/CTime.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -11,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +27,7 @@ class CKelvaroApp;
 class CKelvaroDoc;
 enum class ShellDialog;
 class CSwitchPane;
+class CToolbarView;
 class CUpdateHint;
 class QAction;
 class QActionGroup;
@@ -128,11 +134,26 @@ public:
 
     // One program-log line, trimmed of CR, LF, tab and blanks at both ends, into pane 0 and the Output pane.
     void OnLogLine(const std::wstring& line);
-    // Stops a running period load after its current slice.
+    // Stops a running period load after its current slice; nothing while no load phase runs.
     void OnAbortLoad();
+    // True while a phase of a period load reads the database.
     bool IsLoading() const { return m_periodLoading != 0; }
-    // A period of the current logger's archive for the views; false (nothing done) without a parameter.
+    // A period of the current logger's archive and events for the views, shown first in the archive toolbar; false
+    // (nothing done) without a parameter. Returns once the load has ended. Asked while a load runs (reached from
+    // the event loop between its slices), the period waits and is loaded after it, never into it.
     bool OnLoadArchData(std::unique_ptr<MsgParamLoadArchData> param);
+    // The whole load: checks (a box and nothing else without a current data logger, or when from is not before
+    // to), the views' period start, the archive, the events, the views' period end; the program is busy
+    // throughout, with "Abort" taking input. What could not be read is logged, and named in one warning box.
+    void LoadPeriod(CTime from, CTime to);
+    // The archive of each archival parameter in slices of two hours, from one second before `from`, each slice
+    // tried up to five times; one slice per pass of the event loop.
+    void LoadArchivePeriod(CTime from, CTime to);
+    // The events the download has just read for this logger and this period when there are such, taken once;
+    // otherwise the database's, in slices of twelve hours.
+    void LoadEventPeriod(CTime from, CTime to);
+    // The archive toolbar of the switch pane; null when it could not be made.
+    CToolbarView* ArchiveToolbar() const;
     // Shows the view of that mode; the mode shown already, or one whose view does not exist, changes nothing.
     void OnViewMode(ViewMode mode);
     ViewMode GetViewMode() const { return m_viewMode; }
@@ -200,6 +221,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // The LABEL rows by text; tests replace it to make the read fail.
     virtual bool ReadLabels(CDBLabelDescrList& labels);
+    // One slice of a period load: the values of a parameter, the events of a data logger, from < DATETIME <= to,
+    // appended; tests replace them to count or fail reads.
+    virtual bool ReadArchSlice(std::int32_t paramId, CTime from, CTime to, CDBArchRecordList& records);
+    virtual bool ReadEventSlice(std::int32_t deviceId, CTime from, CTime to,
+                                CDBRowList<CDBDeviceEventRecord>& events);
 
 private:
     QAction* MakeAction(int command, bool changing = false);
@@ -233,6 +259,31 @@ private:
     void CheckLoggerClock(CDetectedDevice& logger);
     // Opens the dialog on the current connected logger.
     int OpenLoggerDialog(ShellDialog dialog);
+
+    // What a load could not read, for its closing warning.
+    struct LoadShortfall {
+        std::vector<std::wstring> parameters;
+        bool events = false;
+        bool aborted = false;
+    };
+    // Runs `step` once per pass of a nested event loop until it answers false.
+    void RunStepwise(const std::function<bool()>& step);
+    bool IsDatabaseAlive();
+    // The connection check before a phase: the reporter runs when it is down; true when it is up (again).
+    bool CheckDatabaseBeforePhase();
+    // Loading flag, buttons, status text and progress range of a phase, and their end.
+    void BeginLoadPhase(std::uint32_t textId, const std::wstring& serialNo, CTime from, CTime to, int range);
+    void EndLoadPhase();
+    // Up to five reads of one slice; false with the reason when none succeeded.
+    bool ReadSliceWithRetries(const std::function<bool()>& read, std::wstring& reason);
+    void FeedArchiveSlice(const CDBArchRecordList& records);
+    void ShowLoadShortfall();
+
+    LoadShortfall m_shortfall;
+    // Set when the running phase gave up on a slice.
+    bool m_phaseAbandoned = false;
+    bool m_loadRunning = false;
+    std::deque<std::pair<CTime, CTime>> m_pendingLoads;
 
     CKelvaroApp& m_app;
     std::map<int, QAction*> m_actions;

@@ -7,6 +7,8 @@
 #include "app/CShellHooks.h"
 #include "app/CTableView.h"
 #include "app/CToolbarMinmaxView.h"
+#include "app/CToolbarReportView.h"
+#include "app/CToolbarView.h"
 #include "app/CWaitCursor.h"
 #include "app/ShellText.h"
 
@@ -54,6 +56,10 @@ QWidget* MakeEmptyPlace(QWidget* parent, CKelvaroDoc*)
 CPaneMakers CPaneMakers::Defaults()
 {
     CPaneMakers makers;
+    makers.archiveToolbar = [](QWidget* parent, CKelvaroDoc* document) { return new CToolbarView(document, parent); };
+    makers.reportToolbar = [](QWidget* parent, CKelvaroDoc* document) {
+        return new CToolbarReportView(document, parent);
+    };
     makers.graphView = [](QWidget* parent, CKelvaroDoc* document) { return new CGraphicView(document, parent); };
     makers.summaryStrip = [](QWidget* parent, CKelvaroDoc* document) {
         return new CToolbarMinmaxView(document, parent);

@@ -28,8 +28,8 @@ struct CPaneMakers {
     Maker deviceLogView;
     Maker reportView;
 
-    // The program's own: the summary strip, the graph, table and device log views, the report view the report
-    // folder installed (an empty place until it does); no archive or report toolbar yet.
+    // The program's own: the archive and report toolbars, the summary strip, the graph, table and device log
+    // views, the report view the report folder installed (an empty place until it does).
     static CPaneMakers Defaults();
 };
 

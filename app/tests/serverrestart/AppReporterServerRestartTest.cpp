@@ -2,12 +2,20 @@
 // process, so it lives in a test program of its own that runs alone.
 #include "testing/appfixture/CApplicationFixture.h"
 
+#include "app/CKelvaroDoc.h"
+#include "app/CMainFrame.h"
+#include "database/CDBArchRecord.h"
 #include "database/CoFBC.h"
 #include "database/EnsureDatabaseFile.h"
+#include "devices/CDevice.h"
+#include "foundation/ResourceStrings.h"
 #include "testing/firebird/LoopbackServer.h"
 #include "testing/firebird/TemporaryServerDatabase.h"
 
+#include <QLabel>
+
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -45,6 +53,90 @@ protected:
     TemporaryServerDatabase m_server;
     std::string m_path;
 };
+
+// A main frame whose third archive read of a period load first takes the server down for a while.
+class ServerLossFrame : public CMainFrame
+{
+public:
+    using CMainFrame::CMainFrame;
+    ~ServerLossFrame() override { JoinKiller(); }
+
+    // Waits for the server's restart; the error of taking it down, empty when it went down and came back.
+    std::string JoinKiller()
+    {
+        if (m_killer.joinable())
+            m_killer.join();
+        return m_killError;
+    }
+
+protected:
+    bool ReadArchSlice(std::int32_t paramId, CTime from, CTime to, CDBArchRecordList& records) override
+    {
+        if (++m_reads == 3) {
+            m_killer = std::thread([this] {
+                try {
+                    LoopbackServer::KillServerProcess(30s);
+                } catch (const std::exception& error) {
+                    m_killError = error.what();
+                }
+            });
+            // Until the old process is gone.
+            std::this_thread::sleep_for(2s);
+        }
+        return CMainFrame::ReadArchSlice(paramId, from, to, records);
+    }
+
+private:
+    int m_reads = 0;
+    std::thread m_killer;
+    std::string m_killError;
+};
+
+TEST_F(AppReporterServerRestartTest, PeriodLoadLosingTheServerNamesWhatItCouldNotRead)
+{
+    constexpr CTime kFrom = 1'772'316'000;
+    StartApplication();
+    ASSERT_TRUE(App().IsConnected());
+    CdbLoggers& db = *App().GetDatabase();
+    CDBDeviceDescr row(0, 1, L"SN-LOST", 0, 1);
+    row.m_id = db.AddDevice(row);
+    ASSERT_NE(0, row.m_id);
+    for (const wchar_t* name : {L"T1", L"T2"}) {
+        const std::int32_t id = db.AddDevLogic(CDBDevLogicDescr(0, row.m_id, 0, 0, name, 1, 0), true);
+        ASSERT_NE(0, id);
+        CDBArchRecord value;
+        value.m_paramId = id;
+        value.m_state = 0;
+        value.m_dateTime = kFrom + 10;
+        value.m_data = 20.0;
+        ASSERT_TRUE(db.AddArchRecord(value));
+    }
+    ASSERT_TRUE(db.GetConnection().Commit());
+
+    auto frame = std::make_unique<ServerLossFrame>(App());
+    frame->show();
+    CKelvaroDoc& document = *App().GetCurrentDocument();
+    CDevice* device = document.AddDevice(std::make_unique<CDevice>(row), false);
+    ASSERT_TRUE(document.SetCurrentDevice(device));
+    document.UpdateAllViews(CUpdateHint(CDocumentServices::kHintCurrentDataReset, device));
+
+    const QString names = QStringLiteral("\nT1\nT2\n") + QString::fromStdWString(LoadResourceString(46558));
+    Hooks().ExpectBox(QString::fromStdWString(LoadResourceString(46557)).replace(QStringLiteral("%1"), names),
+                      QMessageBox::Warning);
+    auto param = std::make_unique<MsgParamLoadArchData>();
+    param->m_from = kFrom;
+    param->m_to = kFrom + 86400;
+    ASSERT_TRUE(frame->OnLoadArchData(std::move(param)));
+
+    EXPECT_FALSE(frame->StatusPane(3).property("connected").toBool());
+    EXPECT_EQ(QString::fromStdWString(LoadResourceString(46559)), frame->StatusPane(0).text());
+    EXPECT_EQ(1u, CountLogFile("WARNING: Archive of parameter 'T1'"));
+    EXPECT_EQ(1u, CountLogFile("WARNING: Archive of parameter 'T2'"));
+    EXPECT_EQ(1u, CountLogFile("WARNING: Event log of data logger #SN-LOST"));
+    EXPECT_EQ("", frame->JoinKiller());
+    frame.reset();
+    ASSERT_TRUE(WaitForServer()) << "the server did not take attachments again within 60 s";
+}
 
 TEST_F(AppReporterServerRestartTest, RetestReopensTheConnectionWithoutABox)
 {
