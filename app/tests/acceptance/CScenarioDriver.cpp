@@ -127,12 +127,25 @@ void CScenarioDriver::Run()
         if (number > m_setup.lastStep)
             break;
         if (!(this->*step)()) {
-            m_frame->close();
+            CloseEarly();
             return;
         }
     }
     if (m_setup.lastStep < 10)
-        m_frame->close();
+        CloseEarly();
+}
+
+void CScenarioDriver::CloseEarly()
+{
+    // What the last step posted (the period load after a download) runs first: a busy program keeps its window.
+    QApplication::processEvents();
+    if (!QTest::qWaitFor([] { return !CBusyState::Instance().IsBusy(); }, kStepDeadline))
+        ADD_FAILURE() << "Step " << m_step.toStdString() << ": the program stayed busy after the step";
+    m_frame->close();
+    if (m_frame->isVisible()) {
+        ADD_FAILURE() << "Step " << m_step.toStdString() << ": the main window refused to close";
+        QApplication::exit(1);
+    }
 }
 
 bool CScenarioDriver::Start()
@@ -314,7 +327,7 @@ bool CScenarioDriver::CheckDownloadedArchive(CTime from, CTime to)
         if (variable.m_varName == L"Temperature")
             temperature = variable.m_id;
     }
-    std::map<std::size_t, std::int32_t> parameters;
+    std::map<std::size_t, std::int32_t>& parameters = m_parameters;
     for (const CDBDevLogicDescr& logic : logics) {
         if (logic.m_devVarId == temperature && logic.m_archival != 0)
             parameters[static_cast<std::size_t>(logic.m_devVarIndex)] = logic.m_id;
@@ -322,13 +335,8 @@ bool CScenarioDriver::CheckDownloadedArchive(CTime from, CTime to)
 
     // What the logger made within the period, scaled as a download scales it (tenths of a degree); the missing
     // value mark is stored as -999 in state 12.
-    struct Value {
-        CTime time;
-        std::int16_t state;
-        double data;
-    };
     const std::size_t channels = m_setup.loggers->WithGeneral([](CEmuCompleteLogger& l) { return l.ChannelCount(); });
-    std::map<std::size_t, std::vector<Value>> expected;
+    std::map<std::size_t, std::vector<Value>>& expected = m_values;
     m_setup.loggers->WithGeneral([&](CEmuCompleteLogger& logger) {
         const CEmuArchive& archive = logger.Archive();
         const std::int64_t period = archive.Period() / 2;

@@ -8,7 +8,10 @@
 #include <QString>
 
 #include <filesystem>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,8 @@ public:
 
 private:
     void Run();
+    // Closes the program after a failed step or the run's last one, once it is idle.
+    void CloseEarly();
     bool Start();
     bool Login();
     bool Search();
@@ -72,7 +77,17 @@ private:
     std::vector<std::string> LogFileLines() const;
     bool LogHas(const std::string& part) const;
 
+    // A value the logger made, as the download stores it.
+    struct Value {
+        CTime time;
+        std::int16_t state;
+        double data;
+    };
+
     Setup m_setup;
+    // What step 4 downloaded: each channel's logical parameter and values.
+    std::map<std::size_t, std::int32_t> m_parameters;
+    std::map<std::size_t, std::vector<Value>> m_values;
     CMainFrame* m_frame = nullptr;
     QString m_step;
     bool m_started = false;
