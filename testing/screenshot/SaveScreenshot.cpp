@@ -1,4 +1,4 @@
-// Saves a widget's picture for a human to look at after a test run.
+// Saves a widget's picture, or any other artefact, for a human to look at after a test run.
 #include "testing/screenshot/SaveScreenshot.h"
 
 #include <QDir>
@@ -7,15 +7,21 @@
 #include <QWidget>
 #include <QtGlobal>
 
-QString SaveScreenshot(QWidget& widget, const QString& name)
+QString ArtifactPath(const QString& fileName)
 {
     QString folder = qEnvironmentVariable("KELVARO_TEST_ARTIFACTS");
     if (folder.isEmpty())
         folder = QStringLiteral(KELVARO_BUILD_DIR "/test-artifacts");
-    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+    const QString path = QDir(folder).filePath(fileName);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return {};
-    if (!widget.grab().save(path, "PNG"))
+    return path;
+}
+
+QString SaveScreenshot(QWidget& widget, const QString& name)
+{
+    const QString path = ArtifactPath(name + QStringLiteral(".png"));
+    if (path.isEmpty() || !widget.grab().save(path, "PNG"))
         return {};
     return path;
 }

@@ -1,0 +1,95 @@
+// Works the running program as a technician would, step by step, each step checked; the first failing step ends
+// the scenario and closes the program.
+#pragma once
+
+#include "foundation/CTime.h"
+
+#include <QObject>
+#include <QString>
+
+#include <filesystem>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class CEmulatedLoggers;
+class CKelvaroApp;
+class CMainFrame;
+class CScriptedShellHooks;
+class QAction;
+
+class CScenarioDriver : public QObject
+{
+public:
+    struct Setup {
+        CKelvaroApp* app;
+        CScriptedShellHooks* hooks;
+        CEmulatedLoggers* loggers;
+        std::filesystem::path programFolder;
+        std::filesystem::path database;
+        QString rootPassword;
+        // Steps after this one are left out: the program is closed once it has passed.
+        int lastStep = 10;
+        // The artefact subfolder of the run's screenshots.
+        QString artefactFolder = QStringLiteral("acceptance");
+    };
+
+    explicit CScenarioDriver(Setup setup);
+
+    // Runs the scenario once the program's main event loop runs, after its start-up.
+    void StartWhenTheMainLoopRuns();
+    // Whether every step passed and the program was closed by the last one.
+    bool Finished() const { return m_finished; }
+    // The step running or the one that failed.
+    QString StepName() const { return m_step; }
+    // After the program's entry returned: its log ends with "Stop".
+    void CheckAfterTheEnd();
+
+private:
+    void Run();
+    // Closes the program after a failed step or the run's last one, once it is idle.
+    void CloseEarly();
+    bool Start();
+    bool Login();
+    bool Search();
+    // The logger's DEVICE row, its SUPDEVTYPE row and DEVICELOGIC rows exist, the connected entry tied to them.
+    bool CheckStoredLogger(const QString& serial);
+    bool Download();
+    // ARCHDATA holds every value the logger made within the period once, and nothing else.
+    bool CheckDownloadedArchive(CTime from, CTime to);
+    bool ChangeLoggingPeriod();
+    bool LogoutAndClose();
+
+    // Sets the step's name for the messages of its failures.
+    void BeginStep(const QString& name);
+    // Fails the step with `what`; false.
+    bool Fail(const QString& what);
+    // Lets the program run until `condition` holds or `milliseconds` pass; a failure naming `what` when it never does.
+    bool WaitFor(const std::function<bool()>& condition, int milliseconds, const QString& what);
+    // Triggers the main window's command `number` as a click on its menu entry would.
+    bool Trigger(int number);
+    QAction* Action(int number) const;
+    // The main window as the X server shows it, saved under the artefact folder.
+    bool Screenshot(const QString& name);
+    std::vector<std::string> LogFileLines() const;
+    bool LogHas(const std::string& part) const;
+
+    // A value the logger made, as the download stores it.
+    struct Value {
+        CTime time;
+        std::int16_t state;
+        double data;
+    };
+
+    Setup m_setup;
+    // What step 4 downloaded: each channel's logical parameter and values.
+    std::map<std::size_t, std::int32_t> m_parameters;
+    std::map<std::size_t, std::vector<Value>> m_values;
+    CMainFrame* m_frame = nullptr;
+    QString m_step;
+    bool m_started = false;
+    bool m_finished = false;
+};
