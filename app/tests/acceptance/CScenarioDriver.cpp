@@ -1,9 +1,14 @@
 #include "app/tests/acceptance/CScenarioDriver.h"
 
 #include "app/CBusyState.h"
+#include "app/CDeviceLogView.h"
 #include "app/CKelvaroApp.h"
 #include "app/CKelvaroDoc.h"
 #include "app/CMainFrame.h"
+#include "app/CSwitchPane.h"
+#include "app/CTableView.h"
+#include "app/CToolbarMinmaxView.h"
+#include "app/MyDgDeviceLog.h"
 #include "database/CDBArchRecord.h"
 #include "database/CDBArchRecordList.h"
 #include "database/CDBDevLogicDescr.h"
@@ -121,7 +126,7 @@ void CScenarioDriver::Run()
     const std::pair<int, Step> steps[] = {
         {1, &CScenarioDriver::Start},    {2, &CScenarioDriver::Login},
         {3, &CScenarioDriver::Search},   {4, &CScenarioDriver::Download},
-        {8, &CScenarioDriver::ChangeLoggingPeriod}, {10, &CScenarioDriver::LogoutAndClose},
+        {5, &CScenarioDriver::LoadedPeriod}, {8, &CScenarioDriver::ChangeLoggingPeriod}, {10, &CScenarioDriver::LogoutAndClose},
     };
     for (const auto& [number, step] : steps) {
         if (number > m_setup.lastStep)
@@ -299,6 +304,8 @@ bool CScenarioDriver::Download()
         return false;
     if (!downloaded)
         return Fail(QStringLiteral("the download dialog closed without a complete download"));
+    m_from = from;
+    m_to = to;
     const CTime twoDaysAgo = static_cast<CTime>(std::time(nullptr)) - 2 * 86400;
     if (from < twoDaysAgo - 300 || from > twoDaysAgo + 300)
         return Fail(QStringLiteral("the period downloaded starts %1 s after two days ago").arg(from - twoDaysAgo));
@@ -397,6 +404,114 @@ bool CScenarioDriver::CheckDownloadedArchive(CTime from, CTime to)
                         .arg(made));
     return true;
 }
+
+bool CScenarioDriver::LoadedPeriod()
+{
+    BeginStep(QStringLiteral("5 (period load)"));
+    CSwitchPane& pane = m_frame->SwitchPane();
+    auto* table = qobject_cast<CTableView*>(pane.TableView());
+    auto* summary = qobject_cast<CToolbarMinmaxView*>(pane.SummaryStrip());
+    auto* deviceLog = qobject_cast<CDeviceLogView*>(pane.DeviceLogView());
+    if (table == nullptr || summary == nullptr || deviceLog == nullptr || pane.GraphView() == nullptr)
+        return Fail(QStringLiteral("the main window lacks its graph, table, summary strip or device log"));
+    // The load starts once the download dialog has closed and ends with the program idle again.
+    if (!WaitFor([&] { return table->Grid().GetRowCount() > 0 && !CBusyState::Instance().IsBusy(); }, kStepDeadline,
+                 QStringLiteral("the table never showed the downloaded period (status \"%1\", %2 columns)")
+                     .arg(m_frame->StatusPane(0).text())
+                     .arg(table->Grid().GetColumnCount())))
+        return false;
+
+    // The table: one row a minute of the period, each value as the grid shows a stored one, "alarm" for a missing
+    // one.
+    const std::vector<Value>& first = m_values.begin()->second;
+    std::vector<std::size_t> shown;
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        if (first[i].time >= m_from && first[i].time <= m_to)
+            shown.push_back(i);
+    }
+    CTableGrid& grid = table->Grid();
+    if (static_cast<std::size_t>(grid.GetRowCount()) != shown.size())
+        return Fail(QStringLiteral("the table has %1 rows, the period holds %2 minutes")
+                        .arg(grid.GetRowCount())
+                        .arg(shown.size()));
+    const auto cellText = [&grid](int col, std::int32_t row) {
+        QString text;
+        grid.CopyCellText(col, row, &text);
+        return text;
+    };
+    int alarms = 0;
+    for (std::int32_t row = 0; row < grid.GetRowCount(); ++row) {
+        const std::size_t index = shown[static_cast<std::size_t>(row)];
+        const QString time = MyDgDeviceLog::EventTimeText(first[index].time);
+        if (cellText(-1, row) != time)
+            return Fail(QStringLiteral("table row %1 is headed \"%2\", expected \"%3\"").arg(row).arg(cellText(-1, row), time));
+        for (const auto& [channel, values] : m_values) {
+            const Value& value = values[index];
+            CDBArchRecord stored;
+            stored.m_data = value.data;
+            const QString expected =
+                value.state == 12 ? QStringLiteral("alarm") : QString::fromStdWString(stored.GetDataText());
+            const QString text = cellText(table->ColumnOf(m_parameters[channel]), row);
+            if (text != expected)
+                return Fail(QStringLiteral("table row %1 (%2), channel %3 reads \"%4\", expected \"%5\"")
+                                .arg(row)
+                                .arg(time)
+                                .arg(channel + 1)
+                                .arg(text, expected));
+            alarms += value.state == 12 ? 1 : 0;
+        }
+    }
+    if (alarms == 0)
+        return Fail(QStringLiteral("the table shows no \"alarm\" although the logger missed values"));
+
+    // The summary strip: minimum, maximum and average of each channel's valid values within the period.
+    for (const auto& [channel, values] : m_values) {
+        double minimum = 1e300;
+        double maximum = -1e300;
+        double sum = 0;
+        int count = 0;
+        for (const Value& value : values) {
+            if (value.state != 0 || value.time < m_from || value.time > m_to)
+                continue;
+            minimum = std::min(minimum, value.data);
+            maximum = std::max(maximum, value.data);
+            sum += value.data;
+            ++count;
+        }
+        const auto& rows = summary->Rows();
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [&](const auto& info) { return info->m_paramId == m_parameters[channel]; });
+        if (row == rows.end())
+            return Fail(QStringLiteral("the summary strip has no row for channel %1").arg(channel + 1));
+        const double average = sum / count;
+        if ((*row)->m_count != count || (*row)->m_minimum != minimum || (*row)->m_maximum != maximum
+            || std::abs((*row)->m_average - average) > 1e-9 * std::max(1.0, std::abs(average)))
+            return Fail(QStringLiteral("summary of channel %1: %2 values, min %3, max %4, average %5; expected %6, "
+                                       "%7, %8, %9")
+                            .arg(channel + 1)
+                            .arg((*row)->m_count)
+                            .arg((*row)->m_minimum)
+                            .arg((*row)->m_maximum)
+                            .arg((*row)->m_average)
+                            .arg(count)
+                            .arg(minimum)
+                            .arg(maximum)
+                            .arg(average));
+    }
+
+    // The device log: the logger's 20 events.
+    if (deviceLog->Grid().GetRowCount() != 20)
+        return Fail(QStringLiteral("the device log shows %1 events, expected 20").arg(deviceLog->Grid().GetRowCount()));
+
+    if (!Trigger(CMainFrame::kCommandViewGraph) || !Screenshot(QStringLiteral("3-graph")))
+        return false;
+    if (!Trigger(CMainFrame::kCommandViewTable) || !Screenshot(QStringLiteral("4-table")))
+        return false;
+    if (!Trigger(CMainFrame::kCommandViewDeviceLog) || !Screenshot(QStringLiteral("5-device-log")))
+        return false;
+    return Trigger(CMainFrame::kCommandViewGraph);
+}
+
 
 bool CScenarioDriver::ChangeLoggingPeriod()
 {

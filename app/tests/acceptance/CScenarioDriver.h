@@ -60,6 +60,8 @@ private:
     bool Download();
     // ARCHDATA holds every value the logger made within the period once, and nothing else.
     bool CheckDownloadedArchive(CTime from, CTime to);
+    // The downloaded period as the views show it after the load that follows the download.
+    bool LoadedPeriod();
     bool ChangeLoggingPeriod();
     bool LogoutAndClose();
 
@@ -88,6 +90,9 @@ private:
     // What step 4 downloaded: each channel's logical parameter and values.
     std::map<std::size_t, std::int32_t> m_parameters;
     std::map<std::size_t, std::vector<Value>> m_values;
+    // The period downloaded.
+    CTime m_from = 0;
+    CTime m_to = 0;
     CMainFrame* m_frame = nullptr;
     QString m_step;
     bool m_started = false;
