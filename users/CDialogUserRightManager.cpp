@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -627,6 +628,42 @@ ApplyResult ApplySplit(const ActionSplit& split, CDBActionDescrList& target, Den
     return ApplyResult::Done;
 }
 
+
+// The texts of one kind of account's rights change: its log lines and its failure box.
+struct RightsTexts {
+    std::uint32_t logDeny;
+    std::uint32_t logAllow;
+    std::uint32_t logFailed;
+    std::uint32_t failed;
+};
+
+// Stores the split for the account `name`, each withdrawal and grant logged; a failure is logged and shown, and a
+// failed grant runs the database-error reporter (a failed withdrawal has run it already).
+void ApplyRightsChange(CKelvaroApp& application, QWidget* parent, const ActionSplit& split, CDBActionDescrList& target,
+                       const std::wstring& name, const RightsTexts& texts,
+                       const std::function<bool(std::int32_t)>& deny, const std::function<bool(std::int32_t)>& allow)
+{
+    const ApplyResult result = ApplySplit(
+        split, target,
+        [&](const CDBActionDescr& action) {
+            ShellLog(ShellLogLevel::Info, Text(texts.logDeny, name, action.m_text));
+            if (deny(action.m_id))
+                return true;
+            application.ReportDatabaseError(true);
+            return false;
+        },
+        [&](const CDBActionDescr& action) {
+            ShellLog(ShellLogLevel::Info, Text(texts.logAllow, name, action.m_text));
+            return allow(action.m_id);
+        });
+    if (result == ApplyResult::Done)
+        return;
+    ShellLog(ShellLogLevel::Error, Text(texts.logFailed));
+    ShellMessage(parent, Text(texts.failed), QMessageBox::Critical);
+    if (result == ApplyResult::GrantFailed)
+        application.ReportDatabaseError(true);
+}
+
 }
 
 void CDialogUserRightManager::OnEditGroup()
@@ -651,26 +688,12 @@ void CDialogUserRightManager::OnEditGroup()
     copy.m_allowedActions.RemoveAll();
     *source = copy;
     source->m_allowedActions = split.kept;
-    const std::wstring name = source->m_name;
-    const ApplyResult result = ApplySplit(
-        split, source->m_allowedActions,
-        [&](const CDBActionDescr& action) {
-            ShellLog(ShellLogLevel::Info, Text(IDS_LOG_DENY_GROUP, name, action.m_text));
-            if (db.DenyGroupAction(source->m_id, action.m_id))
-                return true;
-            m_application.ReportDatabaseError(true);
-            return false;
-        },
-        [&](const CDBActionDescr& action) {
-            ShellLog(ShellLogLevel::Info, Text(IDS_LOG_ALLOW_GROUP, name, action.m_text));
-            return db.AllowGroupAction(source->m_id, action.m_id);
-        });
-    if (result != ApplyResult::Done) {
-        ShellLog(ShellLogLevel::Error, Text(IDS_LOG_GROUP_RIGHTS_FAILED));
-        ShellMessage(this, Text(IDS_GROUP_RIGHTS_FAILED), QMessageBox::Critical);
-        if (result == ApplyResult::GrantFailed)
-            m_application.ReportDatabaseError(true);
-    }
+    const std::int32_t id = source->m_id;
+    ApplyRightsChange(
+        m_application, this, split, source->m_allowedActions, source->m_name,
+        {IDS_LOG_DENY_GROUP, IDS_LOG_ALLOW_GROUP, IDS_LOG_GROUP_RIGHTS_FAILED, IDS_GROUP_RIGHTS_FAILED},
+        [&](std::int32_t action) { return db.DenyGroupAction(id, action); },
+        [&](std::int32_t action) { return db.AllowGroupAction(id, action); });
     FillRightsNode(*source->m_rightsNode, source->m_allowedActions);
     m_groupsTree->viewport()->update();
 }
@@ -703,25 +726,12 @@ void CDialogUserRightManager::OnEditUser()
     copy.m_allowedActions.RemoveAll();
     *source = copy;
     source->m_allowedActions = split.kept;
-    const ApplyResult result = ApplySplit(
-        split, source->m_allowedActions,
-        [&](const CDBActionDescr& action) {
-            ShellLog(ShellLogLevel::Info, Text(IDS_LOG_DENY_USER, name, action.m_text));
-            if (db.DenyAction(source->m_id, action.m_id))
-                return true;
-            m_application.ReportDatabaseError(true);
-            return false;
-        },
-        [&](const CDBActionDescr& action) {
-            ShellLog(ShellLogLevel::Info, Text(IDS_LOG_ALLOW_USER, name, action.m_text));
-            return db.AllowAction(source->m_id, action.m_id);
-        });
-    if (result != ApplyResult::Done) {
-        ShellLog(ShellLogLevel::Error, Text(IDS_LOG_USER_RIGHTS_FAILED));
-        ShellMessage(this, Text(IDS_USER_RIGHTS_FAILED), QMessageBox::Critical);
-        if (result == ApplyResult::GrantFailed)
-            m_application.ReportDatabaseError(true);
-    }
+    const std::int32_t id = source->m_id;
+    ApplyRightsChange(
+        m_application, this, split, source->m_allowedActions, name,
+        {IDS_LOG_DENY_USER, IDS_LOG_ALLOW_USER, IDS_LOG_USER_RIGHTS_FAILED, IDS_USER_RIGHTS_FAILED},
+        [&](std::int32_t action) { return db.DenyAction(id, action); },
+        [&](std::int32_t action) { return db.AllowAction(id, action); });
     FillRightsNode(*source->m_rightsNode, source->m_allowedActions);
     m_usersTree->viewport()->update();
 }
