@@ -4,6 +4,7 @@
 #include "app/CKelvaroDoc.h"
 #include "app/CMainFrame.h"
 #include "app/CUpdateHint.h"
+#include "app/ShellLocale.h"
 #include "app/ShellText.h"
 #include "devices/CDevice.h"
 #include "devices/CLabel.h"
@@ -34,20 +35,6 @@ constexpr std::uint32_t IDS_FROM = 46544;
 constexpr std::uint32_t IDS_TO = 46545;
 constexpr std::uint32_t IDS_LOAD = 46546;
 constexpr std::uint32_t IDS_ABORT = 46547;
-
-// The date and time as the local clock shows them; daylight saving is the C library's choice.
-CTime LocalToTime(const QDate& date, const QTime& time)
-{
-    std::tm local{};
-    local.tm_year = date.year() - 1900;
-    local.tm_mon = date.month() - 1;
-    local.tm_mday = date.day();
-    local.tm_hour = time.hour();
-    local.tm_min = time.minute();
-    local.tm_sec = time.second();
-    local.tm_isdst = -1;
-    return static_cast<CTime>(std::mktime(&local));
-}
 
 void TimeToLocal(CTime value, QDate& date, QTime& time)
 {
@@ -182,12 +169,12 @@ void CToolbarView::EnableLoad(bool enable)
 
 CTime CToolbarView::PeriodFrom() const
 {
-    return LocalToTime(m_fromDate->date(), m_fromTime->time());
+    return LocalDateTimeToTime(m_fromDate->date(), m_fromTime->time());
 }
 
 CTime CToolbarView::PeriodTo() const
 {
-    return LocalToTime(m_toDate->date(), m_toTime->time());
+    return LocalDateTimeToTime(m_toDate->date(), m_toTime->time());
 }
 
 void CToolbarView::OnLoad()

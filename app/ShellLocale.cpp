@@ -52,3 +52,16 @@ QString FormatLocalDateTime(CTime time)
         return QStringLiteral("?");
     return QString::fromWCharArray(text);
 }
+
+CTime LocalDateTimeToTime(const QDate& date, const QTime& time)
+{
+    std::tm local{};
+    local.tm_year = date.year() - 1900;
+    local.tm_mon = date.month() - 1;
+    local.tm_mday = date.day();
+    local.tm_hour = time.hour();
+    local.tm_min = time.minute();
+    local.tm_sec = time.second();
+    local.tm_isdst = -1;
+    return static_cast<CTime>(std::mktime(&local));
+}

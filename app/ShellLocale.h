@@ -3,7 +3,9 @@
 
 #include "foundation/CTime.h"
 
+#include <QDate>
 #include <QString>
+#include <QTime>
 
 // Puts the C library's numeric category back to "C" after QApplication has set every category from the
 // environment: numbers keep '.' whatever the user's locale, while dates and character sets follow it. Call it right
@@ -20,3 +22,6 @@ QString FormatNumber(double value);
 // The local date and time as "%c" gives it in the user's locale, decoded by the locale's own character set;
 // "?" when the time has no calendar date.
 QString FormatLocalDateTime(CTime time);
+
+// The moment a date and a time of day on the local clock name; daylight saving is the C library's decision.
+CTime LocalDateTimeToTime(const QDate& date, const QTime& time);

@@ -3,6 +3,7 @@
 #include "app/CBusyState.h"
 #include "app/CShellHooks.h"
 #include "app/CWorkerWaiter.h"
+#include "app/ShellLocale.h"
 #include "app/ShellText.h"
 #include "database/CDBDeviceEventRecord.h"
 #include "database/CdbLoggers.h"
@@ -110,20 +111,6 @@ Widget* Numbered(Widget* widget, int number)
 QDateTime LocalDateTime(CTime time)
 {
     return QDateTime::fromSecsSinceEpoch(time);
-}
-
-// Date and time of day as local time, daylight saving decided by the C library.
-CTime LocalTime(const QDate& date, const QTime& time)
-{
-    std::tm local{};
-    local.tm_year = date.year() - 1900;
-    local.tm_mon = date.month() - 1;
-    local.tm_mday = date.day();
-    local.tm_hour = time.hour();
-    local.tm_min = time.minute();
-    local.tm_sec = time.second();
-    local.tm_isdst = -1;
-    return static_cast<CTime>(std::mktime(&local));
 }
 
 // The percent of `done` out of done + remaining, in 64 bits so that large counts cannot overflow; 0 when both are 0.
@@ -272,7 +259,7 @@ void CDialogLoggerReadArchive::InitPeriod()
     m_toDate->setDate(end.date());
     m_toTime->setTime(end.time());
 
-    CTime start = LocalTime(end.date(), QTime(0, 0));
+    CTime start = LocalDateTimeToTime(end.date(), QTime(0, 0));
     if (!m_device->IsKX5()) {
         const CDeviceProfile* profile = m_device->GetProfile();
         start = profile->Header.LoggingStartTime != 0 ? profile->Header.LoggingStartTime : now;
@@ -289,8 +276,8 @@ void CDialogLoggerReadArchive::InitPeriod()
 
 void CDialogLoggerReadArchive::ReadPeriod()
 {
-    m_timeFrom = LocalTime(m_fromDate->date(), m_fromTime->time());
-    m_timeTo = LocalTime(m_toDate->date(), m_toTime->time());
+    m_timeFrom = LocalDateTimeToTime(m_fromDate->date(), m_fromTime->time());
+    m_timeTo = LocalDateTimeToTime(m_toDate->date(), m_toTime->time());
 }
 
 void CDialogLoggerReadArchive::OnDownload()

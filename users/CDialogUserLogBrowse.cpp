@@ -3,6 +3,7 @@
 #include "app/CKelvaroApp.h"
 #include "app/CShellHooks.h"
 #include "app/CWaitCursor.h"
+#include "app/ShellLocale.h"
 #include "app/ShellText.h"
 #include "foundation/ResourceStrings.h"
 #include "grid/CDGCell.h"
@@ -229,18 +230,7 @@ void CDialogUserLogBrowse::OnKickIdle()
 
 CTime CDialogUserLogBrowse::GetStartTime() const
 {
-    const QDate date = m_calendar->selectedDate();
-    const QTime time = m_time->time();
-    std::tm local{};
-    local.tm_year = date.year() - 1900;
-    local.tm_mon = date.month() - 1;
-    local.tm_mday = date.day();
-    local.tm_hour = time.hour();
-    local.tm_min = time.minute();
-    local.tm_sec = time.second();
-    // Daylight saving is the C library's decision.
-    local.tm_isdst = -1;
-    return static_cast<CTime>(std::mktime(&local));
+    return LocalDateTimeToTime(m_calendar->selectedDate(), m_time->time());
 }
 
 CTime CDialogUserLogBrowse::GetEndTime() const

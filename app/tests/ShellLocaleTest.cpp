@@ -70,3 +70,12 @@ TEST(ShellLocaleTest, DateTimeTextComesInTheUserLocaleAndCharacterSet)
     EXPECT_TRUE(text.contains(QStringLiteral("Mär"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("2026"))) << text.toStdString();
 }
+
+TEST(ShellLocaleTest, LocalDateAndTimeNameTheMomentOnTheLocalClock)
+{
+    const ScopedTimeZone zone("Europe/Kyiv");
+    // Winter is two hours ahead of UTC, summer three.
+    EXPECT_EQ(1'768'471'200, LocalDateTimeToTime(QDate(2026, 1, 15), QTime(12, 0)));
+    EXPECT_EQ(1'784'106'000, LocalDateTimeToTime(QDate(2026, 7, 15), QTime(12, 0)));
+    EXPECT_EQ(1'784'106'000 + 59, LocalDateTimeToTime(QDate(2026, 7, 15), QTime(12, 0, 59)));
+}
