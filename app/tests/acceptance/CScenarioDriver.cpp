@@ -1,6 +1,7 @@
 #include "app/tests/acceptance/CScenarioDriver.h"
 
 #include "app/CBusyState.h"
+#include "app/CDGResizingCtrl.h"
 #include "app/CDeviceLogView.h"
 #include "app/CKelvaroApp.h"
 #include "app/CKelvaroDoc.h"
@@ -21,6 +22,7 @@
 #include "devices/CDetectedDevice.h"
 #include "devices/CDevice.h"
 #include "foundation/ResourceStrings.h"
+#include "reports/CReportView.h"
 #include "settingsui/CDialogInputArchPeriod.h"
 #include "settingsui/CDialogLoggerReadArchive.h"
 #include "settingsui/CDialogLoggerSettings.h"
@@ -36,6 +38,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,6 +55,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <utility>
@@ -73,6 +77,27 @@ constexpr int kCommandExit = 57665;
 QString Wide(const std::wstring& text)
 {
     return QString::fromStdWString(text);
+}
+
+// What a command line writes to its standard output.
+QString RunCommand(const QString& command)
+{
+    QString output;
+    if (FILE* pipe = popen(command.toLocal8Bit().constData(), "r")) {
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+            output += QString::fromUtf8(buffer);
+        pclose(pipe);
+    }
+    return output;
+}
+
+// The page count pdfinfo reads in a PDF file; -1 when it reads none.
+int PdfPageCount(const QString& path)
+{
+    const QString info = RunCommand(QStringLiteral("pdfinfo '%1' 2>/dev/null").arg(path));
+    const qsizetype at = info.indexOf(QStringLiteral("Pages:"));
+    return at < 0 ? -1 : info.mid(at + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
 }
 
 CMainFrame* FindMainFrame()
@@ -126,7 +151,8 @@ void CScenarioDriver::Run()
     const std::pair<int, Step> steps[] = {
         {1, &CScenarioDriver::Start},    {2, &CScenarioDriver::Login},
         {3, &CScenarioDriver::Search},   {4, &CScenarioDriver::Download},
-        {5, &CScenarioDriver::LoadedPeriod}, {8, &CScenarioDriver::ChangeLoggingPeriod}, {10, &CScenarioDriver::LogoutAndClose},
+        {5, &CScenarioDriver::LoadedPeriod}, {6, &CScenarioDriver::PrintReport},
+        {7, &CScenarioDriver::ExportTable},  {8, &CScenarioDriver::ChangeLoggingPeriod}, {10, &CScenarioDriver::LogoutAndClose},
     };
     for (const auto& [number, step] : steps) {
         if (number > m_setup.lastStep)
@@ -512,6 +538,72 @@ bool CScenarioDriver::LoadedPeriod()
     return Trigger(CMainFrame::kCommandViewGraph);
 }
 
+
+bool CScenarioDriver::PrintReport()
+{
+    BeginStep(QStringLiteral("6 (report)"));
+    if (!Trigger(CMainFrame::kCommandViewReport))
+        return false;
+    auto* view = dynamic_cast<CReportView*>(m_frame->SwitchPane().ReportView());
+    if (view == nullptr)
+        return Fail(QStringLiteral("the report view is not shown"));
+    if (!WaitFor([view] { return view->PageCount() > 0 && !CBusyState::Instance().IsBusy(); }, kStepDeadline,
+                 QStringLiteral("the report view never showed a page")))
+        return false;
+    if (!Screenshot(QStringLiteral("6-report")))
+        return false;
+    const QString pdf = ArtifactPath(QStringLiteral("acceptance/report.pdf"));
+    QFile::remove(pdf);
+    m_setup.hooks->ExpectPrint(pdf);
+    if (!Trigger(CMainFrame::kCommandPrint))
+        return false;
+    // The printer lays the report out again at its own resolution, so its page count is its own; each page names it.
+    const int pages = PdfPageCount(pdf);
+    if (pages < 1)
+        return Fail(QStringLiteral("the printed report has no pages"));
+    const QString text = RunCommand(QStringLiteral("pdftotext -layout '%1' -").arg(pdf));
+    for (const QString& expected : {QStringLiteral("Report"), QString::fromStdString(m_setup.loggers->GeneralSerialNumber()),
+                                    QStringLiteral("Page 1 of %1").arg(pages)}) {
+        if (!text.contains(expected))
+            return Fail(QStringLiteral("the printed report lacks \"%1\"").arg(expected));
+    }
+    return Trigger(CMainFrame::kCommandViewGraph);
+}
+
+bool CScenarioDriver::ExportTable()
+{
+    BeginStep(QStringLiteral("7 (CSV export)"));
+    if (!Trigger(CMainFrame::kCommandViewTable))
+        return false;
+    auto* table = qobject_cast<CTableView*>(m_frame->SwitchPane().TableView());
+    if (table == nullptr)
+        return Fail(QStringLiteral("the table view is not shown"));
+    CTableGrid& grid = table->Grid();
+    // The heading line and a line a row, as the grid shows them.
+    QString shown;
+    for (std::int32_t row = -1; row < grid.GetRowCount(); ++row) {
+        for (int col = -1; col < grid.GetColumnCount(); ++col) {
+            QString cell;
+            grid.CopyCellText(col, row, &cell);
+            shown += cell + (col + 1 < grid.GetColumnCount() ? QStringLiteral(";") : QStringLiteral("\r\n"));
+        }
+    }
+    const QString path = ArtifactPath(QStringLiteral("acceptance/table.csv"));
+    QFile::remove(path);
+    m_setup.hooks->ExpectMenu(static_cast<int>(CDGResizingCtrl::kIdExportMenu));
+    m_setup.hooks->ExpectFileName(path, 1);
+    m_setup.hooks->ExpectBox(QStringLiteral("File was created successfully."), QMessageBox::Information);
+    grid.ShowPopupMenu(0, 0, QPoint(10, 10), CDGCtrl::kSectionCellArea);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Fail(QStringLiteral("the CSV file was not written"));
+    const QByteArray written = file.readAll();
+    if (written != QByteArray("\xEF\xBB\xBF") + shown.toUtf8())
+        return Fail(QStringLiteral("the CSV file (%1 bytes) differs from the table's %2 rows as shown")
+                        .arg(written.size())
+                        .arg(grid.GetRowCount()));
+    return Trigger(CMainFrame::kCommandViewGraph);
+}
 
 bool CScenarioDriver::ChangeLoggingPeriod()
 {

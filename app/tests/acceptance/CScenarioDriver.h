@@ -62,6 +62,10 @@ private:
     bool CheckDownloadedArchive(CTime from, CTime to);
     // The downloaded period as the views show it after the load that follows the download.
     bool LoadedPeriod();
+    // The report of the loaded period, shown and printed to a PDF file.
+    bool PrintReport();
+    // The table's grid exported to a CSV file, equal to the texts it shows.
+    bool ExportTable();
     bool ChangeLoggingPeriod();
     bool LogoutAndClose();
 
