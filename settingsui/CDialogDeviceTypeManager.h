@@ -29,10 +29,10 @@ public:
     // Deletes the type after one question (two when loggers of the type exist); the database takes the type's
     // loggers, variables and template with it, and the document lets go of those loggers.
     long OnDeleteType(std::int32_t row);
-    // Offers to create a missing variable specification or template, then opens its dialog.
+    // Offers to create a missing variable list or template, then opens its dialog.
     long OnVariables(std::int32_t row);
     long OnTemplate(std::int32_t row);
-    // Delete the template, or the variable specification with the template, after the questions; refused while
+    // Delete the template, or the variable list with the template, after the questions; refused while
     // loggers of the type exist (variables only). The flags change with the rows in one transaction.
     long OnDeleteTemplate(std::int32_t row);
     long OnDeleteVariables(std::int32_t row);

@@ -1,4 +1,4 @@
-// Tests of deleting a device type's template or variable specification with its flags, on the embedded engine.
+// Tests of deleting a device type's template or variable list with its flags, on the embedded engine.
 #include "database/CdbLoggers.h"
 
 #include "database/tests/CdbLoggersFixture.h"
@@ -51,7 +51,7 @@ TEST_F(CdbLoggersTypePartsTest, TemplateGoesWithItsFlagAndLeavesTheVariablesAndO
     EXPECT_EQ(Templates(), Ints{200});
 }
 
-TEST_F(CdbLoggersTypePartsTest, SpecificationGoesWithItsTemplateAndBothFlags)
+TEST_F(CdbLoggersTypePartsTest, VariableListGoesWithItsTemplateAndBothFlags)
 {
     ASSERT_TRUE(m_db.DeleteTypeVariables(1));
     EXPECT_EQ(Flags(1), Ints{0});

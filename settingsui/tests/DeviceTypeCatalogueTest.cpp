@@ -262,7 +262,7 @@ TEST_F(CatalogueDialogsTest, DeletingATypeAsksMoreWhenItHasLoggersAndTakesThemEv
     }
 }
 
-TEST_F(CatalogueDialogsTest, SpecificationOfATypeWithLoggersIsKeptAndOtherwiseGoesWithItsTemplate)
+TEST_F(CatalogueDialogsTest, VariableListOfATypeWithLoggersIsKeptAndOtherwiseGoesWithItsTemplate)
 {
     const CDBDeviceTypeDescr used = AddType(L"Used", {{L"a", 0, 1}}, true);
     AddLogger(used.m_id, L"SN1");
@@ -323,7 +323,7 @@ TEST_F(CatalogueDialogsTest, RefusedDeleteKeepsFlagsAndRowsAndAnswersFailure)
     EXPECT_EQ(FileLog(FormatResourceString(45165)), 0u);
 }
 
-TEST_F(CatalogueDialogsTest, DecliningToCreateAMissingSpecificationLeavesTheRow)
+TEST_F(CatalogueDialogsTest, DecliningToCreateAMissingVariableListLeavesTheRow)
 {
     const CDBDeviceTypeDescr type = AddType(L"Bare", {}, false);
     CDialogDeviceTypeManager manager;
