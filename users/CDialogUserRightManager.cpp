@@ -510,24 +510,28 @@ void CDialogUserRightManager::OnCreateGroup()
         ReportFailure(Text(IDS_LOG_GROUP_NOT_CREATED, name), Text(IDS_GROUP_NOT_CREATED, name));
         return;
     }
+    GrantNewAccountActions(copy.m_allowedActions, IDS_LOG_ALLOW_GROUP, name,
+                           [&](std::int32_t action) { return db.AllowGroupAction(copy.m_id, action); });
+    m_groups.push_back(std::make_unique<CUsergroup>(copy));
+    InsertGroupBranch(*m_groups.back());
+}
+
+void CDialogUserRightManager::GrantNewAccountActions(CDBActionDescrList& actions, std::uint32_t logAllow,
+                                                     const std::wstring& name,
+                                                     const std::function<bool(std::int32_t)>& allow)
+{
     CDBActionDescrList granted;
-    bool complete = true;
-    for (const CDBActionDescr& action : copy.m_allowedActions) {
-        ShellLog(ShellLogLevel::Info, Text(IDS_LOG_ALLOW_GROUP, name, action.m_text));
-        if (!db.AllowGroupAction(copy.m_id, action.m_id)) {
+    for (const CDBActionDescr& action : actions) {
+        ShellLog(ShellLogLevel::Info, Text(logAllow, name, action.m_text));
+        if (!allow(action.m_id)) {
             m_application.ReportDatabaseError(true);
-            complete = false;
-            break;
+            ShellLog(ShellLogLevel::Error, Text(IDS_LOG_NOT_ALL_ALLOWED));
+            ShellMessage(this, Text(IDS_NOT_ALL_ALLOWED), QMessageBox::Critical);
+            actions = granted;
+            return;
         }
         granted.AddTail(action);
     }
-    if (!complete) {
-        ShellLog(ShellLogLevel::Error, Text(IDS_LOG_NOT_ALL_ALLOWED));
-        ShellMessage(this, Text(IDS_NOT_ALL_ALLOWED), QMessageBox::Critical);
-        copy.m_allowedActions = granted;
-    }
-    m_groups.push_back(std::make_unique<CUsergroup>(copy));
-    InsertGroupBranch(*m_groups.back());
 }
 
 void CDialogUserRightManager::OnCreateUser()
@@ -553,22 +557,8 @@ void CDialogUserRightManager::OnCreateUser()
         return;
     }
     ShellLog(ShellLogLevel::Info, Text(IDS_LOG_USER_CREATED, name, copy.m_id));
-    CDBActionDescrList granted;
-    bool complete = true;
-    for (const CDBActionDescr& action : copy.m_allowedActions) {
-        ShellLog(ShellLogLevel::Info, Text(IDS_LOG_ALLOW_USER, name, action.m_text));
-        if (!db.AllowAction(copy.m_id, action.m_id)) {
-            m_application.ReportDatabaseError(true);
-            complete = false;
-            break;
-        }
-        granted.AddTail(action);
-    }
-    if (!complete) {
-        ShellLog(ShellLogLevel::Error, Text(IDS_LOG_NOT_ALL_ALLOWED));
-        ShellMessage(this, Text(IDS_NOT_ALL_ALLOWED), QMessageBox::Critical);
-        copy.m_allowedActions = granted;
-    }
+    GrantNewAccountActions(copy.m_allowedActions, IDS_LOG_ALLOW_USER, name,
+                           [&](std::int32_t action) { return db.AllowAction(copy.m_id, action); });
     m_users.push_back(std::make_unique<CUser>(copy));
     InsertUserBranch(*m_users.back());
 }

@@ -8,6 +8,8 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 class CKelvaroApp;
 class QPushButton;
@@ -84,6 +86,10 @@ private:
     bool RefuseFactoryChange(const QString& what);
     // A failed database step: the ERROR line, the error box and the application's reporter with a retest.
     void ReportFailure(const QString& logText, const QString& boxText);
+    // Grants a new account `name` its actions one by one, each logged with `logAllow`; at the first refusal the
+    // reporter runs, the failure is logged and shown, and `actions` keeps only those granted.
+    void GrantNewAccountActions(CDBActionDescrList& actions, std::uint32_t logAllow, const std::wstring& name,
+                                const std::function<bool(std::int32_t)>& allow);
 
     CKelvaroApp& m_application;
     CUserList m_users;
