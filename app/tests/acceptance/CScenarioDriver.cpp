@@ -6,6 +6,8 @@
 #include "app/CKelvaroApp.h"
 #include "app/CKelvaroDoc.h"
 #include "app/CMainFrame.h"
+#include "app/CLoggerPaneView.h"
+#include "app/CSerialNoView.h"
 #include "app/CSwitchPane.h"
 #include "app/CTableView.h"
 #include "app/CToolbarMinmaxView.h"
@@ -21,6 +23,7 @@
 #include "database/CdbLoggers.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CDevice.h"
+#include "foundation/CharacterSetConvertTool.h"
 #include "foundation/ResourceStrings.h"
 #include "reports/CReportView.h"
 #include "settingsui/CDialogInputArchPeriod.h"
@@ -32,6 +35,9 @@
 #include "testing/emulator/CEmuKX5Logger.h"
 #include "testing/emulator/EmuTime.h"
 #include "testing/screenshot/SaveScreenshot.h"
+#include "toolkit/CTkSysInfo.h"
+#include "users/CDialogUserLogBrowse.h"
+#include "users/MyDgUserLog.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -40,12 +46,14 @@
 #include <QDialog>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QScreen>
 #include <QTest>
@@ -60,6 +68,7 @@
 #include <set>
 #include <utility>
 #include <ctime>
+#include <unistd.h>
 #include <fstream>
 
 namespace {
@@ -98,6 +107,32 @@ int PdfPageCount(const QString& path)
     const QString info = RunCommand(QStringLiteral("pdfinfo '%1' 2>/dev/null").arg(path));
     const qsizetype at = info.indexOf(QStringLiteral("Pages:"));
     return at < 0 ? -1 : info.mid(at + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+}
+
+// A grid's heading line and rows as its export writes them: the side heading first, ";" between fields, CR LF,
+// code page 1251.
+QByteArray GridAsExported(CDGCtrl& grid)
+{
+    QString lines;
+    for (std::int32_t row = -1; row < grid.GetRowCount(); ++row) {
+        for (int col = -1; col < grid.GetColumnCount(); ++col) {
+            QString cell;
+            grid.CopyCellText(col, row, &cell);
+            lines += cell + (col + 1 < grid.GetColumnCount() ? QStringLiteral(";") : QStringLiteral("\r\n"));
+        }
+    }
+    return QByteArray::fromStdString(CharacterSetConvertTool::ToMultiByte(lines.toStdWString()));
+}
+
+// A local time as the program shows it, "dd.mm.yyyy hh:mm:ss".
+QString LocalTimeText(CTime time)
+{
+    const std::time_t value = static_cast<std::time_t>(time);
+    std::tm local{};
+    char text[32] = {};
+    if (localtime_r(&value, &local) == nullptr || std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &local) == 0)
+        return {};
+    return QString::fromLatin1(text);
 }
 
 CMainFrame* FindMainFrame()
@@ -152,7 +187,8 @@ void CScenarioDriver::Run()
         {1, &CScenarioDriver::Start},    {2, &CScenarioDriver::Login},
         {3, &CScenarioDriver::Search},   {4, &CScenarioDriver::Download},
         {5, &CScenarioDriver::LoadedPeriod}, {6, &CScenarioDriver::PrintReport},
-        {7, &CScenarioDriver::ExportTable},  {8, &CScenarioDriver::ChangeLoggingPeriod}, {10, &CScenarioDriver::LogoutAndClose},
+        {7, &CScenarioDriver::ExportTable},  {8, &CScenarioDriver::ChangeLoggingPeriod},
+        {9, &CScenarioDriver::BrowseUserEventLog}, {10, &CScenarioDriver::LogoutAndClose},
     };
     for (const auto& [number, step] : steps) {
         if (number > m_setup.lastStep)
@@ -267,7 +303,26 @@ bool CScenarioDriver::Search()
         if (!CheckStoredLogger(serial))
             return false;
     }
-    return Screenshot(QStringLiteral("2-search"));
+    return CheckSerialNumberPane() && Screenshot(QStringLiteral("2-search"));
+}
+
+bool CScenarioDriver::CheckSerialNumberPane()
+{
+    CSerialNoView* pane = m_frame->SerialNoView();
+    if (pane == nullptr)
+        return Fail(QStringLiteral("the main window has no serial-number pane"));
+    for (const auto& logger : m_setup.app->GetCurrentDocument()->GetConnected()) {
+        const QString serial = Wide(logger->GetSerialNumber());
+        TVITEM record;
+        record.mask = TVIF_IMAGE;
+        record.hItem = logger->m_device != nullptr ? pane->ItemOfDevice(logger->m_device) : nullptr;
+        if (record.hItem == nullptr)
+            return Fail(QStringLiteral("the serial-number pane does not list the logger %1").arg(serial));
+        if (!pane->Tree().GetItem(record) || record.image != CLoggerPaneView::ImageConnected)
+            return Fail(QStringLiteral("the serial-number pane shows the logger %1 without the connected picture")
+                            .arg(serial));
+    }
+    return true;
 }
 
 bool CScenarioDriver::CheckStoredLogger(const QString& serial)
@@ -557,17 +612,75 @@ bool CScenarioDriver::PrintReport()
     m_setup.hooks->ExpectPrint(pdf);
     if (!Trigger(CMainFrame::kCommandPrint))
         return false;
-    // The printer lays the report out again at its own resolution, so its page count is its own; each page names it.
     const int pages = PdfPageCount(pdf);
     if (pages < 1)
         return Fail(QStringLiteral("the printed report has no pages"));
+    return CheckPrintedText(pdf, pages) && CheckPrintedGraph(pdf, pages) && Trigger(CMainFrame::kCommandViewGraph);
+}
+
+bool CScenarioDriver::CheckPrintedText(const QString& pdf, int pages)
+{
     const QString text = RunCommand(QStringLiteral("pdftotext -layout '%1' -").arg(pdf));
-    for (const QString& expected : {QStringLiteral("Report"), QString::fromStdString(m_setup.loggers->GeneralSerialNumber()),
-                                    QStringLiteral("Page 1 of %1").arg(pages)}) {
-        if (!text.contains(expected))
+    for (const QString& expected :
+         {QStringLiteral("Report"), QString::fromStdString(m_setup.loggers->GeneralSerialNumber()),
+          LocalTimeText(m_from), LocalTimeText(m_to), QStringLiteral("Page 1 of %1").arg(pages),
+          QStringLiteral("Page %1 of %1").arg(pages)}) {
+        if (expected.isEmpty() || !text.contains(expected))
             return Fail(QStringLiteral("the printed report lacks \"%1\"").arg(expected));
     }
-    return Trigger(CMainFrame::kCommandViewGraph);
+    // Each channel's line of statistics holds the summary strip's name, unit, minimum, maximum and average in its
+    // order, the report giving the strip's values with two decimals.
+    auto* summary = qobject_cast<CToolbarMinmaxView*>(m_frame->SwitchPane().SummaryStrip());
+    if (summary == nullptr || summary->Grid().GetRowCount() != static_cast<std::int32_t>(m_values.size()))
+        return Fail(QStringLiteral("the summary strip does not show the %1 channels").arg(m_values.size()));
+    CDGCtrl& strip = summary->Grid();
+    for (std::int32_t row = 0; row < strip.GetRowCount(); ++row) {
+        QStringList fields;
+        for (int col = -1; col < strip.GetColumnCount(); ++col) {
+            QString cell;
+            strip.CopyCellText(col, row, &cell);
+            bool isNumber = false;
+            const double value = cell.toDouble(&isNumber);
+            fields << QRegularExpression::escape(col >= 1 && isNumber ? QString::number(value, 'f', 2) : cell);
+        }
+        const QRegularExpression line(QStringLiteral("(^|\\n)\\s*") + fields.join(QStringLiteral("\\s+"))
+                                      + QStringLiteral("\\s*(\\n|$)"));
+        if (!line.match(text).hasMatch())
+            return Fail(QStringLiteral("the printed report has no line \"%1\" of the summary strip")
+                            .arg(fields.join(QLatin1Char(' '))));
+    }
+    return true;
+}
+
+bool CScenarioDriver::CheckPrintedGraph(const QString& pdf, int pages)
+{
+    const QString base = ArtifactPath(QStringLiteral("%1/report-last-page").arg(m_setup.artefactFolder));
+    QFile::remove(base + QStringLiteral(".png"));
+    RunCommand(QStringLiteral("pdftoppm -f %1 -l %1 -r 60 -singlefile -png '%2' '%3' 2>&1").arg(pages).arg(pdf, base));
+    const QImage page(base + QStringLiteral(".png"));
+    if (page.isNull())
+        return Fail(QStringLiteral("the printed report's last page could not be rendered (pdftoppm)"));
+    // The curves of the first three channels are red, blue and green; the legend at the right is left out.
+    int red = 0;
+    int blue = 0;
+    int green = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width() * 3 / 4; ++x) {
+            const QColor colour = page.pixelColor(x, y);
+            red += colour.red() > 160 && colour.green() < 100 && colour.blue() < 100 ? 1 : 0;
+            blue += colour.blue() > 160 && colour.red() < 100 && colour.green() < 100 ? 1 : 0;
+            green += colour.green() > 90 && colour.red() < 80 && colour.blue() < 80 ? 1 : 0;
+        }
+    }
+    constexpr int kCurvePixels = 200;
+    if (red < kCurvePixels || blue < kCurvePixels || green < kCurvePixels)
+        return Fail(QStringLiteral("the printed report's last page shows no graph (%1 red, %2 blue and %3 green pixels "
+                                   "in its plot area; see %4.png)")
+                        .arg(red)
+                        .arg(blue)
+                        .arg(green)
+                        .arg(base));
+    return true;
 }
 
 bool CScenarioDriver::ExportTable()
@@ -579,30 +692,32 @@ bool CScenarioDriver::ExportTable()
     if (table == nullptr)
         return Fail(QStringLiteral("the table view is not shown"));
     CTableGrid& grid = table->Grid();
-    // The heading line and a line a row, as the grid shows them.
-    QString shown;
-    for (std::int32_t row = -1; row < grid.GetRowCount(); ++row) {
-        for (int col = -1; col < grid.GetColumnCount(); ++col) {
-            QString cell;
-            grid.CopyCellText(col, row, &cell);
-            shown += cell + (col + 1 < grid.GetColumnCount() ? QStringLiteral(";") : QStringLiteral("\r\n"));
-        }
-    }
-    const QString path = ArtifactPath(QStringLiteral("acceptance/table.csv"));
+    if (!ExportGrid(grid, QStringLiteral("table.csv")))
+        return false;
+    return Trigger(CMainFrame::kCommandViewGraph);
+}
+
+bool CScenarioDriver::ExportGrid(CDGCtrl& grid, const QString& fileName)
+{
+    const QByteArray shown = GridAsExported(grid);
+    const QString path = ArtifactPath(QStringLiteral("%1/%2").arg(m_setup.artefactFolder, fileName));
     QFile::remove(path);
+    // The grid's menu, its first file type (code page 1251), the box that ends the export.
     m_setup.hooks->ExpectMenu(static_cast<int>(CDGResizingCtrl::kIdExportMenu));
-    m_setup.hooks->ExpectFileName(path, 1);
+    m_setup.hooks->ExpectFileName(path, 0);
     m_setup.hooks->ExpectBox(QStringLiteral("File was created successfully."), QMessageBox::Information);
     grid.ShowPopupMenu(0, 0, QPoint(10, 10), CDGCtrl::kSectionCellArea);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Fail(QStringLiteral("the CSV file was not written"));
+        return Fail(QStringLiteral("the export did not write %1").arg(fileName));
     const QByteArray written = file.readAll();
-    if (written != QByteArray("\xEF\xBB\xBF") + shown.toUtf8())
-        return Fail(QStringLiteral("the CSV file (%1 bytes) differs from the table's %2 rows as shown")
+    if (written != shown)
+        return Fail(QStringLiteral("%1 (%2 bytes) differs from the grid's %3 rows as shown (%4 bytes)")
+                        .arg(fileName)
                         .arg(written.size())
-                        .arg(grid.GetRowCount()));
-    return Trigger(CMainFrame::kCommandViewGraph);
+                        .arg(grid.GetRowCount())
+                        .arg(shown.size()));
+    return true;
 }
 
 bool CScenarioDriver::ChangeLoggingPeriod()
@@ -690,7 +805,82 @@ bool CScenarioDriver::ChangeLoggingPeriod()
         return Fail(QStringLiteral("EVENTLOG holds \"%1\" since the sheet opened, expected \"%2\" then \"%3\"")
                         .arg(shown.join(QStringLiteral("\", \"")), Wide(expected[0]), Wide(expected[1])));
     }
+    m_settingsEvents = expected;
     return true;
+}
+
+bool CScenarioDriver::BrowseUserEventLog()
+{
+    BeginStep(QStringLiteral("9 (user event log)"));
+    // This computer as the log names it: its host name and its address.
+    char hostName[256] = {};
+    QString address;
+    if (gethostname(hostName, sizeof hostName - 1) != 0 || !CTkSysInfo().GetIPAddress(&address))
+        return Fail(QStringLiteral("this computer's name or address could not be read"));
+    const QString computer = QStringLiteral("%1 [%2]").arg(QString::fromLocal8Bit(hostName), address);
+    const QString login = Wide(m_setup.app->FindActionDescr(L"LOGIN").m_text);
+    bool opened = false;
+    bool browsed = false;
+    m_setup.hooks->ExpectDialog(CDialogUserLogBrowse::kDialogId, [&](QDialog& shown) {
+        opened = true;
+        auto* dialog = dynamic_cast<CDialogUserLogBrowse*>(&shown);
+        if (dialog == nullptr) {
+            Fail(QStringLiteral("dialog %1 is not the user event log browser").arg(CDialogUserLogBrowse::kDialogId));
+            return;
+        }
+        if (!WaitFor([dialog] { return dialog->IsSetUp(); }, kStepDeadline,
+                     QStringLiteral("the browser never filled its action list")))
+            return;
+        // The database is this run's: "All" from the start of the day lists every event the run wrote.
+        auto* all = dialog->findChild<QPushButton*>(QString::number(CDialogUserLogBrowse::kAll));
+        auto* load = dialog->findChild<QPushButton*>(QString::number(CDialogUserLogBrowse::kLoad));
+        if (all == nullptr || load == nullptr) {
+            Fail(QStringLiteral("the browser lacks its \"All\" or \"Load\" button"));
+            return;
+        }
+        QTest::mouseClick(all, Qt::LeftButton);
+        QTest::mouseClick(load, Qt::LeftButton);
+        MyDgUserLog& grid = dialog->Grid();
+        QStringList actions;
+        QStringList descriptions;
+        for (std::int32_t row = 0; row < grid.GetRowCount(); ++row) {
+            QString user;
+            QString host;
+            QString action;
+            QString description;
+            grid.CopyCellText(1, row, &user);
+            grid.CopyCellText(2, row, &host);
+            grid.CopyCellText(3, row, &action);
+            grid.CopyCellText(4, row, &description);
+            if (user != QStringLiteral("root") || host != computer) {
+                Fail(QStringLiteral("row %1 (%2) is by \"%3\" on \"%4\", expected \"root\" on \"%5\"")
+                         .arg(row)
+                         .arg(action, user, host, computer));
+                return;
+            }
+            actions << action;
+            descriptions << description;
+        }
+        if (!actions.contains(login)) {
+            Fail(QStringLiteral("the browser lists no \"%1\" event among \"%2\"")
+                     .arg(login, actions.join(QStringLiteral("\", \""))));
+            return;
+        }
+        for (const std::wstring& event : m_settingsEvents) {
+            if (!descriptions.contains(Wide(event))) {
+                Fail(QStringLiteral("the browser lists no event \"%1\"").arg(Wide(event)));
+                return;
+            }
+        }
+        if (!Screenshot(*dialog, QStringLiteral("7-user-event-log")) || !ExportGrid(grid, QStringLiteral("user-events.csv")))
+            return;
+        browsed = true;
+    });
+    if (!Trigger(CMainFrame::kCommandUserEventLog))
+        return false;
+    if (!opened)
+        return Fail(QStringLiteral("the user event log browser never opened"));
+    return browsed;
 }
 
 bool CScenarioDriver::LogoutAndClose()
@@ -750,8 +940,13 @@ bool CScenarioDriver::Trigger(int number)
 
 bool CScenarioDriver::Screenshot(const QString& name)
 {
+    return Screenshot(*m_frame, name);
+}
+
+bool CScenarioDriver::Screenshot(QWidget& window, const QString& name)
+{
     QApplication::processEvents();
-    const QPixmap picture = m_frame->screen()->grabWindow(m_frame->winId());
+    const QPixmap picture = window.screen()->grabWindow(window.winId());
     const QString path = ArtifactPath(QStringLiteral("%1/%2.png").arg(m_setup.artefactFolder, name));
     if (picture.isNull() || path.isEmpty() || !picture.save(path, "PNG"))
         return Fail(QStringLiteral("the screenshot %1 could not be saved").arg(name));

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class CDGCtrl;
 class CEmulatedLoggers;
 class CKelvaroApp;
 class CMainFrame;
@@ -66,8 +67,18 @@ private:
     bool PrintReport();
     // The table's grid exported to a CSV file, equal to the texts it shows.
     bool ExportTable();
+    // Exports the grid through its menu to `fileName` in the artefact folder; the file equals the grid's texts.
+    bool ExportGrid(CDGCtrl& grid, const QString& fileName);
     bool ChangeLoggingPeriod();
+    // The user event log browser: this run's events, each by "root" on this computer, and their export.
+    bool BrowseUserEventLog();
     bool LogoutAndClose();
+    // Each connected logger's row of the serial-number pane carries the connected picture.
+    bool CheckSerialNumberPane();
+    // The printed report's text: heading, serial number, period, the summary strip's statistics, page numbers.
+    bool CheckPrintedText(const QString& pdf, int pages);
+    // The printed report's last page, rendered, shows the four channels' curves.
+    bool CheckPrintedGraph(const QString& pdf, int pages);
 
     // Sets the step's name for the messages of its failures.
     void BeginStep(const QString& name);
@@ -80,6 +91,8 @@ private:
     QAction* Action(int number) const;
     // The main window as the X server shows it, saved under the artefact folder.
     bool Screenshot(const QString& name);
+    // A window of the program as the X server shows it.
+    bool Screenshot(QWidget& window, const QString& name);
     std::vector<std::string> LogFileLines() const;
     bool LogHas(const std::string& part) const;
 
@@ -97,6 +110,8 @@ private:
     // The period downloaded.
     CTime m_from = 0;
     CTime m_to = 0;
+    // The user events expected from step 8: the period change, then the settings change.
+    std::vector<std::wstring> m_settingsEvents;
     CMainFrame* m_frame = nullptr;
     QString m_step;
     bool m_started = false;
