@@ -15,7 +15,7 @@ void ApplyLocaleRule()
     std::setlocale(LC_NUMERIC, "C");
 }
 
-double ReadTypedNumber(const QString& text)
+std::optional<double> ParseTypedNumber(const QString& text)
 {
     std::string number = text.trimmed().toStdString();
     for (char& c : number) {
@@ -23,7 +23,7 @@ double ReadTypedNumber(const QString& text)
             c = '.';
     }
     if (number.empty())
-        return 0;
+        return 0.0;
     // from_chars reads no leading '+', which a typed number may carry.
     const char* begin = number.data();
     const char* const end = begin + number.size();
@@ -31,9 +31,17 @@ double ReadTypedNumber(const QString& text)
         ++begin;
     double value = 0;
     const auto [stop, error] = std::from_chars(begin, end, value, std::chars_format::general);
-    if (error != std::errc() || stop != end || !std::isfinite(value))
-        return 0;
-    return value;
+    if (stop != end)
+        return 0.0;
+    if (error == std::errc::result_out_of_range)
+        return std::nullopt;
+    return error == std::errc() ? value : 0.0;
+}
+
+double ReadTypedNumber(const QString& text)
+{
+    const std::optional<double> value = ParseTypedNumber(text);
+    return value && std::isfinite(*value) ? *value : 0;
 }
 
 QString FormatNumber(double value)

@@ -7,13 +7,18 @@
 #include <QString>
 #include <QTime>
 
+#include <optional>
+
 // Puts the C library's numeric category back to "C" after QApplication has set every category from the
 // environment: numbers keep '.' whatever the user's locale, while dates and character sets follow it. Call it right
 // after the QApplication is made.
 void ApplyLocaleRule();
 
-// A number as the user typed it: trimmed, ',' read as '.'; a text that is not a whole number ("", "abc", "5x",
-// "inf") gives 0.
+// A number as the user typed it: trimmed, ',' read as '.', a leading '+' allowed; a text that is not wholly a number
+// ("", "abc", "5x") gives 0, a number beyond a double's range nothing. "inf" and "nan" give their values.
+std::optional<double> ParseTypedNumber(const QString& text);
+
+// As ParseTypedNumber, with 0 also for a number out of range or not finite ("1e999", "inf").
 double ReadTypedNumber(const QString& text);
 
 // A decimal value as "%g" shows it, with '.' whatever the locale.

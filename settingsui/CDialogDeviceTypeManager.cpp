@@ -138,47 +138,47 @@ long CDialogDeviceTypeManager::OnDeleteType(std::int32_t row)
 
 long CDialogDeviceTypeManager::OnVariables(std::int32_t row)
 {
-    CDBDeviceTypeDescr type;
-    long answer = 0;
-    if (!RowType(row, type, answer))
-        return answer;
-    if (type.m_hasVars == 0) {
-        if (!AskYesNo(this, TypeText(40650, type), QMessageBox::Question))
-            return CDGResizingCtrl::kHostNothingToDo;
-        CDeviceSynchronizeTool tool;
-        if (!tool.SyncVariableSpecification(type, nullptr)) {
-            ReportDatabaseError();
-            ShellMessage(this, Q(tool.GetErrorText()), QMessageBox::Critical);
-            return CDGResizingCtrl::kHostFailed;
-        }
-        m_grid.SetDeviceType(row, type);
-        LogUserEvent(TypeText(40659, type));
-    }
-    CDialogDeviceVariables dialog(type, this);
-    CShellHooks::Current().ExecDialog(dialog);
-    return CDGResizingCtrl::kHostDone;
+    return OpenTypeList(row, {&CDBDeviceTypeDescr::m_hasVars, 40650, 40659,
+                              [](CDeviceSynchronizeTool& tool, CDBDeviceTypeDescr& type) {
+                                  return tool.SyncVariableSpecification(type, nullptr);
+                              },
+                              [this](CDBDeviceTypeDescr& type) {
+                                  CDialogDeviceVariables dialog(type, this);
+                                  CShellHooks::Current().ExecDialog(dialog);
+                              }});
 }
 
 long CDialogDeviceTypeManager::OnTemplate(std::int32_t row)
+{
+    return OpenTypeList(row, {&CDBDeviceTypeDescr::m_hasTemplate, 40651, 40660,
+                              [](CDeviceSynchronizeTool& tool, CDBDeviceTypeDescr& type) {
+                                  return tool.SyncLogicTemplates(type);
+                              },
+                              [this](CDBDeviceTypeDescr& type) {
+                                  CDialogDeviceTemplate dialog(type, this);
+                                  CShellHooks::Current().ExecDialog(dialog);
+                              }});
+}
+
+long CDialogDeviceTypeManager::OpenTypeList(std::int32_t row, const TypeList& list)
 {
     CDBDeviceTypeDescr type;
     long answer = 0;
     if (!RowType(row, type, answer))
         return answer;
-    if (type.m_hasTemplate == 0) {
-        if (!AskYesNo(this, TypeText(40651, type), QMessageBox::Question))
+    if (type.*list.present == 0) {
+        if (!AskYesNo(this, TypeText(list.question, type), QMessageBox::Question))
             return CDGResizingCtrl::kHostNothingToDo;
         CDeviceSynchronizeTool tool;
-        if (!tool.SyncLogicTemplates(type)) {
+        if (!list.make(tool, type)) {
             ReportDatabaseError();
             ShellMessage(this, Q(tool.GetErrorText()), QMessageBox::Critical);
             return CDGResizingCtrl::kHostFailed;
         }
         m_grid.SetDeviceType(row, type);
-        LogUserEvent(TypeText(40660, type));
+        LogUserEvent(TypeText(list.event, type));
     }
-    CDialogDeviceTemplate dialog(type, this);
-    CShellHooks::Current().ExecDialog(dialog);
+    list.edit(type);
     return CDGResizingCtrl::kHostDone;
 }
 

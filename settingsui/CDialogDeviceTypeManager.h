@@ -7,7 +7,9 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
 
+class CDeviceSynchronizeTool;
 class QShowEvent;
 
 // Dialog 355, resizable. The type grid is loaded at the first idle moment (again at the next one after a
@@ -45,6 +47,18 @@ private:
     long OnGridMessage(unsigned message, std::intptr_t row);
     // The row's type, or false (the answer in `answer`) for a row without database id.
     bool RowType(std::int32_t row, CDBDeviceTypeDescr& type, long& answer) const;
+
+    // A list of a type (its variables or its template): the flag telling that the type has it, the question
+    // before it is made, the user event once it is, how it is made and the dialog that edits it.
+    struct TypeList {
+        std::int32_t CDBDeviceTypeDescr::*present;
+        std::uint32_t question;
+        std::uint32_t event;
+        std::function<bool(CDeviceSynchronizeTool&, CDBDeviceTypeDescr&)> make;
+        std::function<void(CDBDeviceTypeDescr&)> edit;
+    };
+    // Makes the row's list when its type lacks it and the operator agrees, then opens its dialog.
+    long OpenTypeList(std::int32_t row, const TypeList& list);
 
     MyDgDeviceType m_grid;
     catalogue::IdleLoader m_loader;

@@ -7,6 +7,7 @@
 #include "devices/MeasurementVocabulary.h"
 #include "foundation/ResourceStrings.h"
 #include "settingsui/CPropertyPageKX5Settings_p.h"
+#include "settingsui/TypedFloat_p.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -185,7 +186,7 @@ bool CPropertyPageKX5SettingsFactory::ReadChannelFloats(const ChannelEdits& edit
             values[channel] = stored[channel];
             continue;
         }
-        const std::optional<float> value = kx5page::ReadFloatField(text);
+        const std::optional<float> value = settingsui::ReadFloatField(text);
         if (!value) {
             Refuse(QString::fromStdWString(FormatResourceString(IDS_VALUE_NOT_STORABLE, LoadResourceString(nameId),
                                                                 kx5page::ChannelName(int(channel)).toStdWString(),

@@ -18,8 +18,6 @@ QString Text(std::uint32_t id);
 std::optional<double> ReadFiniteField(const QString& text);
 // `typed` times `factor` as the float the logger stores; nothing when the product leaves the float range.
 std::optional<float> ScaleToFloat(double typed, double factor);
-// A typed number as a float field of the logger; nothing when a float cannot hold it ("nan", "1e40").
-std::optional<float> ReadFloatField(const QString& text);
 
 // A typed whole number from `low` to `high`: "" or a text that is not a number gives 0. Nothing for a number that
 // is not whole or lies outside the range; nothing is truncated or wrapped.

@@ -53,6 +53,10 @@ TEST(ShellLocaleTest, TypedNumbersUnderAGermanLocale)
         SCOPED_TRACE(c.typed);
         EXPECT_DOUBLE_EQ(c.value, ReadTypedNumber(QString::fromUtf8(c.typed)));
     }
+    // What the fields of a logger tell apart: a text that is no number, and a number nothing can hold.
+    EXPECT_EQ(std::optional<double>(0.0), ParseTypedNumber(QStringLiteral("5x")));
+    EXPECT_EQ(std::nullopt, ParseTypedNumber(QStringLiteral("-1e999")));
+    EXPECT_EQ(std::optional<double>(-2.5e300), ParseTypedNumber(QStringLiteral("-2,5e300")));
     EXPECT_EQ(QStringLiteral("0.1"), FormatNumber(0.1));
     EXPECT_EQ(QStringLiteral("1234.5"), FormatNumber(1234.5));
 }

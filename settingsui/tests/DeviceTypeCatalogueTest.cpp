@@ -145,8 +145,9 @@ protected:
             row.m_id = Db().AddDevVar(row);
             EXPECT_NE(row.m_id, 0);
             m_variableIds.push_back(row.m_id);
-            if (withTemplate)
+            if (withTemplate) {
                 EXPECT_NE(Db().AddDevTemplate(CDBDevTemplateDescr(0, type.m_id, row.m_id, 0, variable.name, 1, 1)), 0);
+            }
         }
         CDBDeviceTypeDescr row;
         row = type;

@@ -573,9 +573,10 @@ TEST_F(LoggerSettingsSheetTest, OpenedSheetFitsEveryControlAndIgnoresEnterAndEsc
             EXPECT_GE(page->width(), page->minimumWidth());
             EXPECT_GE(page->height(), page->minimumHeight());
             for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-                if (child->isVisibleTo(page))
+                if (child->isVisibleTo(page)) {
                     EXPECT_TRUE(page->rect().contains(child->geometry()))
                         << child->objectName().toStdString() << " " << child->metaObject()->className();
+                }
             }
             ExpectNoMissingTexts(*page);
             // The page paints: laid out while the tab control switched, it must not stay without updates.
