@@ -7,7 +7,7 @@
 #include "foundation/ResourceStrings.h"
 #include "reports/CReport.h"
 #include "reports/CReportPageSetupDialog.h"
-#include "reports/CReportPrintBackupInfo.h"
+#include "reports/PrintedPagePlacement.h"
 
 #include <QKeyEvent>
 #include <QPageLayout>
@@ -254,47 +254,36 @@ void CReportView::PreparePrinter(QPrinter& printer) const
 bool CReportView::PrintPages(QPrinter& printer)
 {
     CReport* report = Report();
-    if (report == nullptr)
+    if (report == nullptr || m_pageCount == 0)
         return false;
-    const CReportPrintBackupInfo backup(report->GetPageParameters());
-    const QRectF printable = printer.pageLayout().paintRect(QPageLayout::Millimeter);
-    report->SetPaperSize(static_cast<int>(std::lround(printable.width() * 10)),
-                         static_cast<int>(std::lround(printable.height() * 10)));
-    UpdateLayout();
-    const int count = m_pageCount;
     int from = 1;
-    int to = count;
+    int to = m_pageCount;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
         from = std::max(1, printer.fromPage());
-        to = std::min(count, printer.toPage() > 0 ? printer.toPage() : count);
+        to = std::min(m_pageCount, printer.toPage() > 0 ? printer.toPage() : m_pageCount);
     }
+    const CPageParameters paper = report->GetPageParameters();
+    const QPageLayout layout = printer.pageLayout();
+    const int resolution = printer.resolution();
+    const PrintedPagePlacement placement = PlacePrintedPage(paper, layout.fullRectPixels(resolution),
+                                                            layout.paintRectPixels(resolution), resolution / 254.0);
     bool printed = false;
-    if (count > 0) {
-        QPainter painter;
-        if (painter.begin(&printer)) {
-            const double scale = printer.resolution() / 254.0;
-            const int paperWidth = report->GetPageParameters().m_paperWidth;
-            const int paperHeight = report->GetPageParameters().m_paperHeight;
-            // The paper lies centred in the printer's drawing area.
-            const QRectF area = printer.pageLayout().paintRectPixels(printer.resolution());
-            const double dx = std::max(0.0, (area.width() - paperWidth * scale) / 2);
-            const double dy = std::max(0.0, (area.height() - paperHeight * scale) / 2);
-            for (int page = from; page <= to; ++page) {
-                if (page > from)
-                    printer.newPage();
-                painter.save();
-                painter.translate(dx, dy);
-                painter.scale(scale, scale);
-                painter.setClipRect(QRect(0, 0, paperWidth, paperHeight));
-                report->PrintPage(painter, page, QPoint(0, 0));
-                painter.restore();
-            }
-            printed = painter.end();
+    QPainter painter;
+    if (painter.begin(&printer)) {
+        for (int page = from; page <= to; ++page) {
+            if (page > from)
+                printer.newPage();
+            painter.save();
+            painter.translate(placement.origin);
+            painter.scale(placement.scale, placement.scale);
+            painter.setClipRect(QRect(0, 0, paper.m_paperWidth, paper.m_paperHeight));
+            report->PrintPage(painter, page, QPoint(0, 0));
+            painter.restore();
         }
+        printed = painter.end();
     }
-    m_cache = QImage();
+    // Drawing left the value texts of the last row printed.
     report->ResetValues();
-    report->SetPageParameters(backup.GetPageParameters());
     UpdateLayout();
     return printed;
 }

@@ -43,9 +43,9 @@ public:
     // The page set-up dialog; "Not specified report" without a report.
     void OnPageSetup();
 
-    // Prints the report's pages on `printer`, which the caller has set up and chosen: the report's paper becomes
-    // the printer's printable area for the time of printing and comes back afterwards. False when the painter
-    // cannot start or the report has no pages for that paper.
+    // Prints the pages the view shows on `printer`, which the caller has set up and chosen: the same page breaks and
+    // page count, the paper laid on the sheet as PlacePrintedPage places it. False when there are no pages or the
+    // painter cannot start.
     bool PrintPages(QPrinter& printer);
     // A4 in the orientation of the report's paper, the whole page range.
     void PreparePrinter(QPrinter& printer) const;

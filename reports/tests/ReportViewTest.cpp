@@ -15,15 +15,19 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,6 +61,40 @@ int PdfPageCount(const QString& path)
     const std::string info = RunCommand("pdfinfo '" + path.toStdString() + "' 2>/dev/null");
     const auto at = info.find("Pages:");
     return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+}
+
+// The "Page k of N" line of each page of the PDF, in page order.
+QStringList PageNumbers(const QString& path)
+{
+    const QString text = QString::fromStdString(RunCommand("pdftotext '" + path.toStdString() + "' - 2>/dev/null"));
+    QStringList numbers;
+    const QRegularExpression line(QStringLiteral("Page \\d+ of \\d+"));
+    for (auto match = line.globalMatch(text); match.hasNext();)
+        numbers.append(match.next().captured());
+    return numbers;
+}
+
+// A word of a PDF page and its box on the sheet, in mm from the sheet's top-left corner.
+struct PdfWord {
+    QString text;
+    QRectF box;
+};
+
+std::vector<PdfWord> FirstPageWords(const QString& path)
+{
+    const QString html =
+        QString::fromStdString(RunCommand("pdftotext -bbox -f 1 -l 1 '" + path.toStdString() + "' - 2>/dev/null"));
+    const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    constexpr double kMmPerPoint = 25.4 / 72;
+    std::vector<PdfWord> words;
+    for (auto match = word.globalMatch(html); match.hasNext();) {
+        const QRegularExpressionMatch m = match.next();
+        const QPointF from(m.captured(1).toDouble() * kMmPerPoint, m.captured(2).toDouble() * kMmPerPoint);
+        const QPointF to(m.captured(3).toDouble() * kMmPerPoint, m.captured(4).toDouble() * kMmPerPoint);
+        words.push_back({m.captured(5), QRectF(from, to)});
+    }
+    return words;
 }
 
 class ReportViewTest : public CApplicationFixture
@@ -278,54 +316,109 @@ TEST_F(ReportViewTest, PageSetUpWithoutAReport)
     EXPECT_EQ(0, m_view->PageCount());
 }
 
-TEST_F(ReportViewTest, PrintingUsesThePrintableAreaAndRestoresThePaper)
+TEST_F(ReportViewTest, PrintAndPreviewThroughTheHooksHoldTheViewsPages)
 {
     MakeCurrent();
-    Load(300, 6);
+    Load(2880, 30);
     const int pages = m_view->PageCount();
+    const CPageParameters paper = Report().GetPageParameters();
 
-    // The page count Paginate gives for 2030 x 2890.
+    // Laid out again for the printable area of the printer Print makes, the report would take another page count.
+    QPrinter printer(QPrinter::HighResolution);
+    m_view->PreparePrinter(printer);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QRectF printable = printer.pageLayout().paintRect(QPageLayout::Millimeter);
     auto probe = MakeDefaultReport();
     for (const CDeviceLogic& channel : Report().GetChannels())
         probe->AddChannel(channel);
     probe->m_showGraph = Report().m_showGraph;
-    probe->SetPaperSize(2030, 2890);
+    probe->m_showEventLog = Report().m_showEventLog;
+    probe->SetPaperSize(static_cast<int>(std::lround(printable.width() * 10)),
+                        static_cast<int>(std::lround(printable.height() * 10)));
     for (const CArchRow& row : Report().GetRows())
         for (const CDBArchRecord& record : row.GetValues())
             probe->AddArchRecord(record);
     for (const CDBDeviceEventRecord& event : Report().GetEvents())
         probe->AddEvent(event);
     probe->Paginate();
-
-    QPrinter printer(QPrinter::HighResolution);
-    m_view->PreparePrinter(printer);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    const QString pdf = Artifact(QStringLiteral("printable-area.pdf"));
-    printer.setOutputFileName(pdf);
-    ASSERT_TRUE(printer.setPageMargins(QMarginsF(3.5, 4, 3.5, 4), QPageLayout::Millimeter));
-    ASSERT_TRUE(m_view->PrintPages(printer));
-    EXPECT_EQ(probe->GetPageCount(), PdfPageCount(pdf));
-    EXPECT_NE(pages, probe->GetPageCount()) << "the smaller paper takes another page count";
-    EXPECT_EQ(2100, Report().GetPageParameters().m_paperWidth);
-    EXPECT_EQ(2970, Report().GetPageParameters().m_paperHeight);
-    EXPECT_EQ(pages, m_view->PageCount());
+    ASSERT_NE(pages, probe->GetPageCount()) << "enough pages for the drift to show";
 
     // Cancelled at the print dialog: nothing changes.
     Hooks().ExpectPrint(QString());
     m_view->Print();
-    EXPECT_EQ(2970, Report().GetPageParameters().m_paperHeight);
+    EXPECT_TRUE(paper == Report().GetPageParameters());
     EXPECT_EQ(pages, m_view->PageCount());
 
-    // Printed and previewed through the hooks: the same pages.
     const QString printed = Artifact(QStringLiteral("report.pdf"));
     Hooks().ExpectPrint(printed);
     m_view->Print();
     const QString previewed = Artifact(QStringLiteral("preview.pdf"));
     Hooks().ExpectPreview(previewed);
     m_view->PrintPreview();
-    EXPECT_EQ(PdfPageCount(printed), PdfPageCount(previewed));
-    EXPECT_GE(PdfPageCount(printed), pages);
+    for (const QString& pdf : {printed, previewed}) {
+        SCOPED_TRACE(pdf.toStdString());
+        EXPECT_EQ(pages, PdfPageCount(pdf));
+        const QStringList numbers = PageNumbers(pdf);
+        ASSERT_EQ(pages, numbers.size());
+        for (int page = 1; page <= pages; ++page)
+            EXPECT_EQ(QStringLiteral("Page %1 of %2").arg(page).arg(pages), numbers[page - 1]);
+    }
+    EXPECT_TRUE(paper == Report().GetPageParameters());
     EXPECT_EQ(pages, m_view->PageCount());
+}
+
+TEST_F(ReportViewTest, EveryPrinterPrintsTheViewsPagesWithinItsPrintableArea)
+{
+    MakeCurrent();
+    Load(1000, 10);
+    const int pages = m_view->PageCount();
+    const CPageParameters paper = Report().GetPageParameters();
+    struct Case {
+        const char* name;
+        QPrinter::PrinterMode mode;
+        std::optional<QMarginsF> margins;
+        // The paper fits the sheet as it is: the page-number line prints where the view shows it on the paper.
+        bool trueSize;
+    };
+    const Case cases[] = {
+        {"high-resolution", QPrinter::HighResolution, std::nullopt, true},
+        {"screen-resolution", QPrinter::ScreenResolution, std::nullopt, true},
+        {"printable-203x289", QPrinter::HighResolution, QMarginsF(3.5, 4, 3.5, 4), true},
+        {"margins-wider-than-the-reports", QPrinter::HighResolution, QMarginsF(15, 15, 15, 15), false},
+    };
+    // The page-number line of the page footer on the paper, in mm: the footer's last 6 mm above the bottom margin.
+    const double footerTop = (paper.m_paperHeight - paper.m_bottomMargin - 60) / 10.0;
+    const double footerBottom = (paper.m_paperHeight - paper.m_bottomMargin) / 10.0;
+    constexpr double kSlack = 0.5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPrinter printer(c.mode);
+        m_view->PreparePrinter(printer);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString pdf = Artifact(QStringLiteral("printed-%1.pdf").arg(QLatin1String(c.name)));
+        printer.setOutputFileName(pdf);
+        if (c.margins) {
+            ASSERT_TRUE(printer.setPageMargins(*c.margins, QPageLayout::Millimeter));
+        }
+        const QRectF printable = printer.pageLayout().paintRect(QPageLayout::Millimeter);
+        ASSERT_TRUE(m_view->PrintPages(printer));
+        EXPECT_EQ(pages, PdfPageCount(pdf));
+        EXPECT_EQ(QStringLiteral("Page 1 of %1").arg(pages), PageNumbers(pdf).value(0));
+        EXPECT_TRUE(paper == Report().GetPageParameters());
+        EXPECT_EQ(pages, m_view->PageCount());
+
+        const std::vector<PdfWord> words = FirstPageWords(pdf);
+        ASSERT_GT(words.size(), 20u);
+        for (const PdfWord& word : words)
+            EXPECT_TRUE(printable.adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(word.box))
+                << word.text.toStdString() << " lies outside the printable area";
+        const auto number = std::find_if(words.begin(), words.end(),
+                                         [](const PdfWord& word) { return word.text == QStringLiteral("Page"); });
+        ASSERT_NE(words.end(), number);
+        const bool onTheLine = number->box.top() >= footerTop - kSlack && number->box.bottom() <= footerBottom + kSlack;
+        EXPECT_EQ(c.trueSize, onTheLine) << "the page number at " << number->box.top() << " to "
+                                         << number->box.bottom() << " mm";
+    }
 }
 
 TEST_F(ReportViewTest, AReportOnLandscapePaperPrintsInLandscape)
@@ -359,7 +452,7 @@ TEST_F(ReportViewTest, ThePrintedReportHoldsItsTextsAndTheGraph)
             EXPECT_NE(std::string::npos, text.find(QString::fromStdWString(value).toStdString()))
                 << QString::fromStdWString(value).toStdString();
 
-    // The last page rendered: the curves are coloured pixels inside the graph's place at the top.
+    // The last page rendered: it ends with the graph, whose curves and legend are its only coloured pixels.
     const QString prefix = Artifact(QStringLiteral("last"));
     RunCommand("pdftoppm -r 50 -png -f " + std::to_string(count) + " -l " + std::to_string(count) + " '" +
         pdf.toStdString() + "' '" + prefix.toStdString() + "'");
@@ -369,7 +462,7 @@ TEST_F(ReportViewTest, ThePrintedReportHoldsItsTextsAndTheGraph)
     const QImage page(folder.filePath(found.front()));
     ASSERT_FALSE(page.isNull());
     int coloured = 0;
-    for (int y = 0; y < page.height() / 2; ++y) {
+    for (int y = 0; y < page.height(); ++y) {
         for (int x = 0; x < page.width(); ++x) {
             const QColor c = page.pixelColor(x, y);
             coloured += std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 60;
