@@ -613,8 +613,10 @@ bool CScenarioDriver::PrintReport()
     if (!Trigger(CMainFrame::kCommandPrint))
         return false;
     const int pages = PdfPageCount(pdf);
-    if (pages < 1)
-        return Fail(QStringLiteral("the printed report has no pages"));
+    if (pages != view->PageCount())
+        return Fail(QStringLiteral("the printed report has %1 pages, the report view shows %2")
+                        .arg(pages)
+                        .arg(view->PageCount()));
     return CheckPrintedText(pdf, pages) && CheckPrintedGraph(pdf, pages) && Trigger(CMainFrame::kCommandViewGraph);
 }
 
