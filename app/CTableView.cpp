@@ -88,8 +88,8 @@ void CTableView::BuildColumns(CDevice* device)
         m_grid->SetColumnCount(column + 1, false);
         const QString unit =
             QString::fromStdWString(GetMeasureUnitSymbol(static_cast<std::uint16_t>(logic.m_measUnitId)));
-        m_grid->SetCellText(column, -1,
-                            QStringLiteral("%1, %2").arg(QString::fromStdWString(logic.m_showText), unit));
+        m_grid->SetColumnHeading(column,
+                                 QStringLiteral("%1, %2").arg(QString::fromStdWString(logic.m_showText), unit));
         m_columnMap[logic.m_id] = column;
         ++column;
     }

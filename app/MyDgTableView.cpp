@@ -4,6 +4,10 @@
 #include "grid/CDGCell.h"
 #include "grid/CDGGridInfo.h"
 
+#include <QFontMetrics>
+
+#include <algorithm>
+
 namespace {
 
 constexpr std::uint32_t IDS_DATE_AND_TIME = 40114;
@@ -28,6 +32,9 @@ void MyDgTableView::OnSetup()
     GetHeadingDefault(&cell);
     cell.SetAlignment(34);
     SetHeadingDefault(&cell);
+    // The side heading shows each row's date and time whole, also where the heading font is wider than the one the
+    // width was chosen for.
+    SetColumnWidth(-1, std::max(110, HeadingTextWidth(QStringLiteral("00.00.0000 00:00:00"))));
     SetColumnCount(0);
     SetRowCount(0);
     SetCellText(-1, -1, ShellText(IDS_DATE_AND_TIME));
@@ -46,6 +53,23 @@ void MyDgTableView::ResetGrid()
     EnableUpdate(true);
     RedrawAll();
     SetCellText(-1, -1, ShellText(IDS_DATE_AND_TIME));
+}
+
+void MyDgTableView::SetColumnHeading(int col, const QString& heading)
+{
+    SetCellText(col, -1, heading);
+    const int needed = HeadingTextWidth(heading);
+    if (GetColumnWidth(col) < needed)
+        SetColumnWidth(col, needed);
+}
+
+int MyDgTableView::HeadingTextWidth(const QString& text)
+{
+    CDGCell cell;
+    GetHeadingDefault(&cell);
+    const QFont* font = cell.GetFont();
+    const int advance = font != nullptr ? QFontMetrics(*font).horizontalAdvance(text) : 0;
+    return advance + 2 * GetGridInfo()->m_textMargin + 2;
 }
 
 bool MyDgTableView::OnMenuStart(int, std::int32_t, int)

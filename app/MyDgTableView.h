@@ -18,7 +18,13 @@ public:
     void OnSetup() override;
     // Empties the grid, stored texts and headings included, and puts the corner text back.
     void ResetGrid();
+    // Sets a column's heading and widens the column, when needed, so that the heading shows whole.
+    void SetColumnHeading(int col, const QString& heading);
 
     bool OnMenuStart(int col, std::int32_t row, int section) override;
     void OnMenuCommand(int col, std::int32_t row, int section, unsigned id) override;
+
+private:
+    // The width a cell needs for `text` in the heading font.
+    int HeadingTextWidth(const QString& text);
 };

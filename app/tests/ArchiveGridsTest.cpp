@@ -10,6 +10,7 @@
 #include "testing/appfixture/CApplicationFixture.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -89,7 +90,13 @@ TEST_F(ArchiveGridsTest, ResettingTheTableBringsBackOnlyTheCornerText)
 {
     MyDgTableView table;
     table.CreateGrid({0, 0, 600, 300}, &m_host, 1);
-    EXPECT_EQ(table.GetSideHeadingWidth(), 110);
+    // At least the width asked for, and wide enough for a whole date and time in the heading font.
+    CDGCell heading;
+    table.GetHeadingDefault(&heading);
+    ASSERT_NE(nullptr, heading.GetFont());
+    EXPECT_GE(table.GetSideHeadingWidth(), 110);
+    EXPECT_GE(table.GetSideHeadingWidth(),
+              QFontMetrics(*heading.GetFont()).horizontalAdvance(QStringLiteral("28.08.2026 08:08:08")) + 8);
     table.SetColumnCount(2);
     table.SetCellText(-1, -1, QStringLiteral("corner"));
     table.SetCellText(0, -1, QStringLiteral("T1, °C"));

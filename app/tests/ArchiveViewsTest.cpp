@@ -9,10 +9,12 @@
 #include "database/CDBArchRecord.h"
 #include "database/CDBDeviceEventRecord.h"
 #include "devices/CDevice.h"
+#include "grid/CDGCell.h"
 #include "grid/CDGPrintJob.h"
 #include "testing/appfixture/CApplicationFixture.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
@@ -173,6 +175,13 @@ TEST_F(ArchiveViewsTest, TableRowsJoinValuesByTimeAndShowStatesAsTexts)
     EXPECT_EQ("RH Room, %", Text(grid, 1, -1));
     EXPECT_EQ("T2 Fridge, °C", Text(grid, 2, -1));
     EXPECT_EQ(-1, view.ColumnOf(kNotArchived));
+    // Each column is wide enough for its heading.
+    CDGCell heading;
+    grid.GetHeadingDefault(&heading);
+    ASSERT_NE(nullptr, heading.GetFont());
+    for (int col = 0; col < 3; ++col)
+        EXPECT_GT(grid.GetColumnWidth(col), QFontMetrics(*heading.GetFont()).horizontalAdvance(Text(grid, col, -1)))
+            << "column " << col;
 
     view.BeginPeriod(kStart, kStart + 120);
     for (const CDBArchRecord& value :
