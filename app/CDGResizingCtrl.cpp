@@ -80,6 +80,9 @@ void CDGResizingCtrl::OnSetup()
 
 void CDGResizingCtrl::FitColumns()
 {
+    m_fitPending = GetGridInfo()->m_gridWidth <= 0;
+    if (m_fitPending)
+        return;
     if (GetColumnCount() > 0)
         StretchColumnsToWidth(0, GetColumnCount() - 1);
     MeasureWidths();
@@ -104,6 +107,11 @@ void CDGResizingCtrl::ScaleColumns(int target)
 
 void CDGResizingCtrl::resizeEvent(QResizeEvent* event)
 {
+    if (m_fitPending) {
+        CDGCtrl::resizeEvent(event);
+        FitColumns();
+        return;
+    }
     if (m_resizing) {
         if (m_columnAreaWidth == 0)
             MeasureWidths();

@@ -53,7 +53,8 @@ public:
     // The program's look: a bold 14-pixel "Arial" font, cells aligned 33 and headings 32 in that font. Derived
     // grids call it first in their own OnSetup.
     void OnSetup() override;
-    // Fits all columns into the cell area, then measures the widths.
+    // Fits all columns into the cell area, then measures the widths. A grid that has no cell area yet (never laid
+    // out, or hidden before it was) keeps its widths and fits them at its next size.
     void FitColumns();
     // Column-area width := the cell area's width; frame width := the grid's width less that.
     void MeasureWidths();
@@ -84,6 +85,7 @@ protected:
 
 private:
     bool m_resizing = true;
+    bool m_fitPending = false;
     int m_columnAreaWidth = 0;
     int m_frameWidth = 0;
     HostHandler m_host;

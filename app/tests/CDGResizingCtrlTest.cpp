@@ -274,6 +274,29 @@ TEST_F(GridResizeTest, AColumnOfWidthZeroKeepsEveryWidth)
     EXPECT_EQ(Widths(grid), before);
 }
 
+// A view fills its grid while it is hidden and has never been laid out (the device log during a load in graph
+// mode): the fit waits for the grid's first size instead of leaving its columns without width for good.
+TEST_F(GridResizeTest, AFitBeforeTheFirstLayoutIsMadeAtTheFirstSize)
+{
+    QWidget hidden;
+    CTestGrid grid;
+    grid.CreateGrid({}, &hidden, 83);
+    grid.Fill({"", "A", "B"}, {});
+    grid.SetColumnWidth(0, 30);
+    grid.SetColumnWidth(1, 60);
+    grid.FitColumns();
+    EXPECT_EQ(Widths(grid), (std::vector<int>{30, 60}));
+
+    hidden.resize(700, 300);
+    hidden.show();
+    grid.setGeometry(0, 0, 700, 300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hidden));
+    const int area = grid.GetColumnAreaWidth();
+    ASSERT_GT(area, 300);
+    EXPECT_EQ(Sum(Widths(grid)), area);
+    EXPECT_NEAR(2.0, static_cast<double>(grid.GetColumnWidth(1)) / grid.GetColumnWidth(0), 0.05);
+}
+
 TEST_F(GridResizeTest, TheArchiveTableKeepsItsWidths)
 {
     MyDgTableView table;

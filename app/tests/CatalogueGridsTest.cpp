@@ -222,8 +222,9 @@ void RunNameCases(CatalogueGridsTest& fixture, CScriptedShellHooks& hooks, MakeR
             EXPECT_EQ(report, Report(MyDgCatalogueBase::kMsgRowChanged, 0));
         EXPECT_TRUE(grid.IsEditing());
         EXPECT_EQ(grid.GetEditRow(), c.editorStaysOpen ? 0 : 1);
-        if (c.editorStaysOpen)
+        if (c.editorStaysOpen) {
             EXPECT_EQ(editor->toPlainText(), c.typed);
+        }
         QString shown;
         grid.CopyCellText(0, 0, &shown);
         EXPECT_EQ(shown, QString::fromStdWString(c.stored));

@@ -588,7 +588,15 @@ bool CScenarioDriver::LoadedPeriod()
         return false;
     if (!Trigger(CMainFrame::kCommandViewTable) || !Screenshot(QStringLiteral("4-table")))
         return false;
-    if (!Trigger(CMainFrame::kCommandViewDeviceLog) || !Screenshot(QStringLiteral("5-device-log")))
+    if (!Trigger(CMainFrame::kCommandViewDeviceLog))
+        return false;
+    // Loaded while the view was hidden: its event column takes the view's width once shown.
+    QApplication::processEvents();
+    if (deviceLog->Grid().GetColumnWidth(0) < deviceLog->width() / 2)
+        return Fail(QStringLiteral("the device log's event column is %1 pixels wide in a view of %2")
+                        .arg(deviceLog->Grid().GetColumnWidth(0))
+                        .arg(deviceLog->width()));
+    if (!Screenshot(QStringLiteral("5-device-log")))
         return false;
     return Trigger(CMainFrame::kCommandViewGraph);
 }
