@@ -95,10 +95,11 @@ CDBDevVarDescr FindById(const CDBRowList<CDBDevVarDescr>& variables, std::int32_
     return CDBDevVarDescr{};
 }
 
-// Whether the logger's settings image has been read or loaded.
-bool HasSettingsImage(CDeviceProfile* profile)
+// Whether the profile's decoded settings came from the logger. The base address says so: copies and
+// assignments carry it but never the image bytes, so the profile that a successful write leaves has no image.
+bool SettingsWereRead(CDeviceProfile* profile)
 {
-    return profile != nullptr && profile->Image.GetLength() > 0;
+    return profile != nullptr && profile->BaseAddress != 0;
 }
 
 // Sets `field` to `value` and marks the information modified when they differ.
@@ -370,7 +371,7 @@ bool CDeviceSynchronizeTool::SyncVariableSpecification(CDBDeviceTypeDescr& type,
         SetInfoField(*info, info->m_unitSet, 1);
     } else {
         CDeviceProfile* profile = device != nullptr ? device->GetProfile() : nullptr;
-        SetInfoField(*info, info->m_unitSet, HasSettingsImage(profile) ? profile->Header.UnitSet : 0);
+        SetInfoField(*info, info->m_unitSet, SettingsWereRead(profile) ? profile->Header.UnitSet : 0);
     }
 
     deviceType.StoreTypeInfo();
@@ -544,7 +545,7 @@ bool CDeviceSynchronizeTool::CreateLogicFromTemplates(CDetectedDevice* device, c
                     logic.m_archival = 1;
                     logic.m_measUnitId = kx5->UnitByte[index] >> 3;
                 }
-            } else if (HasSettingsImage(profile) && variable.m_id != 0) {
+            } else if (SettingsWereRead(profile) && variable.m_id != 0) {
                 const std::size_t channels =
                     std::min<std::size_t>(profile->Header.ChannelCount, profile->Body.Channels.size());
                 for (std::size_t c = 0; c < channels; ++c) {
@@ -656,7 +657,7 @@ bool CDeviceSynchronizeTool::SyncLogic(CDetectedDevice& device)
         }
     } else {
         CDeviceProfile* profile = device.GetProfile();
-        if (!HasSettingsImage(profile))
+        if (!SettingsWereRead(profile))
             return Fail(FormatResourceString(45334, device.GetSerialNumber()));
         const std::size_t blocks =
             std::min<std::size_t>(profile->Header.ChannelBlockCount, profile->Body.Channels.size());

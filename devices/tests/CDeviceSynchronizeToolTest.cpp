@@ -5,10 +5,13 @@
 #include "database/tests/CdbLoggersFixture.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CDevice.h"
+#include "devices/CDeviceExchangeService.h"
 #include "devices/CDeviceProfile.h"
 #include "devices/CDeviceType.h"
 #include "devices/CKX5Info.h"
 #include "devices/CLabel.h"
+#include "devices/tests/ExchangeTestSupport.h"
+#include "testing/emulator/CEmuSettingsLogger.h"
 #include "testing/emulator/EmuSettingsImageBuilder.h"
 #include "foundation/CharacterSetConvertTool.h"
 #include "foundation/ResourceStrings.h"
@@ -135,6 +138,8 @@ protected:
         profile->Image.Write(image.bytes.data(), image.bytes.size());
         profile->Image.SeekToBegin();
         EXPECT_TRUE(profile->ParseHeader() && profile->ParseBody()) << profile->GetErrorText();
+        // Where a read from the logger found the image.
+        profile->BaseAddress = 0x0400;
         profile->Header.ChannelCount = 2;
         profile->Header.UnitSet = 1;
         profile->Body.Period = 7200;
@@ -829,16 +834,46 @@ TEST_F(CDeviceSynchronizeToolTest, StepsOnALoggerThatIsNotSynchronizedShowTheirB
     EXPECT_EQ(0, CommittedCount("select count(*) from ARCHPERIOD"));
 }
 
+// The settings sheet's apply on a logger over a line: the write leaves the logger's profile without image
+// bytes, and the logical parameters still follow what was written, with no error logged.
+TEST_F(CDeviceSynchronizeToolTest, LogicFollowsTheSettingsJustWrittenToTheLogger)
+{
+    constexpr std::uint8_t kAddress = 7;
+    settings_test::SettingsImage image = settings_test::BuildImage(1, 1, 2);
+    // Both channel blocks on "T" (the built image puts the second one at the next address); one channel in use.
+    settings_test::Put16(image.bytes, image.headerLength + 16, kChannelAddress);
+    exchange_test::EmulatedLine line;
+    line.emulator.AddDevice(std::make_unique<CEmuSettingsLogger>(
+        kAddress, exchange_test::Identity("KT-300", "2.00", 1), 0, 0x0400, 0x10, image.bytes));
+    auto logger = exchange_test::MakeDevice(line.Path(), kAddress, L"KT-300", L"2.00");
+    logger->SetSerialNumber(L"KT-9");
+    CDeviceExchangeService service;
+    ASSERT_TRUE(service.ReadSettings(*logger));
+    ASSERT_TRUE(Tool()->Synchronize(logger.get()));
+    ASSERT_EQ((std::pair<std::int32_t, std::int32_t>{1, 3}), Logic(L"KT-9").at(L"T1"));
+
+    CDeviceProfile edited = *logger->GetProfile();
+    edited.Body.Period = 240;
+    edited.Body.Channels[0].Unit = 10;
+    ASSERT_TRUE(service.WriteSettings(*logger, edited));
+    auto tool = Tool();
+    EXPECT_TRUE(tool->SyncLogic(*logger)) << tool->GetErrorText();
+
+    EXPECT_EQ((std::pair<std::int32_t, std::int32_t>{1, 10}), Logic(L"KT-9").at(L"T1"));
+    EXPECT_EQ((std::vector<std::int32_t>{240}), Committed("select PERIOD from ARCHPERIOD where PERIOD = 240"));
+    EXPECT_EQ(0u, m_ui.application.CountProgramLog(L"ERROR: ")) << "an error after a successful write";
+}
+
 TEST_F(CDeviceSynchronizeToolTest, StepsThatCannotRunSayWhy)
 {
     auto tool = Tool();
     EXPECT_FALSE(tool->Synchronize(nullptr));
     EXPECT_EQ(L"No data logger was given to synchronise with the database", tool->GetErrorText());
 
-    // A logger of the database whose settings image is not in the program (never read from the logger).
+    // A logger of the database whose settings were never read from it.
     auto logger = KTLogger(L"KT-8", L"");
     ASSERT_TRUE(Tool()->Synchronize(logger.get()));
-    logger->GetProfile()->Image.SetLength(0);
+    logger->GetProfile()->Reset();
     EXPECT_FALSE(tool->SyncLogic(*logger));
     EXPECT_EQ(L"The settings of data logger #KT-8 were never read from it", tool->GetErrorText());
 }

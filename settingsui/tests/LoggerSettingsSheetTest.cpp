@@ -320,6 +320,8 @@ TEST_F(LoggerSettingsSheetTest, ApplyRefusesAStartByButtonThatTheButtonCannotGiv
     ASSERT_EQ(3u, events.size());
     EXPECT_EQ(L"ARCH_PERIOD", events[1].actionKey);
     EXPECT_EQ(L"LOGGER_CONFIG", events[2].actionKey);
+    // The logical parameters followed both writes without a complaint.
+    EXPECT_EQ(0u, CountLog(L"ERROR: "));
 }
 
 TEST_F(LoggerSettingsSheetTest, StopLoggingRaisesOnlyIndicationToOnlyStartAndReadsBack)
