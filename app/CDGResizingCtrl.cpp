@@ -10,6 +10,7 @@
 #include "grid/CDGGridInfo.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QResizeEvent>
 #include <QStringList>
@@ -127,6 +128,20 @@ void CDGResizingCtrl::resizeEvent(QResizeEvent* event)
         }
     }
     CDGCtrl::resizeEvent(event);
+}
+
+int CDGResizingCtrl::HeadingTextWidth(const QString& text)
+{
+    CDGCell cell;
+    GetHeadingDefault(&cell);
+    const QFont* font = cell.GetFont();
+    const int advance = font != nullptr ? QFontMetrics(*font).horizontalAdvance(text) : 0;
+    return advance + 2 * GetGridInfo()->m_textMargin + 2;
+}
+
+void CDGResizingCtrl::SetTimeSideHeadingWidth(int width)
+{
+    SetColumnWidth(-1, std::max(width, HeadingTextWidth(QStringLiteral("00.00.0000 00:00:00"))));
 }
 
 QAction* CDGResizingCtrl::ExecPopupMenu(QMenu* menu, const QPoint& screenPoint)

@@ -79,6 +79,11 @@ protected:
     bool StartExportMenu();
     // Runs the export for its item; false for any other id.
     bool RunExportCommand(unsigned id);
+    // The width a cell needs for `text` in the heading font.
+    int HeadingTextWidth(const QString& text);
+    // The side heading of rows headed by a date and time: `width`, or wider where the heading font needs more to
+    // show a date and time whole.
+    void SetTimeSideHeadingWidth(int width);
 
     void resizeEvent(QResizeEvent* event) override;
     QAction* ExecPopupMenu(QMenu* menu, const QPoint& screenPoint) override;

@@ -15,7 +15,6 @@ constexpr std::uint32_t IDS_EVENT_DESCRIPTION = 40190;
 void MyDgDeviceLog::OnSetup()
 {
     CDGResizingCtrl::OnSetup();
-    SetColumnWidth(-1, 110);
     const int font = AddFont(14, 0, 0, 0, 400, 0, 0, 0, 204, 0, 0, 0, 0, QStringLiteral("Arial"));
     CDGCell cell;
     GetGridDefault(&cell);
@@ -25,6 +24,7 @@ void MyDgDeviceLog::OnSetup()
     GetHeadingDefault(&cell);
     cell.SetAlignment(34);
     SetHeadingDefault(&cell);
+    SetTimeSideHeadingWidth(110);
     SetColumnCount(1);
     SetRowCount(0);
     SetCellAlignment(0, -1, 33);

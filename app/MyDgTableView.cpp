@@ -4,10 +4,6 @@
 #include "grid/CDGCell.h"
 #include "grid/CDGGridInfo.h"
 
-#include <QFontMetrics>
-
-#include <algorithm>
-
 namespace {
 
 constexpr std::uint32_t IDS_DATE_AND_TIME = 40114;
@@ -21,7 +17,6 @@ void MyDgTableView::OnSetup()
 {
     CDGResizingCtrl::OnSetup();
     SetResizing(false);
-    SetColumnWidth(-1, 110);
     const int font = AddFont(14, 0, 0, 0, 400, 0, 0, 0, 204, 0, 0, 0, 0, QStringLiteral("Arial"));
     CDGCell cell;
     GetGridDefault(&cell);
@@ -32,9 +27,7 @@ void MyDgTableView::OnSetup()
     GetHeadingDefault(&cell);
     cell.SetAlignment(34);
     SetHeadingDefault(&cell);
-    // The side heading shows each row's date and time whole, also where the heading font is wider than the one the
-    // width was chosen for.
-    SetColumnWidth(-1, std::max(110, HeadingTextWidth(QStringLiteral("00.00.0000 00:00:00"))));
+    SetTimeSideHeadingWidth(110);
     SetColumnCount(0);
     SetRowCount(0);
     SetCellText(-1, -1, ShellText(IDS_DATE_AND_TIME));
@@ -61,15 +54,6 @@ void MyDgTableView::SetColumnHeading(int col, const QString& heading)
     const int needed = HeadingTextWidth(heading);
     if (GetColumnWidth(col) < needed)
         SetColumnWidth(col, needed);
-}
-
-int MyDgTableView::HeadingTextWidth(const QString& text)
-{
-    CDGCell cell;
-    GetHeadingDefault(&cell);
-    const QFont* font = cell.GetFont();
-    const int advance = font != nullptr ? QFontMetrics(*font).horizontalAdvance(text) : 0;
-    return advance + 2 * GetGridInfo()->m_textMargin + 2;
 }
 
 bool MyDgTableView::OnMenuStart(int, std::int32_t, int)

@@ -23,8 +23,4 @@ public:
 
     bool OnMenuStart(int col, std::int32_t row, int section) override;
     void OnMenuCommand(int col, std::int32_t row, int section, unsigned id) override;
-
-private:
-    // The width a cell needs for `text` in the heading font.
-    int HeadingTextWidth(const QString& text);
 };

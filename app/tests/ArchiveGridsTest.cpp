@@ -83,6 +83,15 @@ protected:
         QTest::mouseRelease(top, Qt::LeftButton, Qt::NoModifier, edge + QPoint(40, 0));
     }
 
+    // Whether the side heading shows `text` whole in the heading font, margins included.
+    static bool SideHeadingHolds(CDGCtrl& grid, const QString& text)
+    {
+        CDGCell heading;
+        grid.GetHeadingDefault(&heading);
+        return heading.GetFont() != nullptr
+               && grid.GetSideHeadingWidth() >= QFontMetrics(*heading.GetFont()).horizontalAdvance(text) + 8;
+    }
+
     QWidget m_host;
 };
 
@@ -90,13 +99,8 @@ TEST_F(ArchiveGridsTest, ResettingTheTableBringsBackOnlyTheCornerText)
 {
     MyDgTableView table;
     table.CreateGrid({0, 0, 600, 300}, &m_host, 1);
-    // At least the width asked for, and wide enough for a whole date and time in the heading font.
-    CDGCell heading;
-    table.GetHeadingDefault(&heading);
-    ASSERT_NE(nullptr, heading.GetFont());
     EXPECT_GE(table.GetSideHeadingWidth(), 110);
-    EXPECT_GE(table.GetSideHeadingWidth(),
-              QFontMetrics(*heading.GetFont()).horizontalAdvance(QStringLiteral("28.08.2026 08:08:08")) + 8);
+    EXPECT_TRUE(SideHeadingHolds(table, QStringLiteral("28.08.2026 08:08:08")));
     table.SetColumnCount(2);
     table.SetCellText(-1, -1, QStringLiteral("corner"));
     table.SetCellText(0, -1, QStringLiteral("T1, °C"));
@@ -294,6 +298,7 @@ TEST_F(ArchiveGridsTest, TheSummaryAndTheDeviceLogOnScreen)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
+    EXPECT_TRUE(SideHeadingHolds(log, Text(log, -1, 0)));
     EXPECT_EQ(Back(log, 0, 1), CDGResizingCtrl::kOddRowColor);
     EXPECT_EQ(Back(log, 0, 3), CDGResizingCtrl::kOddRowColor);
     EXPECT_NE(Back(log, 0, 2), CDGResizingCtrl::kOddRowColor);
