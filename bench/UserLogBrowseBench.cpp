@@ -400,11 +400,13 @@ Browser& OpenBrowser()
 }
 
 // "All" loaded from EVENTLOG and shown, from an empty grid. Target at most 20 s. Also reported: the rows shown,
-// the first load's time (the engine's cache cold) and the heap the browser holds per event afterwards.
+// the first load's time (a fresh heap, the engine's cache cold: what the user meets), the mean of the later ones,
+// and the heap the browser holds per event afterwards.
 void BM_LoadAllAndShow(benchmark::State& state)
 {
     Browser& browser = OpenBrowser();
     double first = -1;
+    double later = 0;
     double bytesPerEvent = 0;
     for (auto _ : state) {
         browser.LoadNothing();
@@ -416,10 +418,14 @@ void BM_LoadAllAndShow(benchmark::State& state)
         state.SetIterationTime(seconds);
         if (first < 0)
             first = seconds;
+        else
+            later += seconds;
         bytesPerEvent = static_cast<double>(HeapInUse() - before) / kEvents;
     }
     state.counters["rows"] = browser.Dialog().Grid().GetRowCount();
     state.counters["first_s"] = first;
+    if (state.iterations() > 1)
+        state.counters["later_s"] = later / static_cast<double>(state.iterations() - 1);
     state.counters["bytes/event"] = bytesPerEvent;
 }
 BENCHMARK(BM_LoadAllAndShow)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
