@@ -10,6 +10,7 @@
 #include "dbclient/values/LogicExceptionImpl.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -292,16 +293,15 @@ void BlobImpl::Load(std::string& data) {
   static constexpr const char* kContext = "Blob::Load";
   RequireOpenable(kContext);
   OpenHandle(kContext);
-  // Filled apart from `data`, so a failed read leaves the caller's string as it was. The string grows ahead of
-  // each read so that the engine writes straight into it.
-  std::string loaded(kTransferBytes, '\0');
-  size_t total = 0;
+  // Filled apart from `data`, so a failed read leaves the caller's string as it was. Segments arrive in a buffer
+  // on the stack: most values are short, and a heap buffer of a whole segment for each would cost more than
+  // the read.
+  std::string loaded;
+  std::array<char, kTransferBytes> segment;
   while (const unsigned short delivered =
-             GetSegment(kContext, loaded.data() + total, static_cast<unsigned short>(kTransferBytes))) {
-    total += delivered;
-    loaded.resize(total + kTransferBytes);
+             GetSegment(kContext, segment.data(), static_cast<unsigned short>(kTransferBytes))) {
+    loaded.append(segment.data(), delivered);
   }
-  loaded.resize(total);
   CloseHandle(kContext);
   data.swap(loaded);
 }
