@@ -84,9 +84,9 @@ TEST_F(CsvExportFileTest, CodePage1251LinesEndInCrLfAndCountWhatTheCodePageLacks
     const std::string path = PathOf("out.csv");
     CCsvExportFile file(path, CCsvExportFile::Encoding::CodePage1251);
     ASSERT_TRUE(file.Open());
-    ASSERT_TRUE(WriteAll(file, {{"", "Склад", "?"}, {"1", "中", "€"}, {"x"}}));
+    ASSERT_TRUE(WriteAll(file, {{"", "Склад", "?"}, {"1", "中", "€", "°C"}, {"x"}}));
     ASSERT_TRUE(file.Commit()) << file.Error();
-    EXPECT_EQ(Read(path), std::string(";\xD1\xEA\xEB\xE0\xE4;?\r\n1;?;\x88\r\nx\r\n"));
+    EXPECT_EQ(Read(path), std::string(";\xD1\xEA\xEB\xE0\xE4;?\r\n1;?;\x88;\xB0" "C\r\nx\r\n"));
     EXPECT_EQ(file.ReplacedCount(), 1u);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"out.csv"});
 }

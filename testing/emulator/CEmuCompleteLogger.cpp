@@ -32,6 +32,9 @@ constexpr std::size_t kStateOffset = 6;
 constexpr std::size_t kCapacityOffset = 12;
 constexpr std::size_t kLoggingStartOffset = 20;
 constexpr std::size_t kLabelBytes = 20;
+constexpr std::size_t kUnitOffset = 70;          // in a channel's processing block
+constexpr std::size_t kMultiplierOffset = 72;
+constexpr std::uint16_t kDegreesCelsius = 0;     // unit code of "Temperature, °C"
 constexpr char kLabel[] = "Label";
 constexpr char kClock[] = "Current date/time";
 constexpr char kUtcOffset[] = "UTC offset time";
@@ -82,11 +85,15 @@ std::vector<std::uint8_t> BuildDefaultImage(const CEmuCompleteLoggerSetup& setup
     const DevDateTime start = EmuDevDateTime(setup.loggingStart);
     PutDate(bytes, kLoggingStartOffset, start.day, start.halfSeconds);
     Put16(bytes, image.commonAt, setup.periodHalfSeconds);
-    // Channel c carries element c of "Temperature", the variable its archive field samples.
+    // Channel c carries element c of "Temperature", the variable its archive field samples, in plain degrees
+    // Celsius.
     for (std::uint8_t channel = 0; channel < CEmuCompleteLogger::kChannelBlocks; ++channel) {
         const std::uint32_t descriptor = image.headerLength + 16u * channel;
         Put16(bytes, descriptor, static_cast<std::uint16_t>(CEmuCompleteLogger::kTemperatureAddress));
         bytes[descriptor + 2] = channel;
+        const std::uint32_t processing = image.processingAt[channel];
+        Put16(bytes, processing + kUnitOffset, kDegreesCelsius);
+        bytes[processing + kMultiplierOffset] = 0;
     }
     return bytes;
 }

@@ -9,6 +9,7 @@
 #include "devices/CDeviceSynchronizeTool.h"
 #include "devices/CExchangeTask.h"
 #include "devices/CKX5Info.h"
+#include "devices/MeasurementVocabulary.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 #include "testing/emulator/EmuTime.h"
 #include "testing/timezone/ScopedTimeZone.h"
@@ -203,13 +204,17 @@ TEST_F(CompleteLoggersDatabaseTest, SynchronisationStoresBothLoggers)
         CDBDeviceDescr stored;
         ASSERT_TRUE(m_db.GetDeviceBySerialNo(Device(which).GetSerialNumber(), stored));
         EXPECT_EQ(Device(which).GetSerialNumber(), stored.m_serialNo);
-        // The channels in use are archived: the image's channel blocks and the KX5's sensors name them.
+        // The channels in use are archived: the image's channel blocks and the KX5's sensors name them, with the
+        // units they give (the general logger's temperatures in degrees Celsius).
         CDBRowList<CDBDevLogicDescr> logics;
         ASSERT_TRUE(m_db.GetDevLogics(stored.m_id, logics));
         std::vector<std::int32_t> archived;
         for (const CDBDevLogicDescr& logic : logics) {
-            if (logic.m_archival != 0)
-                archived.push_back(logic.m_devVarIndex);
+            if (logic.m_archival == 0)
+                continue;
+            archived.push_back(logic.m_devVarIndex);
+            const std::wstring unit = GetMeasureUnitText(static_cast<std::uint16_t>(logic.m_measUnitId));
+            EXPECT_EQ(which == Which::General ? L"Temperature, °C" : L"CO2, ppm", unit);
         }
         std::sort(archived.begin(), archived.end());
         const std::vector<std::int32_t> channels =
