@@ -276,8 +276,9 @@ TEST_F(ReportViewTest, PageSetUpAppliesRefusesAndTurnsThePaper)
     EXPECT_EQ(1700, Report().GetBand(CReport::kData).m_width);
     EXPECT_EQ(1700, Report().GetGraphItem()->m_width);
     for (const auto& item : Report().GetBand(CReport::kReportHeader).GetItems()) {
-        if (item->m_name == L"agv_Humidity")
+        if (item->m_name == L"agv_Humidity") {
             EXPECT_EQ(1700 - 300, item->m_x) << "the summary follows the width";
+        }
     }
 
     // 140 mm top and bottom leave no room: the message names what fits, nothing changes.
