@@ -1,8 +1,10 @@
 #include "app/CTableRows.h"
 
 #include "app/MyDgDeviceLog.h"
-#include "database/CArchTable.h"
+#include "database/CDBArchRecord.h"
 
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -16,42 +18,54 @@ void CTableRows::Reset(int columns)
 {
     m_columns = columns < 0 ? 0 : columns;
     m_times = {};
-    m_values = {};
+    m_values.Reset(0);
 }
 
-void CTableRows::Fill(const CArchTable& table, const std::unordered_map<std::int32_t, int>& columnOf)
+void CTableRows::Fill(CTableColumnValues values)
 {
-    const int columns = m_columns;
-    Reset(columns);
-    m_times.reserve(table.GetCount());
-    m_values.resize(table.GetCount() * static_cast<std::size_t>(columns));
-    std::size_t first = 0;
-    for (const CArchRow& row : table) {
-        m_times.push_back(row.GetTime());
-        for (const CDBArchRecord& record : row.GetValues()) {
-            const auto column = columnOf.find(record.m_paramId);
-            if (column == columnOf.end() || column->second < 0 || column->second >= columns)
-                continue;
-            Value& value = m_values[first + static_cast<std::size_t>(column->second)];
-            value.data = record.m_data;
-            value.state = record.m_state;
-            value.present = true;
+    Reset(m_columns);
+    values.SortColumns();
+    m_values = std::move(values);
+    const int columns = std::min(m_columns, m_values.ColumnCount());
+    std::size_t longest = 0;
+    for (int col = 0; col < columns; ++col)
+        longest = std::max(longest, m_values.Count(col));
+    m_times.reserve(longest);
+    // A merge of the sorted columns: each row takes the earliest time not yet taken.
+    std::vector<std::size_t> next(static_cast<std::size_t>(columns), 0);
+    for (;;) {
+        bool any = false;
+        CTime earliest = 0;
+        for (int col = 0; col < columns; ++col) {
+            const std::size_t at = next[static_cast<std::size_t>(col)];
+            if (at < m_values.Count(col) && (!any || m_values.At(col, at).time < earliest)) {
+                earliest = m_values.At(col, at).time;
+                any = true;
+            }
         }
-        first += static_cast<std::size_t>(columns);
+        if (!any)
+            break;
+        m_times.push_back(earliest);
+        for (int col = 0; col < columns; ++col) {
+            std::size_t& at = next[static_cast<std::size_t>(col)];
+            if (at < m_values.Count(col) && m_values.At(col, at).time == earliest)
+                ++at;
+        }
     }
 }
 
 const CTableRows::Value* CTableRows::ValueAt(std::size_t row, int col) const
 {
-    if (row >= m_times.size() || col < 0 || col >= m_columns)
+    if (row >= m_times.size() || col < 0 || col >= m_columns || col >= m_values.ColumnCount())
         return nullptr;
-    const Value& value = m_values[row * static_cast<std::size_t>(m_columns) + static_cast<std::size_t>(col)];
-    return value.present ? &value : nullptr;
+    // A column with a value in every row needs no search.
+    const std::size_t index = m_values.Count(col) == m_times.size() ? row : m_values.Find(col, m_times[row]);
+    return index < m_values.Count(col) ? &m_values.At(col, index) : nullptr;
 }
 
 std::size_t CTableRows::BytesHeld() const
 {
-    return sizeof(*this) + m_times.capacity() * sizeof(CTime) + m_values.capacity() * sizeof(Value);
+    return sizeof(*this) - sizeof(m_values) + m_times.capacity() * sizeof(CTime) + m_values.BytesHeld();
 }
 
 QString CTableRows::TimeText(CTime time)

@@ -1,27 +1,20 @@
-// The table view's loaded values, one compact row per time stamp.
+// The table view's loaded values, one row per time stamp.
 #pragma once
 
+#include "app/CTableColumnValues.h"
 #include "foundation/CTime.h"
 
 #include <QString>
 
 #include <cstddef>
-#include <cstdint>
-#include <unordered_map>
 #include <vector>
 
-class CArchTable;
-
-// A row is its time and, per column, at most one value with its state; the texts are made only when asked for.
-// Copied freely; one thread at a time.
+// A row is a time and, per column, at most one value with its state; the rows keep the columns' values as gathered
+// and make the texts only when asked for. Copied freely; one thread at a time.
 class CTableRows
 {
 public:
-    struct Value {
-        double data = 0;
-        std::int16_t state = 0;
-        bool present = false;
-    };
+    using Value = CTableColumnValues::Entry;
 
     // The texts of the states 11 and 12 and of every state the table does not know.
     struct StateTexts {
@@ -32,9 +25,9 @@ public:
 
     // No rows; `columns` columns.
     void Reset(int columns);
-    // One row per row of the table, in its order; a value goes into the column its PARAM_ID maps to, and a value of a
-    // PARAM_ID without a column, or with a column outside the rows, is dropped.
-    void Fill(const CArchTable& table, const std::unordered_map<std::int32_t, int>& columnOf);
+    // Takes `values` over: one row per time that any of its columns holds, in ascending time. The values of a column
+    // outside the rows are never shown.
+    void Fill(CTableColumnValues values);
 
     std::size_t RowCount() const { return m_times.size(); }
     int ColumnCount() const { return m_columns; }
@@ -52,5 +45,5 @@ public:
 private:
     int m_columns = 0;
     std::vector<CTime> m_times;
-    std::vector<Value> m_values;
+    CTableColumnValues m_values;
 };

@@ -5,9 +5,12 @@
 #include "app/CWaitCursor.h"
 #include "app/GridPrinting.h"
 #include "app/ShellText.h"
+#include "database/CDBArchRecord.h"
 #include "devices/CDeviceSynchronizeTool.h"
 #include "devices/MeasurementVocabulary.h"
 #include "grid/CDGCell.h"
+
+#include <utility>
 
 namespace {
 
@@ -75,7 +78,7 @@ void CTableView::BuildColumns(CDevice* device)
     m_grid->ResetGrid();
     m_grid->Rows().Reset(0);
     m_columnMap.clear();
-    m_table.RemoveAll();
+    m_gathered.Reset(0);
     if (device == nullptr)
         return;
     CDeviceSynchronizeTool tool;
@@ -94,27 +97,29 @@ void CTableView::BuildColumns(CDevice* device)
         ++column;
     }
     m_grid->Rows().Reset(column);
+    m_gathered.Reset(column);
     m_grid->RedrawAll();
 }
 
 void CTableView::ClearTable()
 {
-    m_table.RemoveAll();
+    m_gathered.Reset(m_grid->Rows().ColumnCount());
 }
 
 void CTableView::AddRecord(const CDBArchRecord& record)
 {
-    if (m_columnMap.contains(record.m_paramId))
-        m_table.AddRecord(record);
+    const auto found = m_columnMap.find(record.m_paramId);
+    if (found != m_columnMap.end())
+        m_gathered.Add(found->second, record.m_dateTime, record.m_data, record.m_state);
 }
 
 void CTableView::FillGrid()
 {
     const CWaitCursor wait;
-    m_grid->Rows().Fill(m_table, m_columnMap);
+    m_grid->Rows().Fill(std::move(m_gathered));
     m_grid->SetRowCount(static_cast<std::int32_t>(m_grid->Rows().RowCount()), false);
     m_grid->RedrawAll();
-    m_table.RemoveAll();
+    ClearTable();
 }
 
 void CTableView::BeginPeriod(CTime, CTime)

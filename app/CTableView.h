@@ -2,9 +2,9 @@
 #pragma once
 
 #include "app/CPaneChild.h"
+#include "app/CTableColumnValues.h"
 #include "app/CTableRows.h"
 #include "app/MyDgTableView.h"
-#include "database/CArchTable.h"
 
 #include <QWidget>
 
@@ -82,6 +82,6 @@ private:
 
     CKelvaroDoc* m_document;
     CTableGrid* m_grid;
-    CArchTable m_table;
+    CTableColumnValues m_gathered;
     std::unordered_map<std::int32_t, int> m_columnMap;
 };
