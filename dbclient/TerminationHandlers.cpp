@@ -2,6 +2,8 @@
 #include "dbclient/TerminationHandlers_p.h"
 
 #include <atomic>
+#include <cstddef>
+#include <iterator>
 
 namespace fbc_internals {
 
@@ -34,7 +36,7 @@ KeepTerminationHandlers::KeepTerminationHandlers() {
     m_watch.unlock();
     return;
   }
-  for (size_t i = 0; i < std::size(kSignals); ++i) {
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) {
     sigaction(kSignals[i], nullptr, &m_before[i]);
   }
 }
@@ -43,7 +45,7 @@ KeepTerminationHandlers::~KeepTerminationHandlers() {
   if (!m_watch.owns_lock()) {
     return;
   }
-  for (size_t i = 0; i < std::size(kSignals); ++i) {
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) {
     struct sigaction now {};
     sigaction(kSignals[i], nullptr, &now);
     if (SameHandler(now, m_before[i])) {
