@@ -124,7 +124,8 @@ int RunShell(CKelvaroApp* application)
     std::unique_ptr<QMainWindow> mainWindow = StartShell(application);
     int code = 0;
     {
-        // Before the database client loads: it takes SIGTERM and SIGINT for itself when nobody else has.
+        // Before the database client's first attachment: the client keeps the handlers it finds then and takes
+        // SIGTERM and SIGINT for itself only when nobody else has them.
         CTerminationSignals terminationSignals;
         if (application != nullptr) {
             // A termination request during start-up waits for its end: it neither interrupts the database engine

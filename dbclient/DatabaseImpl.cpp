@@ -9,6 +9,7 @@
 #include "dbclient/RB_p.h"
 #include "dbclient/SQLExceptionImpl_p.h"
 #include "dbclient/StatusVector_p.h"
+#include "dbclient/TerminationHandlers_p.h"
 #include "dbclient/TransactionImpl_p.h"
 
 #include <algorithm>
@@ -125,8 +126,11 @@ void DatabaseImpl::Connect() {
   }
 
   StatusVector status;
-  GDS::Call().isc_attach_database(status.Words(), static_cast<short>(target.size()), target.c_str(), &m_handle,
-                                  static_cast<short>(dpb.Size()), dpb.Data());
+  {
+    const KeepTerminationHandlers keepHandlers;
+    GDS::Call().isc_attach_database(status.Words(), static_cast<short>(target.size()), target.c_str(), &m_handle,
+                                    static_cast<short>(dpb.Size()), dpb.Data());
+  }
   if (status.HasError()) {
     m_handle = 0;
     throw SQLExceptionImpl(status, kContext, "isc_attach_database failed");
@@ -207,9 +211,12 @@ void DatabaseImpl::Create(int32_t dialect) {
 
   StatusVector status;
   isc_tr_handle noTransaction = 0;
-  GDS::Call().isc_dsql_execute_immediate(status.Words(), &m_handle, &noTransaction,
-                                         static_cast<unsigned short>(sql.size()), sql.c_str(),
-                                         static_cast<unsigned short>(dialect), nullptr);
+  {
+    const KeepTerminationHandlers keepHandlers;
+    GDS::Call().isc_dsql_execute_immediate(status.Words(), &m_handle, &noTransaction,
+                                           static_cast<unsigned short>(sql.size()), sql.c_str(),
+                                           static_cast<unsigned short>(dialect), nullptr);
+  }
   if (status.HasError()) {
     m_handle = 0;
     throw SQLExceptionImpl(status, kContext, "isc_dsql_execute_immediate failed");

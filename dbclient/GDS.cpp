@@ -38,12 +38,25 @@ void UseUtf8CharacterTypes() {
 
 }  // namespace
 
-GDS& GDS::Call() {
+GDS& GDS::ProcessLoader() {
   // Never destroyed: the engine's threads and exit handlers may still run inside the library while static
   // objects are destroyed, so the library must stay mapped until the process ends.
   static GDS* const loader = new GDS(&GDS::DefaultCandidates);
-  loader->Load();
   return *loader;
+}
+
+GDS& GDS::Call() {
+  GDS& loader = ProcessLoader();
+  loader.Load();
+  return loader;
+}
+
+int GDS::ShutdownProcessLibrary(unsigned int timeoutMilliseconds) {
+  GDS& loader = ProcessLoader();
+  if (!loader.IsReady()) {
+    return 0;
+  }
+  return loader.fb_shutdown(timeoutMilliseconds, fb_shutrsn_app_stopped);
 }
 
 std::vector<std::string> GDS::DefaultCandidates() {

@@ -22,7 +22,7 @@
   X(isc_dsql_allocate_statement) X(isc_dsql_describe) X(isc_dsql_describe_bind) X(isc_dsql_prepare)          \
   X(isc_dsql_execute) X(isc_dsql_execute2) X(isc_dsql_fetch) X(isc_dsql_free_statement)                      \
   X(isc_dsql_set_cursor_name) X(isc_dsql_sql_info) X(isc_service_attach) X(isc_service_detach)               \
-  X(isc_service_start) X(isc_service_query)
+  X(isc_service_start) X(isc_service_query) X(fb_shutdown)
 
 namespace fbc_internals {
 
@@ -36,6 +36,11 @@ class GDS {
   // The process-wide loader, loaded and bound. Throws FBC::LogicException when no candidate loads or an entry
   // point is missing; the next call then searches and binds again.
   static GDS& Call();
+
+  // Shuts the process-wide library down if it was loaded: fb_shutdown detaches what is still attached, stops the
+  // engine and unloads its plug-ins, waiting up to the time-out. Returns fb_shutdown's result, 0 when nothing was
+  // loaded (nothing is loaded for it). No call into the library may follow.
+  static int ShutdownProcessLibrary(unsigned int timeoutMilliseconds);
 
   // The library files tried in order: "libfbclient.so.2" and "libfbclient.so" in the program folder,
   // "$FIREBIRD/lib/libfbclient.so.2", then "libfbclient.so.2" and "libfbclient.so" by the system's search.
@@ -62,6 +67,7 @@ class GDS {
     void operator()(void* module) const;
   };
 
+  static GDS& ProcessLoader();
   void* OpenFirstCandidate() const;
   void Bind();
 

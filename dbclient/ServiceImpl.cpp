@@ -6,6 +6,7 @@
 #include "dbclient/RB_p.h"
 #include "dbclient/SQLExceptionImpl_p.h"
 #include "dbclient/StatusVector_p.h"
+#include "dbclient/TerminationHandlers_p.h"
 #include "dbclient/values/LogicExceptionImpl.h"
 
 #include <chrono>
@@ -217,8 +218,11 @@ void ServiceImpl::Connect() {
   }
 
   StatusVector status;
-  GDS::Call().isc_service_attach(status.Words(), static_cast<unsigned short>(name.size()), name.c_str(), &m_handle,
-                                 static_cast<unsigned short>(spb.Size()), spb.Data());
+  {
+    const KeepTerminationHandlers keepHandlers;
+    GDS::Call().isc_service_attach(status.Words(), static_cast<unsigned short>(name.size()), name.c_str(), &m_handle,
+                                   static_cast<unsigned short>(spb.Size()), spb.Data());
+  }
   if (status.HasError()) {
     m_handle = 0;
     throw SQLExceptionImpl(status, kContext, "isc_service_attach failed");

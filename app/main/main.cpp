@@ -3,6 +3,7 @@
 #include "app/CShellServices.h"
 #include "app/ShellLocale.h"
 #include "app/ShellStartUp.h"
+#include "dbclient/FBCClientLibraryShutdown.h"
 #include "reports/RegisterReportOpeners.h"
 #include "settingsui/RegisterSettingsOpeners.h"
 #include "users/RegisterUserOpeners.h"
@@ -18,6 +19,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", noDisplay.toLocal8Bit().constData());
         return 1;
     }
+    // Goes last, after the application object's last detach.
+    FBC::ClientLibraryShutdown databaseClient;
     QApplication application(argc, argv);
     ApplyLocaleRule();
     RegisterSettingsOpeners();

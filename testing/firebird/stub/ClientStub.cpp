@@ -41,6 +41,7 @@ KELVARO_STUB_ENTRY_POINT(isc_dsql_sql_info)
 KELVARO_STUB_ENTRY_POINT(isc_service_attach)
 KELVARO_STUB_ENTRY_POINT(isc_service_detach)
 KELVARO_STUB_ENTRY_POINT(isc_service_start)
+KELVARO_STUB_ENTRY_POINT(fb_shutdown)
 #ifndef KELVARO_STUB_WITHOUT_SERVICE_QUERY
 KELVARO_STUB_ENTRY_POINT(isc_service_query)
 #endif
