@@ -13,7 +13,9 @@
 #include "foundation/CharacterSetConvertTool.h"
 #include "foundation/StringTools.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -38,6 +40,24 @@ const char* const kNotEngineError = "Not an engine error";
 bool IsDuplicateKey(const FBC::SQLException& error)
 {
     return error.EngineCode() == kDuplicateKeyCode || error.SqlCode() == kDuplicateKeySqlCode;
+}
+
+// Engine codes that say the attachment is gone: the link to the server broke, the attachment or the database was
+// shut down, or the handle is no longer known.
+constexpr std::int32_t kLostAttachmentCodes[] = {
+    335544721,  // isc_network_error
+    335544726,  // isc_net_read_err
+    335544727,  // isc_net_write_err
+    335544741,  // isc_lost_db_connection
+    335544856,  // isc_att_shutdown
+    335544528,  // isc_shutdown
+    335544324,  // isc_bad_db_handle
+};
+
+bool IsLostAttachment(const FBC::SQLException& error)
+{
+    return std::find(std::begin(kLostAttachmentCodes), std::end(kLostAttachmentCodes), error.EngineCode())
+           != std::end(kLostAttachmentCodes);
 }
 
 // Whether the transaction exists and has started.
@@ -208,6 +228,7 @@ bool CoFBC::ExecuteWithParameters(const std::wstring& sql, const std::function<v
     GetLogger().LogMultiByte(text);
     m_lastDuplicateKey.clear();
     bool committing = false;
+    ChangeFailure failure = ChangeFailure::Other;
     try {
         FBC::Transaction transaction = StartedTransaction(statement);
         if (statement->Type() == FBC::StatementType::Unknown || statement->Sql() != text)
@@ -217,14 +238,12 @@ bool CoFBC::ExecuteWithParameters(const std::wstring& sql, const std::function<v
         FinishChange(transaction, commit, committing);
         return true;
     } catch (...) {
-        // A duplicate key leaves the statement as good as it was; any other failure makes it anew next time.
-        if (NoteChangeFailure(kNotEngineError)) {
-            RecoverUpdate(statement, commit, committing);
-            return false;
-        }
+        failure = NoteChangeFailure(kNotEngineError);
     }
-    m_parameterChange.clear();
-    RecoverUpdate(statement, commit, committing);
+    // A duplicate key leaves the statement as good as it was; any other failure makes it anew next time.
+    if (failure != ChangeFailure::DuplicateKey)
+        m_parameterChange.clear();
+    RecoverUpdate(statement, commit, committing, failure);
     return false;
 }
 
@@ -275,6 +294,10 @@ bool CoFBC::Rollback()
     try {
         m_writeTransaction->Rollback();
         return true;
+    } catch (const FBC::SQLException& error) {
+        LogError(error.what());
+        if (IsLostAttachment(error))
+            Close();
     } catch (const FBC::Exception& error) {
         LogError(error.what());
     } catch (...) {
@@ -364,6 +387,7 @@ bool CoFBC::RunChange(const FBC::Statement& statement, const std::string& sql, b
 {
     m_lastDuplicateKey.clear();
     bool committing = false;
+    ChangeFailure failure = ChangeFailure::Other;
     try {
         FBC::Transaction transaction = StartedTransaction(statement);
         statement->Prepare(sql);
@@ -374,9 +398,9 @@ bool CoFBC::RunChange(const FBC::Statement& statement, const std::string& sql, b
         FinishChange(transaction, commit, committing);
         return done;
     } catch (...) {
-        NoteChangeFailure(bindingErrorText);
+        failure = NoteChangeFailure(bindingErrorText);
     }
-    RecoverUpdate(statement, commit, committing);
+    RecoverUpdate(statement, commit, committing, failure);
     return false;
 }
 
@@ -396,13 +420,16 @@ void CoFBC::NoteChangeError(const FBC::SQLException& error)
         LogError(error.what());
 }
 
-bool CoFBC::NoteChangeFailure(const char* bindingErrorText)
+CoFBC::ChangeFailure CoFBC::NoteChangeFailure(const char* bindingErrorText)
 {
     try {
         throw;
     } catch (const FBC::SQLException& error) {
         NoteChangeError(error);
-        return IsDuplicateKey(error);
+        if (IsDuplicateKey(error))
+            return ChangeFailure::DuplicateKey;
+        if (IsLostAttachment(error))
+            return ChangeFailure::LostAttachment;
     } catch (const FBC::Exception& error) {
         LogError(bindingErrorText);
         LogError(error.what());
@@ -411,11 +438,17 @@ bool CoFBC::NoteChangeFailure(const char* bindingErrorText)
     } catch (...) {
         LogError(kSystemException);
     }
-    return false;
+    return ChangeFailure::Other;
 }
 
-void CoFBC::RecoverUpdate(const FBC::Statement& statement, bool commit, bool committing)
+void CoFBC::RecoverUpdate(const FBC::Statement& statement, bool commit, bool committing, ChangeFailure failure)
 {
+    if (failure == ChangeFailure::LostAttachment) {
+        // Everything on the attachment is gone with it: dropped now rather than at the next probe, so that
+        // IsConnected tells at once and IsConnected(true) attaches again.
+        Close();
+        return;
+    }
     try {
         FBC::Transaction transaction = statement->TransactionPtr();
         if (TransactionStarted(transaction)) {

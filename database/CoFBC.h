@@ -59,6 +59,8 @@ public:
     // key fails without an error line. A failed change leaves nothing of itself; the write transaction is then
     // rolled back when `commit` is set and no earlier call left changes in it (or the commit itself failed),
     // and is left started otherwise, so the callers that left changes can commit or roll back the whole of it.
+    // A change refused because the attachment is lost closes the connection: the server has ended the whole
+    // transaction, and IsConnected then tells at once.
     bool Execute(const std::wstring& sql, bool commit);
     // Runs "execute procedure <name>" with "(<parameters>)" when they are not empty: as a query on `statement`,
     // whose output row the caller fetches, or, when `statement` is null, as a committed change.
@@ -78,7 +80,8 @@ public:
     // Commits the write transaction when started; true when nothing was started. A refused commit is logged and
     // rolled back, and gives false.
     bool Commit();
-    // Rolls the write transaction back when started; true when nothing was started.
+    // Rolls the write transaction back when started; true when nothing was started. A rollback refused because
+    // the attachment is lost closes the connection.
     bool Rollback();
     // Adds `account` with `password` on the server's security database through the service manager, logged in
     // as the administrator, unless an account of that name (in any letter case) exists. Failures are logged
@@ -106,13 +109,14 @@ private:
     void FinishChange(const FBC::Transaction& transaction, bool commit, bool& committing);
     // Logs an engine failure of a change, or keeps it as the last duplicate key without a log line.
     void NoteChangeError(const FBC::SQLException& error);
+    enum class ChangeFailure { DuplicateKey, LostAttachment, Other };
     // Inside a catch block: notes the exception a change failed with, as NoteChangeError does for an engine
-    // failure; true when it is a duplicate key.
-    bool NoteChangeFailure(const char* bindingErrorText);
+    // failure, and tells what kind of failure it was.
+    ChangeFailure NoteChangeFailure(const char* bindingErrorText);
     // The recovery after a failed change: a started transaction is rolled back when `commit` is set and either
     // the commit itself failed (`committing`) or no earlier change waits in it; a transaction that has not
-    // started closes the connection.
-    void RecoverUpdate(const FBC::Statement& statement, bool commit, bool committing);
+    // started, or a lost attachment, closes the connection.
+    void RecoverUpdate(const FBC::Statement& statement, bool commit, bool committing, ChangeFailure failure);
     // `sql` in code page 1251; a character it cannot hold becomes '?' and the text is logged as a warning.
     std::string EngineText(const std::wstring& sql);
     void LogError(const std::string& text);

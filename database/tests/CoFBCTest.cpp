@@ -306,6 +306,26 @@ TEST_F(CoFBCTest, FailureOnADeadAttachmentClosesTheConnection)
     EXPECT_EQ(CommittedIds(), (std::vector<std::int32_t>{1, 10}));
 }
 
+// A change or a rollback refused because the attachment was killed while the write transaction held changes
+// closes the connection at once, inside the probe interval: a caller that tries again can tell a lost connection
+// from a refused change. The pending change is gone, and a reopening check brings the connection back.
+TEST_F(CoFBCTest, LostAttachmentUnderAStartedTransactionClosesTheConnectionAtOnce)
+{
+    for (const bool byRollback : {false, true}) {
+        SCOPED_TRACE(byRollback ? "rollback" : "change");
+        ASSERT_TRUE(m_fbc.IsConnected(true));
+        ASSERT_TRUE(m_fbc.Execute(L"insert into T (ID, NAME) values (20, 'pending')", false));
+        KillOtherAttachments(m_file.Database());
+        if (byRollback)
+            EXPECT_FALSE(m_fbc.Rollback());
+        else
+            EXPECT_FALSE(m_fbc.Execute(L"insert into T (ID, NAME) values (21, 'lost')", false));
+        EXPECT_FALSE(m_fbc.IsConnected(false));
+        EXPECT_TRUE(m_fbc.IsConnected(true));
+        EXPECT_EQ(CommittedIds(), (std::vector<std::int32_t>{1}));
+    }
+}
+
 TEST_F(CoFBCTest, ThreadsShareOneConnection)
 {
     constexpr int kThreads = 4;

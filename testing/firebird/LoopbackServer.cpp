@@ -48,6 +48,58 @@ std::string CommandName(pid_t pid) {
   return name;
 }
 
+// The pid file of test.sh's instance; throws when the tests do not run on it.
+std::string InstancePidFile() {
+  const char* instance = std::getenv("KELVARO_FB_INSTANCE");
+  if (instance == nullptr || *instance == '\0') {
+    throw std::runtime_error(
+        "KELVARO_FB_INSTANCE is not set: this test kills the test server's process and runs only on the instance "
+        "that test.sh starts");
+  }
+  return std::string(instance) + "/firebird.pid";
+}
+
+pid_t RunningServer(const std::string& pidFile) {
+  const pid_t server = ReadPid(pidFile);
+  if (server <= 0) {
+    throw std::runtime_error("no server process id in " + pidFile);
+  }
+  return server;
+}
+
+void Signal(pid_t pid, int signal, const std::string& what) {
+  if (kill(pid, signal) != 0) {
+    throw std::runtime_error(what + std::to_string(pid) + ": " + std::strerror(errno));
+  }
+}
+
+// Whether the process has ended: no longer listed, or a zombie its stopped parent has not reaped.
+bool Gone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) {
+    return true;
+  }
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// Until the guardian has started a server process other than `old`; throws after 30 s.
+void WaitForNewServer(const std::string& pidFile, pid_t old) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    const pid_t current = ReadPid(pidFile);
+    if (current > 0 && current != old && kill(current, 0) == 0) {
+      return;
+    }
+    if (std::chrono::steady_clock::now() >= end) {
+      throw std::runtime_error("the guardian started no new server process within 30 s of killing " +
+                               std::to_string(old) + " (" + pidFile + ")");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+}
+
 }  // namespace
 
 std::string LoopbackServer::Host() {
@@ -66,49 +118,57 @@ FBC::Service LoopbackServer::ConnectAdmin() {
 }
 
 void LoopbackServer::KillServerProcess(std::chrono::seconds downtime) {
-  const char* instance = std::getenv("KELVARO_FB_INSTANCE");
-  if (instance == nullptr || *instance == '\0') {
-    throw std::runtime_error(
-        "KELVARO_FB_INSTANCE is not set: this test kills the test server's process and runs only on the instance "
-        "that test.sh starts");
-  }
-  const std::string pidFile = std::string(instance) + "/firebird.pid";
-  const pid_t old = ReadPid(pidFile);
-  if (old <= 0) {
-    throw std::runtime_error("no server process id in " + pidFile);
-  }
-  // The guardian is the server's parent; held stopped, it starts no new server until it is continued.
-  const pid_t guardian = downtime.count() > 0 ? ParentPid(old) : 0;
-  if (downtime.count() > 0 && CommandName(guardian) != "fbguard") {
-    throw std::runtime_error("the parent " + std::to_string(guardian) + " of the server process " +
-                             std::to_string(old) + " is no Firebird guardian");
-  }
-  if (guardian > 1 && kill(guardian, SIGSTOP) != 0) {
-    throw std::runtime_error("stopping the guardian " + std::to_string(guardian) + ": " + std::strerror(errno));
-  }
-  if (kill(old, SIGKILL) != 0) {
-    const int error = errno;
-    if (guardian > 1) {
-      kill(guardian, SIGCONT);
-    }
-    throw std::runtime_error("killing the server process " + std::to_string(old) + ": " + std::strerror(error));
-  }
-  if (guardian > 1) {
+  if (downtime.count() > 0) {
+    ServerOutage outage;
     std::this_thread::sleep_for(downtime);
-    kill(guardian, SIGCONT);
+    outage.Restore();
+    return;
   }
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  for (;;) {
-    const pid_t current = ReadPid(pidFile);
-    if (current > 0 && current != old && kill(current, 0) == 0) {
-      return;
-    }
-    if (std::chrono::steady_clock::now() >= end) {
-      throw std::runtime_error("the guardian started no new server process within 30 s of killing " +
-                               std::to_string(old) + " (" + pidFile + ")");
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const std::string pidFile = InstancePidFile();
+  const pid_t old = RunningServer(pidFile);
+  Signal(old, SIGKILL, "killing the server process ");
+  WaitForNewServer(pidFile, old);
+}
+
+ServerOutage::ServerOutage() : m_pidFile(InstancePidFile()) {
+  m_server = RunningServer(m_pidFile);
+  // The guardian is the server's parent; held stopped, it starts no new server until it is continued.
+  m_guardian = ParentPid(m_server);
+  if (m_guardian <= 1 || CommandName(m_guardian) != "fbguard") {
+    throw std::runtime_error("the parent " + std::to_string(m_guardian) + " of the server process " +
+                             std::to_string(m_server) + " is no Firebird guardian");
   }
+  Signal(m_guardian, SIGSTOP, "stopping the guardian ");
+  try {
+    Signal(m_server, SIGKILL, "killing the server process ");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!Gone(m_server)) {
+      if (std::chrono::steady_clock::now() >= end) {
+        throw std::runtime_error("the server process " + std::to_string(m_server) + " outlived its kill by 10 s");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  } catch (...) {
+    kill(m_guardian, SIGCONT);
+    throw;
+  }
+}
+
+ServerOutage::~ServerOutage() {
+  try {
+    Restore();
+  } catch (const std::exception&) {
+    // The test has failed already or fails on the server it cannot reach.
+  }
+}
+
+void ServerOutage::Restore() {
+  if (m_restored) {
+    return;
+  }
+  m_restored = true;
+  Signal(m_guardian, SIGCONT, "continuing the guardian ");
+  WaitForNewServer(m_pidFile, m_server);
 }
 
 std::string LoopbackServer::Unreachable(const std::exception& error) {

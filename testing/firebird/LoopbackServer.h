@@ -6,6 +6,8 @@
 #include <exception>
 #include <string>
 
+#include <sys/types.h>
+
 #include "dbclient/FBCIService.h"
 
 // The address and administrator account of the test server. scripts/firebird-server.sh starts an instance of its
@@ -32,4 +34,27 @@ class LoopbackServer {
 
   // The message of a test whose first contact with the server failed with `error`.
   static std::string Unreachable(const std::exception& error);
+};
+
+// The test server down for as long as this object says: its process killed as a crash would, gone once the
+// constructor returns, and its guardian held stopped, so that no new server starts until Restore (or the
+// destructor) lets the guardian go on. Runs only on test.sh's instance, as KillServerProcess.
+class ServerOutage {
+ public:
+  // Throws std::runtime_error as KillServerProcess does, or when the killed process is still there after 10 s.
+  ServerOutage();
+  // Restores the server when Restore did not; a failure is then ignored.
+  ~ServerOutage();
+  ServerOutage(const ServerOutage&) = delete;
+  ServerOutage& operator=(const ServerOutage&) = delete;
+
+  // Lets the guardian go on and waits until it has started a new server process; throws std::runtime_error
+  // when none appears within 30 s. Once only.
+  void Restore();
+
+ private:
+  std::string m_pidFile;
+  pid_t m_server = 0;
+  pid_t m_guardian = 0;
+  bool m_restored = false;
 };
