@@ -46,8 +46,8 @@ struct DialogRequest {
     std::wstring* passwordCode = nullptr;
     // The input dialog of one text: its caption and prompt, and the value shown first and, after OK, the value
     // entered.
-    QString caption;
-    QString prompt;
+    QString caption{};
+    QString prompt{};
     QString* value = nullptr;
     // The download dialog sets it true when the logger on the port failed its identity check.
     bool* identityCheckFailed = nullptr;

@@ -293,8 +293,9 @@ TEST_F(GraphicViewTest, PeriodSetsTimeLabelsAndTheChannelStep)
     // A logger without a recorded logging period, and no current logger: one second.
     MakeCurrent(AddLogger(L"SN-304", {{L"T", 1, kCelsius}}).device);
     for (bool current : {true, false}) {
-        if (!current)
+        if (!current) {
             ASSERT_TRUE(Document().SetCurrentDevice(nullptr));
+        }
         m_view->BeginPeriod(kFrom, kFrom + 600);
         ASSERT_EQ(1u, m_view->ChannelMap().size());
         EXPECT_FLOAT_EQ(1.0f, Graph().getChannelStepTimeInterval(m_view->ChannelMap().begin()->second));

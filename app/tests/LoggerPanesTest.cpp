@@ -84,8 +84,9 @@ protected:
                                      Labels().Tree().viewport()->updatesEnabled()
                                      || SerialNos().Tree().viewport()->updatesEnabled());
                          });
-        if (logIn)
+        if (logIn) {
             EXPECT_TRUE(LogInAs(L"root"));
+        }
         return *m_frame;
     }
 

@@ -76,8 +76,9 @@ protected:
     {
         const std::int32_t id = Db().AddUser(CDBUserDescr(name), Code(password));
         EXPECT_NE(id, 0);
-        if (mayLogIn)
+        if (mayLogIn) {
             EXPECT_TRUE(Db().AllowAction(id, App().FindActionDescr(L"LOGIN").m_id));
+        }
         return id;
     }
 

@@ -58,14 +58,6 @@ std::string Keys(const CDBActionDescrList& actions)
     return SortedJoin(keys);
 }
 
-std::string Texts(const CDBActionDescrList& actions)
-{
-    std::vector<std::string> texts;
-    for (const CDBActionDescr& action : actions)
-        texts.push_back(Utf8(action.m_text));
-    return SortedJoin(texts);
-}
-
 // The model as text: every group with its grants and members, every user with its grants and groups.
 std::string Describe(const CUserList& users, const CUsergroupList& groups)
 {
