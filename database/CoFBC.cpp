@@ -250,6 +250,9 @@ bool CoFBC::ExecuteWithParameters(const std::wstring& sql, const std::function<v
 FBC::Blob CoFBC::CreateBlob(bool write)
 {
     CThreadSafeAccessor guard(m_lock);
+    // A write blob begins a change: a failure to store it is never a duplicate key of an earlier change.
+    if (write)
+        m_lastDuplicateKey.clear();
     try {
         const FBC::Transaction& transaction = write ? m_writeTransaction : m_readTransaction;
         if (!transaction)

@@ -129,7 +129,7 @@ private:
     FBC::Transaction m_writeTransaction;
     // The statement of the last ExecuteWithParameters, prepared on the write transaction.
     FBC::Statement m_parameterChange;
-    // See GetLastDuplicateKey; every change clears it first.
+    // See GetLastDuplicateKey; every change, and every write blob, clears it first.
     std::string m_lastDuplicateKey;
     // Whether the write transaction holds changes that their callers left uncommitted.
     bool m_writePending = false;

@@ -158,6 +158,13 @@ TEST_F(CoFBCTest, DuplicateKeyOfAParameterChangeIsSilentAndTheStatementServesThe
     EXPECT_TRUE(insert(7));
     EXPECT_TRUE(m_fbc.GetLastDuplicateKey().empty());
     EXPECT_EQ(CommittedIds(), (std::vector<std::int32_t>{1, 7}));
+
+    // A text stored before its row begins the next change: should storing it fail, the earlier clash must not
+    // make the row count as stored already.
+    EXPECT_FALSE(insert(1));
+    ASSERT_FALSE(m_fbc.GetLastDuplicateKey().empty());
+    EXPECT_TRUE(m_fbc.CreateBlob(true));
+    EXPECT_TRUE(m_fbc.GetLastDuplicateKey().empty());
 }
 
 // Reproduces a lost-work fault: a failed change with commit rolled back the whole write transaction, so changes
