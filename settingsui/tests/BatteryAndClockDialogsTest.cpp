@@ -4,8 +4,6 @@
 #include "settingsui/CDialogClockCalibration.h"
 
 #include "app/CDialogOpeners.h"
-#include "devices/CDeviceExchangeService.h"
-#include "devices/CDeviceSynchronizeTool.h"
 #include "settingsui/RegisterSettingsOpeners.h"
 #include "testing/appfixture/CApplicationFixture.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
@@ -34,13 +32,9 @@ protected:
         m_loggers.WriteProgramFolder(ProgramFolder());
         StartApplication();
         ASSERT_TRUE(LogInAs(L"root"));
-        auto found = emulated_test::Search({m_loggers.GeneralPort()});
-        ASSERT_EQ(1u, found.size());
-        m_device = std::move(found[0]);
         // The clock tasks need the logger's device type in the database, the synchronisation the settings image.
-        ASSERT_TRUE(CDeviceExchangeService().ReadSettings(*m_device));
-        CDeviceSynchronizeTool tool;
-        ASSERT_TRUE(tool.Synchronize(m_device.get())) << tool.GetErrorText();
+        m_device = emulated_test::SynchronisedLogger(m_loggers.GeneralPort());
+        ASSERT_NE(nullptr, m_device);
     }
 
     void TearDown() override

@@ -12,7 +12,6 @@
 #include "devices/CDevice.h"
 #include "devices/CDeviceExchangeService.h"
 #include "devices/CDeviceProfile.h"
-#include "devices/CDeviceSynchronizeTool.h"
 #include "devices/CUserInterface.h"
 #include "testing/uifakes/CFakeDocument.h"
 
@@ -58,12 +57,8 @@ protected:
         Application().SetDatabase(App().GetDatabase());
         Application().SetDocument(&m_document);
         CUserInterface::SetApplication(&Application());
-        auto found = emulated_test::Search({m_loggers.GeneralPort()});
-        ASSERT_EQ(1u, found.size());
-        m_device = std::move(found.front());
-        ASSERT_TRUE(CDeviceExchangeService().ReadSettings(*m_device));
-        CDeviceSynchronizeTool tool;
-        ASSERT_TRUE(tool.Synchronize(m_device.get())) << QString::fromStdWString(tool.GetErrorText()).toStdString();
+        m_device = emulated_test::SynchronisedLogger(m_loggers.GeneralPort());
+        ASSERT_NE(nullptr, m_device);
         ASSERT_TRUE(CDeviceExchangeService().ReadTime(*m_device));
         // A start long past would be refused by the Start page, rising levels by a multi-level channel; the first
         // channel is processed by minimum and maximum.

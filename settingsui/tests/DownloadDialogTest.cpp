@@ -8,7 +8,6 @@
 #include "database/CdbLoggers.h"
 #include "foundation/CLogger.h"
 #include "devices/CDevice.h"
-#include "devices/CDeviceExchangeService.h"
 #include "devices/CDeviceProfile.h"
 #include "devices/CDeviceSynchronizeTool.h"
 #include "settingsui/RegisterSettingsOpeners.h"
@@ -89,13 +88,8 @@ protected:
         m_loggers.WriteProgramFolder(ProgramFolder());
         StartApplication();
         ASSERT_TRUE(LogInAs(L"root"));
-        auto found = emulated_test::Search({m_loggers.GeneralPort()});
-        ASSERT_EQ(1u, found.size());
-        m_device = std::move(found[0]);
-        ASSERT_TRUE(CDeviceExchangeService().ReadSettings(*m_device));
-        CDeviceSynchronizeTool tool;
-        ASSERT_TRUE(tool.Synchronize(m_device.get())) << tool.GetErrorText();
-        ASSERT_NE(nullptr, m_device->m_device);
+        m_device = emulated_test::SynchronisedLogger(m_loggers.GeneralPort());
+        ASSERT_NE(nullptr, m_device);
         RegisterSettingsOpeners();
         SetDownloadPeriodReceiver([this](std::unique_ptr<MsgParamLoadArchData> period) {
             m_handedOver.emplace_back(period->m_from, period->m_to);

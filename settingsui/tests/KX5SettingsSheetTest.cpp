@@ -24,7 +24,6 @@
 #include "devices/CDocumentServices.h"
 #include "devices/CDeviceArchiveInfo.h"
 #include "devices/CDeviceExchangeService.h"
-#include "devices/CDeviceSynchronizeTool.h"
 #include "devices/CKX5Info.h"
 #include "devices/CUserInterface.h"
 #include "foundation/ResourceStrings.h"
@@ -228,13 +227,9 @@ protected:
         m_loggers.WriteProgramFolder(ProgramFolder());
         StartApplication();
         ASSERT_TRUE(App().IsConnected());
-        auto found = emulated_test::Search({m_loggers.KX5Port()});
-        ASSERT_EQ(1u, found.size());
-        m_device = std::move(found.front());
+        m_device = emulated_test::SynchronisedLogger(m_loggers.KX5Port());
+        ASSERT_NE(nullptr, m_device);
         ASSERT_TRUE(m_device->IsKX5());
-        ASSERT_TRUE(CDeviceExchangeService().ReadKX5Settings(*m_device));
-        CDeviceSynchronizeTool tool;
-        ASSERT_TRUE(tool.Synchronize(m_device.get())) << QString::fromStdWString(tool.GetErrorText()).toStdString();
         ASSERT_TRUE(CDeviceExchangeService().ReadTime(*m_device));
     }
     void TearDown() override

@@ -115,13 +115,9 @@ protected:
         Application().SetDatabase(App().GetDatabase());
         Application().SetDocument(&m_document);
         CUserInterface::SetApplication(&Application());
-        auto found = emulated_test::Search({m_loggers.GeneralPort()});
-        ASSERT_EQ(1u, found.size());
-        m_device = std::move(found.front());
         // As the program has done before: the logger is in the database.
-        ASSERT_TRUE(CDeviceExchangeService().ReadSettings(*m_device));
-        CDeviceSynchronizeTool tool;
-        ASSERT_TRUE(tool.Synchronize(m_device.get())) << QString::fromStdWString(tool.GetErrorText()).toStdString();
+        m_device = emulated_test::SynchronisedLogger(m_loggers.GeneralPort());
+        ASSERT_NE(nullptr, m_device);
         ASSERT_TRUE(CDeviceExchangeService().ReadTime(*m_device));
         // The emulator's image starts at a time long past; a start after setting up can be applied as it is. Its
         // channels' levels rise, which the page of a multi-level channel refuses: they are put in order.

@@ -10,7 +10,6 @@
 #include "devices/CDeviceBatteryInfo.h"
 #include "devices/CDeviceExchangeService.h"
 #include "devices/CDeviceProfile.h"
-#include "devices/CDeviceSynchronizeTool.h"
 #include "devices/CUserInterface.h"
 #include "testing/emulator/EmuTime.h"
 #include "testing/uifakes/CFakeDocument.h"
@@ -58,13 +57,9 @@ protected:
         Application().SetDatabase(App().GetDatabase());
         Application().SetDocument(&m_document);
         CUserInterface::SetApplication(&Application());
-        auto found = emulated_test::Search({m_loggers.GeneralPort()});
-        ASSERT_EQ(1u, found.size());
-        m_device = std::move(found.front());
         // As the program has done before the sheet opens: the logger is in the database and its settings read.
-        ASSERT_TRUE(CDeviceExchangeService().ReadSettings(*m_device));
-        CDeviceSynchronizeTool tool;
-        ASSERT_TRUE(tool.Synchronize(m_device.get())) << QString::fromStdWString(tool.GetErrorText()).toStdString();
+        m_device = emulated_test::SynchronisedLogger(m_loggers.GeneralPort());
+        ASSERT_NE(nullptr, m_device);
         ASSERT_TRUE(CDeviceExchangeService().ReadTime(*m_device));
         m_profile = *m_device->GetProfile();
         m_page = std::make_unique<Page>(m_device.get(), &m_profile);

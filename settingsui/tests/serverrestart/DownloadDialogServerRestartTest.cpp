@@ -8,9 +8,7 @@
 #include "dbclient/FBCStatementFactory.h"
 #include "dbclient/FBCTransactionFactory.h"
 #include "devices/CDevice.h"
-#include "devices/CDeviceExchangeService.h"
 #include "devices/CDeviceProfile.h"
-#include "devices/CDeviceSynchronizeTool.h"
 #include "foundation/CLogger.h"
 #include "testing/appfixture/CApplicationFixture.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
@@ -57,13 +55,8 @@ protected:
         StartApplication();
         ASSERT_TRUE(App().IsConnected());
         ASSERT_TRUE(LogInAs(L"root"));
-        auto found = emulated_test::Search({m_loggers.GeneralPort()});
-        ASSERT_EQ(1u, found.size());
-        m_device = std::move(found[0]);
-        ASSERT_TRUE(CDeviceExchangeService().ReadSettings(*m_device));
-        CDeviceSynchronizeTool tool;
-        ASSERT_TRUE(tool.Synchronize(m_device.get())) << tool.GetErrorText();
-        ASSERT_NE(nullptr, m_device->m_device);
+        m_device = emulated_test::SynchronisedLogger(m_loggers.GeneralPort());
+        ASSERT_NE(nullptr, m_device);
     }
 
     void TearDown() override

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "devices/CDetectedDevice.h"
+#include "devices/CDeviceExchangeService.h"
+#include "devices/CDeviceSynchronizeTool.h"
 #include "devices/CLoggerSleuthhound.h"
 #include "foundation/ModulePath.h"
 #include "foundation/tests/TempFolder.h"
@@ -34,6 +36,29 @@ inline std::vector<std::unique_ptr<CDetectedDevice>> Search(const std::vector<st
     for (std::size_t i = 0; i < hound.GetDeviceCount(); ++i)
         found.push_back(std::make_unique<CDetectedDevice>(hound.GetDevice(i)));
     return found;
+}
+
+// The one logger the search finds on `port`, its settings read and the logger synchronised with the database, as
+// the program has it before a logger dialog opens; null, with the failure added, when a step fails.
+inline std::unique_ptr<CDetectedDevice> SynchronisedLogger(const std::wstring& port)
+{
+    auto found = Search({port});
+    if (found.size() != 1) {
+        ADD_FAILURE() << "the search found " << found.size() << " loggers on one port";
+        return nullptr;
+    }
+    std::unique_ptr<CDetectedDevice> logger = std::move(found.front());
+    CDeviceExchangeService service;
+    if (!(logger->IsKX5() ? service.ReadKX5Settings(*logger) : service.ReadSettings(*logger))) {
+        ADD_FAILURE() << "the logger's settings could not be read";
+        return nullptr;
+    }
+    CDeviceSynchronizeTool tool;
+    if (!tool.Synchronize(logger.get()) || logger->m_device == nullptr) {
+        ADD_FAILURE() << "the synchronisation failed: " << std::string(tool.GetErrorText().begin(), tool.GetErrorText().end());
+        return nullptr;
+    }
+    return logger;
 }
 
 // A temporary program folder with the emulated loggers' device maps while it lives.
