@@ -68,10 +68,10 @@ public:
     void EndPeriod() override;
 
     // The print dialog, then every page on the printer chosen.
-    void Print();
+    void Print() override;
     // Every page on the default printer, without a dialog.
     void PrintDirect();
-    void PrintPreview();
+    void PrintPreview() override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -51,7 +51,7 @@ public:
 private:
     void OnUpdate(const CUpdateHint& hint);
     void OnSectionBox(QCheckBox* box);
-    std::int32_t RebuildReport();
+    std::int32_t RebuildReport() override;
 
     CKelvaroDoc* m_document;
     CDevice* m_device = nullptr;

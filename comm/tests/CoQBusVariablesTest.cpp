@@ -489,8 +489,9 @@ TEST_F(CoQBusVariablesTest, VariableWithoutAnAddressGoesByIndexOrNowhere)
         std::vector<std::uint8_t> functions;
         for (const CEmuFrame& request : Requests()) {
             functions.push_back(request.function);
-            if (request.function == 0x26 || request.function == 0x27)
+            if (request.function == 0x26 || request.function == 0x27) {
                 EXPECT_EQ(request.word1, 5);
+            }
         }
         EXPECT_EQ(functions, (std::vector<std::uint8_t>{0x20, 0x27, 0x26, 0x27}));
         const auto stored = stack.emulator.WithDevice(kAddress, [](CEmuLogger& d) {

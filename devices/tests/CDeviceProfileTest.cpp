@@ -229,10 +229,11 @@ TEST_F(CDeviceProfileTest, HeaderSizeFieldBelowTheHeaderLengthIsRefused)
         profile.Header.Version = c.version;
         SetImage(profile, bytes);
         EXPECT_EQ(profile.ParseHeader(), c.parses);
-        if (!c.parses)
+        if (!c.parses) {
             EXPECT_EQ(profile.GetErrorText(), L"Settings image size " + std::to_wstring(c.size)
                                                   + L" is below the header length " + std::to_wstring(c.size + 1)
                                                   + L".");
+        }
     }
 }
 

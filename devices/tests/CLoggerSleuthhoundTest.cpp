@@ -73,9 +73,9 @@ struct LoggerSetup {
     std::string name = "SL-1";
     std::string version = "1.00";
     std::uint8_t protocolVersion = 1;
-    std::string label;
-    std::string serialAt32;
-    std::string serialAt288;
+    std::string label{};
+    std::string serialAt32{};
+    std::string serialAt288{};
     bool goodCrc = true;
 };
 
@@ -237,8 +237,9 @@ TEST_F(CLoggerSleuthhoundTest, OnePortOutcomes)
             ASSERT_EQ(hound.GetDeviceCount(), 1u);
             EXPECT_EQ(hound.GetDevice(0).GetSerialNumber(), c.serialNumber);
         }
-        if (c.logLine != nullptr)
+        if (c.logLine != nullptr) {
             EXPECT_EQ(CountInLog(line.Path() + L": " + c.logLine), 1u);
+        }
     }
 }
 

@@ -56,8 +56,9 @@ TEST(TaskFailureText, EveryFailedTaskCarriesAReason)
         tool.RunModal();
         EXPECT_EQ(task.m_result, CExchangeTask::kResultFailed);
         EXPECT_FALSE(task.GetErrorText().empty());
-        if (c.text != nullptr)
+        if (c.text != nullptr) {
             EXPECT_EQ(task.GetErrorText(), c.text);
+        }
     }
 }
 

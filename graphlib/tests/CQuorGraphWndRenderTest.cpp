@@ -534,8 +534,9 @@ TEST_F(GraphRenderTest, CursorInAGapShowsNoValue)
     const CTime gapStart = kEnd - 2 * 86400;
     const CTime gapEnd = gapStart + 42 * 3600;
     for (CTime t = kEnd - 3 * 86400; t <= kEnd; t += 60) {
-        if (t <= gapStart || t >= gapEnd)
+        if (t <= gapStart || t >= gapEnd) {
             ASSERT_TRUE(window.addNextPoint(broken, 20.0f, t));
+        }
         ASSERT_TRUE(window.addNextPoint(whole, 10.0f + static_cast<float>(t - kEnd) / 86400.0f, t));
     }
     window.show();
