@@ -61,7 +61,8 @@ bool IsNumber(const QString& text)
     return at == size;
 }
 
-// Text that a spreadsheet would take for a formula (or, after a tab or CR, may strip down to one).
+// Text a spreadsheet may run as a formula: it begins with '=', '+', '-' or '@', or with a tab or CR that an import
+// may strip first. A number is left alone.
 bool StartsLikeFormula(const QString& field)
 {
     if (field.isEmpty())
