@@ -100,7 +100,8 @@ bool ReadsBack(const IniRecord& record)
     if (record.kind == IniRecord::Kind::Text && record.value.empty()) {
         IniRecord trailer;
         return recordsMade == 0 && !record.comment.empty() && parser.Finish(trailer) &&
-               trailer.comment == record.comment;
+               trailer.comment == record.comment && trailer.commentMark == record.commentMark &&
+               trailer.key == record.key && trailer.trailer == record.trailer;
     }
     IniRecord rest;
     if (recordsMade != 1 || parser.Finish(rest))

@@ -51,8 +51,9 @@ public:
     // a value or header text that ends in a blank or tab, a comment line that is not a ';' or '#'
     // line free of '[' and '=' (it would read as an entry) or that has blanks at its ends, a text
     // record with neither text nor comment lines (it would write nothing), a text record with comment
-    // lines but no text anywhere but last (its lines would join the next record), a record other than
-    // a header whose section is not that of the header above it ("" before the first).
+    // lines but no text anywhere but last (its lines would join the next record) or with a mark, a
+    // record other than a header whose section is not that of the header above it ("" before the
+    // first).
     virtual bool Save(const std::string& path, const IniRecords& records);
 
     std::vector<std::string> GetSectionNames(const std::string& path);

@@ -209,7 +209,7 @@ TEST_F(IniFileTest, TextRecordWithoutTextOrCommentIsRefused)
 
 // Reproduces a text record of comment lines without text written before another record: its lines joined the
 // next record, so two records were written and one read back.
-TEST_F(IniFileTest, RecordsThatWouldReadBackAsOthersTogetherAreRefused)
+TEST_F(IniFileTest, RecordsThatWouldReadBackAsOthersAreRefused)
 {
     const std::string original = "[A]\r\nx=1\r\n[B]\r\n";
     m_temp.Write("test.ini", original);
@@ -225,7 +225,12 @@ TEST_F(IniFileTest, RecordsThatWouldReadBackAsOthersTogetherAreRefused)
     keyUnderOtherHeader.push_back(records[1]);
     IniRecords keyBeforeAnyHeader = records;
     keyBeforeAnyHeader.insert(keyBeforeAnyHeader.begin(), records[1]);
-    for (const IniRecords* refused : {&commentsFirst, &keyUnderOtherHeader, &keyBeforeAnyHeader}) {
+    // Comment lines carry their own marks: the record holding them has none.
+    IniRecords markedComments = records;
+    markedComments.push_back(comments);
+    markedComments.back().section = "B";
+    markedComments.back().commentMark = '#';
+    for (const IniRecords* refused : {&commentsFirst, &keyUnderOtherHeader, &keyBeforeAnyHeader, &markedComments}) {
         EXPECT_FALSE(m_ini.Save(Path(), *refused));
         EXPECT_EQ(Bytes(), original);
     }
