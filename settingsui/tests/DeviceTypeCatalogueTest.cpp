@@ -345,7 +345,7 @@ TEST_F(CatalogueDialogsTest, RoleRequirementsAcceptOrRefuseTheChosenVariable)
         QString refusal;
     };
     const QString dateTimeType = QString::fromStdWString(FormatResourceString(
-        40633, std::wstring(L"v"), 8, CKelvaroApp::GetDataTypeText(8)));
+        40633, std::wstring(L"v"), 8, std::wstring(L"Дата и время")));
     const Case cases[] = {
         {CDialogDeviceTypeSettings::kRoleLabel, {L"v", 2, 10}, {}},
         {CDialogDeviceTypeSettings::kRoleLabel, {L"v", 4, 20},
