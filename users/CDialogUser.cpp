@@ -114,6 +114,8 @@ void CDialogUser::OnInitDialog()
         m_secondNameEdit->setEnabled(false);
     }
     m_lists.Build();
+    WidenForActions(*this, m_lists, m_layout);
+    m_lastNameEdit->setFocus();
 }
 
 void CDialogUser::SetUpLayout()

@@ -78,6 +78,8 @@ void CDialogUsergroup::OnInitDialog()
     SetUpLayout();
     m_nameEdit->setText(QString::fromStdWString(m_workingCopy->m_name));
     m_lists.Build();
+    WidenForActions(*this, m_lists, m_layout);
+    m_nameEdit->setFocus();
 }
 
 void CDialogUsergroup::SetUpLayout()

@@ -12,6 +12,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -467,6 +468,40 @@ TEST_F(UserDialogsTest, UserDialogAtItsMinimumSizeWithBothListsFilled)
     EXPECT_EQ(QSize(800 - movedCorner.x(), 600 - movedCorner.y()), fromCorner);
     EXPECT_GT(deny.height(), 300);
     Screenshot(dialog, QStringLiteral("users/user-dialog-wide"));
+}
+
+// Regression: the dialogs opened with the focus in the action list, and their lists at 187 pixels cut the longer
+// action texts behind a horizontal scroll bar.
+TEST_F(UserDialogsTest, DialogsOpenInTheFirstNameBoxWithEveryActionTextWhole)
+{
+    ASSERT_TRUE(LogInAs(L"root"));
+    CDialogUser user(App(), nullptr, {});
+    CDialogUsergroup group(App(), nullptr);
+    struct Case {
+        QDialog& dialog;
+        int nameEdit;
+    };
+    const Case cases[] = {{user, CDialogUser::kLastNameEdit}, {group, CDialogUsergroup::kNameEdit}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.dialog.objectName().toStdString());
+        test.dialog.show();
+        EXPECT_EQ(test.dialog.focusWidget(), FindByNumber<QLineEdit>(test.dialog, test.nameEdit));
+        EXPECT_TRUE(Entry(DenyList(test.dialog), Text(L"ATTESTAT_INFO")));
+        // Every action in one list, then in the other.
+        for (const int move : {CDialogUser::kAllowAllButton, CDialogUser::kDenyAllButton}) {
+            Click(test.dialog, move);
+            QApplication::processEvents();
+            for (QTreeWidget* list : {&DenyList(test.dialog), &AllowList(test.dialog)}) {
+                SCOPED_TRACE(list->objectName().toStdString());
+                EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+                for (const QString& text : Texts(*list)) {
+                    EXPECT_LE(list->fontMetrics().horizontalAdvance(text), list->viewport()->width())
+                        << text.toStdString();
+                }
+            }
+        }
+    }
+    Screenshot(user, QStringLiteral("users/user-dialog-opened"));
 }
 
 TEST_F(UserDialogsTest, GroupDialogNameChecksAndRights)
