@@ -15,9 +15,13 @@
 #include "devices/CDeviceProfile.h"
 #include "devices/CDeviceSynchronizeTool.h"
 #include "devices/CUserInterface.h"
+#include "foundation/CLanguageFiles.h"
+#include "foundation/CStringTable.h"
+#include "foundation/ResourceStrings.h"
 #include "testing/emulator/EmuSettingsImageBuilder.h"
 #include "testing/uifakes/CFakeDocument.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
@@ -25,6 +29,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
@@ -37,6 +43,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -91,6 +98,61 @@ void ExpectCaptionsClearOfTheirBoxes(QWidget& page)
         }
     }
 }
+
+// No text of the page is cut: a caption's text fits its width, a button is as wide as its size hint asks (beyond
+// the style's least width for any button), a check box's or radio button's text fits beside its indicator.
+void ExpectNoCutTexts(QWidget& page)
+{
+    for (const QWidget* child : page.findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(&page))
+            continue;
+        if (const auto* caption = qobject_cast<const QLabel*>(child)) {
+            if (!caption->wordWrap() && !caption->text().isEmpty() && caption->textFormat() != Qt::RichText) {
+                EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()), caption->contentsRect().width())
+                    << caption->text().toStdString() << " is cut";
+            }
+            continue;
+        }
+        const auto* button = qobject_cast<const QAbstractButton*>(child);
+        if (button == nullptr || button->text().isEmpty())
+            continue;
+        const QStyle& style = *button->style();
+        int needed = button->fontMetrics().horizontalAdvance(QString(button->text()).remove(QLatin1Char('&')));
+        if (qobject_cast<const QPushButton*>(button) != nullptr)
+            needed = std::min(needed + 2 * style.pixelMetric(QStyle::PM_ButtonMargin, nullptr, button),
+                              button->sizeHint().width());
+        else if (qobject_cast<const QRadioButton*>(button) != nullptr)
+            needed += style.pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button) +
+                      style.pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, button);
+        else
+            needed += style.pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button) +
+                      style.pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button);
+        EXPECT_LE(needed, button->width()) << button->text().toStdString() << " is cut: " << button->width()
+                                           << " pixels wide, the text needs " << needed;
+    }
+}
+
+// The program's texts from a language file of the source tree while it lives, then the built-in ones again.
+class ScopedLanguage
+{
+public:
+    explicit ScopedLanguage(const char* file)
+    {
+        std::uint16_t language = 0;
+        std::shared_ptr<const CStringTable> table;
+        m_loaded = CLanguageFiles::ReadLanguageFile(std::filesystem::path(KELVARO_SOURCE_DIR).append(file).wstring(),
+                                                    language, table);
+        SetCurrentStringTable(table);
+    }
+    ~ScopedLanguage() { SetCurrentStringTable(nullptr); }
+    ScopedLanguage(const ScopedLanguage&) = delete;
+    ScopedLanguage& operator=(const ScopedLanguage&) = delete;
+
+    bool Loaded() const { return m_loaded; }
+
+private:
+    bool m_loaded = false;
+};
 
 // A folder nobody may write into while it lives: its mode, and for root (whom the mode does not stop) the
 // immutable flag.
@@ -605,6 +667,7 @@ TEST_F(LoggerSettingsSheetTest, OpenedSheetFitsEveryControlAndIgnoresEnterAndEsc
             }
             ExpectNoMissingTexts(*page);
             ExpectCaptionsClearOfTheirBoxes(*page);
+            ExpectNoCutTexts(*page);
             // The page paints: laid out while the tab control switched, it must not stay without updates.
             EXPECT_TRUE(page->updatesEnabled());
         }
@@ -618,6 +681,40 @@ TEST_F(LoggerSettingsSheetTest, OpenedSheetFitsEveryControlAndIgnoresEnterAndEsc
         }
         QTest::mouseClick(FindByNumber<QPushButton>(dialog, Sheet::kCloseButton), Qt::LeftButton);
         EXPECT_FALSE(dialog.isVisible());
+    });
+    DialogRequest request;
+    request.connected = m_device.get();
+    EXPECT_EQ(QDialog::Rejected, CDialogOpeners::Open(ShellDialog::LoggerSettings, request));
+}
+
+// The longer Ukrainian texts fit the sheet as the English ones do.
+TEST_F(LoggerSettingsSheetTest, OpenedSheetFitsEveryTextInUkrainian)
+{
+    const ScopedLanguage ukrainian("resources/lang/KelvaroUKR.lng");
+    ASSERT_TRUE(ukrainian.Loaded());
+    RegisterSettingsOpeners();
+    Hooks().ExpectDialog(Sheet::kDialogId, [](QDialog& dialog) {
+        auto* tabs = FindByNumber<QTabWidget>(dialog, Sheet::kTabs);
+        ASSERT_NE(nullptr, tabs);
+        EXPECT_EQ(tabs->tabText(0), QStringLiteral("Реєстрація"));
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            QWidget* page = tabs->widget(i);
+            SCOPED_TRACE(page->objectName().toStdString());
+            for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (child->isVisibleTo(page)) {
+                    EXPECT_TRUE(page->rect().contains(child->geometry()))
+                        << child->objectName().toStdString() << " " << child->metaObject()->className();
+                }
+            }
+            ExpectNoMissingTexts(*page);
+            ExpectCaptionsClearOfTheirBoxes(*page);
+            ExpectNoCutTexts(*page);
+            Screenshot(dialog, QStringLiteral("settingsui/ukrainian-logger-settings-%1").arg(i));
+        }
+        ExpectNoCutTexts(dialog);
+        QTest::mouseClick(FindByNumber<QPushButton>(dialog, Sheet::kCloseButton), Qt::LeftButton);
     });
     DialogRequest request;
     request.connected = m_device.get();
