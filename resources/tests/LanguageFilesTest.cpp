@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -66,6 +69,22 @@ std::shared_ptr<const CStringTable> EnglishTable(const ShippedFile& file)
     return table;
 }
 
+// Ids given on more than one line of the file: the table keeps the last text silently.
+std::vector<std::uint32_t> RepeatedIds(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::set<std::uint32_t> seen;
+    std::vector<std::uint32_t> repeated;
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t tab = line.find('\t');
+        std::uint32_t id = 0;
+        const auto [end, ec] = std::from_chars(line.data(), line.data() + std::min(tab, line.size()), id);
+        if (tab != std::string::npos && ec == std::errc() && end == line.data() + tab && !seen.insert(id).second)
+            repeated.push_back(id);
+    }
+    return repeated;
+}
+
 std::string IdList(const std::vector<std::uint32_t>& ids)
 {
     std::ostringstream out;
@@ -98,6 +117,7 @@ TEST_P(ShippedLanguageFile, MatchesTheEnglishTable)
     const LanguageFileDifferences differences = CompareStringTables(*english, *translated);
     EXPECT_TRUE(differences.missing.empty()) << "ids without a text:" << IdList(differences.missing);
     EXPECT_TRUE(differences.unknown.empty()) << "ids the English table lacks:" << IdList(differences.unknown);
+    EXPECT_TRUE(RepeatedIds(path).empty()) << "ids given twice:" << IdList(RepeatedIds(path));
     for (const std::uint32_t id : differences.placeholders) {
         ADD_FAILURE() << "placeholders of " << id << " differ: \"" << WideToUtf8(*translated->Find(id))
                       << "\" against \"" << WideToUtf8(*english->Find(id)) << "\"";
