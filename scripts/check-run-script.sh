@@ -4,9 +4,9 @@
 # start the program from KELVARO_HOME and connect it to its embedded database; then the program is ended by its
 # process id. Checked: the first run writes settings.ini (mode 0600) with a root password whose code the database
 # holds and says where it is; the second keeps the database file (same inode, a row written between the runs
-# still there) and settings.ini, and says nothing of the password; build/ never holds a database file. Waits at
-# most $2 seconds (default 2400) for each run, the build included. Everything started is ended and the temporary
-# folder goes, also on a failure.
+# still there) and settings.ini, and says nothing of the password; build/ never holds a database file; the README's
+# emulated-loggers command runs. Waits at most $2 seconds (default 2400) for each run, the build included.
+# Everything started is ended and the temporary folder goes, also on a failure.
 set -euo pipefail
 source_dir="$(cd "$1" && pwd)"
 seconds_per_run=${2:-2400}
@@ -104,4 +104,7 @@ sql "select 'mark=' || DATA from OPTIONS where NAME = 'RUN_CHECK';" | grep -q "m
 cmp -s "$settings" "$work/settings.first" || fail "the second run changed settings.ini"
 [ "$(stat -c %a "$settings")" = 600 ] || fail "settings.ini has mode $(stat -c %a "$settings") after the second run"
 grep -q "Log in as root" "$work/run.out" && fail "the second run spoke of the password again"
+# The README's way to try the program without loggers starts from the build run.sh made.
+"$work/kelvaro/build/testing/emulatedloggers/emulated-loggers" --help >/dev/null \
+  || fail "build/testing/emulatedloggers/emulated-loggers --help does not run"
 echo "run.sh check passed"
