@@ -134,10 +134,13 @@ TEST_F(ExecutableTest, DefaultErrorBoxShowsItsText)
         shot = Screenshot(*box, QStringLiteral("app/default-error-box"));
         box->button(QMessageBox::Ok)->click();
     });
-    const auto answer = defaults.ShowMessageBox(nullptr, QStringLiteral("Can not connect to the database"),
-                                                QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok);
+    const QString shown = QStringLiteral("Can not connect to the database [:/home/lab/.local/share/kelvaro/Kelvaro.fdb]\n"
+                                         "The database file '/home/lab/.local/share/kelvaro/Kelvaro.fdb' is in use by "
+                                         "another program.\nThe connection is set in Settings > Database.");
+    const auto answer =
+        defaults.ShowMessageBox(nullptr, shown, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok);
     EXPECT_EQ(QMessageBox::Ok, answer);
-    EXPECT_EQ(QStringLiteral("Can not connect to the database"), text);
+    EXPECT_EQ(shown, text);
     EXPECT_FALSE(shot.isEmpty());
 }
 
