@@ -5,8 +5,8 @@
 # process id. Checked: the first run writes settings.ini (mode 0600) with a root password whose code the database
 # holds and says where it is; the second keeps the database file (same inode, a row written between the runs
 # still there) and settings.ini, and says nothing of the password; build/ never holds a database file; the README's
-# emulated-loggers command runs. Waits at most $2 seconds (default 2400) for each run, the build included.
-# Everything started is ended and the temporary folder goes, also on a failure.
+# emulated-loggers command writes its ports into the program folder. Waits at most $2 seconds (default 2400) for
+# each run, the build included. Everything started is ended and the temporary folder goes, also on a failure.
 set -euo pipefail
 source_dir="$(cd "$1" && pwd)"
 seconds_per_run=${2:-2400}
@@ -104,7 +104,22 @@ sql "select 'mark=' || DATA from OPTIONS where NAME = 'RUN_CHECK';" | grep -q "m
 cmp -s "$settings" "$work/settings.first" || fail "the second run changed settings.ini"
 [ "$(stat -c %a "$settings")" = 600 ] || fail "settings.ini has mode $(stat -c %a "$settings") after the second run"
 grep -q "Log in as root" "$work/run.out" && fail "the second run spoke of the password again"
-# The README's way to try the program without loggers starts from the build run.sh made.
-"$work/kelvaro/build/testing/emulatedloggers/emulated-loggers" --help >/dev/null \
-  || fail "build/testing/emulatedloggers/emulated-loggers --help does not run"
+# The README's way to try the program without loggers, from the build run.sh made: the loggers' ports go into
+# settings.ini, which stays the user's alone, and their device maps into DevMaps.
+emulator="$work/kelvaro/build/testing/emulatedloggers/emulated-loggers"
+"$emulator" --help >/dev/null || fail "build/testing/emulatedloggers/emulated-loggers --help does not run"
+setsid "$emulator" "$KELVARO_HOME" >"$work/emulator.out" 2>&1 &
+runner=$!
+deadline=$((SECONDS + 120))
+until grep -q "^serving" "$work/emulator.out"; do
+  kill -0 "$runner" 2>/dev/null || fail "emulated-loggers ended: $(cat "$work/emulator.out")"
+  [ "$SECONDS" -lt "$deadline" ] || fail "emulated-loggers did not start serving in time"
+  sleep 1
+done
+kill -TERM "$runner"
+wait "$runner" || fail "emulated-loggers did not end cleanly on SIGTERM"
+runner=""
+grep -q "^extra=/dev/pts/" "$settings" || fail "emulated-loggers wrote no [Ports] extra into settings.ini"
+[ "$(stat -c %a "$settings")" = 600 ] || fail "settings.ini has mode $(stat -c %a "$settings") after emulated-loggers"
+[ -n "$(ls -A "$KELVARO_HOME/DevMaps")" ] || fail "emulated-loggers wrote no device maps into DevMaps"
 echo "run.sh check passed"
