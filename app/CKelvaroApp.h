@@ -145,7 +145,9 @@ private:
     void ForwardLogLine(std::wstring line);
     void LogText(int level, const std::wstring& text) { m_programLog.Log(level, text); }
 
-    // Finds or creates the account, records its id, and grants it the actions `granted` accepts.
+    // Finds or creates the account, records its id, and grants it the actions `granted` accepts. A new account
+    // takes the password of `passwordKey` in "settings.ini" [Accounts], else `defaultPassword`; without either it
+    // is created locked, with an INFO line saying how to open it.
     bool EnsureBuiltInUser(const wchar_t* name, const char* passwordKey, const char* defaultPassword,
                            const wchar_t* idOption, bool (*granted)(const std::wstring& name), std::int32_t& id);
     // One WARNING line for each built-in account whose stored code is still its default's.

@@ -15,12 +15,16 @@
 #include "foundation/ResourceStrings.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <random>
 #include <set>
 #include <string>
+#include <system_error>
 
 namespace {
 
-// The passwords the built-in accounts are created with unless "settings.ini" gives others.
+// The password "root" is created with unless "settings.ini" gives another; "support" is then created locked.
+// The support password is only looked for, to warn about a database that still has it.
 const char kRootPassword[] = "qivonrel";
 const char kSupportPassword[] = "malverosintak";
 
@@ -39,6 +43,45 @@ bool SupportAction(const std::wstring& name)
 std::wstring PasswordCode(const std::string& password)
 {
     return CharacterSetConvertTool::ToWide(MD5Tool::Create()->GetHexDigest(password));
+}
+
+// 32 random hexadecimal digits, the form of a password code: no password anyone knows has it, so the account
+// cannot log in until its password is set.
+std::wstring LockedPasswordCode()
+{
+    std::random_device random;
+    std::wstring code;
+    for (int i = 0; i < 32; ++i)
+        code += L"0123456789abcdef"[random() % 16];
+    return code;
+}
+
+// The reason of a failed connection in the user's words, or empty when there is none to tell.
+std::wstring FailureText(const DatabaseOpenFailure& failure, const std::string& server, const std::wstring& database)
+{
+    using Kind = DatabaseOpenFailure::Kind;
+    switch (failure.kind) {
+    case Kind::None:
+        return {};
+    case Kind::ServerNotAnswering: {
+        // "host/port", the engine's default port when none is given.
+        const std::size_t slash = server.rfind('/');
+        const std::string host = server.substr(0, slash);
+        const std::string port = slash == std::string::npos ? "3050" : server.substr(slash + 1);
+        return FormatResourceString(46632, CharacterSetConvertTool::ToWide(host), CharacterSetConvertTool::ToWide(port));
+    }
+    case Kind::FileNotFound:
+        return FormatResourceString(46633, database);
+    case Kind::AccountRefused:
+        return LoadResourceString(46634);
+    case Kind::AccessDenied:
+        return FormatResourceString(46635, database);
+    case Kind::FileInUse:
+        return FormatResourceString(46636, database);
+    case Kind::Other:
+        break;
+    }
+    return FormatResourceString(46637, Utf8ToWideText(failure.engineMessage));
 }
 
 }
@@ -70,18 +113,25 @@ bool CKelvaroApp::ConnectDatabase()
     m_db.SetServer(EngineText(server));
     m_db.SetDatabase(EngineDatabaseName(server, database));
 
-    bool connected = true;
+    DatabaseOpenFailure failure;
+    bool opened = true;
     if (server.empty()) {
         // The embedded engine works on a local file, which the first connection creates; a server's database is
         // never created by the program.
         std::string error;
-        if (EnsureDatabaseFile("", m_db.GetDatabase(), "SYSDBA", GetAdministratorPassword(), error)
+        if (EnsureDatabaseFile("", m_db.GetDatabase(), "SYSDBA", GetAdministratorPassword(), error, &failure)
             == DatabaseFileState::Failed) {
-            LogText(3, FormatResourceString(46615, wideDatabase, Utf8ToWideText(error)));
-            connected = false;
+            std::error_code ignored;
+            const bool exists = std::filesystem::exists(std::filesystem::path(m_db.GetDatabase()), ignored);
+            LogText(3, FormatResourceString(exists ? 46639 : 46615, wideDatabase, Utf8ToWideText(error)));
+            opened = false;
         }
     }
-    if (connected && m_db.Connect() && BootstrapDatabase()) {
+    if (opened) {
+        opened = m_db.Connect();
+        failure = m_db.GetConnection().GetLastOpenFailure();
+    }
+    if (opened && BootstrapDatabase()) {
         m_connected = 1;
         LogText(1, FormatResourceString(40292, wideServer, wideDatabase));
         if (m_statusView != nullptr) {
@@ -92,7 +142,11 @@ bool CKelvaroApp::ConnectDatabase()
     }
 
     DisconnectDatabase();
-    const std::wstring text = FormatResourceString(45012, wideServer, wideDatabase);
+    // What failed, why, and where the connection is changed.
+    std::wstring text = FormatResourceString(45012, wideServer, wideDatabase);
+    if (const std::wstring reason = FailureText(failure, server, wideDatabase); !reason.empty())
+        text += L"\n" + reason;
+    text += L"\n" + LoadResourceString(46638);
     LogText(3, text);
     CUserInterface::MessageBoxes().ShowMessage(text, MessageBoxIcon::Error);
     return false;
@@ -144,7 +198,7 @@ bool CKelvaroApp::EnsureRootUser()
 
 bool CKelvaroApp::EnsureSupportUser()
 {
-    return EnsureBuiltInUser(kSupportUser, "support_password", kSupportPassword, kSupportIdOption, &SupportAction,
+    return EnsureBuiltInUser(kSupportUser, "support_password", nullptr, kSupportIdOption, &SupportAction,
                              m_supportUserId);
 }
 
@@ -171,10 +225,24 @@ bool CKelvaroApp::EnsureBuiltInUser(const wchar_t* name, const char* passwordKey
         if (found != users.end()) {
             id = found->m_id;
         } else {
-            const std::string password = CKelvaroAppSettings().GetAccountPassword(passwordKey, defaultPassword);
-            id = m_db.AddUser(account, PasswordCode(password));
+            std::string password;
+            switch (CKelvaroAppSettings().GetAccountPassword(passwordKey, password)) {
+            case CKelvaroAppSettings::AccountPassword::Given:
+                break;
+            case CKelvaroAppSettings::AccountPassword::Unconvertible:
+                LogText(3, FormatResourceString(46630, CharacterSetConvertTool::ToWide(passwordKey)));
+                [[fallthrough]];
+            case CKelvaroAppSettings::AccountPassword::NotGiven:
+                if (defaultPassword != nullptr)
+                    password = defaultPassword;
+                break;
+            }
+            const bool locked = password.empty();
+            id = m_db.AddUser(account, locked ? LockedPasswordCode() : PasswordCode(password));
             if (id == 0)
                 return false;
+            if (locked)
+                LogText(1, FormatResourceString(46631, std::wstring(name)));
         }
         if (!m_db.SetOption(idOption, std::to_wstring(id)))
             return false;

@@ -93,6 +93,7 @@ void CoFBC::Init(const std::string& server, const std::string& database, const s
                  const std::string& password)
 {
     CThreadSafeAccessor guard(m_lock);
+    m_lastOpenFailure = {};
     Close();
     m_database = FBC::DatabaseFactory(server, database, account, password, "", "WIN1251", "");
     m_hasDatabase = true;
@@ -103,6 +104,7 @@ bool CoFBC::Open()
     if (!m_hasDatabase)
         return false;
     CThreadSafeAccessor guard(m_lock);
+    m_lastOpenFailure = {};
     try {
         m_database->Connect();
         const bool attached = m_database->Connected();
@@ -115,6 +117,9 @@ bool CoFBC::Open()
             m_writePending = false;
         }
         return attached;
+    } catch (const FBC::SQLException& error) {
+        m_lastOpenFailure = DatabaseOpenFailure::FromEngine(error);
+        LogError(error.what());
     } catch (const std::exception& error) {
         LogError(error.what());
     } catch (...) {

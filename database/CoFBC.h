@@ -1,6 +1,7 @@
 // CoFBC, the application's locked connection to one Firebird database with its read and write transactions.
 #pragma once
 
+#include "database/DatabaseOpenFailure.h"
 #include "dbclient/FBCIBlob.h"
 #include "dbclient/FBCIDatabase.h"
 #include "dbclient/FBCIRow.h"
@@ -39,6 +40,9 @@ public:
     // is rolled back). False, without a log line, before the first Init; false with an error line when the
     // engine refuses.
     bool Open();
+    // Why the last Open failed when the engine refused it (Kind::None after Init, after a successful Open, or
+    // when the failure was not the engine's).
+    const DatabaseOpenFailure& GetLastOpenFailure() const { return m_lastOpenFailure; }
     // Detaches and drops both transactions; the settings stay, so Open attaches again. True when Init was called.
     bool Close();
     // Whether the attachment is alive; the server is asked at most once per 2 s, and a dead attachment is
@@ -131,6 +135,7 @@ private:
     FBC::Statement m_parameterChange;
     // See GetLastDuplicateKey; every change, and every write blob, clears it first.
     std::string m_lastDuplicateKey;
+    DatabaseOpenFailure m_lastOpenFailure;
     // Whether the write transaction holds changes that their callers left uncommitted.
     bool m_writePending = false;
     // Set once Init has made a database object; read without the lock by the fast paths.

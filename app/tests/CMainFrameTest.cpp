@@ -419,8 +419,10 @@ TEST_F(MainFrameTest, DatabasePaneDoubleClickReconnectsAndReloads)
     const std::string unreachable = (ProgramFolder() / "missing" / "folder" / "Kelvaro.fdb").string();
     WriteSettings("[MainDB]\nserver=\ndatabase=" + unreachable + "\n");
     const std::size_t devices = Doc().GetDevices().size();
-    Hooks().ExpectBox(QString::fromStdWString(FormatResourceString(45012, L"", QString::fromStdString(unreachable)
-                                                                                   .toStdWString())),
+    const std::wstring wideUnreachable = QString::fromStdString(unreachable).toStdWString();
+    Hooks().ExpectBox(QString::fromStdWString(FormatResourceString(45012, L"", wideUnreachable) + L"\n"
+                                              + FormatResourceString(46633, wideUnreachable) + L"\n"
+                                              + LoadResourceString(46638)),
                       QMessageBox::Critical);
     QTest::mouseDClick(&frame.StatusPane(3), Qt::LeftButton);
     EXPECT_EQ(1u, Hooks().Boxes().size());

@@ -340,6 +340,35 @@ TEST_F(KX5SettingsSheetTest, AFailedRightsQueryIsReportedAndShowsNoFactoryPage)
     EXPECT_EQ(before + 1, CountLogFile(reported));
 }
 
+TEST_F(KX5SettingsSheetTest, AsTheLoggerComesFromTheFactoryEveryPageAppliesUnchanged)
+{
+    ASSERT_TRUE(LogInAs(L"root"));
+    OpenSheet();
+    EXPECT_EQ((QStringList{"Logging"} + ChannelCaptions() + QStringList{"Delayed Start", "Factory Settings"}),
+              TabTexts(*m_sheet));
+    const auto parameters = [this] {
+        return m_loggers.WithKX5([](CEmuCompleteKX5& logger) {
+            std::vector<std::vector<std::uint8_t>> values;
+            for (const char* name : {"arch_Period", "SensType", "HalfSecPlus", "Channels", "ScaleUnits", "kV", "dV",
+                                     "Low", "High", "MinScale", "MaxScale", "arch_Starting"})
+                values.push_back(logger.Value(name));
+            return values;
+        });
+    };
+    const auto before = parameters();
+    const std::size_t writesBefore = Written().size();
+    const std::size_t errorsBefore = CountLogFile("  ERROR: ");
+    Hooks().ExpectBox("The settings of the data logger #K0001 are successfully applied.", QMessageBox::Information);
+    Click(*m_sheet, Sheet::kApplyButton);
+    Hooks().VerifyAllUsed();
+    // Only the limits, which every Apply sends, are written; the logger holds what it held.
+    std::vector<std::string> written = Written();
+    written.erase(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(writesBefore));
+    EXPECT_EQ((std::vector<std::string>{"Low", "High"}), written);
+    EXPECT_EQ(before, parameters());
+    EXPECT_EQ(errorsBefore, CountLogFile("  ERROR: "));
+}
+
 TEST_F(KX5SettingsSheetTest, ApplyWritesTheFlaggedParametersAndHandsTheReadBackToTheLogger)
 {
     ASSERT_TRUE(LogInAs(L"root"));
@@ -358,8 +387,8 @@ TEST_F(KX5SettingsSheetTest, ApplyWritesTheFlaggedParametersAndHandsTheReadBackT
     Hooks().VerifyAllUsed();
     std::vector<std::string> written = Written();
     written.erase(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(writesBefore));
-    // The logger had no delayed start: the page showed the time of opening, and applying stores it.
-    EXPECT_EQ((std::vector<std::string>{"arch_Period", "Low", "High", "arch_Starting"}), written);
+    // The period, and the limits, which every Apply sends.
+    EXPECT_EQ((std::vector<std::string>{"arch_Period", "Low", "High"}), written);
     EXPECT_EQ(240, m_loggers.WithKX5([](CEmuCompleteKX5& logger) { return logger.Period(); }));
     const CKX5Info& connected = *m_device->GetKX5Info();
     EXPECT_EQ(240, connected.Period);
@@ -407,10 +436,10 @@ TEST_F(KX5SettingsSheetTest, AFailedWriteOrSensorReadLeavesTheLoggerAndKeepsTheF
     m_loggers.KX5Emulator().ClearFaults();
     Hooks().VerifyAllUsed();
     EXPECT_EQ(120, m_device->GetKX5Info()->Period);
-    // The parameters the first Apply left flagged, written once more.
+    // The parameter the first Apply left flagged, written once more.
     std::vector<std::string> written = Written();
     written.erase(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(writesBefore));
-    EXPECT_EQ((std::vector<std::string>{"arch_Period", "Low", "High", "arch_Starting"}), written);
+    EXPECT_EQ((std::vector<std::string>{"arch_Period", "Low", "High"}), written);
 }
 
 TEST_F(KX5SettingsSheetTest, SynchronizeSetsTheClockAtOnceAndTheLabelLoopWritesTwentyCharacters)

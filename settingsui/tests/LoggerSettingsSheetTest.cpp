@@ -147,13 +147,6 @@ protected:
         m_device = emulated_test::SynchronisedLogger(m_loggers.GeneralPort());
         ASSERT_NE(nullptr, m_device);
         ASSERT_TRUE(CDeviceExchangeService().ReadTime(*m_device));
-        // The emulator's image starts at a time long past; a start after setting up can be applied as it is. Its
-        // channels' levels rise, which the page of a multi-level channel refuses: they are put in order.
-        ChangeLogger([](CDeviceProfile& profile) {
-            profile.Body.StartMode = 0;
-            for (CDeviceChannelSettings& channel : profile.Body.Channels)
-                channel.Levels = {40, 30, 20, 10, 0};
-        });
         m_document.ClearHints();
     }
 
@@ -268,6 +261,22 @@ TEST_F(LoggerSettingsSheetTest, WithoutLogicalParametersTheFourFixedPagesAreShow
               (QStringList{tabs.tabText(0), tabs.tabText(1), tabs.tabText(2), tabs.tabText(3)}));
     EXPECT_EQ(0, tabs.currentIndex());
     EXPECT_EQ("Settings of Data Logger #0001", m_sheet->windowTitle());
+}
+
+TEST_F(LoggerSettingsSheetTest, AsTheLoggerComesFromTheFactoryEveryPageAppliesUnchanged)
+{
+    const std::vector<std::uint8_t> image =
+        m_loggers.WithGeneral([](CEmuCompleteLogger& logger) { return logger.Image(); });
+    OpenSheet();
+    // The four fixed pages and a page for each of the four channels, every one of them applied.
+    ASSERT_EQ(8, Child<QTabWidget>(Sheet::kTabs).count());
+    const std::size_t writes = LoggerWrites();
+    Hooks().ExpectBox(kWriteDone, QMessageBox::Information);
+    Click(Sheet::kApplyButton);
+    Hooks().VerifyAllUsed();
+    EXPECT_GT(LoggerWrites(), writes);
+    EXPECT_EQ(image, m_loggers.WithGeneral([](CEmuCompleteLogger& logger) { return logger.Image(); }));
+    EXPECT_EQ(0u, CountLog(L"ERROR: "));
 }
 
 TEST_F(LoggerSettingsSheetTest, StopLoggingIsDisabledWhereLoggingDoesNotRunAndNeverEnabledAgain)

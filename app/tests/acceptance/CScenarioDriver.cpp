@@ -29,7 +29,6 @@
 #include "settingsui/CDialogInputArchPeriod.h"
 #include "settingsui/CDialogLoggerReadArchive.h"
 #include "settingsui/CDialogLoggerSettings.h"
-#include "settingsui/CPropertyPageLoggerSettingsStart.h"
 #include "testing/appfixture/CScriptedShellHooks.h"
 #include "testing/emulatedloggers/CEmulatedLoggers.h"
 #include "testing/emulator/CEmuKX5Logger.h"
@@ -767,21 +766,6 @@ bool CScenarioDriver::ChangeLoggingPeriod()
         chosenPeriod = sheet->GetProfile().Body.Period;
         if (chosenPeriod == oldPeriod)
             return;
-        // The logger was set to start at a time now past, which the sheet refuses to write again: logging is to
-        // start after the setting up.
-        tabs->setCurrentIndex(1);
-        auto* startMode =
-            dialog.findChild<QComboBox*>(QString::number(CPropertyPageLoggerSettingsStart::kStartModeList));
-        if (startMode == nullptr) {
-            Fail(QStringLiteral("the Start page has no start mode list"));
-            return;
-        }
-        startMode->setFocus();
-        QTest::keyClick(startMode, Qt::Key_Home);
-        if (startMode->currentText() != QStringLiteral("After setting up")) {
-            Fail(QStringLiteral("the first start mode reads \"%1\"").arg(startMode->currentText()));
-            return;
-        }
         m_setup.hooks->ExpectBox(QStringLiteral("Task 'Write settings' completed successfully."),
                                  QMessageBox::Information);
         QTest::mouseClick(apply, Qt::LeftButton);
