@@ -425,6 +425,7 @@ TEST_F(LanguageTest, ShippedLanguagesAreBesideTheProgramAndSwitchTheFrame)
     EXPECT_EQ(frame.OutputPane().Tabs().tabText(0), QStringLiteral("Журнал програми"));
     EXPECT_TRUE(LanguageMenuTexts(frame)[ukrainianIndex].endsWith(QStringLiteral(" *")));
     ExpectNoMissingTexts(frame);
+    Screenshot(frame, QStringLiteral("app/ukrainian-main-window"));
 
     FindAction(frame, CMainFrame::kCommandFirstLanguage)->trigger();
     EXPECT_EQ(frame.menuBar()->actions().front()->text(), QStringLiteral("&File"));
