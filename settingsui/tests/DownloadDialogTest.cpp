@@ -27,10 +27,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <time.h>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <utility>
@@ -80,8 +84,6 @@ private:
 class DownloadDialogTest : public CApplicationFixture
 {
 protected:
-    explicit DownloadDialogTest(CEmulatedLoggers::Options options = {}) : m_loggers(std::move(options)) {}
-
     void SetUp() override
     {
         m_loggers.WriteProgramFolder(ProgramFolder());
@@ -550,39 +552,55 @@ TEST_F(DownloadDialogTest, ProgressReportsGiveThePercentWithoutOverflowOrDivisio
 
 namespace {
 
-// The same loggers on lines paced like 9600 bit/s.
-class PacedDownloadDialogTest : public DownloadDialogTest
+// The download dialog whose worker, after each progress report, waits until the window has served that report: a
+// fast line cannot finish the read before the window shows anything of it.
+class ShownProgressDialog : public Dialog
 {
-protected:
-    PacedDownloadDialogTest() : DownloadDialogTest(Paced()) {}
+public:
+    using Dialog::Dialog;
 
-    static CEmulatedLoggers::Options Paced()
+    // Runs on the window's thread once the report before it has been served.
+    std::function<void()> served;
+
+    bool OnProgress(std::uint32_t done, std::uint32_t remaining) override
     {
-        CEmulatedLoggers::Options options;
-        options.line.pace9600 = true;
-        return options;
+        const bool go = Dialog::OnProgress(done, remaining);
+        auto shown = std::make_shared<std::promise<void>>();
+        std::future<void> waited = shown->get_future();
+        QMetaObject::invokeMethod(
+            this,
+            [this, shown] {
+                if (served)
+                    served();
+                shown->set_value();
+            },
+            Qt::QueuedConnection);
+        EXPECT_EQ(std::future_status::ready, waited.wait_for(std::chrono::seconds(60)));
+        return go;
     }
 };
 
 }
 
-// The download runs under the shell's modal wait (which sleeps in its event loop between events), and that loop
-// serves the progress while the slow line goes on.
-TEST_F(PacedDownloadDialogTest, TheArchiveDownloadsUnderTheModalWaitWhichShowsItsProgress)
+// The download runs under the shell's modal wait, and that loop shows the worker's progress as it comes, before
+// the wait ends.
+TEST_F(DownloadDialogTest, TheArchiveDownloadsUnderTheModalWaitWhichShowsItsProgress)
 {
-    Dialog dialog(m_device.get());
+    ShownProgressDialog dialog(m_device.get());
     dialog.show();
     const CTime to = Now();
     SetPeriod(dialog, to - 4 * 3600, to);
-    auto* bar = FindByNumber<QProgressBar>(dialog, Dialog::kProgress);
-    auto* status = FindByNumber<QLabel>(dialog, Dialog::kStatus);
-    int shownWhileWaiting = 0;
-    QObject::connect(bar, &QProgressBar::valueChanged, &dialog, [&](int) {
+    const auto* bar = FindByNumber<QProgressBar>(dialog, Dialog::kProgress);
+    const auto* status = FindByNumber<QLabel>(dialog, Dialog::kStatus);
+    std::vector<int> shownWhileWaiting;
+    dialog.served = [&] {
         if (status->text() == QStringLiteral("Downloading archive ...") && CBusyState::Instance().IsBusy())
-            ++shownWhileWaiting;
-    });
+            shownWhileWaiting.push_back(bar->value());
+    };
     Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
     PressDownload(dialog);
-    EXPECT_GE(shownWhileWaiting, 2);
+    ASSERT_GE(shownWhileWaiting.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(shownWhileWaiting.begin(), shownWhileWaiting.end()));
+    EXPECT_LT(shownWhileWaiting.front(), shownWhileWaiting.back());
     EXPECT_FALSE(CBusyState::Instance().IsBusy());
 }
