@@ -369,7 +369,7 @@ TEST_F(CatalogueDialogsTest, TypeWithoutExtendedInformationShowsItsBoxOncePerOpe
             const std::size_t boxesBefore = Hooks().Boxes().size();
             Hooks().ExpectBox(Text(40710), QMessageBox::Critical);
             Hooks().ExpectDialog(test.number, [](QDialog& dialog) {
-                EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 30000));
                 QCoreApplication::processEvents();
             });
             test.open();

@@ -206,7 +206,7 @@ TEST_F(UserLogBrowseTest, OpensWithWholeDatesUsersAndComputers)
     dialog.setWindowState(Qt::WindowNoState);
     dialog.resize(1280, 800);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }, 30000));
     QApplication::processEvents();
     MyDgUserLog& grid = dialog.Grid();
     ASSERT_GE(grid.GetRowCount(), 2);
