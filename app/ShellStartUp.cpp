@@ -2,7 +2,6 @@
 
 #include "app/CKelvaroApp.h"
 #include "app/CMainFrame.h"
-#include "app/CPlaceholderMainWindow.h"
 #include "foundation/ResourceStrings.h"
 
 #include <QApplication>
@@ -100,13 +99,9 @@ QString MissingDisplayMessage(const QString& programPath)
     return QString::fromStdWString(FormatResourceString(IDS_NO_DISPLAY, programPath.toStdWString()));
 }
 
-std::unique_ptr<QMainWindow> StartShell(CKelvaroApp* application)
+std::unique_ptr<QMainWindow> StartShell(CKelvaroApp& application)
 {
-    std::unique_ptr<QMainWindow> mainWindow;
-    if (application != nullptr)
-        mainWindow = std::make_unique<CMainFrame>(*application);
-    else
-        mainWindow = std::make_unique<CPlaceholderMainWindow>();
+    auto mainWindow = std::make_unique<CMainFrame>(application);
     mainWindow->showMaximized();
     return mainWindow;
 }
@@ -116,35 +111,31 @@ void ShutdownShell(std::unique_ptr<QMainWindow> mainWindow)
     mainWindow.reset();
 }
 
-int RunShell(CKelvaroApp* application)
+int RunShell(CKelvaroApp& application)
 {
     // The main window's panes and views are made on the document.
-    if (application != nullptr)
-        application->InitDocument();
+    application.InitDocument();
     std::unique_ptr<QMainWindow> mainWindow = StartShell(application);
     int code = 0;
     {
         // Before the database client's first attachment: the client keeps the handlers it finds then and takes
         // SIGTERM and SIGINT for itself only when nobody else has them.
         CTerminationSignals terminationSignals;
-        if (application != nullptr) {
-            // A termination request during start-up waits for its end: it neither interrupts the database engine
-            // nor closes windows before the main loop that would see them closed runs.
-            sigset_t termination;
-            sigemptyset(&termination);
-            sigaddset(&termination, SIGTERM);
-            sigaddset(&termination, SIGINT);
-            sigset_t previous;
-            pthread_sigmask(SIG_BLOCK, &termination, &previous);
-            application->InitInstance();
-            if (auto* frame = qobject_cast<CMainFrame*>(mainWindow.get()))
-                frame->AttachPaneViews();
-            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        }
+        // A termination request during start-up waits for its end: it neither interrupts the database engine nor
+        // closes windows before the main loop that would see them closed runs.
+        sigset_t termination;
+        sigemptyset(&termination);
+        sigaddset(&termination, SIGTERM);
+        sigaddset(&termination, SIGINT);
+        sigset_t previous;
+        pthread_sigmask(SIG_BLOCK, &termination, &previous);
+        application.InitInstance();
+        if (auto* frame = qobject_cast<CMainFrame*>(mainWindow.get()))
+            frame->AttachPaneViews();
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         code = QApplication::exec();
     }
-    if (application != nullptr)
-        application->ExitInstance();
+    application.ExitInstance();
     ShutdownShell(std::move(mainWindow));
     return code;
 }

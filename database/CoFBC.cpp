@@ -96,7 +96,17 @@ void CoFBC::Init(const std::string& server, const std::string& database, const s
     m_lastOpenFailure = {};
     Close();
     m_database = FBC::DatabaseFactory(server, database, account, password, "", "WIN1251", "");
+    if (m_probeInterval)
+        m_database->SetProbeInterval(*m_probeInterval);
     m_hasDatabase = true;
+}
+
+void CoFBC::SetProbeInterval(std::chrono::milliseconds interval)
+{
+    CThreadSafeAccessor guard(m_lock);
+    m_probeInterval = interval;
+    if (m_database)
+        m_database->SetProbeInterval(interval);
 }
 
 bool CoFBC::Open()

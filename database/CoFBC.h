@@ -10,8 +10,10 @@
 #include "foundation/CLoggable.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace FBC {
@@ -45,9 +47,11 @@ public:
     const DatabaseOpenFailure& GetLastOpenFailure() const { return m_lastOpenFailure; }
     // Detaches and drops both transactions; the settings stay, so Open attaches again. True when Init was called.
     bool Close();
-    // Whether the attachment is alive; the server is asked at most once per 2 s, and a dead attachment is
-    // dropped. With `reopen`, a lost attachment is opened again (Open). False before the first Init.
+    // Whether the attachment is alive; the server is asked at most once per probe interval, and a dead attachment
+    // is dropped. With `reopen`, a lost attachment is opened again (Open). False before the first Init.
     bool IsConnected(bool reopen);
+    // The time within which IsConnected answers without asking the server: 2 s unless set. Kept across Init.
+    void SetProbeInterval(std::chrono::milliseconds interval);
 
     // A statement on the database and the read transaction, with no SQL text. Throws FBC::Exception when there
     // is no database object (Init was never called).
@@ -128,6 +132,7 @@ private:
 
     std::string m_adminAccount;
     std::string m_adminPassword;
+    std::optional<std::chrono::milliseconds> m_probeInterval;
     FBC::Database m_database;
     FBC::Transaction m_readTransaction;
     FBC::Transaction m_writeTransaction;

@@ -28,5 +28,5 @@ int main(int argc, char** argv)
     RegisterUserOpeners();
     CShellServices services;
     CKelvaroApp kelvaro;
-    return RunShell(&kelvaro);
+    return RunShell(kelvaro);
 }

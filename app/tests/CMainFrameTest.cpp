@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -565,7 +566,10 @@ TEST_F(MainFrameTest, ChangingCommandsAreRefusedWhileAnExchangeWaits)
     SettingsImage built = BuildImage(1, 1, 3);
     auto logger = std::make_unique<CEmuSettingsLogger>(kAddress, Identity("EMULOGGER", "1.00", 1), 0, 0x0400, 0x10,
                                                        built.bytes);
-    logger->SetCommandDelay(CEmuSettingsLogger::kRestoreCommand, std::chrono::milliseconds(1500));
+    // The restore command answers once the commands have been tried during the wait, within its time-out.
+    std::promise<void> answer;
+    logger->SetCommandHold(CEmuSettingsLogger::kRestoreCommand,
+                           [answered = answer.get_future().share()] { answered.wait_for(std::chrono::seconds(4)); });
     line.emulator.AddDevice(std::move(logger));
     auto device = MakeDevice(line.Path(), kAddress);
     device->SetSerialNumber(L"SN-5");
@@ -586,7 +590,7 @@ TEST_F(MainFrameTest, ChangingCommandsAreRefusedWhileAnExchangeWaits)
     QObject::connect(&CBusyState::Instance(), &CBusyState::BusyChanged, &frame, [&](bool busy) {
         if (!busy)
             return;
-        QTimer::singleShot(200, &frame, [&] {
+        QTimer::singleShot(0, &frame, [&] {
             during.databaseEnabled = database->isEnabled();
             during.indicatorEnabled = indicator->isEnabled();
             during.languageEnabled = language->isEnabled();
@@ -599,6 +603,7 @@ TEST_F(MainFrameTest, ChangingCommandsAreRefusedWhileAnExchangeWaits)
             frame.LoadDatabaseContent();
             QTest::mouseDClick(&frame.StatusPane(3), Qt::LeftButton);
             during.devices = Doc().GetDevices().size();
+            answer.set_value();
         });
     });
     Hooks().ExpectBox(QStringLiteral("Task 'Restore default settings' completed successfully."),

@@ -150,8 +150,7 @@ protected:
     {
         QDockWidget& pane = &view == m_frame->LabelView() ? m_frame->LabelPane() : m_frame->SerialNoPane();
         pane.raise();
-        QTest::qWait(20);
-        ASSERT_TRUE(view.isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&view] { return view.isVisible(); }, 30000));
     }
 
     // The texts of the children of `parent` in the column, in tree order.
@@ -572,12 +571,10 @@ TEST_F(LoggerPanesTest, NewUserSeesBothPanesAfterALoadAndASearch)
     ASSERT_TRUE(SerialNos().Tree().GetItem(record));
     EXPECT_EQ(CLoggerPaneView::ImageNotConnected, record.image);
 
-    Frame().SerialNoPane().raise();
-    QTest::qWait(50);
+    Raise(SerialNos());
     ExpectNoMissingTexts(Frame());
     Screenshot(Frame(), "app/serial-number-pane");
-    Frame().LabelPane().raise();
-    QTest::qWait(50);
+    Raise(Labels());
     ExpectNoMissingTexts(Frame());
     Screenshot(Frame(), "app/label-pane");
 }

@@ -288,11 +288,12 @@ TEST_F(CoFBCTest, TextOutsideTheCodePageIsStoredWithQuestionMarksAndAWarning)
 // transactions.
 TEST_F(CoFBCTest, LostAttachmentIsFoundByTheNextProbeAndReopened)
 {
+    m_fbc.SetProbeInterval(std::chrono::hours(1));
     ASSERT_TRUE(m_fbc.IsConnected(false));
     KillOtherAttachments(m_file.Database());
     EXPECT_TRUE(m_fbc.IsConnected(false));
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    m_fbc.SetProbeInterval(std::chrono::milliseconds(0));
     EXPECT_FALSE(m_fbc.IsConnected(false));
     EXPECT_FALSE(m_fbc.IsConnected(false));
     EXPECT_TRUE(m_fbc.IsConnected(true));

@@ -1,6 +1,7 @@
 // The download dialog against the emulated general logger and KX5, with the program's embedded database.
 #include "settingsui/CDialogLoggerReadArchive.h"
 
+#include "app/CBusyState.h"
 #include "app/CDialogOpeners.h"
 #include "app/CKelvaroDoc.h"
 #include "app/CMainFrame.h"
@@ -26,13 +27,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <time.h>
+#include <functional>
+#include <future>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,8 +84,6 @@ private:
 class DownloadDialogTest : public CApplicationFixture
 {
 protected:
-    explicit DownloadDialogTest(CEmulatedLoggers::Options options = {}) : m_loggers(std::move(options)) {}
-
     void SetUp() override
     {
         m_loggers.WriteProgramFolder(ProgramFolder());
@@ -551,52 +552,55 @@ TEST_F(DownloadDialogTest, ProgressReportsGiveThePercentWithoutOverflowOrDivisio
 
 namespace {
 
-// The same loggers on lines paced like 9600 bit/s.
-class PacedDownloadDialogTest : public DownloadDialogTest
+// The download dialog whose worker, after each progress report, waits until the window has served that report: a
+// fast line cannot finish the read before the window shows anything of it.
+class ShownProgressDialog : public Dialog
 {
-protected:
-    PacedDownloadDialogTest() : DownloadDialogTest(Paced()) {}
+public:
+    using Dialog::Dialog;
 
-    static CEmulatedLoggers::Options Paced()
+    // Runs on the window's thread once the report before it has been served.
+    std::function<void()> served;
+
+    bool OnProgress(std::uint32_t done, std::uint32_t remaining) override
     {
-        CEmulatedLoggers::Options options;
-        options.line.pace9600 = true;
-        return options;
+        const bool go = Dialog::OnProgress(done, remaining);
+        auto shown = std::make_shared<std::promise<void>>();
+        std::future<void> waited = shown->get_future();
+        QMetaObject::invokeMethod(
+            this,
+            [this, shown] {
+                if (served)
+                    served();
+                shown->set_value();
+            },
+            Qt::QueuedConnection);
+        EXPECT_EQ(std::future_status::ready, waited.wait_for(std::chrono::seconds(60)));
+        return go;
     }
 };
 
-double ThreadCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-}
-
-TEST_F(PacedDownloadDialogTest, TheUserInterfaceThreadIdlesWhileTheArchiveDownloads)
+// The download runs under the shell's modal wait, and that loop shows the worker's progress as it comes, before
+// the wait ends.
+TEST_F(DownloadDialogTest, TheArchiveDownloadsUnderTheModalWaitWhichShowsItsProgress)
 {
-    Dialog dialog(m_device.get());
+    ShownProgressDialog dialog(m_device.get());
     dialog.show();
     const CTime to = Now();
     SetPeriod(dialog, to - 4 * 3600, to);
-    auto* bar = FindByNumber<QProgressBar>(dialog, Dialog::kProgress);
-    auto* status = FindByNumber<QLabel>(dialog, Dialog::kStatus);
-    std::optional<std::pair<double, std::chrono::steady_clock::time_point>> first;
-    double cpuSeconds = 0;
-    double wallSeconds = 0;
-    QObject::connect(bar, &QProgressBar::valueChanged, &dialog, [&](int) {
-        const bool downloading = status->text() == QStringLiteral("Downloading archive ...");
-        if (downloading && !first) {
-            first.emplace(ThreadCpuSeconds(), std::chrono::steady_clock::now());
-        } else if (downloading) {
-            cpuSeconds = ThreadCpuSeconds() - first->first;
-            wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - first->second).count();
-        }
-    });
+    const auto* bar = FindByNumber<QProgressBar>(dialog, Dialog::kProgress);
+    const auto* status = FindByNumber<QLabel>(dialog, Dialog::kStatus);
+    std::vector<int> shownWhileWaiting;
+    dialog.served = [&] {
+        if (status->text() == QStringLiteral("Downloading archive ...") && CBusyState::Instance().IsBusy())
+            shownWhileWaiting.push_back(bar->value());
+    };
     Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
     PressDownload(dialog);
-    // The modal wait sleeps in its event loop: no spinning while the line is slow.
-    ASSERT_GT(wallSeconds, 1.0);
-    EXPECT_LT(cpuSeconds, wallSeconds / 10) << cpuSeconds << " s of CPU in " << wallSeconds << " s";
+    ASSERT_GE(shownWhileWaiting.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(shownWhileWaiting.begin(), shownWhileWaiting.end()));
+    EXPECT_LT(shownWhileWaiting.front(), shownWhileWaiting.back());
+    EXPECT_FALSE(CBusyState::Instance().IsBusy());
 }

@@ -114,7 +114,7 @@ RunOutcome RunProgram(CEmulatedLoggers& loggers, CScriptedShellHooks& hooks, CSc
     CScenarioDriver driver(setup);
     driver.StartWhenTheMainLoopRuns();
     RunOutcome outcome;
-    outcome.code = RunShell(&kelvaro);
+    outcome.code = RunShell(kelvaro);
     outcome.finished = driver.Finished();
     outcome.step = driver.StepName();
     driver.CheckAfterTheEnd();
