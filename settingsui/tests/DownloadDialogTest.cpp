@@ -12,6 +12,7 @@
 #include "devices/CDeviceSynchronizeTool.h"
 #include "settingsui/RegisterSettingsOpeners.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 
 #include <QApplication>
@@ -213,6 +214,7 @@ TEST_F(DownloadDialogTest, FullDownloadStoresArchiveAndEventsAndHandsThePeriodOv
         EXPECT_LE(std::abs(Now() - PickerTime(dialog, Dialog::kToDate, Dialog::kToTime)), 2);
         ExpectNoMissingTexts(dialog);
         Screenshot(dialog, QStringLiteral("settingsui/download-idle"));
+        EXPECT_TRUE(TextsFit(dialog));
 
         QObject::connect(bar, &QProgressBar::valueChanged, &dialog, [&, status, bar, percent, download, abort](int value) {
             seen.emplace_back(status->text(), value);
@@ -224,6 +226,7 @@ TEST_F(DownloadDialogTest, FullDownloadStoresArchiveAndEventsAndHandsThePeriodOv
                 EXPECT_TRUE(bar->isVisible());
                 EXPECT_TRUE(percent->isVisible());
                 Screenshot(dialog, QStringLiteral("settingsui/download-running"));
+                EXPECT_TRUE(TextsFit(dialog));
             }
         });
         Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
