@@ -10,6 +10,7 @@
 #include "foundation/ResourceStrings.h"
 #include "foundation/Utf8.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -305,6 +306,7 @@ TEST_F(LanguageTest, SwitchThroughTheSettingsMenuAsANewUserWould)
     EXPECT_TRUE(after[2].endsWith(QStringLiteral(" *")));
     ExpectNoMissingTexts(frame);
     Screenshot(frame, QStringLiteral("app/language-switched-main-window"));
+    EXPECT_TRUE(TextsFit(frame));
 
     // The graph library switched too: its axis menu speaks the test language.
     {

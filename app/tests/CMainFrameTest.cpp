@@ -7,6 +7,7 @@
 #include "devices/CDeviceExchangeService.h"
 #include "devices/CUserInterface.h"
 #include "devices/tests/ExchangeTestSupport.h"
+#include "testing/cuttexts/CutTexts.h"
 #include "testing/emulator/EmuSettingsImageBuilder.h"
 #include "foundation/MD5Tool.h"
 #include "foundation/ResourceStrings.h"
@@ -219,9 +220,11 @@ TEST_F(MainFrameTest, InitialLayoutHasTheLoggerPanesTabbedLeftAndTheOutputHidden
 
     ExpectNoMissingTexts(frame);
     Screenshot(frame, QStringLiteral("app/main-frame"));
+    EXPECT_TRUE(TextsFit(frame));
     frame.OutputPane().show();
     frame.OnLogLine(L"A line of the program log");
     Screenshot(frame, QStringLiteral("app/main-frame-with-output"));
+    EXPECT_TRUE(TextsFit(frame));
 }
 
 TEST(FrameIconsTest, EveryStatusAndCommandPictureIsBuiltInWithAlpha)

@@ -8,6 +8,7 @@
 #include "database/tests/SqlTestSupport.h"
 #include "foundation/ResourceStrings.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
 
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -571,12 +572,16 @@ TEST_F(LoggerPanesTest, NewUserSeesBothPanesAfterALoadAndASearch)
     ASSERT_TRUE(SerialNos().Tree().GetItem(record));
     EXPECT_EQ(CLoggerPaneView::ImageNotConnected, record.image);
 
+    // Sorted as a search leaves it: the arrow beside the first heading.
+    SerialNos().Tree().SortChildren(TVI_ROOT, 0, true);
     Raise(SerialNos());
     ExpectNoMissingTexts(Frame());
     Screenshot(Frame(), "app/serial-number-pane");
+    EXPECT_TRUE(TextsFit(Frame()));
     Raise(Labels());
     ExpectNoMissingTexts(Frame());
     Screenshot(Frame(), "app/label-pane");
+    EXPECT_TRUE(TextsFit(Frame()));
 }
 
 }

@@ -13,6 +13,7 @@
 #include "devices/CDeviceSynchronizeTool.h"
 #include "settingsui/RegisterSettingsOpeners.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 
 #include <QApplication>
@@ -214,6 +215,7 @@ TEST_F(DownloadDialogTest, FullDownloadStoresArchiveAndEventsAndHandsThePeriodOv
         EXPECT_LE(std::abs(Now() - PickerTime(dialog, Dialog::kToDate, Dialog::kToTime)), 2);
         ExpectNoMissingTexts(dialog);
         Screenshot(dialog, QStringLiteral("settingsui/download-idle"));
+        EXPECT_TRUE(TextsFit(dialog));
 
         QObject::connect(bar, &QProgressBar::valueChanged, &dialog, [&, status, bar, percent, download, abort](int value) {
             seen.emplace_back(status->text(), value);
@@ -225,6 +227,7 @@ TEST_F(DownloadDialogTest, FullDownloadStoresArchiveAndEventsAndHandsThePeriodOv
                 EXPECT_TRUE(bar->isVisible());
                 EXPECT_TRUE(percent->isVisible());
                 Screenshot(dialog, QStringLiteral("settingsui/download-running"));
+                EXPECT_TRUE(TextsFit(dialog));
             }
         });
         Hooks().ExpectBox(kSucceeded, QMessageBox::Information);

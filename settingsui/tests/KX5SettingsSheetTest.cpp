@@ -10,6 +10,7 @@
 #include "settingsui/RegisterSettingsOpeners.h"
 #include "settingsui/tests/KX5PageTestSupport.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 
 #include "app/CDialogOpeners.h"
@@ -518,6 +519,7 @@ TEST_F(KX5SettingsSheetTest, AsANewUserSeesItTheSheetFromTheSettingsCommandKeeps
         }
         ExpectNoMissingTexts(dialog);
         Screenshot(dialog, "kx5-settings-sheet");
+        EXPECT_TRUE(TextsFit(dialog));
     });
     DialogRequest request;
     request.connected = m_device.get();

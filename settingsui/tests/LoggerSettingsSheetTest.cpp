@@ -5,6 +5,7 @@
 #include "settingsui/CPropertyPageLoggerSettingsStart.h"
 #include "settingsui/RegisterSettingsOpeners.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 
 #include "app/CDialogOpeners.h"
@@ -597,6 +598,7 @@ TEST_F(LoggerSettingsSheetTest, OpenedSheetFitsEveryControlAndIgnoresEnterAndEsc
         tabs->setCurrentIndex(1);
         QCoreApplication::processEvents();
         Screenshot(dialog, QStringLiteral("settingsui/logger-settings-start"));
+        EXPECT_TRUE(TextsFit(dialog));
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
             QTest::keyClick(FindByNumber<QWidget>(dialog, Start::kStartDelayEdit), key);
             QTest::keyClick(&dialog, key);

@@ -5,6 +5,7 @@
 #include "grid/CDGGrid.h"
 #include "grid/CDGTopHdg.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -218,6 +219,7 @@ TEST_F(MyDgUserLogTest, DoubleClickOpensTheRecordWithTheTextsAsShown)
         EXPECT_TRUE(QTest::qWaitFor([close] { return close->hasFocus(); }, 30000));
         ExpectNoMissingTexts(dialog);
         Screenshot(dialog, "users/user-event-record");
+        EXPECT_TRUE(TextsFit(dialog));
         close->click();
     });
     DGRect cell;
