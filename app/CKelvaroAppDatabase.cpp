@@ -9,14 +9,19 @@
 #include "database/CDBUpdateTool.h"
 #include "database/EnsureDatabaseFile.h"
 #include "devices/CMessageBoxes.h"
+#include "devices/CModalWait.h"
 #include "devices/CUserInterface.h"
+#include "devices/CWorkerEnd.h"
 #include "foundation/CharacterSetConvertTool.h"
 #include "foundation/MD5Tool.h"
 #include "foundation/ResourceStrings.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -39,6 +44,25 @@ bool SupportAction(const std::wstring& name)
 std::wstring PasswordCode(const std::string& password)
 {
     return CharacterSetConvertTool::ToWide(MD5Tool::Create()->GetHexDigest(password));
+}
+
+// Runs `wait` on a thread of its own while the user interface waits for it modally, so the window stays alive.
+void WaitModally(const std::function<void()>& wait)
+{
+    CWorkerEnd end;
+    std::thread worker;
+    try {
+        worker = std::thread([&wait, &end] {
+            wait();
+            end.Signal();
+        });
+    } catch (const std::system_error&) {
+        // No thread for it: the wait blocks here instead.
+        wait();
+        return;
+    }
+    CUserInterface::ModalWait().WaitForWorker(end);
+    worker.join();
 }
 
 }
@@ -128,6 +152,7 @@ bool CKelvaroApp::RunDatabaseUpdate()
     tool.SetProgramFolder(GetProgramFolder());
     tool.SetScriptsFolder(L"Update/ConfDB/");
     tool.SetSharedLogger(&m_programLog);
+    tool.SetWaiter(&WaitModally);
     bool updated = false;
     {
         CCurrentUpdater current(tool);
