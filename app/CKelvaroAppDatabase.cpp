@@ -6,6 +6,7 @@
 #include "app/EngineText.h"
 #include "database/AdministratorPassword.h"
 #include "database/CCurrentUpdater.h"
+#include "database/CDBUpdateLock.h"
 #include "database/CDBUpdateTool.h"
 #include "database/EnsureDatabaseFile.h"
 #include "devices/CMessageBoxes.h"
@@ -17,6 +18,7 @@
 #include "foundation/ResourceStrings.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
@@ -24,6 +26,13 @@
 #include <thread>
 
 namespace {
+
+constexpr std::uint32_t IDS_WAITING_FOR_PREPARATION = 46620;
+constexpr std::uint32_t IDS_PREPARATION_KEPT = 46621;
+constexpr std::uint32_t IDS_HOLD_FAILED = 46622;
+
+// How long a start waits for another program that prepares the same database.
+constexpr std::chrono::milliseconds kDatabaseHoldLimit{180000};
 
 // The passwords the built-in accounts are created with unless "settings.ini" gives others.
 const char kRootPassword[] = "qivonrel";
@@ -139,6 +148,26 @@ void CKelvaroApp::DisconnectDatabase()
 
 bool CKelvaroApp::BootstrapDatabase()
 {
+    // Two programs starting on one new database would each create the structure, the action catalogue and the
+    // built-in accounts: one holds the database while it does, the other waits and then finds them there.
+    const std::wstring server = CharacterSetConvertTool::ToWide(m_server);
+    const std::wstring database = CharacterSetConvertTool::ToWide(m_database);
+    CDBUpdateLock hold(m_db);
+    const CDBUpdateLock::Result held =
+        hold.Acquire(kDatabaseHoldLimit, [&](const std::function<void()>& wait) {
+            LogText(1, FormatResourceString(IDS_WAITING_FOR_PREPARATION, server, database,
+                                            static_cast<unsigned>(kDatabaseHoldLimit.count() / 1000)));
+            WaitModally(wait);
+        });
+    if (held == CDBUpdateLock::Result::HeldElsewhere) {
+        LogText(3, FormatResourceString(IDS_PREPARATION_KEPT, server, database,
+                                        static_cast<unsigned>(kDatabaseHoldLimit.count() / 1000)));
+        return false;
+    }
+    if (held == CDBUpdateLock::Result::Failed) {
+        LogText(3, FormatResourceString(IDS_HOLD_FAILED, server, database, hold.GetLastError()));
+        return false;
+    }
     if (!RunDatabaseUpdate() || !BuildActionCatalogue() || !EnsureRootUser() || !EnsureSupportUser())
         return false;
     WarnDefaultPasswords();
@@ -152,7 +181,6 @@ bool CKelvaroApp::RunDatabaseUpdate()
     tool.SetProgramFolder(GetProgramFolder());
     tool.SetScriptsFolder(L"Update/ConfDB/");
     tool.SetSharedLogger(&m_programLog);
-    tool.SetWaiter(&WaitModally);
     bool updated = false;
     {
         CCurrentUpdater current(tool);

@@ -3,7 +3,6 @@
 
 #include "database/AdministratorPassword.h"
 #include "database/CCurrentUpdater.h"
-#include "database/CDBUpdateLock.h"
 #include "database/CDiskFile.h"
 #include "database/CSqlConnectionText.h"
 #include "database/CdbAPIBase.h"
@@ -16,7 +15,6 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
-#include <thread>
 
 namespace {
 
@@ -86,16 +84,6 @@ void CDBUpdateTool::SetScriptsFolder(const std::wstring& folder)
     m_scriptsFolder = WithTrailingSlash(folder);
 }
 
-void CDBUpdateTool::SetWaiter(Waiter waiter)
-{
-    m_waiter = std::move(waiter);
-}
-
-void CDBUpdateTool::SetPause(Pause pause)
-{
-    m_pause = std::move(pause);
-}
-
 bool CDBUpdateTool::UpdateDatabase()
 {
     if (m_dataAccess == nullptr) {
@@ -121,15 +109,11 @@ bool CDBUpdateTool::UpdateDatabase()
     }
     LogBoth(1, Format(L"Check version of the database [%1:%2]...", server, database));
 
-    // A first look without the hold: a current structure needs no writing at all.
     std::wstring versionNumber;
     std::wstring currentDate;
-    const bool versionKnown =
-        m_dataAccess->GetOption(kVersionNumber, versionNumber) && m_dataAccess->GetOption(kVersionDate, currentDate);
-    if (!versionKnown && !m_dataAccess->GetConnection().IsConnected(false)) {
-        Fail(L"No database connection");
+    if (!EnsureOption(kVersionNumber, kDefaultVersionNumber, kNumberWriteError, versionNumber)
+        || !EnsureOption(kVersionDate, kDefaultVersionDate, kDateWriteError, currentDate))
         return false;
-    }
 
     const std::wstring folder = m_programFolder + m_scriptsFolder;
     std::vector<std::wstring> scripts;
@@ -143,18 +127,10 @@ bool CDBUpdateTool::UpdateDatabase()
             return false;
         }
     }
-    if (versionKnown && FirstPending(scripts, folder, currentDate) == scripts.end()) {
-        LogBoth(1, L"Database structure update is not required");
-        return true;
-    }
-    CDBUpdateLock hold(*m_dataAccess);
-    if (!AcquireHold(hold))
-        return false;
-    // Another program may have updated the structure while this one waited.
-    if (!EnsureOption(kVersionNumber, kDefaultVersionNumber, kNumberWriteError, versionNumber)
-        || !EnsureOption(kVersionDate, kDefaultVersionDate, kDateWriteError, currentDate))
-        return false;
-    const auto firstPending = FirstPending(scripts, folder, currentDate);
+    // A script named exactly after the current date is applied already.
+    const std::wstring reference = folder + currentDate + kScriptExtension;
+    const auto firstPending =
+        std::find_if(scripts.begin(), scripts.end(), [&](const std::wstring& path) { return path > reference; });
     if (firstPending == scripts.end()) {
         LogBoth(1, L"Database structure update is not required");
         return true;
@@ -165,66 +141,6 @@ bool CDBUpdateTool::UpdateDatabase()
         return false;
     }
 
-    if (RunScripts(scripts, firstPending, folder)) {
-        LogBoth(1, Format(L"Database structure [%1:%2] has been successfully updated", server, database));
-        return true;
-    }
-    LogBoth(3, Format(L"Database structure [%1:%2] requires updating, but its modification errors occurred", server,
-                      database));
-    return false;
-}
-
-std::vector<std::wstring>::const_iterator CDBUpdateTool::FirstPending(const std::vector<std::wstring>& scripts,
-                                                                      const std::wstring& folder,
-                                                                      const std::wstring& currentDate)
-{
-    // A script named exactly after the current date is applied already.
-    const std::wstring reference = folder + currentDate + kScriptExtension;
-    return std::find_if(scripts.begin(), scripts.end(), [&](const std::wstring& path) { return path > reference; });
-}
-
-bool CDBUpdateTool::AcquireHold(CDBUpdateLock& hold)
-{
-    CDBUpdateLock::Result result = hold.TryAcquire();
-    if (result == CDBUpdateLock::Result::HeldElsewhere) {
-        LogBoth(1, Format(L"Another program is updating the database structure; waiting for it (at most %1!u! s)...",
-                          static_cast<unsigned>(m_holdWaitLimit.count() / 1000)));
-        const auto wait = [this, &hold, &result] {
-            // Short pauses first, as an update mostly ends soon; then one try a second.
-            std::chrono::milliseconds waited{0};
-            std::chrono::milliseconds pause{100};
-            while (result == CDBUpdateLock::Result::HeldElsewhere && waited < m_holdWaitLimit) {
-                if (m_pause)
-                    m_pause(pause);
-                else
-                    std::this_thread::sleep_for(pause);
-                waited += pause;
-                pause = std::min(pause * 2, std::chrono::milliseconds(1000));
-                result = hold.TryAcquire();
-            }
-        };
-        if (m_waiter)
-            m_waiter(wait);
-        else
-            wait();
-    }
-    switch (result) {
-    case CDBUpdateLock::Result::Held:
-        return true;
-    case CDBUpdateLock::Result::HeldElsewhere:
-        Fail(Format(L"Another program kept updating the database structure for more than %1!u! s",
-                    static_cast<unsigned>(m_holdWaitLimit.count() / 1000)));
-        return false;
-    case CDBUpdateLock::Result::Failed:
-        break;
-    }
-    Fail(L"Can not hold the database structure for its update: " + hold.GetLastError());
-    return false;
-}
-
-bool CDBUpdateTool::RunScripts(const std::vector<std::wstring>& scripts, std::vector<std::wstring>::const_iterator first,
-                               const std::wstring& folder)
-{
     std::unique_ptr<CSqlScriptRunner> library;
     ConnectEntry connect;
     ExecEntry exec;
@@ -238,7 +154,7 @@ bool CDBUpdateTool::RunScripts(const std::vector<std::wstring>& scripts, std::ve
     const std::string connectionText = connection.Format();
 
     bool succeeded = true;
-    for (auto it = first; it != scripts.end(); ++it) {
+    for (auto it = firstPending; it != scripts.end(); ++it) {
         const std::wstring& path = *it;
         LogBoth(1, Format(L"Perform the update script file '%1' ...", path));
         if (!RunScript(path, connectionText, connect, exec)) {
@@ -254,7 +170,14 @@ bool CDBUpdateTool::RunScripts(const std::vector<std::wstring>& scripts, std::ve
         }
     }
     UnloadScriptLibrary(library, connect, exec);
-    return succeeded;
+
+    if (succeeded) {
+        LogBoth(1, Format(L"Database structure [%1:%2] has been successfully updated", server, database));
+        return true;
+    }
+    LogBoth(3, Format(L"Database structure [%1:%2] requires updating, but its modification errors occurred", server,
+                      database));
+    return false;
 }
 
 bool CDBUpdateTool::GetScriptList(const std::wstring& folder, std::vector<std::wstring>& list)

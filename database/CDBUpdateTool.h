@@ -4,21 +4,17 @@
 #include "database/CSqlScriptRunner.h"
 #include "foundation/CLoggable.h"
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-class CDBUpdateLock;
 class CdbAPIBase;
 
 // Runs every "*.sql" file of the scripts folder whose name (a date, "2026.12.12.sql") sorts after the date in
 // OPTIONS "VERSION_DATE", in name order, each through a script runner on an attachment of its own, and records
 // each script that succeeds as the new VERSION_DATE. The first failure stops the run; scripts before it stay
-// applied. Whatever it writes, it writes holding the database's structure-update hold (CDBUpdateLock), and it
-// reads the version again once it holds it: a program that finds another one updating waits for that update
-// and then finds the structure current. The start-up thread makes one, registers it as the running updater (CCurrentUpdater) around
+// applied. The start-up thread makes one, registers it as the running updater (CCurrentUpdater) around
 // UpdateDatabase, and destroys it afterwards; the runner's callbacks reach it only through that registration.
 // Logs under the section "CDBUpdateTool"; the data-access object is not owned and must outlive the tool.
 class CDBUpdateTool : public CLoggable
@@ -29,19 +25,8 @@ public:
     using ExecEntry = std::function<int(const char* script, CSqlScriptRunner::ExecErrorCallback,
                                         CSqlScriptRunner::ProgressCallback, CSqlScriptRunner::FinishCallback)>;
 
-    // How the caller waits for the hold while another program updates: it runs `wait`, which blocks, and returns
-    // when it has returned (the application shell runs it under its modal wait). By default it simply runs it.
-    using Waiter = std::function<void(const std::function<void()>& wait)>;
-    // The pause between two tries of the hold (tests); by default a sleep.
-    using Pause = std::function<void(std::chrono::milliseconds)>;
-
     explicit CDBUpdateTool(CdbAPIBase* dataAccess);
     ~CDBUpdateTool() override;
-
-    void SetWaiter(Waiter waiter);
-    void SetPause(Pause pause);
-    // How long the pauses of a wait for the hold may add up to before the update fails (3 minutes).
-    void SetHoldWaitLimit(std::chrono::milliseconds limit) { m_holdWaitLimit = limit; }
 
     // The program folder; a missing trailing '/' is added.
     void SetProgramFolder(const std::wstring& folder);
@@ -51,8 +36,8 @@ public:
     // True when the structure is up to date, whether scripts ran or not. False with GetLastError set when a
     // setting is missing, the database cannot be reached, an option cannot be read or written, the scripts
     // folder cannot be listed, a script's name is not a date "yyyy.mm.dd" (then no script runs), the tool is not
-    // the registered running updater, the hold cannot be had (another program kept it past the wait limit), or
-    // a script fails. The OPTIONS table must exist (a new database gets it with its file).
+    // the registered running updater, or a script fails. The OPTIONS table must exist (a new database gets it
+    // with its file).
     bool UpdateDatabase();
 
     // Replaces `list` with the full paths of the folder's "*.sql" files in ascending order. A missing folder
@@ -92,22 +77,10 @@ private:
     bool WriteOption(const std::wstring& name, const std::wstring& value, const std::wstring& writeError);
     // Stores `text` as the last error and writes it as an error line.
     void Fail(const std::wstring& text);
-    // The first script of `scripts` (full paths in `folder`) that sorts after `currentDate`; end when none.
-    static std::vector<std::wstring>::const_iterator FirstPending(const std::vector<std::wstring>& scripts,
-                                                                  const std::wstring& folder,
-                                                                  const std::wstring& currentDate);
-    // Takes the hold, waiting through the waiter while another program has it. False with the error set.
-    bool AcquireHold(CDBUpdateLock& hold);
-    // Runs the scripts from `first` on and records each; false at the first failure.
-    bool RunScripts(const std::vector<std::wstring>& scripts, std::vector<std::wstring>::const_iterator first,
-                    const std::wstring& folder);
 
     CdbAPIBase* m_dataAccess;
     std::wstring m_programFolder;
     std::wstring m_scriptsFolder;
     std::wstring m_lastError;
     int m_lastScriptStatus = 0;
-    Waiter m_waiter;
-    Pause m_pause;
-    std::chrono::milliseconds m_holdWaitLimit{180000};
 };

@@ -54,7 +54,7 @@ constexpr std::int32_t kLostAttachmentCodes[] = {
     335544324,  // isc_bad_db_handle
 };
 
-// Engine codes that say another transaction holds the row or key: a lock conflict of a transaction that does not
+// Engine codes that say another transaction holds the row: a lock conflict of a transaction that does not
 // wait, a deadlock, an update conflict.
 constexpr std::int32_t kConflictCodes[] = {
     335544345,  // isc_lock_conflict

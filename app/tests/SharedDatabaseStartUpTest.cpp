@@ -2,6 +2,8 @@
 #include "database/CDBUpdateLock.h"
 #include "database/CdbAPIBase.h"
 #include "database/EnsureDatabaseFile.h"
+#include "dbclient/FBCStatementFactory.h"
+#include "dbclient/FBCTransactionFactory.h"
 #include "foundation/tests/TempFolder.h"
 #include "testing/appfixture/CApplicationFixture.h"
 #include "testing/firebird/LoopbackServer.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -84,6 +87,23 @@ protected:
         return false;
     }
 
+    // The first column of the row `sql` selects, as another user of the database finds it.
+    std::int64_t Count(const std::string& database, const std::string& sql)
+    {
+        FBC::Database attachment = m_server.NewConnection(database);
+        attachment->Connect();
+        FBC::Transaction transaction = FBC::TransactionFactory(attachment, 1, 1, 1, 0);
+        transaction->Start();
+        FBC::Statement statement = FBC::StatementFactory(attachment, transaction);
+        statement->Execute(sql);
+        std::int64_t count = -1;
+        for (FBC::Row row; statement->Fetch(row);)
+            row->Get(1, count);
+        transaction->Commit();
+        attachment->Disconnect();
+        return count;
+    }
+
     TemporaryServerDatabase m_server;
     TempFolder m_second;
 };
@@ -91,8 +111,9 @@ protected:
 }  // namespace
 
 // Reproduces a failed first start: the second program ran the structure scripts over the first one's and could not
-// connect. A third party holds the update until both programs wait for it, so that they start it together; one
-// updates, the other waits for it and finds the structure current, and both connect.
+// connect. A third party holds the database until both programs wait for it, so that they start together; one
+// prepares the database, the other waits for it and finds the structure current, and both connect, with one root
+// account between them.
 TEST_F(SharedDatabaseStartUpTest, TwoFirstStartsUpdateTheStructureOnceAndBothConnect)
 {
     const std::string database = (m_server.Folder() / "Shared.fdb").string();
@@ -111,7 +132,7 @@ TEST_F(SharedDatabaseStartUpTest, TwoFirstStartsUpdateTheStructureOnceAndBothCon
     std::vector<std::unique_ptr<QProcess>> programs;
     for (const std::filesystem::path& folder : folders)
         programs.push_back(Start(folder));
-    EXPECT_TRUE(WaitForLogs(folders, "Another program is updating the database structure; waiting for it"));
+    EXPECT_TRUE(WaitForLogs(folders, "Another program is preparing the database"));
     hold.Release();
     EXPECT_TRUE(WaitForLogs(folders, "has been successfully established"));
 
@@ -134,6 +155,10 @@ TEST_F(SharedDatabaseStartUpTest, TwoFirstStartsUpdateTheStructureOnceAndBothCon
     std::wstring date;
     ASSERT_TRUE(holder.GetOption(L"VERSION_DATE", date));
     EXPECT_EQ(date, std::wstring(newest.begin(), newest.end()));
+    // One action catalogue and one of each built-in account.
+    EXPECT_EQ(Count(database, "select count(*) - count(distinct NAME) from ACTIONS"), 0);
+    EXPECT_EQ(Count(database, "select count(*) from USERS where ISGROUP = 0 and LASTNAME = 'root'"), 1);
+    EXPECT_EQ(Count(database, "select count(*) from USERS where ISGROUP = 0 and LASTNAME = 'support'"), 1);
 
     for (const std::unique_ptr<QProcess>& program : programs) {
         program->terminate();

@@ -2,7 +2,6 @@
 #include "database/CDBUpdateTool.h"
 
 #include "database/CCurrentUpdater.h"
-#include "database/CDBUpdateLock.h"
 #include "database/CdbAPIBase.h"
 #include "database/EnsureDatabaseFile.h"
 #include "database/tests/SqlTestSupport.h"
@@ -17,9 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cwchar>
-#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -299,7 +296,7 @@ TEST_F(DBUpdateToolTest, ScriptNotNamedAfterADateStopsTheUpdateBeforeAnyScriptRu
                                       L"script is run";
         EXPECT_EQ(m_lastError, expected) << std::string(m_lastError.begin(), m_lastError.end());
         EXPECT_TRUE(UserTables().empty());
-        EXPECT_EQ(Option(L"VERSION_DATE"), "<missing>");
+        EXPECT_EQ(Option(L"VERSION_DATE"), "2009.11.20");
     }
 }
 
@@ -310,85 +307,6 @@ TEST_F(DBUpdateToolTest, UnregisteredToolRunsNoScript)
     EXPECT_FALSE(tool->UpdateDatabase());
     EXPECT_EQ(tool->GetLastError(), L"The updater is not registered as the running one; no script is run");
     EXPECT_TRUE(UserTables().empty());
-}
-
-// Another program holds the database while it updates the structure: this one waits through its waiter, then
-// reads the version again and runs only what that program left to do.
-TEST_F(DBUpdateToolTest, AnUpdateAnotherProgramIsMakingIsWaitedForAndFoundDone)
-{
-    WriteScript(kFirst, CreateTable("T1"));
-    WriteScript(kSecond, CreateTable("T2"));
-    WriteScript(kThird, CreateTable("T3"));
-    CdbAPIBase other("", m_path);
-    ASSERT_TRUE(other.Connect());
-    CDBUpdateLock otherHold(other);
-    ASSERT_EQ(otherHold.TryAcquire(), CDBUpdateLock::Result::Held);
-
-    std::unique_ptr<CDBUpdateTool> tool = MakeTool();
-    int waits = 0;
-    tool->SetWaiter([&](const std::function<void()>& wait) {
-        ++waits;
-        wait();
-    });
-    std::vector<std::int64_t> pauses;
-    tool->SetPause([&](std::chrono::milliseconds pause) {
-        pauses.push_back(pause.count());
-        // The other program finishes the first two scripts and lets go.
-        if (pauses.size() == 3) {
-            ASSERT_TRUE(other.ExecuteSql(L"create table T1 (N integer)", true));
-            ASSERT_TRUE(other.ExecuteSql(L"create table T2 (N integer)", true));
-            ASSERT_TRUE(other.SetOption(L"VERSION_NUMB", L"1.01.001"));
-            ASSERT_TRUE(other.SetOption(L"VERSION_DATE", Utf8ToWide(kSecond)));
-            otherHold.Release();
-        }
-    });
-    bool updated = false;
-    {
-        CCurrentUpdater current(*tool);
-        updated = tool->UpdateDatabase();
-    }
-    EXPECT_TRUE(updated) << std::string(tool->GetLastError().begin(), tool->GetLastError().end());
-    EXPECT_EQ(waits, 1);
-    EXPECT_EQ(pauses, (std::vector<std::int64_t>{100, 200, 400}));
-    EXPECT_TRUE(SharedHas(L"Another program is updating the database structure; waiting for it"));
-    EXPECT_EQ(UserTables(), (Strings{"T1", "T2", "T3"}));
-    EXPECT_EQ(Option(L"VERSION_DATE"), kThird);
-    // The hold goes with the update: the next one takes it at once.
-    EXPECT_EQ(otherHold.TryAcquire(), CDBUpdateLock::Result::Held);
-}
-
-// A current structure needs no hold, so another program's long update does not keep this one waiting; one that
-// needs the hold fails once the pauses add up to the limit, with nothing run.
-TEST_F(DBUpdateToolTest, AHoldKeptElsewhereFailsOnlyAnUpdateThatNeedsIt)
-{
-    CdbAPIBase other("", m_path);
-    ASSERT_TRUE(other.Connect());
-    ASSERT_TRUE(other.SetOption(L"VERSION_NUMB", L"1.01.001"));
-    ASSERT_TRUE(other.SetOption(L"VERSION_DATE", Utf8ToWide(kFirst)));
-    CDBUpdateLock otherHold(other);
-    ASSERT_EQ(otherHold.TryAcquire(), CDBUpdateLock::Result::Held);
-    WriteScript(kFirst, CreateTable("T1"));
-
-    for (const bool needed : {false, true}) {
-        SCOPED_TRACE(needed ? "update needed" : "structure current");
-        if (needed)
-            WriteScript(kSecond, CreateTable("T2"));
-        std::unique_ptr<CDBUpdateTool> tool = MakeTool();
-        tool->SetHoldWaitLimit(std::chrono::seconds(3));
-        std::int64_t paused = 0;
-        tool->SetPause([&](std::chrono::milliseconds pause) { paused += pause.count(); });
-        bool updated = false;
-        {
-            CCurrentUpdater current(*tool);
-            updated = tool->UpdateDatabase();
-        }
-        EXPECT_EQ(updated, !needed);
-        EXPECT_EQ(paused, needed ? 3500 : 0);
-        EXPECT_EQ(tool->GetLastError(),
-                  needed ? L"Another program kept updating the database structure for more than 3 s" : L"");
-        EXPECT_TRUE(UserTables().empty());
-        EXPECT_EQ(Option(L"VERSION_DATE"), kFirst);
-    }
 }
 
 TEST_F(DBUpdateToolTest, MissingSettingsAndConnectionAreReported)
