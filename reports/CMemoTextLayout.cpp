@@ -1,7 +1,9 @@
 #include "reports/CMemoTextLayout.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QImage>
+#include <QRawFont>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -38,10 +40,11 @@ class CMemoTextLayout::Measures
 {
 public:
     explicit Measures(const QFont& font)
-        : m_metrics(font, &ReferenceDevice()), m_capHeight(m_metrics.capHeight()), m_descent(m_metrics.descent()),
-          m_lineSpacing(m_metrics.lineSpacing())
+        : m_font(font), m_metrics(font, &ReferenceDevice()), m_capHeight(m_metrics.capHeight()),
+          m_descent(m_metrics.descent()), m_lineSpacing(m_metrics.lineSpacing())
     {
         m_advances.fill(-1);
+        m_glyphs.fill(kGlyphUnknown);
     }
 
     // The measures of a font at its own size; the few fonts of a report are measured once.
@@ -78,6 +81,44 @@ public:
         return width;
     }
 
+    // The glyphs of a line whose characters need no shaping, placed by their own advances from the baseline's left
+    // end, in the font's size on the reference surface; an empty run when a character needs shaping or has no glyph.
+    QGlyphRun SimpleGlyphs(const QString& text) const
+    {
+        if (!m_rawFont.isValid()) {
+            m_rawFont = QRawFont::fromFont(m_font);
+            m_rawFont.setPixelSize(m_font.pointSizeF() > 0 ? m_font.pointSizeF() * ReferenceDevice().logicalDpiY() / 72.0
+                                                           : m_font.pixelSize());
+        }
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        glyphs.reserve(text.size());
+        positions.reserve(text.size());
+        double x = 0;
+        for (const QChar c : text) {
+            const char16_t code = c.unicode();
+            if (code < 0x20 || code >= m_glyphs.size() || c.isMark())
+                return {};
+            quint32& glyph = m_glyphs[code];
+            if (glyph == kGlyphUnknown) {
+                const QList<quint32> found = m_rawFont.glyphIndexesForString(QString(c));
+                glyph = found.size() == 1 && (found.front() != 0 || c == QLatin1Char(' ')) ? found.front() : kNoGlyph;
+            }
+            if (glyph == kNoGlyph)
+                return {};
+            glyphs.append(glyph);
+            positions.append(QPointF(x, 0));
+            x += SimpleWidth(QString(c));
+        }
+        QGlyphRun run;
+        run.setRawFont(m_rawFont);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        run.setUnderline(m_font.underline());
+        run.setStrikeOut(m_font.strikeOut());
+        return run;
+    }
+
     // The height a block of `lines` lines needs: the lines' spacing between them, and the capitals and descenders
     // of the first and last (the space above the capitals holds accents and may reach into the box's inset).
     double BlockHeight(std::size_t lines) const
@@ -88,12 +129,18 @@ public:
     double LineSpacing() const { return m_lineSpacing; }
 
 private:
+    static constexpr quint32 kGlyphUnknown = 0xFFFFFFFF;
+    static constexpr quint32 kNoGlyph = 0xFFFFFFFE;
+
+    QFont m_font;
     QFontMetricsF m_metrics;
     double m_capHeight;
     double m_descent;
     double m_lineSpacing;
     // Latin, Greek and Cyrillic.
     mutable std::array<double, 0x530> m_advances;
+    mutable std::array<quint32, 0x530> m_glyphs;
+    mutable QRawFont m_rawFont;
 };
 
 const QPaintDevice& CMemoTextLayout::ReferenceDevice()
@@ -119,7 +166,7 @@ CMemoTextLayout::CMemoTextLayout(const QString& text, const QFont& font, const Q
     if (!m_text.contains(QLatin1Char('\n')) && own.BlockHeight(1) <= m_box.height()) {
         const double width = own.SimpleWidth(m_text);
         if (width >= 0 && width <= m_box.width() * kSimpleWidthShare) {
-            Place(own, Wrapped{{m_text}, {width}, true}, alignment);
+            Place(own, Wrapped{{m_text}, {width}, true, true}, alignment);
             return;
         }
     }
@@ -231,7 +278,8 @@ void CMemoTextLayout::Place(const Measures& measures, const Wrapped& wrapped, Qt
             x = m_box.right() - width;
         else if (alignment & Qt::AlignHCenter)
             x = m_box.center().x() - width / 2;
-        m_lines.push_back(Line{wrapped.lines[i], QPointF(x, baseline), width});
+        m_lines.push_back(Line{wrapped.lines[i], QPointF(x, baseline), width,
+                               wrapped.byCharacters ? measures.SimpleGlyphs(wrapped.lines[i]) : QGlyphRun()});
         widest = std::max(widest, width);
         left = std::min(left, x);
         baseline += measures.LineSpacing();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -27,6 +28,9 @@ public:
         // The left end of the line's baseline.
         QPointF baseline;
         double width = 0;
+        // The text's glyphs placed from the baseline's left end by their own advances, for a short text that needs
+        // no shaping: drawn without shaping it again. Empty otherwise.
+        QGlyphRun glyphs;
     };
 
     // `font` as it is drawn on ReferenceDevice(); `alignment` one horizontal and one vertical flag. An empty text
@@ -50,6 +54,8 @@ private:
         std::vector<QString> lines;
         std::vector<double> widths;
         bool fits = false;
+        // The widths are the characters' own advances, which the glyphs are then placed by.
+        bool byCharacters = false;
     };
     // Whole words on lines no wider than `width`, the words wider than that broken when `breakWords`; they fit when
     // every line does and the block is no higher than `height`.

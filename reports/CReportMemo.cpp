@@ -148,7 +148,9 @@ void CReportMemo::Draw(QPainter& painter, QPoint origin) const
             QFont font = GetDrawFont(*painter.device());
             if (layout.Scale() != 1.0)
                 font.setPointSizeF(font.pointSizeF() * layout.Scale());
-            painter.setFont(font);
+            // A font set again would be looked up again for every text drawn.
+            if (painter.font() != font)
+                painter.setFont(font);
             // Text takes only the pen's colour: the frame's pen serves when it has the text's colour.
             const QColor color = ColorOf(m_textColor);
             if (painter.pen().style() == Qt::NoPen || painter.pen().color() != color)
@@ -159,8 +161,12 @@ void CReportMemo::Draw(QPainter& painter, QPoint origin) const
                 painter.save();
                 painter.setClipRect(box, Qt::IntersectClip);
             }
-            for (const CMemoTextLayout::Line& line : layout.Lines())
-                painter.drawText(line.baseline, line.text);
+            for (const CMemoTextLayout::Line& line : layout.Lines()) {
+                if (line.glyphs.isEmpty())
+                    painter.drawText(line.baseline, line.text);
+                else
+                    painter.drawGlyphRun(line.baseline, line.glyphs);
+            }
             if (clip)
                 painter.restore();
         }

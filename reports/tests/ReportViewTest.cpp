@@ -443,6 +443,7 @@ TEST_F(ReportViewTest, AReportOnLandscapePaperPrintsInLandscape)
 
 TEST_F(ReportViewTest, ThePrintedReportHoldsItsTextsAndTheGraph)
 {
+    m_device->m_labelLink = m_document.AddLabel(std::make_unique<CLabel>(CDBLabelDescr(9, L"Склад 'Північ'")), false);
     MakeCurrent();
     Load(300, 6);
     const QString pdf = Artifact(QStringLiteral("texts.pdf"));
@@ -452,7 +453,8 @@ TEST_F(ReportViewTest, ThePrintedReportHoldsItsTextsAndTheGraph)
     ASSERT_GT(count, 1);
     const std::string text = RunCommand("pdftotext -layout '" + pdf.toStdString() + "' - 2>/dev/null");
     for (const std::string& expected :
-         {std::string("Report"), std::string("SN-20417"), std::string("01.06.2026"), std::string("00:50:00"),
+         {std::string("Report"), std::string("SN-20417"), std::string("Склад 'Північ'"), std::string("01.06.2026"),
+          std::string("00:50:00"),
           std::string("Page 1 of ") + std::to_string(count)})
         EXPECT_NE(std::string::npos, text.find(expected)) << expected;
     for (const int id : {100, 101})
