@@ -155,6 +155,13 @@ CDialogUserLogBrowse::CDialogUserLogBrowse(CKelvaroApp& app, QWidget* parent) : 
     m_periodSet = true;
     UpdatePeriodTexts();
     ReadNames();
+    QStringList users;
+    for (const auto& entry : m_userNames)
+        users << entry.second;
+    QStringList computers;
+    for (const auto& entry : m_hostNames)
+        computers << entry.second;
+    m_grid.SetOpeningTexts(users, computers);
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
