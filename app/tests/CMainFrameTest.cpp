@@ -2,6 +2,7 @@
 #include "app/CDialogOpeners.h"
 #include "app/CFrameIcons.h"
 #include "app/CMainFrame.h"
+#include "app/CPrintSetup.h"
 #include "app/COutputWnd.h"
 #include "database/CDBDeviceLabelDescr.h"
 #include "devices/CDeviceExchangeService.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSettings>
@@ -463,6 +465,28 @@ TEST_F(MainFrameTest, ViewMenuMarksTheShownModeAndChoosingItAgainChangesNothing)
     EXPECT_EQ(CMainFrame::ModeReport, frame.GetViewMode());
     EXPECT_EQ(std::vector<int>{32794}, checked());
     EXPECT_EQ(2, changes.count());
+}
+
+TEST_F(MainFrameTest, PrintSetupOfTheFileMenuOpensThePrintSetUpAndKeepsItsChoice)
+{
+    struct ForgetChoice {
+        ~ForgetChoice() { CPrintSetup::Instance().Reset(); }
+    } forget;
+    CMainFrame& frame = StartFrame();
+    QAction* setup = FindAction(frame, CMainFrame::kCommandPrintSetup);
+    ASSERT_NE(nullptr, setup);
+    EXPECT_EQ(QStringLiteral("P&rint Setup..."), setup->text());
+    EXPECT_TRUE(setup->isEnabled());
+
+    Hooks().ExpectPrintSetup([](QPrinter& printer) {
+        printer.setPageSize(QPageSize(QPageSize::Letter));
+        printer.setPageOrientation(QPageLayout::Landscape);
+    });
+    setup->trigger();
+    QPrinter next;
+    CPrintSetup::Instance().ApplyTo(next);
+    EXPECT_EQ(QPageSize::Letter, next.pageLayout().pageSize().id());
+    EXPECT_EQ(QPageLayout::Landscape, next.pageLayout().orientation());
 }
 
 TEST_F(MainFrameTest, PasswordChangeConfirmsStoresAndReportsAFailure)
