@@ -89,6 +89,8 @@ public:
 
     bool ConnectDatabase();
     void DisconnectDatabase();
+    // The structure update, the action catalogue and the built-in accounts, all while the program holds the
+    // database against other programs; while another one holds it, this one waits modally (3 minutes at most).
     bool BootstrapDatabase();
     bool RunDatabaseUpdate();
     bool EnsureRootUser();

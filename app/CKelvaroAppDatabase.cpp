@@ -6,22 +6,35 @@
 #include "app/EngineText.h"
 #include "database/AdministratorPassword.h"
 #include "database/CCurrentUpdater.h"
+#include "database/CDBUpdateLock.h"
 #include "database/CDBUpdateTool.h"
 #include "database/EnsureDatabaseFile.h"
 #include "devices/CMessageBoxes.h"
+#include "devices/CModalWait.h"
 #include "devices/CUserInterface.h"
+#include "devices/CWorkerEnd.h"
 #include "foundation/CharacterSetConvertTool.h"
 #include "foundation/MD5Tool.h"
 #include "foundation/ResourceStrings.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 
 namespace {
+
+constexpr std::uint32_t IDS_WAITING_FOR_PREPARATION = 46620;
+constexpr std::uint32_t IDS_PREPARATION_KEPT = 46621;
+constexpr std::uint32_t IDS_HOLD_FAILED = 46622;
+
+// How long a start waits for another program that prepares the same database.
+constexpr std::chrono::milliseconds kDatabaseHoldLimit{180000};
 
 // The password "root" is created with unless "settings.ini" gives another; "support" is then created locked.
 // The support password is only looked for, to warn about a database that still has it.
@@ -82,6 +95,25 @@ std::wstring FailureText(const DatabaseOpenFailure& failure, const std::string& 
         break;
     }
     return FormatResourceString(46637, Utf8ToWideText(failure.engineMessage));
+}
+
+// Runs `wait` on a thread of its own while the user interface waits for it modally, so the window stays alive.
+void WaitModally(const std::function<void()>& wait)
+{
+    CWorkerEnd end;
+    std::thread worker;
+    try {
+        worker = std::thread([&wait, &end] {
+            wait();
+            end.Signal();
+        });
+    } catch (const std::system_error&) {
+        // No thread for it: the wait blocks here instead.
+        wait();
+        return;
+    }
+    CUserInterface::ModalWait().WaitForWorker(end);
+    worker.join();
 }
 
 }
@@ -169,6 +201,26 @@ void CKelvaroApp::DisconnectDatabase()
 
 bool CKelvaroApp::BootstrapDatabase()
 {
+    // Two programs starting on one new database would each create the structure, the action catalogue and the
+    // built-in accounts: one holds the database while it does, the other waits and then finds them there.
+    const std::wstring server = CharacterSetConvertTool::ToWide(m_server);
+    const std::wstring database = CharacterSetConvertTool::ToWide(m_database);
+    CDBUpdateLock hold(m_db);
+    const CDBUpdateLock::Result held =
+        hold.Acquire(kDatabaseHoldLimit, [&](const std::function<void()>& wait) {
+            LogText(1, FormatResourceString(IDS_WAITING_FOR_PREPARATION, server, database,
+                                            static_cast<unsigned>(kDatabaseHoldLimit.count() / 1000)));
+            WaitModally(wait);
+        });
+    if (held == CDBUpdateLock::Result::HeldElsewhere) {
+        LogText(3, FormatResourceString(IDS_PREPARATION_KEPT, server, database,
+                                        static_cast<unsigned>(kDatabaseHoldLimit.count() / 1000)));
+        return false;
+    }
+    if (held == CDBUpdateLock::Result::Failed) {
+        LogText(3, FormatResourceString(IDS_HOLD_FAILED, server, database, hold.GetLastError()));
+        return false;
+    }
     if (!RunDatabaseUpdate() || !BuildActionCatalogue() || !EnsureRootUser() || !EnsureSupportUser())
         return false;
     WarnDefaultPasswords();

@@ -5,6 +5,7 @@
 #include "app/CDialogDBSettings.h"
 #include "foundation/CharacterSetConvertTool.h"
 #include "foundation/Utf8.h"
+#include "testing/cuttexts/CutTexts.h"
 
 #include <QDate>
 #include <QDialog>
@@ -132,6 +133,7 @@ TEST_F(DBSettingsTest, CheckConnectionThenCancelChangesNothing)
     Hooks().ExpectDialog(CDialogDBSettings::kDialogId, [](QDialog& dialog) {
         ExpectNoMissingTexts(dialog);
         Screenshot(dialog, QStringLiteral("app/database-settings"));
+        EXPECT_TRUE(TextsFit(dialog));
         Click(dialog, CDialogDBSettings::kCheckButton);
         Click(dialog, 2);
     });
@@ -204,6 +206,7 @@ TEST_F(DBSettingsTest, AboutBoxShowsTheVersionAndTheYear)
     EXPECT_TRUE(version->text().contains(QStringLiteral("0.1.0.0"))) << version->text().toStdString();
     EXPECT_TRUE(notice->text().contains(QString::number(QDate::currentDate().year())));
     Screenshot(about, QStringLiteral("app/about-box"));
+    EXPECT_TRUE(TextsFit(about));
 }
 
 }

@@ -1,6 +1,8 @@
 // The program as a whole: start-up and shutdown in-process, the executable, and run.sh's settings steps.
 #include "app/ShellStartUp.h"
 
+#include "app/CKelvaroApp.h"
+#include "app/CMainFrame.h"
 #include "testing/appfixture/CApplicationFixture.h"
 #include "testing/pty/CPseudoTerminalPair.h"
 
@@ -9,6 +11,7 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -101,23 +104,51 @@ protected:
 
 }
 
-TEST_F(ExecutableTest, StartUpShowsTheTitledMainWindowAndCloseEndsWithStatusZero)
+// The program's own start-up, in-process: the application object starts on the program folder's new database
+// under its main frame, and closing the frame ends the run with status 0 after the shutdown.
+TEST_F(ExecutableTest, StartUpShowsTheMainFrameOnItsDatabaseAndCloseEndsWithStatusZero)
 {
-    QString title;
-    QTimer::singleShot(0, [&title] {
+    CKelvaroApp kelvaro;
+    struct Seen {
+        bool frame = false;
+        QString title;
+        bool maximised = false;
+        bool connected = false;
+    } seen;
+    QTimer settled;
+    QObject::connect(&settled, &QTimer::timeout, [&] {
+        // Start-up has settled once only the main loop runs, with the frame shown and the database connected.
+        CMainFrame* frame = nullptr;
         for (QWidget* window : QApplication::topLevelWidgets()) {
-            auto* main = qobject_cast<QMainWindow*>(window);
-            if (main == nullptr || !main->isVisible())
-                continue;
-            title = main->windowTitle();
-            ExpectNoMissingTexts(*main);
-            Screenshot(*main, QStringLiteral("app/placeholder-main-window"));
-            main->close();
+            if (auto* candidate = qobject_cast<CMainFrame*>(window); candidate != nullptr && candidate->isVisible())
+                frame = candidate;
         }
+        if (QThread::currentThread()->loopLevel() != 1 || frame == nullptr || !kelvaro.IsConnected())
+            return;
+        settled.stop();
+        seen = {true, frame->windowTitle(), frame->isMaximized(), kelvaro.IsConnected()};
+        ExpectNoMissingTexts(*frame);
+        Screenshot(*frame, QStringLiteral("app/main-frame-at-start-up"));
+        frame->close();
+    });
+    settled.start(10);
+    // A start-up that never settles ends the run all the same.
+    QTimer::singleShot(120000, [&] {
+        if (settled.isActive())
+            QApplication::closeAllWindows();
     });
 
-    EXPECT_EQ(0, RunShell());
-    EXPECT_EQ(QStringLiteral("Kelvaro"), title);
+    EXPECT_EQ(0, RunShell(kelvaro));
+
+    ASSERT_TRUE(seen.frame) << "start-up did not settle";
+    EXPECT_EQ(QStringLiteral("Kelvaro"), seen.title);
+    EXPECT_TRUE(seen.maximised);
+    EXPECT_TRUE(seen.connected);
+    EXPECT_TRUE(std::filesystem::exists(DatabasePath()));
+    const std::string log = Read(ProgramFolder() / "Log" / "Kelvaro.log");
+    EXPECT_NE(log.find("   INFO: Start\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("   INFO: Stop\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("  ERROR: "), std::string::npos) << log;
 }
 
 TEST_F(ExecutableTest, DefaultErrorBoxShowsItsText)
@@ -126,21 +157,26 @@ TEST_F(ExecutableTest, DefaultErrorBoxShowsItsText)
     CShellHooks defaults;
     QString shot;
     QString text;
-    QTimer::singleShot(100, [&] {
+    QTimer shown;
+    QObject::connect(&shown, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(nullptr, box);
+        if (box == nullptr)
+            return;
+        shown.stop();
         text = box->text();
         ExpectNoMissingTexts(*box);
         shot = Screenshot(*box, QStringLiteral("app/default-error-box"));
         box->button(QMessageBox::Ok)->click();
     });
-    const QString shown = QStringLiteral("Can not connect to the database [:/home/lab/.local/share/kelvaro/Kelvaro.fdb]\n"
-                                         "The database file '/home/lab/.local/share/kelvaro/Kelvaro.fdb' is in use by "
-                                         "another program.\nThe connection is set in Settings > Database.");
+    const QString message =
+        QStringLiteral("Can not connect to the database [:/home/lab/.local/share/kelvaro/Kelvaro.fdb]\n"
+                       "The database file '/home/lab/.local/share/kelvaro/Kelvaro.fdb' is in use by "
+                       "another program.\nThe connection is set in Settings > Database.");
+    shown.start(10);
     const auto answer =
-        defaults.ShowMessageBox(nullptr, shown, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok);
+        defaults.ShowMessageBox(nullptr, message, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok);
     EXPECT_EQ(QMessageBox::Ok, answer);
-    EXPECT_EQ(shown, text);
+    EXPECT_EQ(message, text);
     EXPECT_FALSE(shot.isEmpty());
 }
 

@@ -5,6 +5,7 @@
 #include "settingsui/CPropertyPageLoggerSettingsChannel_MinMax.h"
 #include "settingsui/CPropertyPageLoggerSettingsChannel_Multizone.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 
 #include "app/CDialogOpeners.h"
@@ -266,6 +267,7 @@ TEST_F(ChannelPagesSheetTest, AsANewUserSeesItBothPanelsShowTheirFieldsAtTheShee
     EXPECT_TRUE(area.contains(QRect(coupled.mapTo(&page, QPoint()), coupled.size())));
     ExpectNoMissingTexts(*m_sheet);
     Screenshot(*m_sheet, "channel-page-multilevel");
+    EXPECT_TRUE(TextsFit(*m_sheet));
 
     Choose(modes, 1u);
     auto& minMax = Child(page, MinMax::kPanelId);
@@ -275,4 +277,5 @@ TEST_F(ChannelPagesSheetTest, AsANewUserSeesItBothPanelsShowTheirFieldsAtTheShee
     EXPECT_FALSE(page.GetChannelUnitSymbol().isEmpty());
     EXPECT_TRUE(Child(minMax, MinMax::kLowerLimitEdit).isVisible());
     Screenshot(*m_sheet, "channel-page-minmax");
+    EXPECT_TRUE(TextsFit(*m_sheet));
 }

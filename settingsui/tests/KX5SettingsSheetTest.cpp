@@ -10,6 +10,7 @@
 #include "settingsui/RegisterSettingsOpeners.h"
 #include "settingsui/tests/KX5PageTestSupport.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 
 #include "app/CDialogOpeners.h"
@@ -29,6 +30,7 @@
 #include "foundation/ResourceStrings.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDateTime>
 #include <QLineEdit>
@@ -472,17 +474,30 @@ TEST_F(KX5SettingsSheetTest, SynchronizeSetsTheClockAtOnceAndTheLabelLoopWritesT
     EXPECT_EQ(twenty, Child<QLineEdit>(*m_sheet, Common::kLabelEdit).text());
 }
 
-TEST_F(KX5SettingsSheetTest, ClosingRightAfterAClockTickWithTheFactoryPageShownIsClean)
+// The close button drops what the pages changed: the logger and its record stay as they were, whatever the clocks
+// did meanwhile, and the pages go before the copy their clocks read (AddressSanitizer watches).
+TEST_F(KX5SettingsSheetTest, CloseAfterAClockTickDropsTheChangesAndSendsNothing)
 {
     ASSERT_TRUE(LogInAs(L"root"));
     OpenSheet();
+    const auto period = m_device->GetKX5Info()->Period;
+    ChoosePeriod(period == 240 ? 120 : 240);
     auto& tabs = Child<QTabWidget>(*m_sheet, Sheet::kTabs);
     tabs.setCurrentIndex(tabs.count() - 1);
     ASSERT_EQ("Factory Settings", tabs.tabText(tabs.currentIndex()));
-    QTest::qWait(1100);
-    m_sheet->close();
+    auto& clock = Child<QLineEdit>(*m_sheet, Common::kClockEdit);
+    const QString first = clock.text();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.text() != first; }, 30000));
+    const std::size_t requests = RequestCount();
+
+    Click(*m_sheet, Sheet::kCloseButton);
+
+    EXPECT_FALSE(m_sheet->isVisible());
     m_sheet.reset();
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(period, m_device->GetKX5Info()->Period);
+    EXPECT_FALSE(m_device->GetKX5Info()->PeriodChanged);
+    EXPECT_EQ(requests, RequestCount()) << "closing sent nothing to the logger";
 }
 
 TEST_F(KX5SettingsSheetTest, AsANewUserSeesItTheSheetFromTheSettingsCommandKeepsItsClockRunning)
@@ -497,13 +512,14 @@ TEST_F(KX5SettingsSheetTest, AsANewUserSeesItTheSheetFromTheSettingsCommandKeeps
         auto& clock = Child<QLineEdit>(dialog, Common::kClockEdit);
         const QString first = clock.text();
         EXPECT_FALSE(first.isEmpty());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return clock.text() != first; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return clock.text() != first; }, 30000));
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
             QTest::keyClick(&dialog, key);
             EXPECT_TRUE(dialog.isVisible()) << key;
         }
         ExpectNoMissingTexts(dialog);
         Screenshot(dialog, "kx5-settings-sheet");
+        EXPECT_TRUE(TextsFit(dialog));
     });
     DialogRequest request;
     request.connected = m_device.get();

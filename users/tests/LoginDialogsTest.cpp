@@ -5,6 +5,7 @@
 #include "database/CDBEventRecord.h"
 #include "database/CdbAPIBase.h"
 #include "foundation/CharacterSetConvertTool.h"
+#include "testing/cuttexts/CutTexts.h"
 #include "users/CDialogConfirmLogin.h"
 #include "users/CDialogLogin.h"
 #include "users/PasswordCode.h"
@@ -355,6 +356,7 @@ TEST_F(LoginDialogsTest, NewUserSeesTheListTheCompletionAndNoPasswordCharacters)
             EXPECT_FALSE(password->displayText().contains(character));
         ExpectNoMissingTexts(dialog);
         Screenshot(dialog, QStringLiteral("login-dialog-completion"));
+        EXPECT_TRUE(TextsFit(dialog));
     });
     App().OnUserLogin();
     EXPECT_EQ(App().GetCurrentUser(), nullptr);
@@ -417,6 +419,7 @@ TEST_F(LoginDialogsTest, ConfirmLoginSetsTheFlagOnlyOnTheRightPassword)
         flagAfterWrong = static_cast<CDialogConfirmLogin&>(dialog).GetConfirmed();
         ExpectNoMissingTexts(dialog);
         Screenshot(dialog, QStringLiteral("confirm-login-dialog"));
+        EXPECT_TRUE(TextsFit(dialog));
         password->clear();
         TypeText(password, kIvanenkoPassword);
         QTest::mouseClick(ok, Qt::LeftButton);

@@ -114,7 +114,7 @@ RunOutcome RunProgram(CEmulatedLoggers& loggers, CScriptedShellHooks& hooks, CSc
     CScenarioDriver driver(setup);
     driver.StartWhenTheMainLoopRuns();
     RunOutcome outcome;
-    outcome.code = RunShell(&kelvaro);
+    outcome.code = RunShell(kelvaro);
     outcome.finished = driver.Finished();
     outcome.step = driver.StepName();
     driver.CheckAfterTheEnd();
@@ -170,6 +170,25 @@ TEST(AcceptanceScenario, ALostArchiveRecordFailsTheDownloadStep)
         const std::string message = failures.GetTestPartResult(i).message();
         EXPECT_NE(std::string::npos, message.find("Step 4 (download): ARCHDATA holds")) << message;
     }
+}
+
+// SIGTERM while the archive downloads: the download runs to its end and is stored, then the program ends by
+// itself with status 0 and logs its stop.
+TEST(AcceptanceScenario, SigtermDuringADownloadEndsTheProgramAfterIt)
+{
+    ExpectTheXcbPlatform();
+    ScopedTimeZone zone("Europe/Kyiv");
+    CEmulatedLoggers loggers;
+    PutZonesInOrder(loggers);
+    CScriptedShellHooks hooks;
+    CScenarioDriver::Setup setup{};
+    setup.lastStep = 4;
+    setup.terminateDuringDownload = true;
+    setup.artefactFolder = QStringLiteral("acceptance-sigterm");
+    const RunOutcome outcome = RunProgram(loggers, hooks, setup);
+    EXPECT_EQ(0, outcome.code);
+    EXPECT_EQ(QStringLiteral("4 (download)"), outcome.step);
+    hooks.VerifyAllUsed();
 }
 }
 

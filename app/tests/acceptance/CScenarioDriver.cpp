@@ -62,6 +62,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -196,6 +197,13 @@ void CScenarioDriver::Run()
             CloseEarly();
             return;
         }
+    }
+    if (m_setup.terminateDuringDownload) {
+        QTimer::singleShot(kStepDeadline, [] {
+            ADD_FAILURE() << "The program did not end after SIGTERM";
+            QApplication::exit(1);
+        });
+        return;
     }
     if (m_setup.lastStep < 10)
         CloseEarly();
@@ -370,8 +378,13 @@ bool CScenarioDriver::Download()
             Fail(QStringLiteral("the download dialog opened for the logger \"%1\"").arg(serial->text()));
             return;
         }
-        connect(bar, &QProgressBar::valueChanged, &dialog,
-                [&seen, status](int value) { seen.emplace(status->text(), value); });
+        connect(bar, &QProgressBar::valueChanged, &dialog, [this, &seen, status, archiveStatus](int value) {
+            seen.emplace(status->text(), value);
+            if (m_setup.terminateDuringDownload && !m_terminationSent && status->text() == archiveStatus && value > 0) {
+                m_terminationSent = true;
+                kill(getpid(), SIGTERM);
+            }
+        });
         // The period offered is the last two days, the logger's whole archive: downloaded as it stands.
         m_setup.hooks->ExpectBox(QStringLiteral("Data is downloaded successfully."), QMessageBox::Information);
         QTest::mouseClick(download, Qt::LeftButton);
