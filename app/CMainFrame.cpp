@@ -73,6 +73,7 @@ constexpr std::uint32_t IDS_EVENTS_ABANDONED = 46556;
 constexpr std::uint32_t IDS_PERIOD_INCOMPLETE = 46557;
 constexpr std::uint32_t IDS_THE_EVENT_LOG = 46558;
 constexpr std::uint32_t IDS_LOADED_INCOMPLETELY = 46559;
+constexpr std::uint32_t IDS_EVENT_LOAD_ABORTED = 46562;
 constexpr std::uint32_t IDS_READS_FAILED = 46560;
 constexpr std::uint32_t IDS_CONNECTION_LOST = 46561;
 constexpr std::uint32_t IDS_LOAD_LINKS_FAILED = 45049;
@@ -621,7 +622,8 @@ void CMainFrame::OnLogLine(const std::wstring& line)
     while (last > first && IsTrimmed(line[last - 1]))
         --last;
     const QString text = QString::fromStdWString(line.substr(first, last - first));
-    StatusPane(0).setText(text);
+    if (!m_loadHoldsStatus)
+        StatusPane(0).setText(text);
     if (m_outputPane)
         m_outputPane->AddLine(text);
 }
@@ -630,9 +632,8 @@ void CMainFrame::OnAbortLoad()
 {
     if (m_periodLoading == 0)
         return;
-    StatusPane(0).setText(Text(IDS_LOAD_ABORTED));
+    StatusPane(0).setText(Text(m_loadPhase == LoadPhase::Events ? IDS_EVENT_LOAD_ABORTED : IDS_LOAD_ABORTED));
     m_periodLoading = 0;
-    m_shortfall.aborted = true;
 }
 
 CToolbarView* CMainFrame::ArchiveToolbar() const
@@ -650,6 +651,9 @@ bool CMainFrame::OnLoadArchData(std::unique_ptr<MsgParamLoadArchData> param)
     if (m_loadRunning)
         return true;
     m_loadRunning = true;
+    // Status pane 0 tells how the load goes, not the log lines written meanwhile; they reach the pane through
+    // queued calls, so it is let go by one queued after them.
+    m_loadHoldsStatus = true;
     while (!m_pendingLoads.empty()) {
         const auto [from, to] = m_pendingLoads.front();
         m_pendingLoads.pop_front();
@@ -658,6 +662,13 @@ bool CMainFrame::OnLoadArchData(std::unique_ptr<MsgParamLoadArchData> param)
         LoadPeriod(from, to);
     }
     m_loadRunning = false;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_loadRunning)
+                m_loadHoldsStatus = false;
+        },
+        Qt::QueuedConnection);
     return true;
 }
 
@@ -720,8 +731,10 @@ bool CMainFrame::CheckDatabaseBeforePhase()
     return IsDatabaseAlive();
 }
 
-void CMainFrame::BeginLoadPhase(std::uint32_t textId, const std::wstring& serialNo, CTime from, CTime to, int range)
+void CMainFrame::BeginLoadPhase(LoadPhase phase, std::uint32_t textId, const std::wstring& serialNo, CTime from,
+                                CTime to, int range)
 {
+    m_loadPhase = phase;
     m_periodLoading = 1;
     m_phaseAbandoned = false;
     if (CToolbarView* toolbar = ArchiveToolbar())
@@ -742,11 +755,14 @@ void CMainFrame::EndLoadPhase()
     // The reporter may have shown "Ready": what the load leaves behind is said last.
     if (!m_shortfall.parameters.empty() || m_shortfall.events)
         StatusPane(0).setText(Text(IDS_LOADED_INCOMPLETELY));
-    else if (m_shortfall.aborted)
+    else if (m_shortfall.eventsAborted)
+        StatusPane(0).setText(Text(IDS_EVENT_LOAD_ABORTED));
+    else if (m_shortfall.archiveAborted)
         StatusPane(0).setText(Text(IDS_LOAD_ABORTED));
     else
         ShowReady();
     m_periodLoading = 0;
+    m_loadPhase = LoadPhase::None;
     if (CToolbarView* toolbar = ArchiveToolbar())
         toolbar->EnableLoad(true);
 }
@@ -819,18 +835,22 @@ void CMainFrame::LoadArchivePeriod(CTime from, CTime to)
 
     const CWaitCursor wait;
     const int slices = SliceCount(start, to, kArchiveSliceSeconds);
-    BeginLoadPhase(IDS_LOADING_ARCHIVE, serialNo, start, to, slices * static_cast<int>(parameters.size()));
+    BeginLoadPhase(LoadPhase::Archive, IDS_LOADING_ARCHIVE, serialNo, start, to,
+                   slices * static_cast<int>(parameters.size()));
     std::size_t index = 0;
     CTime sliceStart = start;
     CDBArchRecordList records;
     RunStepwise([&] {
         while (index < parameters.size()) {
-            if (m_periodLoading == 0)
-                return false;
             if (sliceStart >= to) {
                 ++index;
                 sliceStart = start;
                 continue;
+            }
+            // An abort after the last slice leaves nothing unread: the load ends as it would have.
+            if (m_periodLoading == 0) {
+                m_shortfall.archiveAborted = true;
+                return false;
             }
             const CDeviceLogic& parameter = parameters[index];
             const CTime sliceEnd = std::min(sliceStart + kArchiveSliceSeconds, to);
@@ -889,13 +909,18 @@ void CMainFrame::LoadEventPeriod(CTime from, CTime to)
         return;
     }
     const CWaitCursor wait;
-    BeginLoadPhase(IDS_LOADING_EVENTS, serialNo, start, to, SliceCount(start, to, kEventSliceSeconds));
+    BeginLoadPhase(LoadPhase::Events, IDS_LOADING_EVENTS, serialNo, start, to,
+                   SliceCount(start, to, kEventSliceSeconds));
     const std::int32_t deviceId = device->m_id;
     CTime sliceStart = start;
     CDBRowList<CDBDeviceEventRecord> events;
     RunStepwise([&] {
-        if (sliceStart >= to || m_periodLoading == 0)
+        if (sliceStart >= to)
             return false;
+        if (m_periodLoading == 0) {
+            m_shortfall.eventsAborted = true;
+            return false;
+        }
         const CTime sliceEnd = std::min(sliceStart + kEventSliceSeconds, to);
         std::wstring reason;
         if (!ReadSliceWithRetries(
