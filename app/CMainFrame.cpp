@@ -20,6 +20,8 @@
 #include "app/CWaitCursor.h"
 #include "app/ShellLocale.h"
 #include "app/ShellText.h"
+#include "database/CArchSliceReader.h"
+#include "database/CdbLoggers.h"
 #include "devices/CDeviceSynchronizeTool.h"
 #include "devices/CLoggerSleuthhound.h"
 #include "foundation/CharacterSetConvertTool.h"
@@ -141,6 +143,12 @@ constexpr int kLayoutVersion = 1;
 constexpr CTime kArchiveSliceSeconds = 7200;
 constexpr CTime kEventSliceSeconds = 43200;
 constexpr int kSliceAttempts = 5;
+// The archive's slices are read ahead on attachments of their own while this thread feeds the views; the slices
+// waiting to be fed stay few. Two attachments keep a server busy; more only contend in the engine. While a slice is
+// awaited the event loop is served this often.
+constexpr int kReadingAttachments = 2;
+constexpr std::size_t kSlicesAhead = 64;
+constexpr std::chrono::milliseconds kSliceWaitServed{20};
 
 // The number of slices from `from` while a slice's start is before `to`; the last may be shorter.
 int SliceCount(CTime from, CTime to, CTime slice)
@@ -695,6 +703,12 @@ void CMainFrame::LoadPeriod(CTime from, CTime to)
 
 bool CMainFrame::ReadArchSlice(std::int32_t paramId, CTime from, CTime to, CDBArchRecordList& records)
 {
+    if (m_sliceReader) {
+        const CArchSliceReader::Outcome outcome = m_sliceReader->Take(
+            {paramId, from, to}, records, [] { QCoreApplication::processEvents(); }, kSliceWaitServed);
+        if (outcome != CArchSliceReader::Outcome::NotRead)
+            return outcome == CArchSliceReader::Outcome::Read;
+    }
     return m_app.GetDatabase()->GetArchRecords(paramId, from, to, records);
 }
 
@@ -837,6 +851,15 @@ void CMainFrame::LoadArchivePeriod(CTime from, CTime to)
     const int slices = SliceCount(start, to, kArchiveSliceSeconds);
     BeginLoadPhase(LoadPhase::Archive, IDS_LOADING_ARCHIVE, serialNo, start, to,
                    slices * static_cast<int>(parameters.size()));
+    std::vector<CArchSliceReader::Slice> plan;
+    for (const CDeviceLogic& parameter : parameters) {
+        for (CTime sliceStart = start; sliceStart < to; sliceStart += kArchiveSliceSeconds)
+            plan.push_back({parameter.m_id, sliceStart, std::min(sliceStart + kArchiveSliceSeconds, to)});
+    }
+    const CdbLoggers& database = *m_app.GetDatabase();
+    m_sliceReader = std::make_unique<CArchSliceReader>(
+        CArchSliceReader::Settings{database.GetServer(), database.GetDatabase(), m_app.GetProgramLog()},
+        std::move(plan), kReadingAttachments, kSlicesAhead);
     std::size_t index = 0;
     CTime sliceStart = start;
     CDBArchRecordList records;
@@ -878,6 +901,7 @@ void CMainFrame::LoadArchivePeriod(CTime from, CTime to)
         }
         return false;
     });
+    m_sliceReader.reset();
     EndLoadPhase();
 }
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+class CArchSliceReader;
 class CDetectedDevice;
 class CKelvaroApp;
 class CKelvaroDoc;
@@ -290,6 +291,8 @@ private:
     // pane only.
     bool m_loadHoldsStatus = false;
     std::deque<std::pair<CTime, CTime>> m_pendingLoads;
+    // While the archive phase runs: its slices, read ahead.
+    std::unique_ptr<CArchSliceReader> m_sliceReader;
 
     CKelvaroApp& m_app;
     std::map<int, QAction*> m_actions;

@@ -58,21 +58,29 @@ std::size_t HeapInUse()
     return info.uordblks + info.hblkhd;
 }
 
-// The process's peak resident set since the last ResetPeakResident, in bytes; 0 when the kernel does not tell.
-std::size_t PeakResident()
+// A size line of /proc/self/status ("VmHWM:", "VmRSS:") in bytes; 0 when the kernel does not tell.
+std::size_t StatusBytes(const std::string& key)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return static_cast<std::size_t>(std::stoull(line.substr(6))) * 1024;
+        if (line.rfind(key, 0) == 0)
+            return static_cast<std::size_t>(std::stoull(line.substr(key.size()))) * 1024;
     }
     return 0;
 }
 
-void ResetPeakResident()
+// The process's peak resident set since the last ResetPeakResident.
+std::size_t PeakResident()
 {
-    malloc_trim(0);
+    return StatusBytes("VmHWM:");
+}
+
+// With `trim`, the heap first gives back what it can: a load into a fresh process's memory.
+void ResetPeakResident(bool trim)
+{
+    if (trim)
+        malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
@@ -209,22 +217,25 @@ private:
 };
 
 // One load into views emptied first: its time, its longest event-loop pause and where that pause ended (seconds
-// after the start), the heap it left in use per value, and the process's peak resident set during it.
+// after the start), the heap it left in use per value, and the process's resident set before it and at its peak.
+// `cold`: the heap's free memory goes back to the system first, so the load meets fresh pages.
 struct LoadFigures {
     double seconds = 0;
     double longestGapMs = 0;
     double gapEndSeconds = 0;
     double bytesPerValue = 0;
+    double residentBeforeMb = 0;
     double peakResidentMb = 0;
 };
 
-LoadFigures MeasureLoad(LoadedLogger& logger, CTime length)
+LoadFigures MeasureLoad(LoadedLogger& logger, CTime length, bool cold)
 {
     logger.Frame().SwitchPane().BeginPeriod(kStart, kStart + 1);
     logger.Frame().SwitchPane().EndPeriod();
-    ResetPeakResident();
+    ResetPeakResident(cold);
     const std::size_t before = HeapInUse();
     LoadFigures figures;
+    figures.residentBeforeMb = static_cast<double>(StatusBytes("VmRSS:")) / (1024.0 * 1024.0);
     QElapsedTimer sinceStart;
     QElapsedTimer sinceTick;
     auto tick = [&] {
@@ -258,7 +269,8 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// The first load meets the engine's cold cache and is reported apart; three more are timed.
+// The first load meets the engine's cold cache and fresh memory and is reported apart; three more are timed, each
+// into the memory the one before gave up, as the program's later loads are.
 void RunLoads(benchmark::State& state, Engine engine, CTime length)
 {
     if (engine == Engine::Server && ServerName().empty()) {
@@ -269,9 +281,9 @@ void RunLoads(benchmark::State& state, Engine engine, CTime length)
     LoadFigures first;
     std::vector<LoadFigures> timed;
     for (auto _ : state) {
-        first = MeasureLoad(logger, length);
+        first = MeasureLoad(logger, length, true);
         for (int i = 0; i < kTimedLoads; ++i)
-            timed.push_back(MeasureLoad(logger, length));
+            timed.push_back(MeasureLoad(logger, length, false));
         std::vector<double> seconds;
         for (const LoadFigures& figures : timed)
             seconds.push_back(figures.seconds);
@@ -300,7 +312,9 @@ void RunLoads(benchmark::State& state, Engine engine, CTime length)
     state.counters["gap_max_ms"] = longestGap;
     state.counters["gap_end_s"] = gapEnd;
     state.counters["bytes/value"] = timed.back().bytesPerValue;
-    state.counters["peak_rss_mb"] = std::max(peak, first.peakResidentMb);
+    state.counters["peak_rss_mb"] = peak;
+    state.counters["first_peak_rss_mb"] = first.peakResidentMb;
+    state.counters["first_rss_before_mb"] = first.residentBeforeMb;
 }
 
 void BM_PeriodLoadMonthEmbedded(benchmark::State& state)
