@@ -25,6 +25,54 @@ std::string TemporaryNameFor(const std::string& path)
     return folder + "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
 }
 
+bool IsDigit(QChar ch)
+{
+    return ch >= u'0' && ch <= u'9';
+}
+
+// A decimal number as a spreadsheet reads one: an optional sign, digits with an optional '.' fraction (at least
+// one digit in all), an optional exponent.
+bool IsNumber(const QString& text)
+{
+    const qsizetype size = text.size();
+    qsizetype at = 0;
+    const auto skipDigits = [&] {
+        const qsizetype from = at;
+        while (at < size && IsDigit(text[at]))
+            ++at;
+        return at - from;
+    };
+    if (at < size && (text[at] == u'+' || text[at] == u'-'))
+        ++at;
+    qsizetype digits = skipDigits();
+    if (at < size && text[at] == u'.') {
+        ++at;
+        digits += skipDigits();
+    }
+    if (digits == 0)
+        return false;
+    if (at < size && (text[at] == u'e' || text[at] == u'E')) {
+        ++at;
+        if (at < size && (text[at] == u'+' || text[at] == u'-'))
+            ++at;
+        if (skipDigits() == 0)
+            return false;
+    }
+    return at == size;
+}
+
+// Text a spreadsheet may run as a formula: it begins with '=', '+', '-' or '@', or with a tab or CR that an import
+// may strip first. A number is left alone.
+bool StartsLikeFormula(const QString& field)
+{
+    if (field.isEmpty())
+        return false;
+    const QChar first = field.front();
+    const bool risky = first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t'
+                       || first == u'\r';
+    return risky && !IsNumber(field);
+}
+
 }
 
 CCsvExportFile::CCsvExportFile(std::string path, Encoding encoding)
@@ -61,16 +109,16 @@ bool CCsvExportFile::Open()
     return true;
 }
 
-QString CCsvExportFile::QuoteField(const QString& field)
+QString CCsvExportFile::FieldAsWritten(const QString& field)
 {
-    const bool needsQuotes = std::any_of(field.begin(), field.end(), [](QChar ch) {
+    QString written = StartsLikeFormula(field) ? u'\'' + field : field;
+    const bool needsQuotes = std::any_of(written.begin(), written.end(), [](QChar ch) {
         return ch == u';' || ch == u'"' || ch == u'\r' || ch == u'\n';
     });
     if (!needsQuotes)
-        return field;
-    QString quoted = field;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
+        return written;
+    written.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + written + u'"';
 }
 
 bool CCsvExportFile::WriteLine(std::span<const QString> fields)
@@ -81,7 +129,7 @@ bool CCsvExportFile::WriteLine(std::span<const QString> fields)
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0)
             m_line += u';';
-        m_line += QuoteField(fields[i]);
+        m_line += FieldAsWritten(fields[i]);
     }
     m_line += QStringLiteral("\r\n");
     if (m_encoding == Encoding::Utf8WithBom) {

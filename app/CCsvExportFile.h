@@ -7,11 +7,13 @@
 #include <span>
 #include <string>
 
-// Lines end in CR LF; a field holding ";", '"', CR or LF is quoted with inner quotes doubled, every other field is
-// written as it stands. Text goes out in code page 1251 (a character it lacks becomes "?" and is counted) or in
-// UTF-8 after a byte-order mark. The lines are buffered in a small block, never the whole file; every write, the
-// flush to disk and the close are checked. Until Commit renames the temporary file over the chosen path, a file
-// of that name stays as it was; a file not committed is removed. User-interface thread (one owner).
+// Lines end in CR LF; a field that begins with '=', '+', '-', '@', a tab or CR and is not a number gets a leading
+// "'", so that a spreadsheet shows it as text and never runs it; a field holding ";", '"', CR or LF is then quoted
+// with inner quotes doubled; every other field is written as it stands. Text goes out in code page 1251 (a
+// character it lacks becomes "?" and is counted) or in UTF-8 after a byte-order mark. The lines are buffered in a
+// small block, never the whole file; every write, the flush to disk and the close are checked. Until Commit
+// renames the temporary file over the chosen path, a file of that name stays as it was; a file not committed is
+// removed. User-interface thread (one owner).
 class CCsvExportFile
 {
 public:
@@ -34,8 +36,8 @@ public:
     // Characters written as "?" because code page 1251 cannot hold them.
     std::size_t ReplacedCount() const { return m_replaced; }
 
-    // A field as the file holds it: quoted when it contains ";", '"', CR or LF.
-    static QString QuoteField(const QString& field);
+    // A field as the file holds it: "'" before a formula-like text, then quoted when it contains ";", '"', CR or LF.
+    static QString FieldAsWritten(const QString& field);
 
 private:
     bool Append(const char* data, std::size_t size);

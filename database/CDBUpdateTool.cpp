@@ -151,7 +151,11 @@ bool CDBUpdateTool::UpdateDatabase()
     connection.server = m_dataAccess->GetServer();
     connection.database = m_dataAccess->GetDatabase();
     connection.password = GetAdministratorPassword();
-    const std::string connectionText = connection.Format();
+    std::string connectionText;
+    if (std::string error; !connection.Format(connectionText, error)) {
+        Fail(Format(L"Can not connect the update scripts to the database: %1", CharacterSetConvertTool::ToWide(error)));
+        return false;
+    }
 
     bool succeeded = true;
     for (auto it = firstPending; it != scripts.end(); ++it) {

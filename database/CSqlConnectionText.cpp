@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -89,25 +90,55 @@ bool ReadItem(std::string_view text, std::size_t& pos, std::string& key, std::st
     return true;
 }
 
-// The server as db_name must carry it: an IPv6 address between brackets, so that its colons are not taken for
-// the one before the database ("fe80::1/3051" becomes "[fe80::1]/3051").
-std::string BracketedServer(const std::string& server)
+// Why the fields cannot be written so that Parse reads them back; empty when they can. The db_name's server ends
+// at its first ':' or, when it starts with '[', at the first ':' after its first ']'.
+std::string FormatFault(const CSqlConnectionText& settings)
 {
-    if (server.find(':') == std::string::npos || server.starts_with('['))
-        return server;
-    const std::size_t port = server.find('/');
-    if (port == std::string::npos)
-        return "[" + server + "]";
-    return "[" + server.substr(0, port) + "]" + server.substr(port);
+    const std::pair<const char*, const std::string*> fields[] = {{"server", &settings.server},
+                                                                 {"database", &settings.database},
+                                                                 {"user name", &settings.user},
+                                                                 {"password", &settings.password},
+                                                                 {"character set", &settings.charset}};
+    // The runner takes the text as a C string, which a zero byte would cut.
+    for (const auto& [name, value] : fields) {
+        if (value->find('\0') != std::string::npos)
+            return std::string("The ") + name + " for the connection text holds a zero byte";
+    }
+    if (settings.database.empty())
+        return "The connection text needs a database name";
+    if (settings.user.empty())
+        return "The connection text needs a user name";
+    if (settings.dialect != 1 && settings.dialect != 3)
+        return "SQL dialect " + std::to_string(settings.dialect) + " for the connection text is not 1 or 3";
+    const std::string& server = settings.server;
+    if (server.starts_with('[')) {
+        const std::size_t close = server.find(']');
+        if (close == std::string::npos)
+            return "The server '" + server + "' for the connection text opens a bracket it does not close";
+        if (server.find(':', close) != std::string::npos)
+            return "The server '" + server + "' for the connection text holds ':' after its brackets";
+    } else if (server.find(':') != std::string::npos) {
+        return "The server '" + server +
+               "' for the connection text holds ':'; write an IPv6 address between brackets ([fe80::1])";
+    } else if (!server.empty() && settings.database.starts_with(':')) {
+        return "The database '" + settings.database + "' on the server '" + server +
+               "' starts with ':', which the connection text would read as part of the server";
+    }
+    return {};
 }
 
 }  // namespace
 
-std::string CSqlConnectionText::Format() const
+bool CSqlConnectionText::Format(std::string& text, std::string& error) const
 {
-    return "db_name=" + Quoted(BracketedServer(server) + ":" + database) + "; password=" + Quoted(password)
-           + "; user_name=" + Quoted(user) + "; lc_ctype=" + Quoted(charset)
-           + "; sql_dialect=" + std::to_string(dialect) + ";";
+    if (std::string fault = FormatFault(*this); !fault.empty()) {
+        error = std::move(fault);
+        return false;
+    }
+    text = "db_name=" + Quoted(server + ":" + database) + "; password=" + Quoted(password) +
+           "; user_name=" + Quoted(user) + "; lc_ctype=" + Quoted(charset) +
+           "; sql_dialect=" + std::to_string(dialect) + ";";
+    return true;
 }
 
 bool CSqlConnectionText::Parse(std::string_view text, std::string& error)
@@ -132,14 +163,20 @@ bool CSqlConnectionText::Parse(std::string_view text, std::string& error)
         if (key == "db_name") {
             // The server ends at the first colon after its brackets, if any ("[::1]:/db.fdb"). A leading colon is
             // that of an empty server: the rest is the local path, whatever it holds (Format writes ":" + path).
-            const std::size_t colon = value.find(':', value.starts_with('[') ? value.find(']') : 0);
+            const bool bracketed = value.starts_with('[');
+            const std::size_t close = bracketed ? value.find(']') : 0;
+            if (close == std::string::npos) {
+                error = "The server in db_name '" + value + "' of the connection text opens a bracket it does not close";
+                return false;
+            }
+            const std::size_t colon = value.find(':', close);
             parsed.server = colon == std::string::npos ? std::string() : value.substr(0, colon);
             parsed.database = colon == std::string::npos ? value : value.substr(colon + 1);
             if (parsed.database.empty()) {
                 error = "The connection text names no database file";
                 return false;
             }
-            if (colon != 0 && parsed.database.starts_with(':')) {
+            if (colon != 0 && !bracketed && parsed.database.starts_with(':')) {
                 error = "The server in db_name '" + value +
                         "' of the connection text holds ':'; write an IPv6 address between brackets ([fe80::1])";
                 return false;

@@ -47,6 +47,8 @@ constexpr auto kLongestReconnectPause = std::chrono::milliseconds(8000);
 
 // Powers of ten of the KX5 multiplier codes 0-5, exact as decimals; codes 6 and 7 leave values unscaled.
 constexpr std::array<double, 6> kMultiplierFactors = {1e-9, 1e-6, 1e-3, 1.0, 1e3, 1e6};
+// The KX5 variable whose element i is the measurement of channel i.
+constexpr char kKX5ChannelValues[] = "aValue";
 
 }  // namespace
 
@@ -234,7 +236,10 @@ CDBArchRecord CDevArchDataSaveTool::BuildValue(const CoDevArchRecord& record, co
     // The engine takes no NaN or infinity: such a value is stored as a missing one.
     value.m_data = std::isfinite(record.m_value) ? record.m_value : kMissingValue;
     value.m_state = value.m_data == kMissingValue ? kMissingState : 0;
-    if (m_kx5Scaling && logic.m_devVarIndex >= 0 && logic.m_devVarIndex < static_cast<std::int32_t>(m_factor.size()))
+    // Only a channel's measurement is in that channel's unit; other parameters (the battery) are stored as read.
+    // The record's variable name is the parameter's, as FindLogic matched them.
+    if (m_kx5Scaling && record.m_name == kKX5ChannelValues && logic.m_devVarIndex >= 0 &&
+        logic.m_devVarIndex < static_cast<std::int32_t>(m_factor.size()))
         value.m_data *= m_factor[static_cast<std::size_t>(logic.m_devVarIndex)];
     return value;
 }

@@ -41,8 +41,8 @@ public:
     static constexpr std::int32_t kResultStopped = 4;
 
     // Copies the logger's logical parameters (loaded, each bound to its variable) and, when its connected logger
-    // is a KX5 one, that logger's KX5 parameters, whose unit multipliers then scale the values. The worker
-    // does not touch `device` afterwards. Null: no parameters, so nothing is stored.
+    // is a KX5 one, that logger's KX5 parameters, whose unit multipliers then scale the channel measurements
+    // ("aValue"); other values are stored as read. The worker does not touch `device` afterwards. Null: no parameters, so nothing is stored.
     CDevArchDataSaveTool(CDevice* device, std::string server, std::string databaseName);
     // Stops the worker and waits for it.
     ~CDevArchDataSaveTool() override;

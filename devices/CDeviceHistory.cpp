@@ -275,10 +275,10 @@ bool CDeviceHistory::ReadDescriptions(std::span<const std::uint8_t> image)
         return Fail(L"Event log header: description area at address " + Number(address)
                     + L" lies outside the log area of " + Number(m_length) + L" bytes at address "
                     + Number(m_start));
-    // The count comes from the device: only descriptions that start inside the image are made.
+    // The count comes from the device. A description past the image reads as empty, so its bit gets the text " ";
+    // no bit lies beyond the last one a bit index names, so no more descriptions are made.
     const std::uint64_t offset = address - m_start;
-    const std::uint64_t inImage = offset < image.size() && size != 0 ? (image.size() - offset + size - 1) / size : 0;
-    const std::uint64_t count = std::min<std::uint64_t>(GetDescriptionCount(), inImage);
+    const std::uint64_t count = std::min<std::uint64_t>(GetDescriptionCount(), kMaxDescriptions);
 
     m_descriptions.assign(static_cast<std::size_t>(count), DeviceEventDescr{});
     LogProgress(FormatResourceString(45410, static_cast<std::uint32_t>(count)));

@@ -30,6 +30,8 @@ public:
     static constexpr std::size_t kFixedRecordSize = 8;
     // A record's state part holds at most this many bytes: a bit index is 8 bits wide.
     static constexpr std::size_t kMaxStateBytes = 32;
+    // One description for each value of a bit index.
+    static constexpr std::size_t kMaxDescriptions = 256;
 
     CDeviceHistory();
     ~CDeviceHistory() override;
@@ -55,7 +57,8 @@ public:
 
     // Empties the records (for formats 0 to 2 the descriptions too) and decodes the image into them by the format.
     // The ring is read record by record: slots the events do not need may lie past the image. Description fields
-    // cut by the image's end keep the bytes inside it; descriptions starting past the image are not made.
+    // cut by the image's end keep the bytes inside it, and fields past it are empty; of a longer description area
+    // the first kMaxDescriptions are made.
     // False, with the reason logged at error level and kept in GetErrorText, for an unknown format, a ring header
     // that cannot be read (shorter than 16 bytes, no record slot, a time and state part below 4 bytes, a state
     // part above 32 bytes), a first description outside the log area, a record whose time or state part lies
@@ -64,8 +67,8 @@ public:
     // Why the last Parse failed; empty after a successful one.
     const std::wstring& GetErrorText() const { return m_errorText; }
 
-    // Description `bitIndex`'s name, a blank and its set text (bitValue 1) or clear text (any other value);
-    // "<No description in the array>" when there is no such description.
+    // Description `bitIndex`'s name, a blank and its set text (bitValue 1) or clear text (any other value), " " for
+    // a description past the image; "<No description in the array>" when the description area holds no such one.
     std::wstring GetEventText(std::uint8_t bitIndex, std::uint8_t bitValue) const;
 
     // Fields of the current format's ring header; 0 for format 15 or any format without one.

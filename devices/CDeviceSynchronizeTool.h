@@ -98,8 +98,12 @@ public:
     // Nothing is read when they are loaded already; on failure they stay empty and not loaded.
     bool LoadDeviceLogic(CDevice& device);
     // Reads the type's extended information and variables, clears variable ids that no longer exist and writes
-    // the information back when that changed it. False for a type without extended information.
+    // the information back when that changed it. False for a type without extended information, which
+    // IsTypeInfoMissing then tells apart from a database failure.
     bool SyncTypeInfo(CDeviceType& type);
+    // The last SyncTypeInfo found no extended information: reading again does not help until the type is
+    // synchronised with a logger.
+    bool IsTypeInfoMissing() const { return m_typeInfoMissing; }
     // The logging period (half-seconds) in force at `time`: the newest one recorded not later, else the first
     // recorded; 0 when none is recorded or on a database error.
     std::int32_t ReadLoggingPeriod(const CDevice& device, CTime time);
@@ -127,5 +131,6 @@ private:
     // The user interface's data-access object; not owned.
     CdbLoggers* m_database = nullptr;
     std::wstring m_errorText;
+    bool m_typeInfoMissing = false;
     Clock m_clock;
 };

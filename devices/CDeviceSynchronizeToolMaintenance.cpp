@@ -114,6 +114,7 @@ bool CDeviceSynchronizeTool::SyncTypeInfo(CDeviceType& type)
 {
     const std::wstring& name = type.m_devName;
     const std::wstring& version = type.m_devVers;
+    m_typeInfoMissing = false;
     if (!HaveDatabase())
         return false;
     // A NULL DATA leaves the bytes as they are: start from none.
@@ -124,6 +125,7 @@ bool CDeviceSynchronizeTool::SyncTypeInfo(CDeviceType& type)
     type.ReadTypeInfo();
     CDeviceTypeInfo* info = type.GetTypeInfo();
     if (info == nullptr) {
+        m_typeInfoMissing = true;
         return ShowError(LoadResourceString(40710), false);
     }
     CDBRowList<CDBDevVarDescr> variables;

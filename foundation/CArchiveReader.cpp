@@ -13,11 +13,20 @@ namespace {
 constexpr std::uint16_t kNullTag = 0;
 constexpr std::uint16_t kNewClassTag = 0xFFFF;
 constexpr std::uint16_t kClassTag = 0x8000;
+constexpr std::uint16_t kBigIndexTag = 0x7FFF;
+constexpr std::uint32_t kBigClassTag = 0x80000000;
 
 std::wstring Hex4(unsigned value)
 {
     wchar_t text[8];
     std::swprintf(text, 8, L"0x%04X", value & 0xFFFFu);
+    return text;
+}
+
+std::wstring Hex8(std::uint32_t value)
+{
+    wchar_t text[12];
+    std::swprintf(text, 12, L"0x%08X", static_cast<unsigned>(value));
     return text;
 }
 
@@ -121,17 +130,34 @@ std::wstring CArchiveReader::ReadString(const std::wstring& what)
     return text;
 }
 
-const CArchiveReader::Entry* CArchiveReader::FindEntry(std::uint16_t index) const
+CArchiveReader::Tag CArchiveReader::ReadTag(const std::wstring& what)
+{
+    const std::uint16_t tag = ReadU16(what);
+    if (tag == kNullTag)
+        return {Tag::Kind::Null, 0, Hex4(tag)};
+    if (tag == kNewClassTag)
+        return {Tag::Kind::NewClass, 0, Hex4(tag)};
+    if (tag == kBigIndexTag) {
+        const std::uint32_t index = ReadU32(what);
+        const std::wstring text = Hex4(tag) + L" " + Hex8(index);
+        if ((index & kBigClassTag) != 0)
+            return {Tag::Kind::Class, index & ~kBigClassTag, text};
+        return {Tag::Kind::Object, index, text};
+    }
+    if ((tag & kClassTag) != 0)
+        return {Tag::Kind::Class, tag & 0x7FFFu, Hex4(tag)};
+    return {Tag::Kind::Object, tag, Hex4(tag)};
+}
+
+const CArchiveReader::Entry* CArchiveReader::FindEntry(std::uint32_t index) const
 {
     return index >= 1 && index < m_entries.size() ? &m_entries[index] : nullptr;
 }
 
 std::uint16_t CArchiveReader::SchemaOf(const CArchiveClass& archiveClass) const
 {
-    for (const Entry& entry : m_entries)
-        if (entry.object == nullptr && entry.archiveClass == &archiveClass)
-            return entry.schema;
-    return 0;
+    const auto found = m_schemas.find(&archiveClass);
+    return found == m_schemas.end() ? 0 : found->second;
 }
 
 const CArchiveClass& CArchiveReader::ReadNewClassRecord(std::size_t at)
@@ -146,30 +172,30 @@ const CArchiveClass& CArchiveReader::ReadNewClassRecord(std::size_t at)
             archiveClass = known;
     if (archiveClass == nullptr)
         Throw(L"holds the unknown class '" + Widen(found.c_str()) + L"'" + Offset(at));
-    for (const Entry& entry : m_entries)
-        if (entry.object == nullptr && entry.archiveClass == archiveClass)
-            Throw(L"records the class '" + Widen(archiveClass->name) + L"' a second time" + Offset(at));
+    if (m_schemas.contains(archiveClass))
+        Throw(L"records the class '" + Widen(archiveClass->name) + L"' a second time" + Offset(at));
     if (schema > archiveClass->schema)
         Throw(L"has the schema " + std::to_wstring(schema) + L" for the class '" + Widen(archiveClass->name) + L"'"
               + Offset(at) + L", expected " + std::to_wstring(archiveClass->schema) + L" or below");
     m_entries.push_back({archiveClass, schema, nullptr});
+    m_schemas.emplace(archiveClass, schema);
     return *archiveClass;
 }
 
 std::uint16_t CArchiveReader::ReadClass(const CArchiveClass& expected)
 {
     const std::size_t at = m_position;
-    const std::uint16_t tag = ReadU16(L"the class record of '" + Widen(expected.name) + L"'");
-    if (tag == kNewClassTag) {
+    const Tag tag = ReadTag(L"the class record of '" + Widen(expected.name) + L"'");
+    if (tag.kind == Tag::Kind::NewClass) {
         const CArchiveClass& found = ReadNewClassRecord(at);
         if (&found != &expected)
             Throw(L"holds the class '" + Widen(found.name) + L"'" + Offset(at) + L", expected '" + Widen(expected.name)
                   + L"'");
         return SchemaOf(found);
     }
-    const Entry* entry = (tag & kClassTag) != 0 ? FindEntry(tag & 0x7FFF) : nullptr;
+    const Entry* entry = tag.kind == Tag::Kind::Class ? FindEntry(tag.index) : nullptr;
     if (entry == nullptr || entry->object != nullptr)
-        Throw(L"has the tag " + Hex4(tag) + Offset(at) + L", expected the class record of '" + Widen(expected.name)
+        Throw(L"has the tag " + tag.text + Offset(at) + L", expected the class record of '" + Widen(expected.name)
               + L"'");
     if (entry->archiveClass != &expected)
         Throw(L"refers to the class '" + Widen(entry->archiveClass->name) + L"'" + Offset(at) + L", expected '"
@@ -180,20 +206,20 @@ std::uint16_t CArchiveReader::ReadClass(const CArchiveClass& expected)
 std::unique_ptr<CArchivable> CArchiveReader::ReadNewObject(const CArchiveClass& expected)
 {
     const std::size_t at = m_position;
-    const std::uint16_t tag = ReadU16(L"an object of class '" + Widen(expected.name) + L"'");
-    if (tag == kNullTag)
+    const Tag tag = ReadTag(L"an object of class '" + Widen(expected.name) + L"'");
+    if (tag.kind == Tag::Kind::Null)
         return nullptr;
     const CArchiveClass* archiveClass = nullptr;
-    if (tag == kNewClassTag) {
+    if (tag.kind == Tag::Kind::NewClass) {
         archiveClass = &ReadNewClassRecord(at);
-    } else if ((tag & kClassTag) != 0) {
-        const Entry* entry = FindEntry(tag & 0x7FFF);
+    } else if (tag.kind == Tag::Kind::Class) {
+        const Entry* entry = FindEntry(tag.index);
         if (entry == nullptr || entry->object != nullptr)
-            Throw(L"refers to class number " + std::to_wstring(tag & 0x7FFF) + Offset(at)
+            Throw(L"refers to class number " + std::to_wstring(tag.index) + Offset(at)
                   + L", which names no class read before");
         archiveClass = entry->archiveClass;
     } else {
-        Throw(L"refers again to object number " + std::to_wstring(tag) + Offset(at) + L", expected a new '"
+        Throw(L"refers again to object number " + std::to_wstring(tag.index) + Offset(at) + L", expected a new '"
               + Widen(expected.name) + L"'");
     }
     if (!archiveClass->IsDerivedFrom(expected))
@@ -214,15 +240,16 @@ std::unique_ptr<CArchivable> CArchiveReader::ReadNewObject(const CArchiveClass& 
 CArchivable* CArchiveReader::ReadBackReference(const CArchiveClass& expected)
 {
     const std::size_t at = m_position;
-    const std::uint16_t tag = ReadU16(L"a reference to an object of class '" + Widen(expected.name) + L"'");
-    if (tag == kNullTag)
+    const Tag tag = ReadTag(L"a reference to an object of class '" + Widen(expected.name) + L"'");
+    if (tag.kind == Tag::Kind::Null)
         return nullptr;
-    if ((tag & kClassTag) != 0)
+    if (tag.kind != Tag::Kind::Object)
         Throw(L"holds a new object" + Offset(at) + L", expected a reference to a '" + Widen(expected.name)
               + L"' read before");
-    const Entry* entry = FindEntry(tag);
+    const Entry* entry = FindEntry(tag.index);
     if (entry == nullptr || entry->object == nullptr)
-        Throw(L"refers to object number " + std::to_wstring(tag) + Offset(at) + L", which names no object read before");
+        Throw(L"refers to object number " + std::to_wstring(tag.index) + Offset(at)
+              + L", which names no object read before");
     if (!entry->archiveClass->IsDerivedFrom(expected))
         Throw(L"refers to an object of class '" + Widen(entry->archiveClass->name) + L"'" + Offset(at) + L", expected '"
               + Widen(expected.name) + L"' or a class derived from it");

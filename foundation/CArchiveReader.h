@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -88,11 +89,23 @@ private:
         CArchivable* object = nullptr;
     };
 
+    // A tag: null, a new class record, or a class or an object by its number.
+    struct Tag
+    {
+        enum class Kind { Null, NewClass, Class, Object };
+        Kind kind = Kind::Null;
+        std::uint32_t index = 0;
+        // The tag's bytes as hexadecimal numbers, for error texts.
+        std::wstring text;
+    };
+
+    // Takes the 32-bit number after the escape 0x7FFF, a class's with its top bit set.
+    Tag ReadTag(const std::wstring& what);
     // Reads the record after a new-class tag found at `at` and numbers the class.
     const CArchiveClass& ReadNewClassRecord(std::size_t at);
     std::unique_ptr<CArchivable> ReadNewObject(const CArchiveClass& expected);
     CArchivable* ReadBackReference(const CArchiveClass& expected);
-    const Entry* FindEntry(std::uint16_t index) const;
+    const Entry* FindEntry(std::uint32_t index) const;
     std::uint16_t SchemaOf(const CArchiveClass& archiveClass) const;
 
     std::span<const std::uint8_t> m_bytes;
@@ -101,5 +114,7 @@ private:
     std::size_t m_position = 0;
     // Numbered entries from 1; index 0 stands for null.
     std::vector<Entry> m_entries;
+    // The schema of each class recorded so far.
+    std::map<const CArchiveClass*, std::uint16_t> m_schemas;
     int m_depth = 0;
 };

@@ -86,11 +86,21 @@ std::uint32_t CArchiveWriter::NextIndex()
     return ++m_count;
 }
 
+void CArchiveWriter::WriteIndex(std::uint32_t index, bool isClass)
+{
+    if (index < kBigIndexTag) {
+        WriteU16(static_cast<std::uint16_t>(isClass ? kClassTag | index : index));
+        return;
+    }
+    WriteU16(kBigIndexTag);
+    WriteU32(isClass ? kBigClassTag | index : index);
+}
+
 void CArchiveWriter::WriteClass(const CArchiveClass& archiveClass)
 {
     const auto known = m_classes.find(&archiveClass);
     if (known != m_classes.end()) {
-        WriteU16(static_cast<std::uint16_t>(kClassTag | known->second));
+        WriteIndex(known->second, true);
         return;
     }
     m_classes.emplace(&archiveClass, NextIndex());
@@ -115,7 +125,7 @@ void CArchiveWriter::WriteObject(CArchivable* object)
     }
     const auto known = m_objects.find(object);
     if (known != m_objects.end()) {
-        WriteU16(static_cast<std::uint16_t>(known->second));
+        WriteIndex(known->second, false);
         return;
     }
     BeginObject(object->GetArchiveClass(), object);

@@ -12,15 +12,19 @@
 // objects share one numbering from 1 in the order they are first written: a class is written as the new-class
 // tag 0xFFFF, its schema, the length and 8-bit characters of its name on first use and as 0x8000 | its number
 // after; an object as its class followed by its fields on first use, as its number after, and null as 0.
-// One thread at a time.
+// Numbers from 0x7FFF on do not fit the 16-bit tags: they are written as the escape 0x7FFF followed by the
+// 32-bit number, a class's with its top bit set. One thread at a time.
 class CArchiveWriter
 {
 public:
     static constexpr std::uint16_t kNullTag = 0;
     static constexpr std::uint16_t kNewClassTag = 0xFFFF;
     static constexpr std::uint16_t kClassTag = 0x8000;
-    // The largest number the 16-bit tags can carry.
-    static constexpr std::uint32_t kMaxIndex = 0x7FFE;
+    // Announces a 32-bit number; a class's carries kBigClassTag.
+    static constexpr std::uint16_t kBigIndexTag = 0x7FFF;
+    static constexpr std::uint32_t kBigClassTag = 0x80000000;
+    // The largest number the stream can carry.
+    static constexpr std::uint32_t kMaxIndex = 0x3FFFFFFE;
 
     void WriteU8(std::uint8_t value);
     void WriteBool(bool value) { WriteU8(value ? 1 : 0); }
@@ -47,6 +51,8 @@ public:
 
 private:
     std::uint32_t NextIndex();
+    // A class or object number as a 16-bit tag, or as the escape and 32 bits.
+    void WriteIndex(std::uint32_t index, bool isClass);
 
     std::vector<std::uint8_t> m_bytes;
     std::map<const CArchiveClass*, std::uint32_t> m_classes;

@@ -100,7 +100,8 @@ bool ReadsBack(const IniRecord& record)
     if (record.kind == IniRecord::Kind::Text && record.value.empty()) {
         IniRecord trailer;
         return recordsMade == 0 && !record.comment.empty() && parser.Finish(trailer) &&
-               trailer.comment == record.comment;
+               trailer.comment == record.comment && trailer.commentMark == record.commentMark &&
+               trailer.key == record.key && trailer.trailer == record.trailer;
     }
     IniRecord rest;
     if (recordsMade != 1 || parser.Finish(rest))
@@ -109,6 +110,40 @@ bool ReadsBack(const IniRecord& record)
     return parsed.kind == record.kind && sameSection && parsed.commentMark == record.commentMark &&
            parsed.comment == record.comment && parsed.key == record.key && parsed.value == record.value &&
            parsed.trailer == record.trailer;
+}
+
+// The comment lines after the last record, kept in a text record without text. The reader makes one only at
+// the end: anywhere else its lines would read as the comment of the record after it.
+bool IsTrailer(const IniRecord& record)
+{
+    return record.kind == IniRecord::Kind::Text && record.value.empty();
+}
+
+// Whether the records read back as themselves taken together: a trailer stands last, and every record other
+// than a header carries the section of the header above it ("" before the first).
+bool ReadsBackInOrder(const IniRecords& records)
+{
+    std::string current;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const IniRecord& record = records[i];
+        if (IsTrailer(record) && i + 1 != records.size())
+            return false;
+        if (record.IsSection())
+            current = record.section;
+        else if (record.section != current)
+            return false;
+    }
+    return true;
+}
+
+// Records added after the comment lines that ended the file take those lines above them, as they will read back.
+void FoldTrailer(IniRecords& records)
+{
+    const auto trailer = std::find_if(records.begin(), records.end(), IsTrailer);
+    if (trailer == records.end() || trailer + 1 == records.end())
+        return;
+    (trailer + 1)->comment.insert(0, trailer->comment);
+    records.erase(trailer);
 }
 
 IniRecords::iterator FindKey(IniRecords& records, const std::string& key, const std::string& section)
@@ -160,7 +195,7 @@ bool CIniFile::Load(const std::string& path, IniRecords& records)
 bool CIniFile::Save(const std::string& path, const IniRecords& records)
 {
     static std::atomic<unsigned> s_tempCounter{0};
-    if (path.empty() || !std::all_of(records.begin(), records.end(), ReadsBack))
+    if (path.empty() || !std::all_of(records.begin(), records.end(), ReadsBack) || !ReadsBackInOrder(records))
         return false;
     std::filesystem::path target = DiskPath(path);
     // A link stays a link: the file it points to is the one replaced.
@@ -243,6 +278,7 @@ bool CIniFile::SetValue(const std::string& key, const std::string& value, const 
         records.push_back(std::move(header));
         records.push_back(std::move(keyRecord));
     }
+    FoldTrailer(records);
     return Save(path, records);
 }
 
@@ -255,6 +291,7 @@ bool CIniFile::AddSection(const std::string& section, const std::string& path)
     header.kind = IniRecord::Kind::Section;
     header.section = section;
     records.push_back(std::move(header));
+    FoldTrailer(records);
     return Save(path, records);
 }
 

@@ -50,7 +50,10 @@ public:
     // text, a "]" in a section name, a "=" in a key, a key that starts with a blank, '[', ';' or '#',
     // a value or header text that ends in a blank or tab, a comment line that is not a ';' or '#'
     // line free of '[' and '=' (it would read as an entry) or that has blanks at its ends, a text
-    // record with neither text nor comment lines (it would write nothing).
+    // record with neither text nor comment lines (it would write nothing), a text record with comment
+    // lines but no text anywhere but last (its lines would join the next record) or with a mark, a
+    // record other than a header whose section is not that of the header above it ("" before the
+    // first).
     virtual bool Save(const std::string& path, const IniRecords& records);
 
     std::vector<std::string> GetSectionNames(const std::string& path);
@@ -62,12 +65,13 @@ public:
     bool KeyExists(const std::string& key, const std::string& section, const std::string& path);
 
     // Changes the first matching key (its mark and comment stay); a new key goes directly below the
-    // first record of its section; a new section is appended with its key. False when the file
-    // cannot be read or written.
+    // first record of its section; a new section is appended with its key. Comment lines that ended
+    // the file go above what follows them. False when the file cannot be read or written.
     bool SetValue(const std::string& key, const std::string& value, const std::string& section,
                   const std::string& path);
 
-    // Appends a header without looking for an existing one.
+    // Appends a header without looking for an existing one; comment lines that ended the file go
+    // above it.
     bool AddSection(const std::string& section, const std::string& path);
 
     // Removes every record of the section, commented or not, with the comment lines above them.

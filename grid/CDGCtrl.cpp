@@ -19,6 +19,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLayout>
 #include <QMenu>
 #include <QPaintEvent>
@@ -34,19 +35,46 @@ constexpr std::int32_t kUniformAbove = 64000;
 constexpr int kMaxHeadingSize = 1024;
 constexpr int kMaxHeadingRows = 64;
 constexpr int kFaceNameLimit = 32;
+// Font heights in pixels are held at this size.
+constexpr int kMaxFontHeight = 1024;
 
+// Ascent plus descent, in whole pixels, of the font at that pixel size.
+int CellHeightAt(QFont& font, int pixels)
+{
+    font.setPixelSize(pixels);
+    const QFontMetrics metrics(font);
+    return metrics.ascent() + metrics.descent();
+}
+
+// The largest pixel size (em height) whose character cell is not taller than `cellHeight`; at least 1.
+int PixelSizeForCellHeight(QFont font, int cellHeight)
+{
+    // Cell height grows in proportion to the em: start from the proportional guess, then step to the exact size.
+    const int cellAtHeight = CellHeightAt(font, cellHeight);
+    int pixels = cellAtHeight > 0 ? std::max(1, cellHeight * cellHeight / cellAtHeight) : cellHeight;
+    while (pixels > 1 && CellHeightAt(font, pixels) > cellHeight)
+        --pixels;
+    while (pixels < cellHeight && CellHeightAt(font, pixels + 1) <= cellHeight)
+        ++pixels;
+    return pixels;
+}
+
+// A positive height is the character cell's height (ascent plus descent), a negative one the character's height
+// (the em, Qt's pixel size); 0 keeps the default size.
 QFont MakeFont(const DGLogFont& lf)
 {
     QFont font;
     if (!lf.faceName.isEmpty())
         font.setFamily(lf.faceName);
-    if (lf.height != 0)
-        font.setPixelSize(std::abs(lf.height));
     if (lf.weight > 0)
         font.setWeight(static_cast<QFont::Weight>(std::clamp(lf.weight, 1, 1000)));
     font.setItalic(lf.italic != 0);
     font.setUnderline(lf.underline != 0);
     font.setStrikeOut(lf.strikeOut != 0);
+    if (lf.height > 0)
+        font.setPixelSize(PixelSizeForCellHeight(font, std::min(lf.height, kMaxFontHeight)));
+    else if (lf.height < 0)
+        font.setPixelSize(static_cast<int>(std::min(-static_cast<long long>(lf.height), 0LL + kMaxFontHeight)));
     return font;
 }
 

@@ -122,6 +122,9 @@ public:
     int AddCellType(CDGCellType* type);
     CDGCellType* GetCellTypeByIndex(int index);
     CDGCellType* GetCellTypeAt(int col, std::int32_t row);
+    // The index of a font with exactly these attributes, made when there is none; -1 on failure. A positive
+    // height is the character cell's (ascent plus descent, whole pixels, the largest size not taller), a negative
+    // one the character's (the em); heights are held at 1024 pixels.
     int AddFont(int height, int width, int escapement, int orientation, int weight, std::uint8_t italic,
                 std::uint8_t underline, std::uint8_t strikeOut, std::uint8_t charSet, std::uint8_t outPrecision,
                 std::uint8_t clipPrecision, std::uint8_t quality, std::uint8_t pitchAndFamily,

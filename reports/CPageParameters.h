@@ -3,6 +3,8 @@
 
 #include "foundation/CArchiveClass.h"
 
+#include <string>
+
 // Sizes in 0.1 mm. Value class; a report owns one.
 class CPageParameters : public CArchivable
 {
@@ -19,6 +21,10 @@ public:
                && m_topMargin == other.m_topMargin && m_bottomMargin == other.m_bottomMargin
                && m_leftMargin == other.m_leftMargin && m_rightMargin == other.m_rightMargin;
     }
+
+    // Empty when every value lies from 0 to kMaxCoordinate and the margins leave at least 1 x 1 to print on;
+    // else the values, `where` (" at offset 40") and what was expected.
+    std::wstring FindFault(const std::wstring& where = {}) const;
 
     const CArchiveClass& GetArchiveClass() const override { return kArchiveClass; }
     void Store(CArchiveWriter& archive) override;

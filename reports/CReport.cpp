@@ -4,6 +4,7 @@
 #include "foundation/CArchiveReader.h"
 #include "foundation/CArchiveWriter.h"
 #include "foundation/ResourceStrings.h"
+#include "foundation/Utf8.h"
 #include "reports/CReportBand.h"
 #include "reports/CReportGraphic.h"
 #include "reports/CReportGroupValue.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -133,6 +135,8 @@ void CReport::RecalcPrintableSize()
 
 void CReport::SetPageParameters(const CPageParameters& parameters)
 {
+    if (const std::wstring fault = parameters.FindFault(); !fault.empty())
+        throw std::invalid_argument("Report page parameters: " + WideToUtf8(fault));
     *m_pageParameters = parameters;
     RecalcPrintableSize();
     SetBandsWidth();
@@ -258,21 +262,18 @@ void CReport::Load(CArchiveReader& archive)
         if (m_bands[index] == nullptr)
             archive.Throw(L"holds a null band at offset " + std::to_wstring(at) + L", expected the band '"
                           + kBands[index].name + L"'");
+        if (m_bands[index]->GetReport() != this)
+            archive.Throw(L"holds a band at offset " + std::to_wstring(at) + L" that names no report as its own, "
+                          L"expected the band '" + kBands[index].name + L"' of the report");
     }
     if (schema >= 2) {
         const std::size_t at = archive.GetPosition();
         m_pageParameters = archive.ReadOwnedObject<CPageParameters>(CPageParameters::kArchiveClass);
         if (m_pageParameters == nullptr)
             archive.Throw(L"holds null page parameters at offset " + std::to_wstring(at));
-        const CPageParameters& p = *m_pageParameters;
-        for (const int value : {p.m_paperWidth, p.m_paperHeight, p.m_topMargin, p.m_bottomMargin, p.m_leftMargin,
-                                p.m_rightMargin})
-            if (value < 0 || value > kMaxCoordinate)
-                archive.Throw(L"holds the page size " + std::to_wstring(p.m_paperWidth) + L" x "
-                              + std::to_wstring(p.m_paperHeight) + L" with margins " + std::to_wstring(p.m_topMargin)
-                              + L", " + std::to_wstring(p.m_bottomMargin) + L", " + std::to_wstring(p.m_leftMargin)
-                              + L", " + std::to_wstring(p.m_rightMargin) + L" at offset " + std::to_wstring(at)
-                              + L", expected values from 0 to " + std::to_wstring(kMaxCoordinate));
+        if (const std::wstring fault = m_pageParameters->FindFault(L" at offset " + std::to_wstring(at));
+            !fault.empty())
+            archive.Throw(L"holds " + fault);
     } else {
         m_pageParameters = std::make_unique<CPageParameters>(kA4Width, kA4Height, kDefaultMargin);
     }
@@ -284,6 +285,9 @@ void CReport::Load(CArchiveReader& archive)
     // The event-log bands are not stored; they come as a new report has them.
     m_bands[kEventsHeader] = MakeBand(kEventsHeader);
     m_bands[kEventsData] = MakeBand(kEventsData);
+    // A stored height is set again as the program sets one: between the lowest item and the printable height.
+    for (const BandIndex index : kStoredBands)
+        m_bands[index]->SetHeight(m_bands[index]->m_height);
     for (const auto& item : m_bands[kReportFooter]->GetItems()) {
         auto* graph = dynamic_cast<CReportGraphic*>(item.get());
         if (graph != nullptr && graph->m_name == L"[Graph]") {

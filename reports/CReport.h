@@ -63,8 +63,10 @@ public:
     void CreateBands();
     // Places the visible bands one below the other from the top-left margin corner, 10 apart.
     void LayoutBands();
+    // Throws std::invalid_argument, changing nothing, for parameters whose FindFault is not empty (margins as wide
+    // or as high as the paper would give the bands no width or height).
     void SetPageParameters(const CPageParameters& parameters);
-    // Does nothing when the size is the current one.
+    // Does nothing when the size is the current one; refuses as SetPageParameters does.
     void SetPaperSize(int width, int height);
     CPageParameters GetPageParameters() const { return *m_pageParameters; }
     int GetPrintableWidth() const { return m_printableWidth; }
@@ -177,7 +179,9 @@ public:
     void Store(CArchiveWriter& archive) override;
     // Schema 1 skips three values after the name; schemas 0 and 1 keep A4; schemas below 3 have no switches.
     // The event-log bands are made as CreateBands makes them, and the first "[Graph]" of the report footer
-    // becomes the graph item.
+    // becomes the graph item. Each band's height is set again as the program sets it, so it lies between its
+    // lowest item and the printable height, and the bands are laid out: what loads stores and loads the same.
+    // Refuses page parameters with a FindFault and a band that does not name this report as its own.
     void Load(CArchiveReader& archive) override;
 
 private:

@@ -162,7 +162,11 @@ void CReportBand::Store(CArchiveWriter& archive)
 
 void CReportBand::Load(CArchiveReader& archive)
 {
-    CReportItemBase::Load(archive);
+    // The report's layout places a visible band anew, and may place it beyond the range of an item's position:
+    // the stored position is not refused, only kept within that range.
+    LoadFields(archive, false);
+    m_x = std::clamp(m_x, -kMaxCoordinate, kMaxCoordinate);
+    m_y = std::clamp(m_y, -kMaxCoordinate, kMaxCoordinate);
     archive.ReadClass(kArchiveClass);
     const std::size_t at = archive.GetPosition();
     std::tie(m_tabWidth, m_tabHeight) = archive.ReadPair(L"the caption tab size");

@@ -44,12 +44,13 @@ std::vector<Handle> Handles(const QRect& r)
 
 }
 
-void CheckGeometry(const CArchiveReader& archive, std::size_t at, QPoint position, QSize size)
+void CheckGeometry(const CArchiveReader& archive, std::size_t at, std::optional<QPoint> position, QSize size)
 {
     const auto inRange = [](int value, int low) { return value >= low && value <= kMaxCoordinate; };
-    if (!inRange(position.x(), -kMaxCoordinate) || !inRange(position.y(), -kMaxCoordinate) || !inRange(size.width(), 0)
+    const QPoint p = position.value_or(QPoint());
+    if (!inRange(p.x(), -kMaxCoordinate) || !inRange(p.y(), -kMaxCoordinate) || !inRange(size.width(), 0)
         || !inRange(size.height(), 0))
-        archive.Throw(L"holds the position " + std::to_wstring(position.x()) + L", " + std::to_wstring(position.y())
+        archive.Throw(L"holds the position " + std::to_wstring(p.x()) + L", " + std::to_wstring(p.y())
                       + L" and the size " + std::to_wstring(size.width()) + L" x " + std::to_wstring(size.height())
                       + L" at offset " + std::to_wstring(at) + L", expected sizes from 0 and values up to "
                       + std::to_wstring(kMaxCoordinate));
@@ -207,12 +208,18 @@ void CReportItemBase::Store(CArchiveWriter& archive)
 
 void CReportItemBase::Load(CArchiveReader& archive)
 {
+    LoadFields(archive, true);
+}
+
+void CReportItemBase::LoadFields(CArchiveReader& archive, bool checkPosition)
+{
     archive.ReadClass(kArchiveClass);
     m_caption = archive.ReadString(L"the caption");
     m_name = archive.ReadString(L"the name");
     const std::size_t at = archive.GetPosition();
     std::tie(m_x, m_y) = archive.ReadPair(L"the position");
     std::tie(m_width, m_height) = archive.ReadPair(L"the size");
-    CheckGeometry(archive, at, {m_x, m_y}, {m_width, m_height});
+    CheckGeometry(archive, at, checkPosition ? std::optional<QPoint>(QPoint(m_x, m_y)) : std::nullopt,
+                  {m_width, m_height});
     m_visible = archive.ReadI32(L"the visible flag") != 0;
 }

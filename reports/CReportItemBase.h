@@ -8,6 +8,7 @@
 #include <QSize>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 class CArchiveReader;
@@ -16,9 +17,9 @@ class QPainter;
 // The largest coordinate or size a loaded report may hold (1 km in 0.1 mm), so that sums of a few stay in range.
 constexpr int kMaxCoordinate = 10'000'000;
 
-// Throws a CArchiveException naming `at` unless the position lies within +-kMaxCoordinate and the size within 0
-// and kMaxCoordinate.
-void CheckGeometry(const CArchiveReader& archive, std::size_t at, QPoint position, QSize size);
+// Throws a CArchiveException naming `at` unless the position lies within +-kMaxCoordinate (when `position` is
+// given) and the size within 0 and kMaxCoordinate.
+void CheckGeometry(const CArchiveReader& archive, std::size_t at, std::optional<QPoint> position, QSize size);
 
 // Coordinates in 0.1 mm, x to the right and y downwards. Horizontal deltas of the size operations count
 // leftwards and vertical deltas downwards; every change is clamped to GetBounds, and a size never drops below
@@ -86,6 +87,8 @@ public:
     int m_handleRadius = 7;
 
 protected:
+    // The fields of Load; the position is range-checked only when `checkPosition`.
+    void LoadFields(CArchiveReader& archive, bool checkPosition);
     // The rectangle of x, y, width and height, without the selection margin.
     QRect PlainRect() const { return {m_x, m_y, m_width, m_height}; }
     // Hit test against the handles of `rect`; the side handles only when `sideHandles`.

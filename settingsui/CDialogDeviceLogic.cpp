@@ -30,18 +30,18 @@ void CDialogDeviceLogic::showEvent(QShowEvent* event)
     m_loader.Arm();
 }
 
-bool CDialogDeviceLogic::Load()
+LoadResult CDialogDeviceLogic::Load()
 {
     CdbLoggers* db = Database();
     CDBDeviceTypeDescr row;
     if (db == nullptr || !db->GetDeviceType(m_device->m_devTypeId, row)) {
         ReportDatabaseError();
-        return false;
+        return LoadResult::Retry;
     }
     CDeviceType type(row);
     CDeviceSynchronizeTool tool;
     if (!tool.SyncTypeInfo(type))
-        return false;
+        return TypeInfoFailure(tool);
     m_grid.m_unitMode = type.GetTypeInfo()->m_unitSet;
     m_grid.BuildUnitChoiceList();
     setWindowTitle(Q(FormatResourceString(40673, m_device->m_serialNo, type.m_devName, type.m_devVers)));
@@ -49,10 +49,10 @@ bool CDialogDeviceLogic::Load()
     CDBRowList<CDBDevLogicDescr> logics;
     if (!db->GetDevLogics(m_device->m_id, logics)) {
         ReportDatabaseError();
-        return false;
+        return LoadResult::Retry;
     }
     m_grid.SetDeviceLogicList(BindToVariables<CDeviceLogic>(logics, type.m_variables));
-    return true;
+    return LoadResult::Loaded;
 }
 
 long CDialogDeviceLogic::OnSaveLogic(std::int32_t row)

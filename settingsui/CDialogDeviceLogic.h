@@ -13,7 +13,8 @@ class QShowEvent;
 
 // Dialog 357, resizable, on the logger's database record (not owned, must outlive the dialog). The parameters
 // are loaded at the first idle moment, all or nothing (again at the next one after a failure, which is
-// reported). An edited row is written and committed at once. User-interface thread only.
+// reported; a type without extended information closes the dialog after its box). An edited row is written and
+// committed at once. User-interface thread only.
 class CDialogDeviceLogic : public QDialog
 {
     Q_OBJECT
@@ -34,7 +35,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    bool Load();
+    catalogue::LoadResult Load();
 
     CDevice* m_device;
     MyDgDeviceLogic m_grid;

@@ -30,23 +30,23 @@ void CDialogDeviceTemplate::showEvent(QShowEvent* event)
     m_loader.Arm();
 }
 
-bool CDialogDeviceTemplate::Load()
+LoadResult CDialogDeviceTemplate::Load()
 {
     CDeviceType type(m_type);
     CDeviceSynchronizeTool tool;
     if (!tool.SyncTypeInfo(type))
-        return false;
+        return TypeInfoFailure(tool);
     // The synchronisation has read the type's variables with its information.
     CdbLoggers* db = Database();
     CDBRowList<CDBDevTemplateDescr> templates;
     if (db == nullptr || !db->GetDevTemplates(m_type.m_id, templates)) {
         ReportDatabaseError();
-        return false;
+        return LoadResult::Retry;
     }
     m_grid.m_unitMode = type.GetTypeInfo()->m_unitSet;
     m_grid.BuildUnitChoiceList();
     m_grid.SetTemplateList(BindToVariables<CDeviceLogicTemplate>(templates, type.m_variables));
-    return true;
+    return LoadResult::Loaded;
 }
 
 long CDialogDeviceTemplate::OnSaveTemplate(std::int32_t row)

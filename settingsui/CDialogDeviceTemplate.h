@@ -12,7 +12,8 @@
 class QShowEvent;
 
 // Dialog 357, resizable. The template is loaded at the first idle moment, all or nothing (again at the next one
-// after a failure, which is reported). An edited row is written at once. User-interface thread only.
+// after a failure, which is reported; a type without extended information closes the dialog after its box). An
+// edited row is written at once. User-interface thread only.
 class CDialogDeviceTemplate : public QDialog
 {
     Q_OBJECT
@@ -33,7 +34,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    bool Load();
+    catalogue::LoadResult Load();
 
     CDBDeviceTypeDescr m_type;
     MyDgDeviceTemplate m_grid;

@@ -63,16 +63,16 @@ void CDialogDeviceTypeManager::showEvent(QShowEvent* event)
     m_loader.Arm();
 }
 
-bool CDialogDeviceTypeManager::Load()
+LoadResult CDialogDeviceTypeManager::Load()
 {
     CdbLoggers* db = Database();
     CDBRowList<CDBDeviceTypeDescr> types;
     if (db == nullptr || !db->GetDeviceTypes(types)) {
         ReportDatabaseError();
-        return false;
+        return LoadResult::Retry;
     }
     m_grid.SetDeviceTypeList(types);
-    return true;
+    return LoadResult::Loaded;
 }
 
 long CDialogDeviceTypeManager::OnGridMessage(unsigned message, std::intptr_t parameter)

@@ -43,7 +43,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    bool Load();
+    catalogue::LoadResult Load();
     long OnGridMessage(unsigned message, std::intptr_t row);
     // The row's type, or false (the answer in `answer`) for a row without database id.
     bool RowType(std::int32_t row, CDBDeviceTypeDescr& type, long& answer) const;

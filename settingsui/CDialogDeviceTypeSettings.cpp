@@ -1,6 +1,5 @@
 #include "settingsui/CDialogDeviceTypeSettings.h"
 
-#include "app/CKelvaroApp.h"
 #include "app/CShellHooks.h"
 #include "comm/VariableTypeSize.h"
 #include "settingsui/CatalogueDialogs_p.h"
@@ -21,6 +20,8 @@ namespace {
 constexpr std::uint32_t IDS_NOT_SPECIFIED = 40630;
 constexpr std::uint32_t kLabelBytes = 20;
 constexpr std::int32_t kDateTimeType = 8;
+// The refusal names the type from the program's fixed table of type names, which is not translated.
+constexpr wchar_t kDateTimeTypeName[] = L"Дата и время";
 
 struct RoleDescr {
     int number;
@@ -163,8 +164,7 @@ std::wstring CDialogDeviceTypeSettings::CheckRequirement(Role role, const CDBDev
     }
     case kRoleDateTime:
         if (variable.m_varType != kDateTimeType)
-            return FormatResourceString(40633, name, kDateTimeType,
-                                        CKelvaroApp::GetDataTypeText(kDateTimeType));
+            return FormatResourceString(40633, name, kDateTimeType, std::wstring(kDateTimeTypeName));
         return variable.m_varSize == 1 ? std::wstring() : FormatResourceString(40634, name);
     case kRoleTimeZone:
         return variable.m_varSize == 1 ? std::wstring() : FormatResourceString(40635, name);

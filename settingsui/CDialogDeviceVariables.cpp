@@ -49,15 +49,15 @@ void CDialogDeviceVariables::showEvent(QShowEvent* event)
     m_loader.Arm();
 }
 
-bool CDialogDeviceVariables::Load()
+LoadResult CDialogDeviceVariables::Load()
 {
     CDeviceSynchronizeTool tool;
     if (!tool.SyncTypeInfo(m_type))
-        return false;
+        return TypeInfoFailure(tool);
     m_grid.SetVariableList(m_type.m_variables);
     m_shown = true;
     ShowSettingsState();
-    return true;
+    return LoadResult::Loaded;
 }
 
 void CDialogDeviceVariables::ShowSettingsState()

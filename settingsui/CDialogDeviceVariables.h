@@ -14,7 +14,8 @@
 class QShowEvent;
 
 // Dialog 356, resizable, on its own copy of the type. The variables and the type's extended information are
-// loaded at the first idle moment (again at the next one after a failure, which the synchronisation reported).
+// loaded at the first idle moment (again at the next one after a failure, which the synchronisation reported; a
+// type without extended information closes the dialog after its box).
 // An edited display name is written at once; "Use of variables..." (1078) opens the role assignment and stores
 // changed information afterwards, whether the assignment was confirmed or not. User-interface thread only.
 class CDialogDeviceVariables : public QDialog
@@ -43,7 +44,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    bool Load();
+    catalogue::LoadResult Load();
 
     CDeviceType m_type;
     MyDgDeviceVars m_grid;

@@ -77,9 +77,24 @@ QPlainTextEdit* ReadOnlyMultiLine(QWidget* page)
 }
 
 // Statics without a number keep their place: they stand at the left, where nothing moves.
-void Caption(QWidget* page, std::uint32_t textId, int x, int y, int width)
+QLabel* Caption(QWidget* page, std::uint32_t textId, int x, int y, int width)
 {
-    Place(new QLabel(Text(textId), page), 0, x, y, width, 22);
+    return Place(new QLabel(Text(textId), page), 0, x, y, width, 22);
+}
+
+// The caption's text is measured in its own font: the caption widens to hold it, and the box on its line starts
+// a few pixels after it, keeping its right edge.
+template <typename Box>
+Box* After(QLabel* caption, Box* box)
+{
+    constexpr int kGap = 4;
+    const int textWidth = caption->fontMetrics().horizontalAdvance(caption->text());
+    if (caption->width() < textWidth)
+        caption->resize(textWidth, caption->height());
+    const QRect place = box->geometry();
+    const int left = std::max(place.left(), caption->x() + textWidth + kGap);
+    box->setGeometry(QRect(QPoint(left, place.top()), place.bottomRight()));
+    return box;
 }
 
 QPushButton* Button(QWidget* page, std::uint32_t textId, int number, int x, int y, int width)
@@ -125,35 +140,31 @@ void CPropertyPageLoggerSettingsCommon::BuildControls()
     Place(new QGroupBox(Text(47670), page), kSettingsGroup, 4, 188, 392, 130);
     m_periodGroup = Place(new QGroupBox(page), kPeriodGroup, 4, 322, 392, 134);
 
-    Caption(page, 47661, 12, 20, 98);
-    m_clockEdit = Place(ReadOnlyEdit(page), kClockEdit, 112, 20, 192, 24);
+    m_clockEdit = After(Caption(page, 47661, 12, 20, 98), Place(ReadOnlyEdit(page), kClockEdit, 112, 20, 192, 24));
     auto* synchronize = Button(page, 47662, kSynchronizeButton, 308, 20, 80);
-    Caption(page, 47663, 12, 46, 98);
-    m_labelEdit = Place(ReadOnlyEdit(page), kLabelEdit, 112, 46, 192, 24);
+    m_labelEdit = After(Caption(page, 47663, 12, 46, 98), Place(ReadOnlyEdit(page), kLabelEdit, 112, 46, 192, 24));
     auto* changeLabel = Button(page, 47664, kChangeLabelButton, 308, 46, 80);
-    Caption(page, 47665, 12, 72, 136);
-    m_capacityEdit = Place(ReadOnlyEdit(page), kBatteryCapacityEdit, 150, 72, 70, 24);
+    m_capacityEdit = After(Caption(page, 47665, 12, 72, 136),
+                           Place(ReadOnlyEdit(page), kBatteryCapacityEdit, 150, 72, 70, 24));
     Caption(page, 47666, 226, 72, 120);
-    Caption(page, 47667, 12, 98, 98);
-    m_certificateEdit = Place(ReadOnlyEdit(page), kCertificateEdit, 112, 98, 246, 24);
+    m_certificateEdit =
+        After(Caption(page, 47667, 12, 98, 98), Place(ReadOnlyEdit(page), kCertificateEdit, 112, 98, 246, 24));
     auto* certificate = Button(page, 47668, kCertificateButton, 362, 98, 26);
     m_stateText = Place(new QLabel(page), kStateText, 12, 126, 376, 54);
     m_stateText->setWordWrap(true);
     m_stateText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    Caption(page, 47671, 12, 206, 136);
-    m_loggingMode = Place(new QComboBox(page), kLoggingModeList, 150, 206, 238, 24);
-    Caption(page, 47672, 12, 232, 136);
-    m_periodEdit = Place(ReadOnlyEdit(page), kPeriodEdit, 150, 232, 154, 24);
+    m_loggingMode =
+        After(Caption(page, 47671, 12, 206, 136), Place(new QComboBox(page), kLoggingModeList, 150, 206, 238, 24));
+    m_periodEdit = After(Caption(page, 47672, 12, 232, 136), Place(ReadOnlyEdit(page), kPeriodEdit, 150, 232, 154, 24));
     auto* changePeriod = Button(page, 47664, kChangePeriodButton, 308, 232, 80);
-    Caption(page, 47673, 12, 258, 180);
-    m_temperatureEdit = Place(new QLineEdit(page), kTemperatureEdit, 196, 258, 60, 24);
+    m_temperatureEdit =
+        After(Caption(page, 47673, 12, 258, 180), Place(new QLineEdit(page), kTemperatureEdit, 196, 258, 60, 24));
     m_lifeAtTemperature = Place(ReadOnlyMultiLine(page), kLifeAtTemperature, 12, 284, 376, 28);
 
-    Caption(page, 47612, 12, 340, 136);
-    m_fillTime = Place(ReadOnlyEdit(page), kFillTime, 150, 340, 238, 24);
-    Caption(page, 47613, 12, 366, 136);
-    m_batteryType = Place(ReadOnlyEdit(page), kBatteryType, 150, 366, 238, 24);
+    m_fillTime = After(Caption(page, 47612, 12, 340, 136), Place(ReadOnlyEdit(page), kFillTime, 150, 340, 238, 24));
+    m_batteryType =
+        After(Caption(page, 47613, 12, 366, 136), Place(ReadOnlyEdit(page), kBatteryType, 150, 366, 238, 24));
     Caption(page, 47674, 12, 392, 200);
     m_batteryLife = Place(ReadOnlyMultiLine(page), kBatteryLife, 12, 412, 376, 40);
 

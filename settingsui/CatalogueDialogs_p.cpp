@@ -2,6 +2,7 @@
 
 #include "app/CKelvaroApp.h"
 #include "devices/CApplicationServices.h"
+#include "devices/CDeviceSynchronizeTool.h"
 #include "devices/CUserInterface.h"
 #include "foundation/CLogger.h"
 
@@ -34,10 +35,23 @@ void IdleLoader::Run()
     m_armed = false;
     if (m_loaded || !m_dialog.isVisible())
         return;
-    if (m_load())
+    switch (m_load()) {
+    case LoadResult::Loaded:
         m_loaded = true;
-    else if (m_dialog.isVisible())
-        Arm();
+        break;
+    case LoadResult::Retry:
+        if (m_dialog.isVisible())
+            Arm();
+        break;
+    case LoadResult::Close:
+        m_dialog.reject();
+        break;
+    }
+}
+
+LoadResult TypeInfoFailure(const CDeviceSynchronizeTool& tool)
+{
+    return tool.IsTypeInfoMissing() ? LoadResult::Close : LoadResult::Retry;
 }
 
 CdbLoggers* Database()

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+class CDeviceSynchronizeTool;
 class CdbLoggers;
 class QBoxLayout;
 
@@ -26,12 +27,21 @@ inline constexpr int kMinHeight = 400;
 // top of `layout`, which the dialog owns.
 void PlaceGrid(QDialog& dialog, CDGResizingCtrl& grid, QBoxLayout& layout);
 
-// The first-idle load of a dialog: Arm from showEvent starts a zero-timer; `load` answering false re-arms it for
-// the next idle moment while the dialog is visible. Loaded() is set only by a load that succeeded.
+enum class LoadResult {
+    Loaded,
+    // A failure that may pass (the database): tried again at the next idle moment.
+    Retry,
+    // A failure that lasts (the type has no extended information): the dialog closes after its one box.
+    Close,
+};
+
+// The first-idle load of a dialog: Arm from showEvent starts a zero-timer; `load` answering Retry re-arms it for
+// the next idle moment while the dialog is visible, Close rejects the dialog. Loaded() is set only by a load that
+// succeeded.
 class IdleLoader
 {
 public:
-    IdleLoader(QDialog& dialog, std::function<bool()> load) : m_dialog(dialog), m_load(std::move(load)) {}
+    IdleLoader(QDialog& dialog, std::function<LoadResult()> load) : m_dialog(dialog), m_load(std::move(load)) {}
     void Arm();
     bool Loaded() const { return m_loaded; }
 
@@ -39,7 +49,7 @@ private:
     void Run();
 
     QDialog& m_dialog;
-    std::function<bool()> m_load;
+    std::function<LoadResult()> m_load;
     bool m_loaded = false;
     bool m_armed = false;
 };
@@ -59,6 +69,9 @@ std::wstring TypeText(std::uint32_t id, const CDBDeviceTypeDescr& type, const Ar
 {
     return FormatResourceString(id, type.m_devName, type.m_devVers, args...);
 }
+
+// The failure of CDeviceSynchronizeTool::SyncTypeInfo as a load result.
+LoadResult TypeInfoFailure(const CDeviceSynchronizeTool& tool);
 
 inline QString Q(const std::wstring& text)
 {

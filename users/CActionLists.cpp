@@ -5,6 +5,7 @@
 #include "app/ShellText.h"
 
 #include <QHeaderView>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -63,6 +64,15 @@ void CActionLists::Build()
     if (m_accounts.OffersReservedActions())
         offer(m_application.GetReservedActions());
     Fill();
+}
+
+int CActionLists::NeededListWidth() const
+{
+    int content = 0;
+    for (const QTreeWidget* list : {m_denyList, m_allowList})
+        content = std::max(content, static_cast<const QAbstractItemView*>(list)->sizeHintForColumn(0));
+    return content + 2 * m_denyList->frameWidth() +
+           m_denyList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_denyList);
 }
 
 void CActionLists::Fill()

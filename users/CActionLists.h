@@ -30,6 +30,9 @@ public:
 
     // The pool from the catalogue (and the reserved actions when offered) less the allowed ones, then both lists.
     void Build();
+    // The width a list needs to show the widest entry of either list without a horizontal scroll bar, room for
+    // a vertical one included.
+    int NeededListWidth() const;
 
     // The selected pool entries to the allowed actions.
     void Allow();

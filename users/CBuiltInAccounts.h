@@ -8,6 +8,7 @@
 #include <string>
 
 class CKelvaroApp;
+class CUser;
 
 // A snapshot of the recorded ids and of the logged-in user's id, taken when made. A user is built-in only by
 // its id; the full name "root" on another id makes an ordinary user. Plain value; any thread.
@@ -26,11 +27,16 @@ public:
     bool MayChangeFactory() const { return IsRoot(m_loggedInId); }
     // The factory right is offered for granting only to the built-in "root".
     bool OffersReservedActions() const { return MayChangeFactory(); }
-    // A full name that only the built-in accounts may carry ("root" or "support" in any letter case), asked for
-    // the user of the given id.
+    // A full name that only the built-in accounts may carry, asked for the user of the given id (see
+    // IsReservedName).
     bool IsReservedNameFor(const std::wstring& fullName, std::int32_t userId) const;
+    // A name that reads as "root" or "support": equal to one in any letter case once invisible characters
+    // (formatting and control characters, such as a soft hyphen) and white space at the ends are taken out.
+    static bool IsReservedName(const std::wstring& name);
 
     static bool IsFactory(const CDBActionDescr& action);
+    // The user holds the factory right by an own grant or through one of its groups.
+    static bool HoldsFactory(const CUser& user);
 
 private:
     std::int32_t m_rootId;

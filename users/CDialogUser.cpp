@@ -4,6 +4,7 @@
 #include "app/CKelvaroApp.h"
 #include "app/CShellHooks.h"
 #include "app/ShellText.h"
+#include "users/FactoryRefusal.h"
 #include "users/NameChecks.h"
 #include "users/PasswordCode.h"
 #include "users/RightsDialogLayout.h"
@@ -29,6 +30,7 @@ constexpr std::uint32_t IDS_LAST_NAME_LABEL = 46766;
 constexpr std::uint32_t IDS_FIRST_NAME_LABEL = 46767;
 constexpr std::uint32_t IDS_SECOND_NAME_LABEL = 46768;
 constexpr std::uint32_t IDS_NAME_TAKEN = 46769;
+constexpr std::uint32_t IDS_WHAT_SET_PASSWORD = 46795;
 
 constexpr int kNamesFrame = 1015;
 constexpr int kNamesTop = 7;
@@ -112,6 +114,8 @@ void CDialogUser::OnInitDialog()
         m_secondNameEdit->setEnabled(false);
     }
     m_lists.Build();
+    WidenForActions(*this, m_lists, m_layout);
+    m_lastNameEdit->setFocus();
 }
 
 void CDialogUser::SetUpLayout()
@@ -126,6 +130,11 @@ void CDialogUser::SetUpLayout()
 
 void CDialogUser::OnChangePassword()
 {
+    if (m_source && CBuiltInAccounts::HoldsFactory(*m_source) && !m_lists.Accounts().MayChangeFactory()) {
+        ShowFactoryRefusal(m_application, this,
+                           ShellText(IDS_WHAT_SET_PASSWORD).arg(QString::fromStdWString(m_source->GetFullName())));
+        return;
+    }
     if (m_source && CDialogOpeners::Open(ShellDialog::ConfirmLogin, {.parent = this}) != QDialog::Accepted)
         return;
     AskNewPassword();

@@ -45,6 +45,9 @@ public:
     void OnDeny() { m_lists.Deny(); }
     void OnAllowAll() { m_lists.AllowAll(); }
     void OnDenyAll() { m_lists.DenyAll(); }
+    // Asks for the new password, after the logged-in user's own when an existing user is edited. The password of
+    // a user who holds the factory right is set only by the built-in "root": anybody else gets the factory
+    // refusal and nothing is asked.
     void OnChangePassword();
 
 private:

@@ -172,6 +172,7 @@ CDialogUserLogBrowse::CDialogUserLogBrowse(CKelvaroApp& app, QWidget* parent) : 
     m_periodSet = true;
     UpdatePeriodTexts();
     ReadNames();
+    m_grid.SetOpeningTexts(m_names.UserTexts(), m_names.HostTexts());
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 

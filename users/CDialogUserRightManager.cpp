@@ -7,6 +7,7 @@
 #include "foundation/ResourceStrings.h"
 #include "users/CDialogUser.h"
 #include "users/CDialogUsergroup.h"
+#include "users/FactoryRefusal.h"
 
 #include <QGroupBox>
 #include <QIcon>
@@ -76,13 +77,14 @@ constexpr std::uint32_t IDS_DELETE = 46785;
 constexpr std::uint32_t IDS_CLOSE = 46786;
 constexpr std::uint32_t IDS_BUILT_IN_MEMBERSHIP_REFUSED = 46787;
 constexpr std::uint32_t IDS_LOG_BUILT_IN_MEMBERSHIP_REFUSED = 46788;
-constexpr std::uint32_t IDS_LOG_FACTORY_REFUSED = 46789;
 constexpr std::uint32_t IDS_WHAT_ADD_TO_GROUP = 46790;
 constexpr std::uint32_t IDS_WHAT_REMOVE_FROM_GROUP = 46791;
 constexpr std::uint32_t IDS_WHAT_DELETE_GROUP = 46792;
 constexpr std::uint32_t IDS_WHAT_GROUP_RIGHTS = 46793;
 constexpr std::uint32_t IDS_WHAT_USER_RIGHTS = 46794;
-constexpr std::uint32_t IDS_FACTORY_REFUSED = 46762;
+constexpr std::uint32_t IDS_WHAT_SET_PASSWORD = 46795;
+constexpr std::uint32_t IDS_LOG_PASSWORD_SET = 46796;
+constexpr std::uint32_t IDS_WHAT_DELETE_USER = 46797;
 
 constexpr int kGroupsFrame = 1034;
 constexpr int kUsersFrame = 1035;
@@ -468,6 +470,12 @@ void CDialogUserRightManager::UpdateButtons()
     m_removeFromGroup->setEnabled(member || membership);
 }
 
+std::wstring CDialogUserRightManager::LoggedInName() const
+{
+    const CDBUserDescr* user = m_application.GetCurrentUser();
+    return user ? user->GetFullName() : std::wstring();
+}
+
 bool CDialogUserRightManager::MayConfigureUsers()
 {
     return m_application.IsActionAllowed(ActionKey::kUserConfig, false);
@@ -477,10 +485,7 @@ bool CDialogUserRightManager::RefuseFactoryChange(const QString& what)
 {
     if (Accounts().MayChangeFactory())
         return false;
-    const CDBUserDescr* user = m_application.GetCurrentUser();
-    const std::wstring name = user ? user->GetFullName() : std::wstring();
-    ShellLog(ShellLogLevel::Warning, Text(IDS_LOG_FACTORY_REFUSED, name, what.toStdWString()));
-    ShellMessage(this, ShellText(IDS_FACTORY_REFUSED), QMessageBox::Warning);
+    ShowFactoryRefusal(m_application, this, what);
     return true;
 }
 
@@ -704,6 +709,12 @@ void CDialogUserRightManager::OnEditUser()
     const ActionSplit split = SplitActions(source->m_allowedActions, copy.m_allowedActions);
     if (ChangesFactory(split) && RefuseFactoryChange(Text(IDS_WHAT_USER_RIGHTS, source->GetFullName())))
         return;
+    // Whoever sets a holder's password can log in with the factory right; the dialog refuses it too, and it is
+    // checked again here where the code is written.
+    const bool setsPassword = !copy.GetPasswordCode().empty();
+    if (setsPassword && CBuiltInAccounts::HoldsFactory(*source)
+        && RefuseFactoryChange(Text(IDS_WHAT_SET_PASSWORD, source->GetFullName())))
+        return;
     CdbLoggers& db = *m_application.GetDatabase();
     const std::wstring name = copy.GetFullName();
     if (!db.UpdateUser(copy)) {
@@ -711,8 +722,12 @@ void CDialogUserRightManager::OnEditUser()
         return;
     }
     Selected(*m_usersTree)->setText(0, Name(copy));
-    if (!copy.GetPasswordCode().empty() && !db.SetUserPassword(copy.m_id, copy.GetPasswordCode()))
-        ReportFailure(Text(IDS_LOG_PASSWORD_NOT_CHANGED, name), Text(IDS_PASSWORD_NOT_CHANGED, name));
+    if (setsPassword) {
+        if (db.SetUserPassword(copy.m_id, copy.GetPasswordCode()))
+            ShellLog(ShellLogLevel::Info, Text(IDS_LOG_PASSWORD_SET, name, LoggedInName()));
+        else
+            ReportFailure(Text(IDS_LOG_PASSWORD_NOT_CHANGED, name), Text(IDS_PASSWORD_NOT_CHANGED, name));
+    }
     copy.m_allowedActions.RemoveAll();
     *source = copy;
     source->m_allowedActions = split.kept;
@@ -766,6 +781,8 @@ void CDialogUserRightManager::OnDeleteUser()
         ShellMessage(this, Text(IDS_CANNOT_DELETE_SELF, name), QMessageBox::Information);
         return;
     }
+    if (CBuiltInAccounts::HoldsFactory(*user) && RefuseFactoryChange(Text(IDS_WHAT_DELETE_USER, name)))
+        return;
     if (!ShellAskYesNo(this, Text(IDS_ASK_DELETE_USER, name)))
         return;
     ShellLog(ShellLogLevel::Info, Text(IDS_LOG_DELETE_USER, name, user->m_id));
@@ -840,9 +857,7 @@ void CDialogUserRightManager::OnRemoveUserFromGroup()
     const std::wstring groupName = group->m_name;
     const CBuiltInAccounts accounts = Accounts();
     if (accounts.IsBuiltIn(user->m_id) && !accounts.MayChangeFactory()) {
-        const CDBUserDescr* loggedIn = m_application.GetCurrentUser();
-        ShellLog(ShellLogLevel::Warning, Text(IDS_LOG_BUILT_IN_MEMBERSHIP_REFUSED,
-                                              loggedIn ? loggedIn->GetFullName() : std::wstring(), userName));
+        ShellLog(ShellLogLevel::Warning, Text(IDS_LOG_BUILT_IN_MEMBERSHIP_REFUSED, LoggedInName(), userName));
         ShellMessage(this, ShellText(IDS_BUILT_IN_MEMBERSHIP_REFUSED), QMessageBox::Warning);
         return;
     }

@@ -81,6 +81,8 @@ private:
     CUser* SelectedUser() const;
     bool MayConfigureUsers();
     CBuiltInAccounts Accounts() const;
+    // The logged-in user's full name; empty without one.
+    std::wstring LoggedInName() const;
     // True, after the refusal box and a WARNING line naming the logged-in user and `what`, when the logged-in
     // user may not change who holds the factory right.
     bool RefuseFactoryChange(const QString& what);

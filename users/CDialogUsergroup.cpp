@@ -2,6 +2,7 @@
 
 #include "app/CShellHooks.h"
 #include "app/ShellText.h"
+#include "users/CBuiltInAccounts.h"
 #include "users/NameChecks.h"
 #include "users/RightsDialogLayout.h"
 
@@ -19,6 +20,7 @@ constexpr std::uint32_t IDS_CREATE_GROUP_TITLE = 40471;
 constexpr std::uint32_t IDS_EDIT_GROUP_TITLE = 40472;
 constexpr std::uint32_t IDS_ENTER_GROUP_NAME = 40490;
 constexpr std::uint32_t IDS_GROUP_NAME_FRAME = 46771;
+constexpr std::uint32_t IDS_GROUP_NAME_RESERVED = 46772;
 
 constexpr int kNameFrame = 1015;
 constexpr int kNameTop = 7;
@@ -76,6 +78,8 @@ void CDialogUsergroup::OnInitDialog()
     SetUpLayout();
     m_nameEdit->setText(QString::fromStdWString(m_workingCopy->m_name));
     m_lists.Build();
+    WidenForActions(*this, m_lists, m_layout);
+    m_nameEdit->setFocus();
 }
 
 void CDialogUsergroup::SetUpLayout()
@@ -96,6 +100,11 @@ void CDialogUsergroup::OnOK()
     }
     if (!RefuseUnholdableName(this, m_nameEdit))
         return;
+    if (CBuiltInAccounts::IsReservedName(name.toStdWString())) {
+        ShellMessage(this, ShellText(IDS_GROUP_NAME_RESERVED).arg(name), QMessageBox::Warning);
+        m_nameEdit->setFocus();
+        return;
+    }
     m_workingCopy->m_name = name.toStdWString();
     accept();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <unordered_map>
@@ -20,10 +21,21 @@ public:
     const QString& HostText(std::int32_t id);
     const QString& ActionText(std::int32_t id);
 
+    // Every user's and computer's text held, in no particular order.
+    QStringList UserTexts() const { return AllTexts(m_users); }
+    QStringList HostTexts() const { return AllTexts(m_hosts); }
+
 private:
     using Texts = std::unordered_map<std::int32_t, QString>;
     // The text of `id` in `texts`, made from the string `unknownId` when it has none.
     static const QString& Text(Texts& texts, std::int32_t id, std::uint32_t unknownId);
+    static QStringList AllTexts(const Texts& texts)
+    {
+        QStringList all;
+        for (const auto& entry : texts)
+            all << entry.second;
+        return all;
+    }
 
     Texts m_users;
     Texts m_hosts;

@@ -7,7 +7,10 @@
 #include "devices/CUserInterface.h"
 #include "devices/CWorkerEnd.h"
 #include "grid/CDGCell.h"
+#include "grid/CDGGridInfo.h"
 #include "users/CDialogUserLogRecord.h"
+
+#include <QFontMetrics>
 
 #include <algorithm>
 #include <array>
@@ -21,6 +24,8 @@ constexpr std::array<std::uint32_t, MyDgUserLog::ColumnCount> kHeadings = {40114
 constexpr std::array<int, MyDgUserLog::ColumnCount> kWidths = {15, 15, 15, 20, 50};
 // Rows up to this many sort in a blink; more sort on a worker thread.
 constexpr std::size_t kRowsSortedAtOnce = 20000;
+// The least width the opening fit leaves the action and description columns.
+constexpr int kNarrowestShare = 40;
 
 }
 
@@ -249,4 +254,50 @@ void MyDgUserLog::MergeRecords(std::vector<MyDgUserLogRecord*> records)
     merged.insert(merged.end(), row, m_rows.end());
     m_rows = std::move(merged);
     SetRowCount(static_cast<std::int32_t>(m_rows.size()), false);
+}
+
+void MyDgUserLog::SetOpeningTexts(const QStringList& users, const QStringList& computers)
+{
+    m_openingUsers = users;
+    m_openingComputers = computers;
+}
+
+void MyDgUserLog::resizeEvent(QResizeEvent* event)
+{
+    CDGResizingCtrl::resizeEvent(event);
+    // A hidden grid gets its resize when it is shown, with the size it is shown at.
+    if (!m_openingWidthsFitted && GetGridInfo()->m_gridWidth > 0) {
+        m_openingWidthsFitted = true;
+        FitOpeningWidths();
+    }
+}
+
+int MyDgUserLog::NeededWidth(int col, const QStringList& texts)
+{
+    const QString heading = ShellText(kHeadings[static_cast<std::size_t>(col)]) + QStringLiteral("  ");
+    int width = std::max(HeadingTextWidth(heading + QLatin1Char('^')), HeadingTextWidth(heading + QLatin1Char('v')));
+    const QFont cellFont = GetGridInfo()->m_defaultFont != nullptr ? *GetGridInfo()->m_defaultFont : font();
+    const QFontMetrics metrics(cellFont);
+    for (const QString& text : texts)
+        width = std::max(width, metrics.horizontalAdvance(text) + 2 * GetGridInfo()->m_textMargin + 2);
+    return width;
+}
+
+void MyDgUserLog::FitOpeningWidths()
+{
+    std::array<int, ColumnCount> widths{};
+    widths[ColumnDateTime] = NeededWidth(ColumnDateTime, {QStringLiteral("00.00.0000 00:00:00")});
+    widths[ColumnUser] = NeededWidth(ColumnUser, m_openingUsers);
+    widths[ColumnComputer] = NeededWidth(ColumnComputer, m_openingComputers);
+    // What is left beside a vertical scroll bar goes to the action and description, so that the columns keep
+    // their widths when loaded rows bring the bar; a grid too narrow for the rest scrolls.
+    const int area = width() - GetSideHeadingWidth() - GetVScrollWidth();
+    const int whole = widths[ColumnDateTime] + widths[ColumnUser] + widths[ColumnComputer];
+    const int rest = std::max(area - whole, 2 * kNarrowestShare);
+    widths[ColumnAction] = std::max(rest * 20 / 70, kNarrowestShare);
+    widths[ColumnDescription] = std::max(rest - widths[ColumnAction], kNarrowestShare);
+    for (int col = 0; col < ColumnCount; ++col)
+        SetColumnWidth(col, widths[static_cast<std::size_t>(col)]);
+    MeasureWidths();
+    RepaintComponents();
 }

@@ -5,6 +5,7 @@
 #include "users/MyDgUserLogRecord.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -59,6 +60,14 @@ public:
     // The date and time as the grid shows it: local time, "%d.%m.%Y %H:%M:%S".
     static QString DateTimeText(CTime time);
 
+    // The texts the user and computer columns are to show whole: the names known when the browser opens. The
+    // first width the grid gets gives the date, user and computer columns what their texts and headings need, and
+    // the action and description columns the rest, 20 to 50; later widths scale every column alike.
+    void SetOpeningTexts(const QStringList& users, const QStringList& computers);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     // Negative, 0 or positive as a's key in column `column` is smaller, equal or greater than b's.
     static int CompareKeys(int column, const MyDgUserLogRecord& a, const MyDgUserLogRecord& b);
@@ -75,4 +84,12 @@ private:
     std::vector<MyDgUserLogRecord*> m_rows;
     int m_sortColumn = ColumnDateTime;
     bool m_ascending = true;
+
+    // The width a column needs for its heading (with either sort mark) and `texts` in the cell font.
+    int NeededWidth(int col, const QStringList& texts);
+    void FitOpeningWidths();
+
+    QStringList m_openingUsers;
+    QStringList m_openingComputers;
+    bool m_openingWidthsFitted = false;
 };

@@ -79,6 +79,17 @@ RightsDialogButtons PlaceActionArea(QWidget& dialog, CActionLists& lists, int wi
     return buttons;
 }
 
+void WidenForActions(QWidget& dialog, const CActionLists& lists, CTkLayoutManager& layout)
+{
+    const int missing = lists.NeededListWidth() - lists.DenyList()->width();
+    if (missing <= 0)
+        return;
+    // Each list gets half of what the dialog grows (the centre line stays at half the width); one more pixel
+    // covers the rounding of that half.
+    dialog.resize(dialog.width() + 2 * missing + 1, dialog.height());
+    layout.ApplyLayout();
+}
+
 void TieActionArea(CTkLayoutManager& layout)
 {
     layout.SetConstraint(kCentreLeft, LM_SIDE_LEFT, LM_TIE_PROPORTIONAL, 50);

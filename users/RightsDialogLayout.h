@@ -20,6 +20,10 @@ struct RightsDialogButtons {
 // marking it, and OK ("1") and Cancel ("2") at the bottom right.
 RightsDialogButtons PlaceActionArea(QWidget& dialog, CActionLists& lists, int width, int height, int top);
 
+// Widens the dialog, whose layout `layout` follows, until both lists hold their widest entry without a horizontal
+// scroll bar; a dialog wide enough keeps its size.
+void WidenForActions(QWidget& dialog, const CActionLists& lists, CTkLayoutManager& layout);
+
 // The ties of that area: the centre line at half the width, the frames to the dialog and the centre line, the
 // lists to their frames, the arrows to the centre line, OK and Cancel to the bottom right corner.
 void TieActionArea(CTkLayoutManager& layout);

@@ -1,5 +1,7 @@
 #include "app/CCsvExportFile.h"
 
+#include "foundation/CharacterSetConvertTool.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -76,7 +79,90 @@ TEST_F(CsvExportFileTest, FieldsNeedingItAreQuotedAndOthersWrittenAsTheyStand)
         {"'single' quotes, commas", "'single' quotes, commas"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CCsvExportFile::QuoteField(c.field), c.written) << c.field.toStdString();
+        EXPECT_EQ(CCsvExportFile::FieldAsWritten(c.field), c.written) << c.field.toStdString();
+}
+
+// A reader as a spreadsheet's import has it: ";" between fields, CR LF between records, a field in double quotes
+// may hold ";", CR and LF, and a doubled quote inside stands for one.
+std::vector<QStringList> ReadCsv(const QString& text)
+{
+    std::vector<QStringList> records;
+    QStringList record;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (quoted) {
+            if (ch == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                field += u'"';
+                ++i;
+            } else if (ch == u'"') {
+                quoted = false;
+            } else {
+                field += ch;
+            }
+        } else if (ch == u'"' && field.isEmpty()) {
+            quoted = true;
+        } else if (ch == u';') {
+            record << std::exchange(field, QString());
+        } else if (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            record << std::exchange(field, QString());
+            records.push_back(std::exchange(record, QStringList()));
+            ++i;
+        } else {
+            field += ch;
+        }
+    }
+    EXPECT_FALSE(quoted) << "a quoted field runs to the end of the file";
+    EXPECT_TRUE(field.isEmpty() && record.isEmpty()) << "the last record has no line end";
+    return records;
+}
+
+TEST_F(CsvExportFileTest, TextThatASpreadsheetWouldRunGetsAnApostropheAndNumbersStayAsTheyAre)
+{
+    struct Case {
+        QString cell;
+        QString read;
+    };
+    const Case cases[] = {
+        {"=1+1", "'=1+1"},
+        {"=HYPERLINK(\"http://x\";\"y\")", "'=HYPERLINK(\"http://x\";\"y\")"},
+        {"+x", "'+x"},
+        {"-x", "'-x"},
+        {"@x", "'@x"},
+        {"\tx", "'\tx"},
+        {"\r=1+1", "'\r=1+1"},
+        {"-", "'-"},
+        {"+5-3", "'+5-3"},
+        {"-1e", "'-1e"},
+        {"-5", "-5"},
+        {"-12.50", "-12.50"},
+        {"+3", "+3"},
+        {"-.5", "-.5"},
+        {"-1.5e-3", "-1.5e-3"},
+        {"ordinary text", "ordinary text"},
+        {"a=b", "a=b"},
+        {"", ""},
+    };
+    QStringList cells;
+    QStringList expected;
+    for (const Case& c : cases) {
+        cells << c.cell;
+        expected << c.read;
+    }
+    const std::string path = PathOf("out.csv");
+    CCsvExportFile file(path, CCsvExportFile::Encoding::CodePage1251);
+    ASSERT_TRUE(file.Open());
+    ASSERT_TRUE(WriteAll(file, {{"Label", "Value"}, cells}));
+    ASSERT_TRUE(file.Commit()) << file.Error();
+
+    const std::vector<QStringList> records =
+        ReadCsv(QString::fromStdWString(CharacterSetConvertTool::ToWide(Read(path))));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0], (QStringList{"Label", "Value"}));
+    ASSERT_EQ(records[1].size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(records[1][i], expected[i]) << "cell " << cells[i].toStdString();
 }
 
 TEST_F(CsvExportFileTest, CodePage1251LinesEndInCrLfAndCountWhatTheCodePageLacks)

@@ -527,8 +527,8 @@ TEST_F(CatalogueGridsTest, DeviceTypeMenuOnlyOnDataCellsWithTheItemsInOrder)
     for (const QAction* action : types.GetMenu()->actions())
         items.append(action->isSeparator() ? QStringLiteral("-")
                                            : QStringLiteral("%1 %2").arg(action->data().toInt()).arg(action->text()));
-    EXPECT_EQ(items, (QStringList{"1001 Variable List...", "1002 Edit Template...", "-",
-                                  "1005 Export Data to CSV File", "-", "1004 Delete Variable List",
+    EXPECT_EQ(items, (QStringList{"1001 Specification of Variables...", "1002 Edit Template...", "-",
+                                  "1005 Export Data to CSV File", "-", "1004 Delete Specification of Variables",
                                   "1003 Delete Template", "-", "1000 Delete Device Type"}));
 }
 
@@ -605,7 +605,7 @@ TEST_F(CatalogueGridsTest, DeviceTypeExportWritesRowNumbersAndTheFourColumns)
     RightClick(types.GetCellArea(), CellCentre(types, 0, 0));
     std::ifstream in(path, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(bytes, "#;Internal Name;Firmware Version;Variable list;Template\r\n"
+    EXPECT_EQ(bytes, "#;Internal Name;Firmware Version;Specification of variables;Template\r\n"
                      "1;KX5;2.1;Available;No\r\n"
                      "2;\xD2\xE5\xF0\xEC\xEE-1;1.0;No;Available\r\n");
 }
@@ -685,8 +685,8 @@ TEST_F(CatalogueGridsTest, TheGridsOnScreenAsANewUserSeesThem)
     RightClick(types.GetCellArea(), CellCentre(types, 0, 1));
     ASSERT_EQ(Hooks().Menus().size(), 1u);
     EXPECT_EQ(Hooks().Menus()[0].texts,
-              (QStringList{"Variable List...", "Edit Template...", "Export Data to CSV File",
-                           "Delete Variable List", "Delete Template", "Delete Device Type"}));
+              (QStringList{"Specification of Variables...", "Edit Template...", "Export Data to CSV File",
+                           "Delete Specification of Variables", "Delete Template", "Delete Device Type"}));
 
     ASSERT_EQ(templates.GotoCell(1, 0), 0);
     auto* dropList = static_cast<CDGDropListType*>(templates.GetCellTypeByIndex(1));

@@ -300,6 +300,17 @@ TEST_F(DBUpdateToolTest, ScriptNotNamedAfterADateStopsTheUpdateBeforeAnyScriptRu
     }
 }
 
+TEST_F(DBUpdateToolTest, ServerTheConnectionTextCannotHoldStopsTheUpdateBeforeAnyScriptRuns)
+{
+    WriteScript(kFirst, CreateTable("T1"));
+    m_dataAccess->SetServer("fe80::1");
+    EXPECT_FALSE(Update());
+    EXPECT_EQ(m_lastError, L"Can not connect the update scripts to the database: The server 'fe80::1' for the "
+                           L"connection text holds ':'; write an IPv6 address between brackets ([fe80::1])");
+    EXPECT_TRUE(UserTables().empty());
+    EXPECT_EQ(Option(L"VERSION_DATE"), "2009.11.20");
+}
+
 TEST_F(DBUpdateToolTest, UnregisteredToolRunsNoScript)
 {
     WriteScript(kFirst, CreateTable("T1"));

@@ -16,28 +16,47 @@ CSqlConnectionText Settings(std::string server, std::string database, std::strin
     return settings;
 }
 
+std::string Formatted(const CSqlConnectionText& settings)
+{
+    std::string text;
+    std::string error;
+    EXPECT_TRUE(settings.Format(text, error)) << error;
+    return text;
+}
+
 TEST(SqlConnectionTextTest, PlainValuesGiveTheRunnersFormat)
 {
-    EXPECT_EQ(Settings("localhost", "/var/db/LoggersDB.fdb", "pondlarix").Format(),
+    EXPECT_EQ(Formatted(Settings("localhost", "/var/db/LoggersDB.fdb", "pondlarix")),
               "db_name=localhost:/var/db/LoggersDB.fdb; password=pondlarix; user_name=SYSDBA; lc_ctype=win1251; "
               "sql_dialect=3;");
 }
 
 TEST(SqlConnectionTextTest, AwkwardValuesSurviveTheRoundTrip)
 {
+    CSqlConnectionText otherAccount = Settings("db.example", "/a.fdb", "");
+    otherAccount.user = " admin;\"x\" ";
+    otherAccount.charset = "";
+    otherAccount.dialect = 1;
     const CSqlConnectionText cases[] = {
         Settings("", "/tmp/a.fdb", ""),
         Settings("db.example", "/data/semi;colon \"quoted\".fdb", "p;a\"ss=word"),
         Settings("", " /leading and trailing blanks/ ", " secret "),
         Settings("10.0.0.1", "/\xEC'\xFF\xF1\xEE/db.fdb", "\xEC'\xFF\xF1\xEE"),
-        Settings("[::1]", "/var/db/a:b.fdb", "x"),
         Settings("db.example/3051", "/var/db/a.fdb", "x"),
-        // Local paths that start with a colon.
+        Settings("a]b", "/var/db/a.fdb", "x"),
+        otherAccount,
+        // IPv6 servers between brackets, with or without a port; after the brackets the database may start with ':'.
+        Settings("[::1]", "/var/db/a:b.fdb", "x"),
+        Settings("[fe80::1]/3051", "/var/db/a.fdb", "x"),
+        Settings("[::1]", ":/", "x"),
+        Settings("[a[b]/3051", "]x", "x"),
+        // Local paths that start with a colon or a bracket.
         Settings("", ":x", ""),
         Settings("", "::1:/odd.fdb", ""),
+        Settings("", "[x]:y", ""),
     };
     for (const CSqlConnectionText& original : cases) {
-        const std::string text = original.Format();
+        const std::string text = Formatted(original);
         SCOPED_TRACE(text);
         CSqlConnectionText parsed;
         std::string error;
@@ -45,33 +64,48 @@ TEST(SqlConnectionTextTest, AwkwardValuesSurviveTheRoundTrip)
         EXPECT_EQ(parsed.server, original.server);
         EXPECT_EQ(parsed.database, original.database);
         EXPECT_EQ(parsed.password, original.password);
-        EXPECT_EQ(parsed.user, "SYSDBA");
-        EXPECT_EQ(parsed.charset, "win1251");
-        EXPECT_EQ(parsed.dialect, 3);
+        EXPECT_EQ(parsed.user, original.user);
+        EXPECT_EQ(parsed.charset, original.charset);
+        EXPECT_EQ(parsed.dialect, original.dialect);
     }
 }
 
-// Reproduces an IPv6 server that read back as "fe80" with the database ":1:/var/db/a.fdb".
-TEST(SqlConnectionTextTest, ServerWithColonsReadsBackBetweenBrackets)
+// Reproduces fields that formatting took and parsing refused or read back as others: "h" with ":/" gave "h::/",
+// "/:" became "[]/:", "[aa]a:" kept its colon outside the brackets, "[ab" took the database's "]".
+TEST(SqlConnectionTextTest, FieldsThatWouldNotReadBackAreRefused)
 {
+    CSqlConnectionText noUser = Settings("", "/a.fdb", "hidden");
+    noUser.user = "";
+    CSqlConnectionText dialect2 = Settings("", "/a.fdb", "hidden");
+    dialect2.dialect = 2;
     const struct
     {
-        const char* server;
-        const char* readBack;
+        CSqlConnectionText settings;
+        const char* error;
     } cases[] = {
-        {"fe80::1", "[fe80::1]"},
-        {"fe80::1/3051", "[fe80::1]/3051"},
-        {"[::1]/3051", "[::1]/3051"},
+        {Settings("h", ":/", "hidden"),
+         "The database ':/' on the server 'h' starts with ':', which the connection text would read as part of the "
+         "server"},
+        {Settings("/:", "/a.fdb", "hidden"),
+         "The server '/:' for the connection text holds ':'; write an IPv6 address between brackets ([fe80::1])"},
+        {Settings("fe80::1", "/a.fdb", "hidden"),
+         "The server 'fe80::1' for the connection text holds ':'; write an IPv6 address between brackets ([fe80::1])"},
+        {Settings("[aa]a:", "/a.fdb", "hidden"),
+         "The server '[aa]a:' for the connection text holds ':' after its brackets"},
+        {Settings("[ab", "/x]y", "hidden"), "The server '[ab' for the connection text opens a bracket it does not close"},
+        {Settings("db.example", "", "hidden"), "The connection text needs a database name"},
+        {noUser, "The connection text needs a user name"},
+        {dialect2, "SQL dialect 2 for the connection text is not 1 or 3"},
+        {Settings("", "/a.fdb", std::string("hid\0den", 7)), "The password for the connection text holds a zero byte"},
+        {Settings("", std::string("/a\0.fdb", 7), "hidden"), "The database for the connection text holds a zero byte"},
     };
     for (const auto& c : cases) {
-        const std::string text = Settings(c.server, "/var/db/a:b.fdb", "x").Format();
-        SCOPED_TRACE(text);
-        CSqlConnectionText parsed;
+        SCOPED_TRACE(c.error);
+        std::string text = "kept";
         std::string error;
-        ASSERT_TRUE(parsed.Parse(text, error)) << error;
-        EXPECT_EQ(parsed.server, c.readBack);
-        EXPECT_EQ(parsed.database, "/var/db/a:b.fdb");
-        EXPECT_EQ(parsed.Format(), text);
+        EXPECT_FALSE(c.settings.Format(text, error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(text, "kept");
     }
 }
 
@@ -103,6 +137,8 @@ TEST(SqlConnectionTextTest, MalformedTextsAreRefusedWithoutShowingThePassword)
         {"db_name=fe80::1:/x.fdb; user_name=SYSDBA; password=hidden;",
          "The server in db_name 'fe80::1:/x.fdb' of the connection text holds ':'; write an IPv6 address between "
          "brackets ([fe80::1])"},
+        {"db_name=[fe80::1:/x.fdb; user_name=SYSDBA; password=hidden;",
+         "The server in db_name '[fe80::1:/x.fdb' of the connection text opens a bracket it does not close"},
         {"db_name=:/x.fdb; password=\"hid;den", "The value of 'password' in the connection text has no closing quote"},
         {"db_name=:/x.fdb; password=\"hid\"den;",
          "The quoted value of 'password' in the connection text is followed by more text"},

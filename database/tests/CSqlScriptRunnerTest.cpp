@@ -48,6 +48,14 @@ int OnFinish(const char* summary, int status)
     return 0;
 }
 
+std::string Formatted(const CSqlConnectionText& settings)
+{
+    std::string text;
+    std::string error;
+    EXPECT_TRUE(settings.Format(text, error)) << error;
+    return text;
+}
+
 class SqlScriptRunnerTest : public ::testing::Test
 {
 protected:
@@ -58,7 +66,7 @@ protected:
         CSqlConnectionText settings;
         settings.database = m_temporary.Path();
         settings.password = "pondlarix";
-        return settings.Format();
+        return Formatted(settings);
     }
 
     // Attaches and runs `script`; the status the runner returned.
@@ -196,8 +204,8 @@ TEST_F(SqlScriptRunnerTest, RefusedConnectionsSayWhyWithoutThePassword)
         std::string contains;
     } cases[] = {
         {"db_name=:/x.fdb; password=secret-word;", "The connection text has no user_name", ""},
-        {missingFile.Format(), "Can not attach database " + missingFile.database + ": ", "I/O error"},
-        {otherDialect.Format(), "Database " + m_temporary.Path() + " has SQL dialect 3, expected 1", ""},
+        {Formatted(missingFile), "Can not attach database " + missingFile.database + ": ", "I/O error"},
+        {Formatted(otherDialect), "Database " + m_temporary.Path() + " has SQL dialect 3, expected 1", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -137,22 +137,27 @@ TEST_F(CDevArchDataSaveToolTest, ScalesKx5ChannelsByTheirMultiplier)
     CDetectedDevice detected;
     detected.SetInternalName(kKX5ModelName);
     detected.m_protocolVersion = 0;
-    detected.GetKX5Info()->UnitByte = {0x18, 0x1D, 0x1F};    // nano, mega, code 7
+    detected.GetKX5Info()->UnitByte = {0x1C, 0x18, 0x1F};    // kilo, nano, code 7
     const std::unique_ptr<CDevice> device =
-        Device({Logic(21, L"Ch", 0), Logic(22, L"Ch", 1), Logic(23, L"Ch", 2), Logic(24, L"Ch", 3)});
+        Device({Logic(21, L"aValue", 0), Logic(22, L"aValue", 1), Logic(23, L"aValue", 2), Logic(24, L"aValue", 3),
+                Logic(25, L"Battery", 0), Logic(26, L"Ch", 1)});
     device->LinkDetectedDevice(&detected);
     CDevArchDataSaveTool tool(device.get(), "", m_temp.Path());
     // The tool keeps what it was built with.
     detected.GetKX5Info()->UnitByte = {0x1B, 0x1B, 0x1B};
     const double precise = 1.2345678901234567;
-    Save(tool, {Record(1, 0, "Ch", kT0, precise), Record(1, 1, "Ch", kT0, -999.0), Record(1, 1, "Ch", kT0 + 1, 2.5),
-                Record(1, 2, "Ch", kT0, 4.5), Record(1, 3, "Ch", kT0, 7.25)});
+    Save(tool, {Record(1, 0, "aValue", kT0, precise), Record(1, 1, "aValue", kT0, -999.0),
+                Record(1, 1, "aValue", kT0 + 1, 2.5), Record(1, 2, "aValue", kT0, 4.5),
+                Record(1, 3, "aValue", kT0, 7.25), Record(2, 0, "Battery", kT0, 3.61), Record(3, 1, "Ch", kT0, 8.5)});
 
     EXPECT_EQ(tool.GetResultCode(), 0);
-    EXPECT_EQ(Stored(21), (std::vector<Row>{{21, kT0, 0, precise * 1e-9}}));
-    EXPECT_EQ(Stored(22), (std::vector<Row>{{22, kT0, 12, -999.0 * 1e6}, {22, kT0 + 1, 0, 2.5e6}}));
+    EXPECT_EQ(Stored(21), (std::vector<Row>{{21, kT0, 0, precise * 1e3}}));
+    EXPECT_EQ(Stored(22), (std::vector<Row>{{22, kT0, 12, -999.0 * 1e-9}, {22, kT0 + 1, 0, 2.5e-9}}));
     EXPECT_EQ(Stored(23), (std::vector<Row>{{23, kT0, 0, 4.5}}));
     EXPECT_EQ(Stored(24), (std::vector<Row>{{24, kT0, 0, 7.25}}));
+    // Regression: the battery (element 0 of its own variable) took the first channel's kilo and was stored as 3610.
+    EXPECT_EQ(Stored(25), (std::vector<Row>{{25, kT0, 0, 3.61}}));
+    EXPECT_EQ(Stored(26), (std::vector<Row>{{26, kT0, 0, 8.5}}));
 }
 
 TEST_F(CDevArchDataSaveToolTest, ValuesAlreadyStoredAreCountedAsPresent)

@@ -550,9 +550,9 @@ TEST(DeviceHistoryRingA, SlotsPastTheImageAreReadOnlyWhenAnEventNeedsThem)
     ASSERT_TRUE(history.Parse()) << history.GetErrorText();
     EXPECT_EQ(Texts(history), SlotTexts(1, 3));
     EXPECT_EQ(Numbers(history), Range(1, 3));
-    // The description area lies in the log area but past the image.
-    EXPECT_TRUE(history.GetDescriptions().empty());
-    EXPECT_TRUE(log.Contains(L"Number of various events: 0"));
+    // The description area lies in the log area but past the image: its one description reads as empty.
+    EXPECT_EQ(history.GetDescriptions(), std::vector<DeviceEventDescr>(1));
+    EXPECT_TRUE(log.Contains(L"Number of various events: 1"));
 
     // A cut time part ends the decoding after the events before it.
     RingImage longer = SlotNamedRing(1, 5, 100);
@@ -578,24 +578,39 @@ TEST(DeviceHistoryRingA, SlotsPastTheImageAreReadOnlyWhenAnEventNeedsThem)
     EXPECT_NE(history.GetErrorText().find(L"slot 51: its time part"), std::wstring::npos) << history.GetErrorText();
 }
 
+// Also reproduces bits past the image getting "<No description in the array>" when the header counts more
+// descriptions than the image holds: such a description is empty, and its bit gets the text " ".
 TEST(DeviceHistoryRingA, DescriptionsCutByTheImageKeepTheirBytesInsideIt)
 {
-    RingImage ring(1, 2, 3, 1, 0);
+    RingImage ring(1, 3, 4, 1, 0);
     ring.SetSlot(1, {0x01});
     ring.SetSlot(2, {0x03});
+    ring.SetSlot(3, {0x07});
     ring.AddDescription("Door", "open", "closed");
     ring.AddDescription("Cover", "lifted", "shut");
-    // The second description is cut inside its set text; a longer area announced by the header makes no more.
-    for (const std::uint32_t areaLength : {48u, 0xFFFFFFF0u}) {
-        SCOPED_TRACE(areaLength);
-        PutU32(ring.Bytes(), 10, areaLength);
+    const std::wstring none = L"<No description in the array>";
+    struct Case {
+        std::uint32_t areaLength;
+        std::size_t count;
+        std::wstring thirdText;
+        std::wstring lastBitText;
+    };
+    // The image ends inside the second description's set text.
+    for (const Case& c : {Case{48, 2, none, none}, Case{72, 3, L" ", none}, Case{0xFFFFFFF0u, 256, L" ", L" "}}) {
+        SCOPED_TRACE(c.areaLength);
+        PutU32(ring.Bytes(), 10, c.areaLength);
         CDeviceHistory history;
         ring.LoadInto(history);
         history.GetImage().SetLength(ring.Bytes().size() - 13);
         ASSERT_TRUE(history.Parse()) << history.GetErrorText();
-        EXPECT_EQ(history.GetDescriptions(),
-                  (std::vector<DeviceEventDescr>{{L"Door", L"open", L"closed"}, {L"Cover", L"lif", L""}}));
-        EXPECT_EQ(Texts(history), (std::vector<std::wstring>{L"Door open", L"Cover lif"}));
+        const std::vector<DeviceEventDescr>& descriptions = history.GetDescriptions();
+        ASSERT_EQ(descriptions.size(), c.count);
+        EXPECT_EQ(descriptions[0], (DeviceEventDescr{L"Door", L"open", L"closed"}));
+        EXPECT_EQ(descriptions[1], (DeviceEventDescr{L"Cover", L"lif", L""}));
+        EXPECT_TRUE(std::all_of(descriptions.begin() + 2, descriptions.end(),
+                                [](const DeviceEventDescr& d) { return d == DeviceEventDescr{}; }));
+        EXPECT_EQ(Texts(history), (std::vector<std::wstring>{L"Door open", L"Cover lif", c.thirdText}));
+        EXPECT_EQ(history.GetEventText(255, 0), c.lastBitText);
     }
 }
 

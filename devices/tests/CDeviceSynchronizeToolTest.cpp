@@ -495,7 +495,7 @@ TEST_F(CDeviceSynchronizeToolTest, TypeChangeIsRefusedWholeWhenAVariableIsMissin
     twoChannels[1].count = 2;
     const std::vector<Case> cases = {
         {"2.0", withoutBattery,
-         L"Not found variable 'Battery' in the variable list of the device type [KX5-03/2.0]."},
+         L"Not found variable 'Battery' in the specification of variables for the device type [KX5-03/2.0]."},
         {"2.1", twoChannels, L"Size of the variable 'aValue' of the device type [KX5-03/2.1] is too small."},
     };
     auto logger = KX5Logger(L"KX-0008", L"");
@@ -551,7 +551,7 @@ TEST_F(CDeviceSynchronizeToolTest, RewrittenVariableListKeepsTheIdsOfVariablesTh
     ASSERT_NO_FATAL_FAILURE(WriteMap("KX5-03", "1.0", changed));
     auto tool = Tool();
     EXPECT_FALSE(tool->SyncVariableSpecification(type, logger.get()));
-    EXPECT_EQ(L"Error while writing the description of variable '" + std::wstring(140, L'x') +
+    EXPECT_EQ(L"Error while writing the specification of variable '" + std::wstring(140, L'x') +
                   L"' to the database.",
               tool->GetErrorText());
     EXPECT_EQ(after, VariableIds(type.m_id));

@@ -39,6 +39,19 @@ public:
 
 const CArchiveClass Node::kClass = {"Node", 1, nullptr, [] { return std::unique_ptr<CArchivable>(new Node); }};
 
+// An object of a second class, with no fields of its own.
+class Leaf : public CArchivable
+{
+public:
+    static const CArchiveClass kClass;
+
+    const CArchiveClass& GetArchiveClass() const override { return kClass; }
+    void Store(CArchiveWriter& archive) override { archive.WriteClass(kClass); }
+    void Load(CArchiveReader& archive) override { archive.ReadClass(kClass); }
+};
+
+const CArchiveClass Leaf::kClass = {"Leaf", 1, nullptr, [] { return std::unique_ptr<CArchivable>(new Leaf); }};
+
 std::unique_ptr<Node> Chain(int length)
 {
     auto head = std::make_unique<Node>();
@@ -135,6 +148,45 @@ TEST(ArchiveCodec, ClassesAndObjectsShareOneNumbering)
     EXPECT_EQ(counts.GetBytes(), (Bytes{0x05, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00}));
 }
 
+TEST(ArchiveCodec, NumbersFrom0x7FFFTakeTheEscapeAndThirtyTwoBits)
+{
+    // Node's class is number 1 and the nodes 2 to 0x7FFF; Leaf's class is 0x8000, the leaves 0x8001 and 0x8002.
+    std::vector<Node> nodes(0x7FFE);
+    Leaf first;
+    Leaf second;
+    CArchiveWriter writer;
+    for (Node& node : nodes)
+        writer.WriteObject(&node);
+    const std::size_t tailAt = writer.GetBytes().size();
+    writer.WriteObject(&first);
+    writer.WriteObject(&second);
+    writer.WriteObject(&nodes.back());
+    writer.WriteObject(&nodes[nodes.size() - 2]);
+    writer.WriteObject(&second);
+    const Bytes tail(writer.GetBytes().begin() + static_cast<std::ptrdiff_t>(tailAt), writer.GetBytes().end());
+    const Bytes expected = {
+        0xFF, 0xFF, 0x01, 0x00, 0x04, 0x00, 'L', 'e', 'a', 'f', // class 0x8000, new
+        0xFF, 0x7F, 0x00, 0x80, 0x00, 0x80,                     // the leaf's own class record
+        0xFF, 0x7F, 0x00, 0x80, 0x00, 0x80,                     // the second leaf by class reference
+        0xFF, 0x7F, 0x00, 0x80, 0x00, 0x80,                     // and its own class record
+        0xFF, 0x7F, 0xFF, 0x7F, 0x00, 0x00,                     // node 0x7FFF again
+        0xFE, 0x7F,                                             // node 0x7FFE again, still in 16 bits
+        0xFF, 0x7F, 0x02, 0x80, 0x00, 0x00};                    // the second leaf again
+    EXPECT_EQ(tail, expected);
+
+    CArchiveReader reader(writer.GetBytes(), L"Test stream", {&Node::kClass, &Leaf::kClass});
+    std::vector<std::unique_ptr<Node>> read;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        read.push_back(reader.ReadOwnedObject<Node>(Node::kClass));
+    const std::unique_ptr<Leaf> firstRead = reader.ReadOwnedObject<Leaf>(Leaf::kClass);
+    const std::unique_ptr<Leaf> secondRead = reader.ReadOwnedObject<Leaf>(Leaf::kClass);
+    ASSERT_NE(secondRead, nullptr);
+    EXPECT_EQ(reader.ReadObjectReference<Node>(Node::kClass), read.back().get());
+    EXPECT_EQ(reader.ReadObjectReference<Node>(Node::kClass), read[read.size() - 2].get());
+    EXPECT_EQ(reader.ReadObjectReference<Leaf>(Leaf::kClass), secondRead.get());
+    EXPECT_EQ(reader.GetPosition(), reader.GetSize());
+}
+
 TEST(ArchiveCodec, NestingIsBounded)
 {
     CArchiveWriter deepest;
@@ -174,6 +226,15 @@ TEST(ArchiveCodec, BadStreamsAreRefusedWithOffsetAndExpectation)
             L"has the tag 0x8002 at offset 10, expected the class record of 'Node'"},
         {"name longer than the stream", {0xFF, 0xFF, 0x01, 0x00, 0xFF, 0xFF, 'N'},
             L"Test stream of 7 bytes ends inside a class name at offset 6, which needs 65535 bytes"},
+        {"escaped number cut short", {0xFF, 0x7F, 0x01},
+            L"Test stream of 3 bytes ends inside an object of class 'Node' at offset 2, which needs 4 bytes"},
+        {"escaped reference to an unread class", {0xFF, 0x7F, 0x00, 0x00, 0x01, 0x80},
+            L"refers to class number 65536 at offset 0"},
+        {"escaped object number as a new object", {0xFF, 0x7F, 0x02, 0x00, 0x00, 0x00},
+            L"refers again to object number 2 at offset 0"},
+        {"own record by an escaped object number",
+            {0xFF, 0xFF, 0x01, 0x00, 0x04, 0x00, 'N', 'o', 'd', 'e', 0xFF, 0x7F, 0x01, 0x00, 0x00, 0x00},
+            L"has the tag 0x7FFF 0x00000001 at offset 10, expected the class record of 'Node'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -207,6 +207,47 @@ TEST_F(IniFileTest, TextRecordWithoutTextOrCommentIsRefused)
     EXPECT_EQ(again.back().comment, "; the end\n");
 }
 
+// Reproduces a text record of comment lines without text written before another record: its lines joined the
+// next record, so two records were written and one read back.
+TEST_F(IniFileTest, RecordsThatWouldReadBackAsOthersAreRefused)
+{
+    const std::string original = "[A]\r\nx=1\r\n[B]\r\n";
+    m_temp.Write("test.ini", original);
+    IniRecords records;
+    ASSERT_TRUE(m_ini.Load(Path(), records));
+    IniRecord comments;
+    comments.kind = IniRecord::Kind::Text;
+    comments.section = "A";
+    comments.comment = "; about x\n";
+    IniRecords commentsFirst = records;
+    commentsFirst.insert(commentsFirst.begin() + 1, comments);
+    IniRecords keyUnderOtherHeader = records;
+    keyUnderOtherHeader.push_back(records[1]);
+    IniRecords keyBeforeAnyHeader = records;
+    keyBeforeAnyHeader.insert(keyBeforeAnyHeader.begin(), records[1]);
+    // Comment lines carry their own marks: the record holding them has none.
+    IniRecords markedComments = records;
+    markedComments.push_back(comments);
+    markedComments.back().section = "B";
+    markedComments.back().commentMark = '#';
+    for (const IniRecords* refused : {&commentsFirst, &keyUnderOtherHeader, &keyBeforeAnyHeader, &markedComments}) {
+        EXPECT_FALSE(m_ini.Save(Path(), *refused));
+        EXPECT_EQ(Bytes(), original);
+    }
+}
+
+TEST_F(IniFileTest, RecordsAddedAfterTheLastCommentLinesTakeThem)
+{
+    Bind("[A]\nx=1\n; the end\n");
+    ASSERT_TRUE(m_ini.SetValue("y", "2", "B"));
+    ASSERT_TRUE(m_ini.AddSection("C"));
+    EXPECT_EQ(Bytes(), "[A]\r\nx=1\r\n; the end\r\n[B]\r\ny=2\r\n[C]\r\n");
+
+    Bind("; only comments\n");
+    ASSERT_TRUE(m_ini.SetValue("k", "v", ""));
+    EXPECT_EQ(Bytes(), "; only comments\r\nk=v\r\n");
+}
+
 TEST_F(IniFileTest, SectionOperations)
 {
     Bind("[Keep]\nk=1\n; about Gone\n[Gone]\n;old=1\nnew=2\n[Keep2]\n");

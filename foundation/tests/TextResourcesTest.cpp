@@ -51,3 +51,44 @@ TEST(LoadResourceString, LanguageTableGapsShowTheBuiltInTextAndUnknownIdsQuestio
     EXPECT_EQ(LoadResourceString(1), L"???");
     SetCurrentStringTable(nullptr);
 }
+
+// Regression: these texts were reworded to "variable list" and "description of variable"; the program shows them
+// as they were given.
+TEST(BuiltInStringTable, SpecificationOfVariablesTextsKeepTheirWording)
+{
+    struct Case {
+        std::uint32_t id;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {40181, L"Specification of variables"},
+        {40650, L"For device type [%1/%2] specification of variables is missing.\nCreate a specification?"},
+        {40653, L"Delete the specification of variables for device type [%1/%2] from the database?"},
+        {40654, L"You can not delete the specification of variables for devices that are in the database."},
+        {40657, L"When you delete the specification of variables, the template will be removed too."},
+        {40658, L"You sure to delete the specification of variables along with the template?"},
+        {40659, L"A specification of variables for device type [%1/%2] created"},
+        {40662, L"Specification of variables and template for device type [%1/%2] deleted"},
+        {41112, L"Delete Specification of Variables"},
+        {41113, L"Specification of Variables..."},
+        {45163, L"Deleting the specification of variables for the device type [%1/%2]..."},
+        {45165, L"The specification of variables deleted"},
+        {45244, L"Synchronization with the database of specification of variables for the device type [%1/%2]..."},
+        {45271, L"Not found variable with identificator %2!d! for the logical parameter '%1' in the specification of "
+                L"variables for device."},
+        {45272, L"Not found variable '%3' in the specification of variables for the device type [%1/%2]."},
+        {45294, L"Error while deleting the existing specification of variables of device type [%1/%2]."},
+        {45295, L"Error while writing the specification of variable '%1' to the database."},
+        {45300, L"No specification of variables for device type [%1/%2]."},
+        {45302, L"Error while reading the specification of variables for device type [%1/%2] from the database."},
+        // The error box of 45302 carries its text.
+        {41305, L"Error while reading the specification of variables for device type [%1/%2] from the database."},
+    };
+    const std::shared_ptr<const CStringTable> table = BuiltInStringTable();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.id);
+        const std::wstring* text = table->Find(test.id);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(*text, test.text);
+    }
+}

@@ -7,6 +7,7 @@
 #include "grid/tests/RecordingGrid.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QRegularExpression>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -208,6 +209,39 @@ TEST(CDGCtrlTest, AddFontReusesEqualFontsAndDropsLongFaceNames)
     EXPECT_EQ(grid.SetDefaultFont(99), 1);
     EXPECT_EQ(grid.SetDefaultFont(other), 0);
     EXPECT_EQ(grid.GetGridInfo()->m_defaultFont, grid.GetFont(other));
+}
+
+// Regression: a positive height was taken as the em, so the program's 14-pixel grid fonts came out about 15 %
+// too large. A positive height is the character cell (ascent plus descent), a negative one the em.
+TEST(CDGCtrlTest, FontHeightSignsTellCellFromCharacterHeight)
+{
+    struct Case {
+        int height;
+        int weight;
+    };
+    const Case cases[] = {{14, 400}, {14, 700}, {9, 400}, {20, 700}, {33, 400}};
+    CDGCtrl grid;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << "height " << test.height << ", weight " << test.weight);
+        QFont* cell = grid.GetFont(grid.AddFont(test.height, 0, 0, 0, test.weight, 0, 0, 0, 204, 0, 0, 0, 0, "Arial"));
+        ASSERT_NE(cell, nullptr);
+        const QFontMetrics metrics(*cell);
+        EXPECT_LE(metrics.ascent() + metrics.descent(), test.height);
+        // The largest size that is not taller.
+        QFont larger = *cell;
+        larger.setPixelSize(cell->pixelSize() + 1);
+        const QFontMetrics largerMetrics(larger);
+        EXPECT_GT(largerMetrics.ascent() + largerMetrics.descent(), test.height);
+
+        QFont* character =
+            grid.GetFont(grid.AddFont(-test.height, 0, 0, 0, test.weight, 0, 0, 0, 204, 0, 0, 0, 0, "Arial"));
+        ASSERT_NE(character, nullptr);
+        EXPECT_EQ(character->pixelSize(), test.height);
+        EXPECT_LT(cell->pixelSize(), character->pixelSize());
+    }
+    // The program's grid font: a 14-pixel cell at 96 dpi.
+    const QFontMetrics program(*grid.GetFont(grid.AddFont(14, 0, 0, 0, 400, 0, 0, 0, 204, 0, 0, 0, 0, "Arial")));
+    EXPECT_EQ(program.ascent() + program.descent(), 14);
 }
 
 TEST(CDGCtrlTest, BuiltInCellTypesAndRegistry)

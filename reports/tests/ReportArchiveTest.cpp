@@ -125,6 +125,66 @@ TEST(ReportArchive, PageImageHoldsTitleValueStatisticAndGraph)
     EXPECT_GT(InkIn(page, QRect(footer.m_x, footer.m_y, 1900, 950)), 5000);
 }
 
+// Reproduces a page header 9,999,900 high on A4 that loaded as it was: the layout then put the next band beyond
+// the range of a position, and the load refused what the store wrote.
+TEST(ReportArchive, LoadedBandsTakeTheHeightRulesSoThatWhatLoadsStoresAndLoadsTheSame)
+{
+    struct Case {
+        const char* name;
+        CPageParameters page;
+        int tallHeight;
+    };
+    const Case cases[] = {
+        {"A4", CPageParameters(2100, 2970, 100), 9'999'900},
+        {"the highest paper", CPageParameters(2100, 10'000'000, 0), 10'000'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CReport report(L"Tall");
+        report.SetPageParameters(c.page);
+        report.GetBand(CReport::kPageHeader).m_height = c.tallHeight;
+        report.GetBand(CReport::kReportFooter).m_height = 0;
+        CReportBand& pageFooter = report.GetBand(CReport::kPageFooter);
+        pageFooter.AddItem(std::make_unique<CReportMemo>(QPoint(0, 90), QSize(400, 150), L"", L"m")).m_height = 400;
+        const Bytes first = report.StoreArchive();
+
+        const std::unique_ptr<CReport> loaded = CReport::LoadArchive(first);
+        EXPECT_EQ(loaded->GetBand(CReport::kPageHeader).m_height, loaded->GetPrintableHeight());
+        EXPECT_EQ(loaded->GetBand(CReport::kReportFooter).m_height, 1);
+        EXPECT_EQ(loaded->GetBand(CReport::kPageFooter).m_height, 400) << "lower than its item";
+        const Bytes stored = loaded->StoreArchive();
+        std::unique_ptr<CReport> again;
+        ASSERT_NO_THROW(again = CReport::LoadArchive(stored));
+        EXPECT_EQ(again->StoreArchive(), stored);
+        EXPECT_EQ(again->GetBand(CReport::kReportHeader).m_y, loaded->GetBand(CReport::kReportHeader).m_y);
+    }
+}
+
+// Reproduces a report of 33,000 items that loaded but could not be stored: numbers from 0x7FFF on take the
+// escape of the object stream.
+TEST(ReportArchive, ReportOfMoreObjectsThanSixteenBitsCanNumberStoresAndLoads)
+{
+    CReport report(L"Many");
+    CReportBand& header = report.GetBand(CReport::kReportHeader);
+    for (int i = 0; i < 33'000; ++i)
+        header.AddItem(std::make_unique<CReportMemo>(QPoint(0, 90), QSize(10, 10), L"", L"m"));
+    // Numbered after the items: the page footer, which its items refer back to, and the statistic's classes.
+    CReportBand& footer = report.GetBand(CReport::kPageFooter);
+    footer.AddItem(std::make_unique<CReportGroupValue>(QPoint(0, 90), QSize(300, 40), L"max", 7, 1));
+    footer.AddItem(std::make_unique<CReportGroupValue>(QPoint(300, 90), QSize(300, 40), L"min", 7, 2));
+    const Bytes first = report.StoreArchive();
+
+    const std::unique_ptr<CReport> loaded = CReport::LoadArchive(first);
+    EXPECT_EQ(loaded->GetBand(CReport::kReportHeader).GetItems().size(), 33'000u);
+    const auto& items = loaded->GetBand(CReport::kPageFooter).GetItems();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items.back()->m_band, &loaded->GetBand(CReport::kPageFooter));
+    const auto* minimum = dynamic_cast<const CReportGroupValue*>(items.back().get());
+    ASSERT_NE(minimum, nullptr);
+    EXPECT_EQ(minimum->m_kind, 2);
+    EXPECT_EQ(loaded->StoreArchive(), first);
+}
+
 TEST(ReportArchive, StoringRemovesTheDataItemsOnce)
 {
     CReport report(L"r");
@@ -430,6 +490,16 @@ TEST(ReportArchive, WrongClassesAndReferencesAreRefused)
             L"holds the class 'CReportBand' at offset 0, expected 'CReport' or a class derived from it"},
         {"string without the wide marker", Replace(good, {0xFF, 0xFE, 0xFF, 0x0A, 'O'}, {0x0A, 0xFE, 0xFF, 0x0A, 'O'}),
             L"holds no wide-string marker FF FE FF for the report name at offset 15"},
+        {"band without its report", Replace(good, {0xF4, 0x01, 0, 0, 0x5A, 0, 0, 0, 0x02, 0x00},
+                                            {0xF4, 0x01, 0, 0, 0x5A, 0, 0, 0, 0x00, 0x00}),
+            L"holds a band at offset 39 that names no report as its own, expected the band 'ReportHeader' of the "
+            L"report"},
+        {"margins wider than the paper", OldArchive(Versions{}).Write([](CArchiveWriter& w) {
+             w.WritePair(2100, 2970);
+             for (const std::int32_t margin : {100, 100, 1100, 1000})
+                 w.WriteI32(margin);
+         }),
+            L"holds the page size 2100 x 2970 with margins 100, 100, 1100, 1000 at offset"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

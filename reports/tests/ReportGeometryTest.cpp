@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+
 namespace {
 
 TEST(ReportGeometry, NewReportIsA4WithSevenBandsOfThePrintableWidth)
@@ -49,6 +52,53 @@ TEST(ReportGeometry, PaperSizeChangesOnlyWhenItDiffers)
     report.SetPageParameters(margins);
     EXPECT_EQ(report.GetPrintableWidth(), 1750);
     EXPECT_EQ(report.GetBand(CReport::kReportFooter).m_width, 1750);
+}
+
+// Reproduces margins wider than the paper that gave the bands a negative width, which the store wrote and the
+// load refused.
+TEST(ReportGeometry, PageParametersWithoutRoomOnThePaperAreRefusedAndChangeNothing)
+{
+    const auto with = [](int paperWidth, int paperHeight, int top, int bottom, int left, int right) {
+        CPageParameters p(paperWidth, paperHeight, 0);
+        p.m_topMargin = top;
+        p.m_bottomMargin = bottom;
+        p.m_leftMargin = left;
+        p.m_rightMargin = right;
+        return p;
+    };
+    const struct {
+        const char* name;
+        CPageParameters parameters;
+    } cases[] = {
+        {"margins wider than the paper", with(2100, 2970, 100, 100, 1500, 1500)},
+        {"margins as wide as the paper", with(2100, 2970, 100, 100, 1000, 1100)},
+        {"margins as high as the paper", with(2100, 2970, 2000, 970, 100, 100)},
+        {"a negative margin", with(2100, 2970, 100, 100, -100, 100)},
+        {"paper beyond the range", with(2100, 10'000'001, 100, 100, 100, 100)},
+        {"no paper", with(0, 0, 0, 0, 0, 0)},
+    };
+    CReport report(L"r");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            report.SetPageParameters(c.parameters);
+            ADD_FAILURE() << "taken";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find("expected values from 0 to 10000000 and margins that leave room on "
+                                                 "the paper"),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(report.GetPageParameters(), CPageParameters(2100, 2970, 100));
+        EXPECT_EQ(report.GetPrintableWidth(), 1900);
+        EXPECT_EQ(report.GetBand(CReport::kData).m_width, 1900);
+    }
+    EXPECT_THROW(report.SetPaperSize(150, 2970), std::invalid_argument);
+    EXPECT_EQ(report.GetPrintableWidth(), 1900);
+
+    // The narrowest page still leaves the bands a width.
+    report.SetPageParameters(with(2100, 2970, 100, 100, 1000, 1099));
+    EXPECT_EQ(report.GetBand(CReport::kData).m_width, 1);
 }
 
 TEST(ReportGeometry, ItemSizesNeverDropBelowOne)

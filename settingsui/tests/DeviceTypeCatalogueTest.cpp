@@ -337,6 +337,49 @@ TEST_F(CatalogueDialogsTest, DecliningToCreateAMissingVariableListLeavesTheRow)
 }
 
 // Each role tests the chosen variable; a refused one leaves the role unassigned and back in the choice.
+// Regression: a type without extended information showed box 40710 again after every OK, so its dialogs could not
+// be left. Each opening shows the box once and closes the dialog; the manager stays usable.
+TEST_F(CatalogueDialogsTest, TypeWithoutExtendedInformationShowsItsBoxOncePerOpeningAndCloses)
+{
+    const CDBDeviceTypeDescr type = AddType(L"NoInfo", {{L"T1", 6, 1}}, true);
+    Run({"update SUPDEVTYPE set DATA = null where ID = " + std::to_string(type.m_id)});
+    CDevice* device = AddLogger(type.m_id, L"SN9");
+    CDialogDeviceTypeManager manager;
+    ShowLoaded(manager);
+
+    struct Case {
+        const char* dialog;
+        int number;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"variables", CDialogDeviceVariables::kDialogId,
+         [&] { EXPECT_EQ(manager.OnVariables(0), CDGResizingCtrl::kHostDone); }},
+        {"template", CDialogDeviceTemplate::kDialogId,
+         [&] { EXPECT_EQ(manager.OnTemplate(0), CDGResizingCtrl::kHostDone); }},
+        {"logical parameters", CDialogDeviceLogic::kDialogId,
+         [&] {
+             CDialogDeviceLogic dialog(device, &manager);
+             EXPECT_EQ(Hooks().ExecDialog(dialog), QDialog::Rejected);
+         }},
+    };
+    for (const Case& test : cases) {
+        for (int opening = 1; opening <= 2; ++opening) {
+            SCOPED_TRACE(std::string(test.dialog) + ", opening " + std::to_string(opening));
+            const std::size_t boxesBefore = Hooks().Boxes().size();
+            Hooks().ExpectBox(Text(40710), QMessageBox::Critical);
+            Hooks().ExpectDialog(test.number, [](QDialog& dialog) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000));
+                QCoreApplication::processEvents();
+            });
+            test.open();
+            Hooks().VerifyAllUsed();
+            EXPECT_EQ(Hooks().Boxes().size(), boxesBefore + 1);
+        }
+    }
+    EXPECT_TRUE(manager.isVisible());
+}
+
 TEST_F(CatalogueDialogsTest, RoleRequirementsAcceptOrRefuseTheChosenVariable)
 {
     struct Case {
@@ -345,7 +388,7 @@ TEST_F(CatalogueDialogsTest, RoleRequirementsAcceptOrRefuseTheChosenVariable)
         QString refusal;
     };
     const QString dateTimeType = QString::fromStdWString(FormatResourceString(
-        40633, std::wstring(L"v"), 8, CKelvaroApp::GetDataTypeText(8)));
+        40633, std::wstring(L"v"), 8, std::wstring(L"Дата и время")));
     const Case cases[] = {
         {CDialogDeviceTypeSettings::kRoleLabel, {L"v", 2, 10}, {}},
         {CDialogDeviceTypeSettings::kRoleLabel, {L"v", 4, 20},

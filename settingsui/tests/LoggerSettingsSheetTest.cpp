@@ -21,7 +21,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -63,6 +65,31 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<char>& byte
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Each caption of the page ends before the box that follows it on its line, in the caption's own font: the text's
+// width against the place the box leaves.
+void ExpectCaptionsClearOfTheirBoxes(QWidget& page)
+{
+    constexpr int kGap = 2;
+    const QList<QWidget*> children = page.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (const QWidget* child : children) {
+        const auto* caption = qobject_cast<const QLabel*>(child);
+        if (caption == nullptr || !caption->isVisibleTo(&page) || caption->wordWrap() || caption->text().isEmpty())
+            continue;
+        const QRect place = caption->geometry();
+        const int textEnd = place.left() + caption->fontMetrics().horizontalAdvance(caption->text());
+        for (const QWidget* box : children) {
+            const bool isBox = qobject_cast<const QLineEdit*>(box) || qobject_cast<const QComboBox*>(box) ||
+                               qobject_cast<const QAbstractSpinBox*>(box) || qobject_cast<const QPlainTextEdit*>(box);
+            const QRect boxPlace = box->geometry();
+            const bool onTheLine = boxPlace.top() <= place.bottom() && boxPlace.bottom() >= place.top();
+            if (!isBox || !box->isVisibleTo(&page) || !onTheLine || boxPlace.left() <= place.left())
+                continue;
+            EXPECT_LE(textEnd + kGap, boxPlace.left())
+                << caption->text().toStdString() << " runs into " << box->objectName().toStdString();
+        }
+    }
 }
 
 // A folder nobody may write into while it lives: its mode, and for root (whom the mode does not stop) the
@@ -577,6 +604,7 @@ TEST_F(LoggerSettingsSheetTest, OpenedSheetFitsEveryControlAndIgnoresEnterAndEsc
                 }
             }
             ExpectNoMissingTexts(*page);
+            ExpectCaptionsClearOfTheirBoxes(*page);
             // The page paints: laid out while the tab control switched, it must not stay without updates.
             EXPECT_TRUE(page->updatesEnabled());
         }

@@ -1,6 +1,7 @@
 // Random event-log images in each format, decoded by CDeviceHistory.
 #include "devices/CDeviceHistory.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t imageSize = size - 1;
     history.SetMarker(0x100, static_cast<std::uint32_t>(imageSize));
     history.GetImage().Write(image, imageSize);
-    history.Parse();
+    const bool parsed = history.Parse();
 
     if (history.GetFormat() == 15) {
         if (history.GetRecords().size() > imageSize / CDeviceHistory::kFixedRecordSize)
@@ -32,6 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     }
     if (history.GetRecords().size() > 65535)
+        std::abort();
+    // Every bit the header describes has its description, past the image too, up to the last bit index.
+    if (parsed && history.GetDescriptions().size()
+                      != std::min<std::size_t>(history.GetDescriptionCount(), CDeviceHistory::kMaxDescriptions))
         std::abort();
     return 0;
 }

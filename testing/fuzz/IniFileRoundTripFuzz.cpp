@@ -1,5 +1,5 @@
-// Random INI files: every file the reader takes is written back and reads the same; a record the writer
-// accepts reads back as itself.
+// Random INI files: every file the reader takes is written back and reads the same; a value that SetValue writes
+// reads back as itself; records made from the input that the writer accepts read back as themselves.
 #include "foundation/CIniFile.h"
 
 #include <cstddef>
@@ -36,6 +36,48 @@ bool Same(const IniRecords& a, const IniRecords& b)
     return true;
 }
 
+// Records from the input: each starts after a 0 byte with a byte choosing its kind, its mark and whether it
+// carries the section in force; then come comment, section, key, value and trailer, each ended by a 1 byte.
+IniRecords MakeRecords(const std::string& bytes)
+{
+    IniRecords records;
+    std::string current;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        std::size_t end = bytes.find('\0', pos);
+        if (end == std::string::npos)
+            end = bytes.size();
+        const std::string text = bytes.substr(pos, end - pos);
+        pos = end + 1;
+        if (text.empty())
+            continue;
+        const auto choice = static_cast<unsigned char>(text[0]);
+        std::string fields[5];
+        std::size_t at = 1;
+        for (std::string& field : fields) {
+            std::size_t stop = text.find('\1', at);
+            if (stop == std::string::npos)
+                stop = text.size();
+            field = at < text.size() ? text.substr(at, stop - at) : std::string();
+            at = stop + 1;
+        }
+        IniRecord record;
+        record.kind = static_cast<IniRecord::Kind>(choice % 3);
+        record.commentMark = " ;#"[choice / 3 % 3];
+        record.comment = fields[0];
+        record.section = fields[1];
+        record.key = fields[2];
+        record.value = fields[3];
+        record.trailer = fields[4];
+        if (record.IsSection())
+            current = record.section;
+        else if (choice / 9 % 2 == 0)
+            record.section = current;
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -59,6 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (file.SetValue(bytes.substr(0, half), bytes.substr(half), "S", path)) {
         IniRecords records = file.GetRecord(bytes.substr(0, half), "S", path);
         if (records.empty() || records.front().value != bytes.substr(half))
+            std::abort();
+    }
+
+    const IniRecords made = MakeRecords(bytes);
+    if (file.Save(path, made)) {
+        IniRecords read;
+        if (!file.Load(path, read) || !Same(made, read))
             std::abort();
     }
     return 0;

@@ -1,5 +1,5 @@
 // Random report archives, and a valid one with random bytes changed and cut short: loading either succeeds or
-// throws CArchiveException.
+// throws CArchiveException, and whatever loads stores into an archive that loads and stores the same.
 #include "foundation/CArchiveException.h"
 #include "reports/CReport.h"
 #include "reports/CReportBand.h"
@@ -31,12 +31,18 @@ std::vector<std::uint8_t> ValidArchive()
 
 void Load(const std::uint8_t* data, std::size_t size)
 {
+    std::unique_ptr<CReport> report;
     try {
-        CReport::LoadArchive(std::span(data, size));
+        report = CReport::LoadArchive(std::span(data, size));
     } catch (const CArchiveException& e) {
         if (e.GetErrorMessage().empty())
             std::abort();
+        return;
     }
+    // Anything thrown from here on, a failed store or a refusal of what the store wrote, ends the run as a finding.
+    const std::vector<std::uint8_t> stored = report->StoreArchive();
+    if (CReport::LoadArchive(stored)->StoreArchive() != stored)
+        std::abort();
 }
 
 }

@@ -558,7 +558,10 @@ TEST_F(RightsManagerTest, OnlyRootChangesWhoHoldsTheFactoryRightOrTheBuiltInMemb
     const std::int32_t plain = AddGroup(L"Plain");
     const std::int32_t tech = AddUser(L"Tech");
     AddUser(L"Newbie");
+    AddUser(L"Fitter", {L"FACTORY"});
+    const std::int32_t welder = AddUser(L"Welder");
     ASSERT_TRUE(Db().AddUserToGroup(tech, crew));
+    ASSERT_TRUE(Db().AddUserToGroup(welder, crew));
     ASSERT_TRUE(Db().AddUserToGroup(App().GetSupportUserId(), plain));
     const auto rows = [&] {
         return Count("select count(*) from GROUPS") + "/" + Count("select count(*) from PRIVILEGIES") + "/" +
@@ -598,6 +601,12 @@ TEST_F(RightsManagerTest, OnlyRootChangesWhoHoldsTheFactoryRightOrTheBuiltInMemb
              Select(m.GroupsTree(), Under(m.GroupsTree(), QStringLiteral("Plain"), 0, QStringLiteral("support")));
          },
          CDialogUserRightManager::kRemoveFromGroupButton},
+        {"delete a user holding it himself", kFactoryRefused, QStringLiteral("Delete User 'Fitter'?"),
+         [](CDialogUserRightManager& m) { Select(m.UsersTree(), TopLevel(m.UsersTree(), QStringLiteral("Fitter"))); },
+         CDialogUserRightManager::kDeleteUserButton},
+        {"delete a member of a group holding it", kFactoryRefused, QStringLiteral("Delete User 'Welder'?"),
+         [](CDialogUserRightManager& m) { Select(m.UsersTree(), TopLevel(m.UsersTree(), QStringLiteral("Welder"))); },
+         CDialogUserRightManager::kDeleteUserButton},
         {"delete a group holding it", kFactoryRefused, QStringLiteral("Delete the user group 'Factory crew'?"),
          [](CDialogUserRightManager& m) {
              Select(m.GroupsTree(), TopLevel(m.GroupsTree(), QStringLiteral("Factory crew")));
@@ -727,4 +736,102 @@ TEST_F(RightsManagerTest, OpenedFromTheMainFrameAsRootShowsBothTrees)
     });
     frame.OnUserRights();
     EXPECT_TRUE(opened);
+}
+
+TEST_F(RightsManagerTest, OnlyRootSetsThePasswordOfAFactoryHolderAndEveryWriteIsLogged)
+{
+    AddUser(L"Operator One", {L"LOGIN", L"USER_CONFIG"});
+    const std::int32_t crew = AddGroup(L"Factory crew", {L"FACTORY"});
+    const std::int32_t tech = AddUser(L"Tech");
+    ASSERT_TRUE(Db().AddUserToGroup(tech, crew));
+    AddUser(L"Fitter", {L"FACTORY"});
+    AddUser(L"Koval", {L"LABEL"});
+    // The support account as a new database has it without a configured password: nobody knows its code.
+    ExecuteCommitted(DatabasePath().string(), {"update USERS set PWDCODE = '0123456789abcdef0123456789abcdef' "
+                                               "where ID = " + std::to_string(App().GetSupportUserId())});
+    const auto storedCode = [&](const QString& name) {
+        return QString::fromStdString(Count("select PWDCODE from USERS where ISGROUP = 0 and LASTNAME = '" +
+                                            name.toStdString() + "'"));
+    };
+
+    struct Case
+    {
+        const wchar_t* loggedIn;
+        QString ownPassword;
+        QString user;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {L"Operator One", QString(), QStringLiteral("Fitter"), false},
+        {L"Operator One", QString(), QStringLiteral("Tech"), false},
+        {L"Operator One", QString(), QStringLiteral("Koval"), true},
+        {L"root", kRootPassword, QStringLiteral("Fitter"), true},
+        {L"root", kRootPassword, QStringLiteral("Tech"), true},
+        {L"root", kRootPassword, QStringLiteral("support"), true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString who = QString::fromWCharArray(c.loggedIn);
+        SCOPED_TRACE((c.user + " by " + who).toStdString());
+        ASSERT_TRUE(LogInAs(c.loggedIn));
+        const QString password = QStringLiteral("Pa55-%1").arg(++n);
+        const QString before = storedCode(c.user);
+        CDialogUserRightManager manager(App());
+        manager.show();
+        Select(manager.UsersTree(), TopLevel(manager.UsersTree(), c.user));
+        ExpectUserDialog(QString(), {}, {}, [&](QDialog& dialog) {
+            if (c.allowed) {
+                Hooks().ExpectDialog(335, [&](QDialog& confirm) {
+                    FindByNumber<QLineEdit>(confirm, 1004)->setText(c.ownPassword);
+                    Click(confirm, 1);
+                });
+                Hooks().ExpectDialog(333, [&](QDialog& change) {
+                    FindByNumber<QLineEdit>(change, 1004)->setText(password);
+                    FindByNumber<QLineEdit>(change, 1005)->setText(password);
+                    Click(change, 1);
+                });
+            } else {
+                // Refused before anybody types a password.
+                Hooks().ExpectBox(kFactoryRefused, QMessageBox::Warning);
+            }
+            Click(dialog, CDialogUser::kPasswordButton);
+        });
+        Click(manager, CDialogUserRightManager::kEditUserButton);
+        Hooks().VerifyAllUsed();
+        const std::string setLine =
+            ("The password of user '" + c.user + "' was set by user '" + who + "'.").toStdString();
+        if (c.allowed) {
+            EXPECT_EQ(storedCode(c.user).toStdWString(), Code(password));
+            EXPECT_EQ(CountLogFile(setLine), 1u);
+        } else {
+            EXPECT_EQ(storedCode(c.user), before);
+            EXPECT_EQ(CountLogFile(setLine), 0u);
+            EXPECT_EQ(CountLogFile("may not change who holds the factory right: setting the password of user '" +
+                                   c.user.toStdString() + "' was refused"),
+                      1u);
+        }
+        EXPECT_EQ(CountLogFile(password.toStdString()), 0u);
+        EXPECT_EQ(CountLogFile(QString::fromStdWString(Code(password)).toStdString()), 0u);
+        ExpectMatchesDatabase(manager);
+    }
+
+    // The built-in support account stays out of sight for everybody but "root".
+    ASSERT_TRUE(LogInAs(L"Operator One"));
+    CDialogUserRightManager manager(App());
+    manager.show();
+    EXPECT_EQ(TopLevel(manager.UsersTree(), QStringLiteral("support")), nullptr);
+
+    // A dialog result carrying a holder's password is refused where it would be written, and nothing is.
+    const QString fitterCode = storedCode(QStringLiteral("Fitter"));
+    Select(manager.UsersTree(), TopLevel(manager.UsersTree(), QStringLiteral("Fitter")));
+    Hooks().ExpectDialog(CDialogUser::kDialogId, [&](QDialog& dialog) {
+        static_cast<CDialogUser&>(dialog).GetWorkingCopy().SetPasswordCode(Code(QStringLiteral("sneaked")));
+        FindByNumber<QLineEdit>(dialog, CDialogUser::kLastNameEdit)->setText(QStringLiteral("Fitter Two"));
+        Click(dialog, 1);
+    });
+    Hooks().ExpectBox(kFactoryRefused, QMessageBox::Warning);
+    Click(manager, CDialogUserRightManager::kEditUserButton);
+    Hooks().VerifyAllUsed();
+    EXPECT_EQ(storedCode(QStringLiteral("Fitter")), fitterCode);
+    ExpectMatchesDatabase(manager);
 }

@@ -12,6 +12,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -320,6 +321,61 @@ TEST_F(UserDialogsTest, OkTrimsTheNamesAndRefusesEmptyTakenReservedAndUnstorable
     EXPECT_EQ(made.GetPasswordCode(), Code(QString()));
 }
 
+TEST_F(UserDialogsTest, NamesThatReadAsABuiltInAccountAreRefusedForUsersAndGroups)
+{
+    struct Case {
+        const char* name;
+        QString typed;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"soft hyphen after", QStringLiteral("root\u00AD"), true},
+        {"soft hyphen inside, capitals", QStringLiteral("SUP\u00ADPORT"), true},
+        {"soft hyphen first", QStringLiteral("\u00ADRoot"), true},
+        {"control character inside", QStringLiteral("ro\u0098ot"), true},
+        {"blank after a group name, which is kept as typed", QStringLiteral("support "), true},
+        {"letters around", QStringLiteral("Groot"), false},
+        {"more letters", QStringLiteral("Rooter"), false},
+        {"soft hyphen and a letter more", QStringLiteral("root\u00ADs"), false},
+        {"second word", QStringLiteral("support team"), false},
+    };
+    ASSERT_TRUE(LogInAs(L"root"));
+    LoadModel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDialogUser user(App(), nullptr, Others(nullptr));
+        user.show();
+        SetNames(user, c.typed, QString(), QString());
+        if (c.refused)
+            Hooks().ExpectBox(QStringLiteral("A user named '%1' already exists. Enter another name.")
+                                  .arg(c.typed.trimmed()),
+                              QMessageBox::Warning);
+        else
+            Hooks().ExpectBox(QStringLiteral("By default, users are created without a password.\n"
+                                             "Set a password for user '%1'?")
+                                  .arg(c.typed),
+                              QMessageBox::Question, QMessageBox::No);
+        Click(user, 1);
+        Hooks().VerifyAllUsed();
+        EXPECT_EQ(user.isVisible(), c.refused);
+
+        CDialogUsergroup group(App(), nullptr);
+        group.show();
+        FindByNumber<QLineEdit>(group, CDialogUsergroup::kNameEdit)->setText(c.typed);
+        if (c.refused)
+            Hooks().ExpectBox(QStringLiteral("The name '%1' is kept for a built-in account. Enter another name for "
+                                             "the user group.")
+                                  .arg(c.typed),
+                              QMessageBox::Warning);
+        Click(group, 1);
+        Hooks().VerifyAllUsed();
+        EXPECT_EQ(group.isVisible(), c.refused);
+        if (!c.refused) {
+            EXPECT_EQ(group.GetWorkingCopy().m_name, c.typed.toStdWString());
+        }
+    }
+}
+
 TEST_F(UserDialogsTest, PasswordsOfNewAndEditedUsers)
 {
     ASSERT_TRUE(LogInAs(L"root"));
@@ -412,6 +468,40 @@ TEST_F(UserDialogsTest, UserDialogAtItsMinimumSizeWithBothListsFilled)
     EXPECT_EQ(QSize(800 - movedCorner.x(), 600 - movedCorner.y()), fromCorner);
     EXPECT_GT(deny.height(), 300);
     Screenshot(dialog, QStringLiteral("users/user-dialog-wide"));
+}
+
+// Regression: the dialogs opened with the focus in the action list, and their lists at 187 pixels cut the longer
+// action texts behind a horizontal scroll bar.
+TEST_F(UserDialogsTest, DialogsOpenInTheFirstNameBoxWithEveryActionTextWhole)
+{
+    ASSERT_TRUE(LogInAs(L"root"));
+    CDialogUser user(App(), nullptr, {});
+    CDialogUsergroup group(App(), nullptr);
+    struct Case {
+        QDialog& dialog;
+        int nameEdit;
+    };
+    const Case cases[] = {{user, CDialogUser::kLastNameEdit}, {group, CDialogUsergroup::kNameEdit}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.dialog.objectName().toStdString());
+        test.dialog.show();
+        EXPECT_EQ(test.dialog.focusWidget(), FindByNumber<QLineEdit>(test.dialog, test.nameEdit));
+        EXPECT_TRUE(Entry(DenyList(test.dialog), Text(L"ATTESTAT_INFO")));
+        // Every action in one list, then in the other.
+        for (const int move : {CDialogUser::kAllowAllButton, CDialogUser::kDenyAllButton}) {
+            Click(test.dialog, move);
+            QApplication::processEvents();
+            for (QTreeWidget* list : {&DenyList(test.dialog), &AllowList(test.dialog)}) {
+                SCOPED_TRACE(list->objectName().toStdString());
+                EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+                for (const QString& text : Texts(*list)) {
+                    EXPECT_LE(list->fontMetrics().horizontalAdvance(text), list->viewport()->width())
+                        << text.toStdString();
+                }
+            }
+        }
+    }
+    Screenshot(user, QStringLiteral("users/user-dialog-opened"));
 }
 
 TEST_F(UserDialogsTest, GroupDialogNameChecksAndRights)

@@ -5,11 +5,14 @@
 #include "app/CDialogOpeners.h"
 #include "app/CMainFrame.h"
 #include "foundation/ResourceStrings.h"
+#include "grid/CDGGridInfo.h"
 #include "testing/appfixture/CApplicationFixture.h"
 #include "testing/timezone/ScopedTimeZone.h"
 #include "users/PasswordCode.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -19,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 
 namespace {
@@ -182,6 +186,45 @@ TEST_F(UserLogBrowseTest, OpenedFromTheMainFrameShowsTheLoginsOfTheDay)
     });
     FindAction(frame, CMainFrame::kCommandUserEventLog)->trigger();
     EXPECT_EQ(1, Hooks().DialogCount());
+}
+
+// Regression: the five columns shared the width 15:15:15:20:50, which cut the date, the user's full name and the
+// computer's name and address.
+TEST_F(UserLogBrowseTest, OpensWithWholeDatesUsersAndComputers)
+{
+    Start();
+    CDBUserDescr user;
+    user.m_lastName = L"Petrenko";
+    user.m_firstName = L"Olena";
+    user.m_secondName = L"Ivanivna";
+    std::wstring code;
+    ASSERT_TRUE(MakePasswordCode(QString(), code));
+    const std::int32_t id = App().GetDatabase()->AddUser(user, code);
+    ASSERT_NE(0, id);
+    AddEvent(static_cast<CTime>(std::time(nullptr)), id, ActionId(L"LABEL"), L"label changed");
+
+    // Opened on a screen of 1280 by 800 pixels.
+    CDialogUserLogBrowse dialog(App());
+    dialog.setWindowState(Qt::WindowNoState);
+    dialog.resize(1280, 800);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }));
+    QApplication::processEvents();
+    MyDgUserLog& grid = dialog.Grid();
+    ASSERT_GE(grid.GetRowCount(), 2);
+    EXPECT_TRUE(Column(grid, MyDgUserLog::ColumnUser).contains(QString::fromStdWString(user.GetFullName())));
+    const QFontMetrics metrics(*grid.GetGridInfo()->m_defaultFont);
+    const int margins = 2 * grid.GetGridInfo()->m_textMargin;
+    int shown = 0;
+    for (const int col : {MyDgUserLog::ColumnDateTime, MyDgUserLog::ColumnUser, MyDgUserLog::ColumnComputer}) {
+        SCOPED_TRACE(col);
+        for (const QString& text : Column(grid, col))
+            EXPECT_LE(metrics.horizontalAdvance(text) + margins, grid.GetColumnWidth(col)) << text.toStdString();
+        shown += grid.GetColumnWidth(col);
+    }
+    // The three lie in the cell area, without scrolling.
+    EXPECT_LE(shown, grid.GetGridInfo()->m_gridWidth);
+    Screenshot(dialog, "users/user-event-log-opened");
 }
 
 TEST_F(UserLogBrowseTest, OpensOnTheLocalDateJustAfterMidnightEastOfUtc)
