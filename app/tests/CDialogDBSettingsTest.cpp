@@ -71,7 +71,9 @@ TEST_F(DBSettingsTest, UnchangedValuesWhileDisconnectedMakeOneAttempt)
 {
     const std::string missing = (ProgramFolder() / "missing/none.fdb").string();
     WriteSettings("[MainDB]\nserver=\ndatabase=" + missing + "\n");
-    const QString box = QStringLiteral("Can not connect to the database [:%1]").arg(QString::fromStdString(missing));
+    const QString box = QStringLiteral("Can not connect to the database [:%1]\nThe database file '%1' was not found.\n"
+                                       "The connection is set in Settings > Database.")
+                            .arg(QString::fromStdString(missing));
     Hooks().ExpectBox(box, QMessageBox::Critical);
     StartApplication();
 

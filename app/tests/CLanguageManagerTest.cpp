@@ -318,7 +318,8 @@ TEST_F(LanguageTest, SwitchThroughTheSettingsMenuAsANewUserWould)
         for (CTime t = 1'700'000'000; t <= 1'700'001'200; t += 10)
             graph.addNextPoint(channel, static_cast<float>(t % 7), t);
         graph.setEndShowTime(1'700'001'200);
-        QTest::qWait(50);
+        // The graph lays out its axes when it paints.
+        graph.repaint();
         Hooks().ExpectMenu(-1);
         for (int y = graph.height() - 2; y > graph.height() - 80 && Hooks().Menus().empty(); y -= 4) {
             const QPoint at(graph.width() / 2, y);

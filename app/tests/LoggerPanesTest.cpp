@@ -151,8 +151,7 @@ protected:
     {
         QDockWidget& pane = &view == m_frame->LabelView() ? m_frame->LabelPane() : m_frame->SerialNoPane();
         pane.raise();
-        QTest::qWait(20);
-        ASSERT_TRUE(view.isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&view] { return view.isVisible(); }, 30000));
     }
 
     // The texts of the children of `parent` in the column, in tree order.
@@ -575,13 +574,11 @@ TEST_F(LoggerPanesTest, NewUserSeesBothPanesAfterALoadAndASearch)
 
     // Sorted as a search leaves it: the arrow beside the first heading.
     SerialNos().Tree().SortChildren(TVI_ROOT, 0, true);
-    Frame().SerialNoPane().raise();
-    QTest::qWait(50);
+    Raise(SerialNos());
     ExpectNoMissingTexts(Frame());
     Screenshot(Frame(), "app/serial-number-pane");
     EXPECT_TRUE(TextsFit(Frame()));
-    Frame().LabelPane().raise();
-    QTest::qWait(50);
+    Raise(Labels());
     ExpectNoMissingTexts(Frame());
     Screenshot(Frame(), "app/label-pane");
     EXPECT_TRUE(TextsFit(Frame()));

@@ -61,14 +61,8 @@ protected:
         m_device = emulated_test::SynchronisedLogger(m_loggers.GeneralPort());
         ASSERT_NE(nullptr, m_device);
         ASSERT_TRUE(CDeviceExchangeService().ReadTime(*m_device));
-        // A start long past would be refused by the Start page, rising levels by a multi-level channel; the first
-        // channel is processed by minimum and maximum.
-        ChangeLogger([](CDeviceProfile& profile) {
-            profile.Body.StartMode = 0;
-            profile.Body.Channels[0].ProcessingMode = 1;
-            for (std::size_t i = 0; i < 3; ++i)
-                profile.Body.Channels[i].Levels = {40, 30, 20, 10, 0};
-        });
+        // The first channel is processed by minimum and maximum.
+        ChangeLogger([](CDeviceProfile& profile) { profile.Body.Channels[0].ProcessingMode = 1; });
     }
 
     void TearDown() override

@@ -294,8 +294,9 @@ TEST_F(LoginDialogsTest, WithoutAConnectionTheListIsEmptyAndEveryTryFails)
     StopApplication();
     const std::string missing = (ProgramFolder() / "missing/none.fdb").string();
     WriteSettings("[MainDB]\nserver=\ndatabase=" + missing + "\n");
-    const QString cannotConnect =
-        QStringLiteral("Can not connect to the database [:%1]").arg(QString::fromStdString(missing));
+    const QString cannotConnect = QStringLiteral("Can not connect to the database [:%1]\nThe database file '%1' was "
+                                                 "not found.\nThe connection is set in Settings > Database.")
+                                      .arg(QString::fromStdString(missing));
     Hooks().ExpectBox(cannotConnect, QMessageBox::Critical);
     StartApplication();
     ASSERT_FALSE(App().IsConnected());
