@@ -84,6 +84,11 @@ setting() {
 
 run_once 1
 [ -f "$database" ] || fail "the database is not in $KELVARO_HOME"
+for language in "$work"/kelvaro/resources/lang/*.lng "$work"/kelvaro/graphlib/lang/*.lng; do
+  [ -f "$language" ] || continue
+  cmp -s "$language" "$KELVARO_HOME/$(basename "$language")" \
+    || fail "the language file $(basename "$language") is not installed beside the program"
+done
 [ "$(stat -c %a "$settings")" = 600 ] || fail "settings.ini has mode $(stat -c %a "$settings"), expected 600"
 grep -qi '^\[MainDB\]' "$settings" || fail "settings.ini has no [MainDB] section"
 password="$(setting root_password)"

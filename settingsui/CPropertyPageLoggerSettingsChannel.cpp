@@ -112,11 +112,11 @@ void CPropertyPageLoggerSettingsChannel::BuildControls()
     Place(new QGroupBox(Text(47967), page), kAlarmGroup, 4, 92, 482, 284);
 
     Place(new QLabel(Text(IDS_UNITS), page), 0, 12, 22, 110, 22);
-    m_units = Place(new QComboBox(page), kUnitsList, 124, 22, 230, 24);
+    m_units = Place(new QComboBox(page), kUnitsList, 124, 22, 168, 24);
     Place(new QLabel(Text(IDS_MULTIPLIER), page), 0, 12, 52, 110, 22);
-    m_multipliers = Place(new QComboBox(page), kMultiplierList, 124, 52, 230, 24);
-    m_factoryButton = Button(page, 47962, kFactoryButton, 360, 22, 118);
-    m_sensorButton = Button(page, 47963, kSensorButton, 360, 52, 118);
+    m_multipliers = Place(new QComboBox(page), kMultiplierList, 124, 52, 168, 24);
+    m_factoryButton = Button(page, 47962, kFactoryButton, 296, 22, 182);
+    m_sensorButton = Button(page, 47963, kSensorButton, 296, 52, 182);
 
     Place(new QLabel(Text(47964), page), 0, 12, 112, 110, 22);
     m_alarmModes = Place(new QComboBox(page), kAlarmModeList, 124, 112, 230, 24);

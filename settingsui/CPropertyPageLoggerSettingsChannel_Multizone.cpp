@@ -62,7 +62,7 @@ CPropertyPageLoggerSettingsChannel_Multizone::CPropertyPageLoggerSettingsChannel
     Place(new QLabel(Text(47976), this), 0, 58, kTop, 60, 18);
     Place(new QLabel(Text(47977), this), 0, 122, kTop, 126, 18);
     Place(new QLabel(Text(47978), this), 0, 252, kTop, 176, 18);
-    Place(new QLabel(Text(47979), this), 0, 400, kTop, 66, 18);
+    Place(new QLabel(Text(47979), this), 0, 396, kTop, 72, 18);
 
     for (int row = 0; row < kRows; ++row) {
         auto* label = Place(new QLineEdit(QString::number(row + 1) + QLatin1Char(':'), this), kRowLabelFirst + row, 8,

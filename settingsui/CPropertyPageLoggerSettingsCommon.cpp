@@ -104,6 +104,19 @@ QPushButton* Button(QWidget* page, std::uint32_t textId, int number, int x, int 
     return button;
 }
 
+// The button widens to the left to hold its text, keeping its right edge; the box before it on its line gives way.
+template <typename Box>
+Box* GiveWay(Box* box, QPushButton* button)
+{
+    constexpr int kGap = 4;
+    const QRect place = button->geometry();
+    const int width = std::max(place.width(), button->sizeHint().width());
+    button->setGeometry(place.right() + 1 - width, place.top(), width, place.height());
+    const QRect boxPlace = box->geometry();
+    box->setGeometry(QRect(boxPlace.topLeft(), QPoint(button->x() - kGap - 1, boxPlace.bottom())));
+    return box;
+}
+
 }  // namespace
 
 CPropertyPageLoggerSettingsCommon::CPropertyPageLoggerSettingsCommon(CDetectedDevice* device, CDeviceProfile* profile,
@@ -142,8 +155,10 @@ void CPropertyPageLoggerSettingsCommon::BuildControls()
 
     m_clockEdit = After(Caption(page, 47661, 12, 20, 98), Place(ReadOnlyEdit(page), kClockEdit, 112, 20, 192, 24));
     auto* synchronize = Button(page, 47662, kSynchronizeButton, 308, 20, 80);
+    GiveWay(m_clockEdit, synchronize);
     m_labelEdit = After(Caption(page, 47663, 12, 46, 98), Place(ReadOnlyEdit(page), kLabelEdit, 112, 46, 192, 24));
     auto* changeLabel = Button(page, 47664, kChangeLabelButton, 308, 46, 80);
+    GiveWay(m_labelEdit, changeLabel);
     m_capacityEdit = After(Caption(page, 47665, 12, 72, 136),
                            Place(ReadOnlyEdit(page), kBatteryCapacityEdit, 150, 72, 70, 24));
     Caption(page, 47666, 226, 72, 120);
@@ -158,6 +173,7 @@ void CPropertyPageLoggerSettingsCommon::BuildControls()
         After(Caption(page, 47671, 12, 206, 136), Place(new QComboBox(page), kLoggingModeList, 150, 206, 238, 24));
     m_periodEdit = After(Caption(page, 47672, 12, 232, 136), Place(ReadOnlyEdit(page), kPeriodEdit, 150, 232, 154, 24));
     auto* changePeriod = Button(page, 47664, kChangePeriodButton, 308, 232, 80);
+    GiveWay(m_periodEdit, changePeriod);
     m_temperatureEdit =
         After(Caption(page, 47673, 12, 258, 180), Place(new QLineEdit(page), kTemperatureEdit, 196, 258, 60, 24));
     m_lifeAtTemperature = Place(ReadOnlyMultiLine(page), kLifeAtTemperature, 12, 284, 376, 28);

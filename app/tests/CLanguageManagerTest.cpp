@@ -64,15 +64,33 @@ private:
     std::map<std::string, std::string> m_saved;
 };
 
-// A file removed when the test ends.
-struct ScopedFile
+// A file that the test may replace: what it held before (the build's copy, if any) comes back when the test ends.
+class ScopedFile
 {
-    std::filesystem::path path;
+public:
+    explicit ScopedFile(std::filesystem::path path) : m_path(std::move(path))
+    {
+        std::ifstream in(m_path, std::ios::binary);
+        if (in)
+            m_saved = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
     ~ScopedFile()
     {
+        if (m_saved) {
+            std::ofstream(m_path, std::ios::binary | std::ios::trunc) << *m_saved;
+            return;
+        }
         std::error_code ignored;
-        std::filesystem::remove(path, ignored);
+        std::filesystem::remove(m_path, ignored);
     }
+    ScopedFile(const ScopedFile&) = delete;
+    ScopedFile& operator=(const ScopedFile&) = delete;
+
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+    std::optional<std::string> m_saved;
 };
 
 std::string Escaped(const std::wstring& text)
@@ -263,8 +281,8 @@ TEST_F(LanguageTest, SwitchThroughTheSettingsMenuAsANewUserWould)
     WriteTestLanguages();
     // The graph library's own table with every text marked. The library keeps its own program folder, the
     // executable's: its file goes there for this test only.
-    const ScopedFile graphFile{std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) /
-                               "QuorGraphUUKR.lng"};
+    const ScopedFile graphFile(std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) /
+                               "QuorGraphUUKR.lng");
     {
         std::ifstream own(KELVARO_SOURCE_DIR "/graphlib/strings/QuorGraphU.txt", std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(own)), std::istreambuf_iterator<char>());
@@ -272,7 +290,7 @@ TEST_F(LanguageTest, SwitchThroughTheSettingsMenuAsANewUserWould)
         std::wstring error;
         ASSERT_TRUE(graphTable.Parse(text, error));
         WriteFile("QuorGraphUUKR.lng", "0x0422\n" + TranslatedTable(graphTable, "UKG:"));
-        std::filesystem::copy_file(ProgramFolder() / "QuorGraphUUKR.lng", graphFile.path,
+        std::filesystem::copy_file(ProgramFolder() / "QuorGraphUUKR.lng", graphFile.Path(),
                                    std::filesystem::copy_options::overwrite_existing);
     }
     CMainFrame& frame = StartFrame();
@@ -373,4 +391,46 @@ TEST_F(LanguageTest, WhileBusyTheLanguageEntriesAreDisabledAndChangeNothing)
     EXPECT_TRUE(m_hints.empty());
     EXPECT_EQ(CLanguageManager::StoredChoice(), 0);
     EXPECT_EQ(Text(40001), BuiltIn(40001));
+}
+
+TEST_F(LanguageTest, ShippedLanguagesAreBesideTheProgramAndSwitchTheFrame)
+{
+    // The build puts every language file of the source tree beside the program; the test's program folder gets the
+    // program's own.
+    const std::filesystem::path built = std::filesystem::path(KELVARO_EXECUTABLE).parent_path();
+    int languages = 1;
+    for (const char* source : {"resources/lang/KelvaroUKR.lng", "resources/lang/KelvaroRUS.lng",
+                               "graphlib/lang/QuorGraphUUKR.lng", "graphlib/lang/QuorGraphURUS.lng"}) {
+        const std::filesystem::path path = std::filesystem::path(KELVARO_SOURCE_DIR) / source;
+        if (!std::filesystem::exists(path))
+            continue;
+        const std::filesystem::path copy = built / path.filename();
+        ASSERT_TRUE(std::filesystem::exists(copy)) << copy << " is missing beside the program";
+        if (path.filename().string().starts_with("Kelvaro")) {
+            std::filesystem::copy_file(copy, ProgramFolder() / path.filename());
+            ++languages;
+        }
+    }
+    CMainFrame& frame = StartFrame();
+    const QStringList before = LanguageMenuTexts(frame);
+    ASSERT_EQ(before.size(), languages);
+    EXPECT_EQ(before[0], CLanguageManager::GetLanguageName(0x0409) + " *");
+    const qsizetype ukrainianIndex = before.indexOf(CLanguageManager::GetLanguageName(0x0422));
+    ASSERT_GT(ukrainianIndex, 0) << before.join(QStringLiteral(", ")).toStdString();
+
+    FindAction(frame, CMainFrame::kCommandFirstLanguage + static_cast<int>(ukrainianIndex))->trigger();
+    QStringList titles;
+    for (QAction* menu : frame.menuBar()->actions())
+        titles << menu->text();
+    EXPECT_EQ(titles, (QStringList{"&Файл", "&Користувач", "&Вигляд", "Підключені пристрої", "&Сервіс",
+                                   "&Налаштування", "&Довідка"}));
+    EXPECT_EQ(frame.LabelPane().windowTitle(), QStringLiteral("Мітки"));
+    EXPECT_EQ(frame.OutputPane().Tabs().tabText(0), QStringLiteral("Журнал програми"));
+    EXPECT_TRUE(LanguageMenuTexts(frame)[ukrainianIndex].endsWith(QStringLiteral(" *")));
+    ExpectNoMissingTexts(frame);
+    Screenshot(frame, QStringLiteral("app/ukrainian-main-window"));
+
+    FindAction(frame, CMainFrame::kCommandFirstLanguage)->trigger();
+    EXPECT_EQ(frame.menuBar()->actions().front()->text(), QStringLiteral("&File"));
+    EXPECT_EQ(frame.LabelPane().windowTitle(), BuiltIn(156));
 }

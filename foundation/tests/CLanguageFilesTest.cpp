@@ -1,6 +1,7 @@
 #include "foundation/CLanguageFiles.h"
 #include "foundation/CStringTable.h"
 #include "foundation/LanguageFileCheck.h"
+#include "foundation/Utf8.h"
 #include "foundation/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -105,4 +106,61 @@ TEST(LanguageFileCheckTest, ListsExactlyTheMissingAndTheUnknownIds)
     folder.Write("ProgRUS.lng", "hello\n10\tTen\n");
     EXPECT_FALSE(CheckLanguageFile(folder.Wide() + L"ProgRUS.lng", own, differences, error));
     EXPECT_NE(error.find(L"ProgRUS.lng"), std::wstring::npos);
+}
+
+TEST(LanguageFileCheckTest, PlaceholdersInTheirOrder)
+{
+    const struct {
+        const wchar_t* text;
+        std::vector<std::wstring> expected;
+    } cases[] = {
+        {L"Label '%1' of logger #%2!u! [%3/%4]", {L"%1", L"%2!u!", L"%3", L"%4"}},
+        {L"Read %1!u!%%", {L"%1!u!", L"%%"}},
+        {L"Code %1!04X!h, %2!d!.", {L"%1!04X!", L"%2!d!"}},
+        {L"%s: %d of %ld, %0.2f V, %-8s|", {L"%s", L"%d", L"%ld", L"%0.2f", L"%-8s"}},
+        {L"Charge 50 %, %", {L"%", L"%"}},
+        {L"No inserts at all", {}},
+        {L"Unclosed %1!d format", {L"%1"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Placeholders(c.text), c.expected) << WideToUtf8(c.text);
+}
+
+TEST(LanguageFileCheckTest, AcceleratorOfAText)
+{
+    EXPECT_EQ(AcceleratorOf(L"&Файл"), L'Ф');
+    EXPECT_EQ(AcceleratorOf(L"Print Pre&view"), L'v');
+    EXPECT_EQ(AcceleratorOf(L"Save && close"), 0);
+    EXPECT_EQ(AcceleratorOf(L"&Save && &close"), 0xFFFF);
+    EXPECT_EQ(AcceleratorOf(L"Lone &"), 0xFFFF);
+}
+
+TEST(LanguageFileCheckTest, FindsPlaceholderAndAcceleratorFaults)
+{
+    CStringTable own;
+    CStringTable translated;
+    std::wstring error;
+    ASSERT_TRUE(own.Parse("1\t&File\n2\tLogger #%1 [%2/%3]\n3\tRead %1!u!%%\n4\t&Open\n5\tPlain\n6\t%s of %d\n", error));
+    ASSERT_TRUE(translated.Parse("1\tФайл\n2\tРеєстратор №%1 [%3/%2]\n3\tПрочитано %1!d!%\n4\t&Відкрити\n"
+                                 "5\t&Просто\n6\t%s з %d\n",
+                                 error));
+    const LanguageFileDifferences differences = CompareStringTables(own, translated);
+    EXPECT_EQ(differences.placeholders, (std::vector<std::uint32_t>{2, 3}));
+    EXPECT_EQ(differences.accelerators, (std::vector<std::uint32_t>{1}));
+    EXPECT_TRUE(differences.missing.empty());
+    EXPECT_TRUE(differences.unknown.empty());
+}
+
+TEST(LanguageFileCheckTest, AcceleratorClashesWithinAGroupInEitherCase)
+{
+    CStringTable table;
+    std::wstring error;
+    ASSERT_TRUE(table.Parse("1\t&Файл\n2\t&фільтр\n3\tВ&ихід\n4\tВ&ид\n5\t&Друк\n6\t&Друк\n", error));
+    const std::vector<AcceleratorGroup> groups = {{L"menu bar", {1, 2, 3}}, {L"file", {4, 5, 77}}, {L"view", {6, 1}}};
+    const std::vector<AcceleratorClash> clashes = FindAcceleratorClashes(table, groups);
+    ASSERT_EQ(clashes.size(), 1u);
+    EXPECT_EQ(clashes[0].group, L"menu bar");
+    EXPECT_EQ(clashes[0].first, 1u);
+    EXPECT_EQ(clashes[0].second, 2u);
+    EXPECT_EQ(clashes[0].letter, L'ф');
 }

@@ -1,5 +1,6 @@
-// Lists what a language file lacks against the program's own string table, and what it has that the table does
-// not know: "missing <id>" and "unknown <id>" lines, then a count line. Status 2 when the file is unreadable.
+// Lists what a language file lacks against the program's own string table, what it has that the table does not
+// know and the texts whose placeholders or accelerator differ from the own text's: "missing <id>", "unknown <id>",
+// "placeholders <id>" and "accelerator <id>" lines, then a count line. Status 2 when the file is unreadable.
 #include "foundation/CStringTable.h"
 #include "foundation/LanguageFileCheck.h"
 #include "foundation/ResourceStrings.h"
@@ -23,6 +24,11 @@ int main(int argc, char** argv)
         std::printf("missing %u\n", id);
     for (const std::uint32_t id : differences.unknown)
         std::printf("unknown %u\n", id);
-    std::printf("%zu missing, %zu unknown\n", differences.missing.size(), differences.unknown.size());
+    for (const std::uint32_t id : differences.placeholders)
+        std::printf("placeholders %u\n", id);
+    for (const std::uint32_t id : differences.accelerators)
+        std::printf("accelerator %u\n", id);
+    std::printf("%zu missing, %zu unknown, %zu placeholders, %zu accelerators\n", differences.missing.size(),
+                differences.unknown.size(), differences.placeholders.size(), differences.accelerators.size());
     return 0;
 }

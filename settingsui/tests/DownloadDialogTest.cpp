@@ -12,6 +12,7 @@
 #include "devices/CDeviceProfile.h"
 #include "devices/CDeviceSynchronizeTool.h"
 #include "settingsui/RegisterSettingsOpeners.h"
+#include "settingsui/tests/TextFitSupport.h"
 #include "testing/appfixture/CApplicationFixture.h"
 #include "testing/cuttexts/CutTexts.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
@@ -365,6 +366,19 @@ TEST_F(DownloadDialogTest, DefaultPeriodFollowsTheLoggersArchive)
         EXPECT_GE(shownEnd, before);
         EXPECT_LE(shownEnd, after);
     }
+}
+
+TEST_F(DownloadDialogTest, UkrainianTextsFitTheDialog)
+{
+    const ScopedLanguage ukrainian("resources/lang/KelvaroUKR.lng");
+    ASSERT_TRUE(ukrainian.Loaded());
+    Dialog dialog(m_device.get());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Зчитування даних"));
+    ExpectNoMissingTexts(dialog);
+    ExpectNoCutTexts(dialog);
+    Screenshot(dialog, QStringLiteral("settingsui/ukrainian-download-idle"));
 }
 
 TEST_F(DownloadDialogTest, KX5OpensWithTodayFromMidnight)

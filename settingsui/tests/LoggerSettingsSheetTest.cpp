@@ -16,6 +16,7 @@
 #include "devices/CDeviceProfile.h"
 #include "devices/CDeviceSynchronizeTool.h"
 #include "devices/CUserInterface.h"
+#include "settingsui/tests/TextFitSupport.h"
 #include "testing/emulator/EmuSettingsImageBuilder.h"
 #include "testing/uifakes/CFakeDocument.h"
 
@@ -592,6 +593,7 @@ TEST_F(LoggerSettingsSheetTest, OpenedSheetFitsEveryControlAndIgnoresEnterAndEsc
             }
             ExpectNoMissingTexts(*page);
             ExpectCaptionsClearOfTheirBoxes(*page);
+            ExpectNoCutTexts(*page);
             // The page paints: laid out while the tab control switched, it must not stay without updates.
             EXPECT_TRUE(page->updatesEnabled());
         }
@@ -606,6 +608,40 @@ TEST_F(LoggerSettingsSheetTest, OpenedSheetFitsEveryControlAndIgnoresEnterAndEsc
         }
         QTest::mouseClick(FindByNumber<QPushButton>(dialog, Sheet::kCloseButton), Qt::LeftButton);
         EXPECT_FALSE(dialog.isVisible());
+    });
+    DialogRequest request;
+    request.connected = m_device.get();
+    EXPECT_EQ(QDialog::Rejected, CDialogOpeners::Open(ShellDialog::LoggerSettings, request));
+}
+
+// The longer Ukrainian texts fit the sheet as the English ones do.
+TEST_F(LoggerSettingsSheetTest, OpenedSheetFitsEveryTextInUkrainian)
+{
+    const ScopedLanguage ukrainian("resources/lang/KelvaroUKR.lng");
+    ASSERT_TRUE(ukrainian.Loaded());
+    RegisterSettingsOpeners();
+    Hooks().ExpectDialog(Sheet::kDialogId, [](QDialog& dialog) {
+        auto* tabs = FindByNumber<QTabWidget>(dialog, Sheet::kTabs);
+        ASSERT_NE(nullptr, tabs);
+        EXPECT_EQ(tabs->tabText(0), QStringLiteral("Реєстрація"));
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            QWidget* page = tabs->widget(i);
+            SCOPED_TRACE(page->objectName().toStdString());
+            for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (child->isVisibleTo(page)) {
+                    EXPECT_TRUE(page->rect().contains(child->geometry()))
+                        << child->objectName().toStdString() << " " << child->metaObject()->className();
+                }
+            }
+            ExpectNoMissingTexts(*page);
+            ExpectCaptionsClearOfTheirBoxes(*page);
+            ExpectNoCutTexts(*page);
+            Screenshot(dialog, QStringLiteral("settingsui/ukrainian-logger-settings-%1").arg(i));
+        }
+        ExpectNoCutTexts(dialog);
+        QTest::mouseClick(FindByNumber<QPushButton>(dialog, Sheet::kCloseButton), Qt::LeftButton);
     });
     DialogRequest request;
     request.connected = m_device.get();
