@@ -1,6 +1,7 @@
 #include "app/CGraphicView.h"
 
 #include "app/CKelvaroDoc.h"
+#include "app/CPrintSetup.h"
 #include "app/CShellGraphWnd.h"
 #include "app/CShellHooks.h"
 #include "app/CWaitCursor.h"
@@ -127,6 +128,7 @@ void CGraphicView::EndPeriod()
 
 void CGraphicView::PreparePrinter(QPrinter& printer)
 {
+    CPrintSetup::Instance().ApplyTo(printer);
     printer.setFromTo(1, 1);
     printer.setFullPage(true);
     printer.setPageSize(QPageSize(QPageSize::A4));

@@ -49,7 +49,7 @@ public:
     // The print dialog, then the page on the printer it chose.
     void Print() override;
     void PrintPreview() override;
-    // Makes `printer` print one A4 landscape page.
+    // The printer of the print set-up, made to print one A4 landscape page.
     static void PreparePrinter(QPrinter& printer);
     // Draws the page on `painter`, whose device is the page at its own resolution: one unit is 0.1 mm over
     // 2960 x 2100 and the graph fills it.

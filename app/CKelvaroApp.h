@@ -89,6 +89,8 @@ public:
 
     bool ConnectDatabase();
     void DisconnectDatabase();
+    // The structure update, the action catalogue and the built-in accounts, all while the program holds the
+    // database against other programs; while another one holds it, this one waits modally (3 minutes at most).
     bool BootstrapDatabase();
     bool RunDatabaseUpdate();
     bool EnsureRootUser();
@@ -145,7 +147,9 @@ private:
     void ForwardLogLine(std::wstring line);
     void LogText(int level, const std::wstring& text) { m_programLog.Log(level, text); }
 
-    // Finds or creates the account, records its id, and grants it the actions `granted` accepts.
+    // Finds or creates the account, records its id, and grants it the actions `granted` accepts. A new account
+    // takes the password of `passwordKey` in "settings.ini" [Accounts], else `defaultPassword`; without either it
+    // is created locked, with an INFO line saying how to open it.
     bool EnsureBuiltInUser(const wchar_t* name, const char* passwordKey, const char* defaultPassword,
                            const wchar_t* idOption, bool (*granted)(const std::wstring& name), std::int32_t& id);
     // One WARNING line for each built-in account whose stored code is still its default's.

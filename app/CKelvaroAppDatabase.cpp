@@ -6,21 +6,38 @@
 #include "app/EngineText.h"
 #include "database/AdministratorPassword.h"
 #include "database/CCurrentUpdater.h"
+#include "database/CDBUpdateLock.h"
 #include "database/CDBUpdateTool.h"
 #include "database/EnsureDatabaseFile.h"
 #include "devices/CMessageBoxes.h"
+#include "devices/CModalWait.h"
 #include "devices/CUserInterface.h"
+#include "devices/CWorkerEnd.h"
 #include "foundation/CharacterSetConvertTool.h"
 #include "foundation/MD5Tool.h"
 #include "foundation/ResourceStrings.h"
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <random>
 #include <set>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace {
 
-// The passwords the built-in accounts are created with unless "settings.ini" gives others.
+constexpr std::uint32_t IDS_WAITING_FOR_PREPARATION = 46620;
+constexpr std::uint32_t IDS_PREPARATION_KEPT = 46621;
+constexpr std::uint32_t IDS_HOLD_FAILED = 46622;
+
+// How long a start waits for another program that prepares the same database.
+constexpr std::chrono::milliseconds kDatabaseHoldLimit{180000};
+
+// The password "root" is created with unless "settings.ini" gives another; "support" is then created locked.
+// The support password is only looked for, to warn about a database that still has it.
 const char kRootPassword[] = "qivonrel";
 const char kSupportPassword[] = "malverosintak";
 
@@ -39,6 +56,64 @@ bool SupportAction(const std::wstring& name)
 std::wstring PasswordCode(const std::string& password)
 {
     return CharacterSetConvertTool::ToWide(MD5Tool::Create()->GetHexDigest(password));
+}
+
+// 32 random hexadecimal digits, the form of a password code: no password anyone knows has it, so the account
+// cannot log in until its password is set.
+std::wstring LockedPasswordCode()
+{
+    std::random_device random;
+    std::wstring code;
+    for (int i = 0; i < 32; ++i)
+        code += L"0123456789abcdef"[random() % 16];
+    return code;
+}
+
+// The reason of a failed connection in the user's words, or empty when there is none to tell.
+std::wstring FailureText(const DatabaseOpenFailure& failure, const std::string& server, const std::wstring& database)
+{
+    using Kind = DatabaseOpenFailure::Kind;
+    switch (failure.kind) {
+    case Kind::None:
+        return {};
+    case Kind::ServerNotAnswering: {
+        // "host/port", the engine's default port when none is given.
+        const std::size_t slash = server.rfind('/');
+        const std::string host = server.substr(0, slash);
+        const std::string port = slash == std::string::npos ? "3050" : server.substr(slash + 1);
+        return FormatResourceString(46632, CharacterSetConvertTool::ToWide(host), CharacterSetConvertTool::ToWide(port));
+    }
+    case Kind::FileNotFound:
+        return FormatResourceString(46633, database);
+    case Kind::AccountRefused:
+        return LoadResourceString(46634);
+    case Kind::AccessDenied:
+        return FormatResourceString(46635, database);
+    case Kind::FileInUse:
+        return FormatResourceString(46636, database);
+    case Kind::Other:
+        break;
+    }
+    return FormatResourceString(46637, Utf8ToWideText(failure.engineMessage));
+}
+
+// Runs `wait` on a thread of its own while the user interface waits for it modally, so the window stays alive.
+void WaitModally(const std::function<void()>& wait)
+{
+    CWorkerEnd end;
+    std::thread worker;
+    try {
+        worker = std::thread([&wait, &end] {
+            wait();
+            end.Signal();
+        });
+    } catch (const std::system_error&) {
+        // No thread for it: the wait blocks here instead.
+        wait();
+        return;
+    }
+    CUserInterface::ModalWait().WaitForWorker(end);
+    worker.join();
 }
 
 }
@@ -70,18 +145,25 @@ bool CKelvaroApp::ConnectDatabase()
     m_db.SetServer(EngineText(server));
     m_db.SetDatabase(EngineDatabaseName(server, database));
 
-    bool connected = true;
+    DatabaseOpenFailure failure;
+    bool opened = true;
     if (server.empty()) {
         // The embedded engine works on a local file, which the first connection creates; a server's database is
         // never created by the program.
         std::string error;
-        if (EnsureDatabaseFile("", m_db.GetDatabase(), "SYSDBA", GetAdministratorPassword(), error)
+        if (EnsureDatabaseFile("", m_db.GetDatabase(), "SYSDBA", GetAdministratorPassword(), error, &failure)
             == DatabaseFileState::Failed) {
-            LogText(3, FormatResourceString(46615, wideDatabase, Utf8ToWideText(error)));
-            connected = false;
+            std::error_code ignored;
+            const bool exists = std::filesystem::exists(std::filesystem::path(m_db.GetDatabase()), ignored);
+            LogText(3, FormatResourceString(exists ? 46639 : 46615, wideDatabase, Utf8ToWideText(error)));
+            opened = false;
         }
     }
-    if (connected && m_db.Connect() && BootstrapDatabase()) {
+    if (opened) {
+        opened = m_db.Connect();
+        failure = m_db.GetConnection().GetLastOpenFailure();
+    }
+    if (opened && BootstrapDatabase()) {
         m_connected = 1;
         LogText(1, FormatResourceString(40292, wideServer, wideDatabase));
         if (m_statusView != nullptr) {
@@ -92,7 +174,11 @@ bool CKelvaroApp::ConnectDatabase()
     }
 
     DisconnectDatabase();
-    const std::wstring text = FormatResourceString(45012, wideServer, wideDatabase);
+    // What failed, why, and where the connection is changed.
+    std::wstring text = FormatResourceString(45012, wideServer, wideDatabase);
+    if (const std::wstring reason = FailureText(failure, server, wideDatabase); !reason.empty())
+        text += L"\n" + reason;
+    text += L"\n" + LoadResourceString(46638);
     LogText(3, text);
     CUserInterface::MessageBoxes().ShowMessage(text, MessageBoxIcon::Error);
     return false;
@@ -115,6 +201,26 @@ void CKelvaroApp::DisconnectDatabase()
 
 bool CKelvaroApp::BootstrapDatabase()
 {
+    // Two programs starting on one new database would each create the structure, the action catalogue and the
+    // built-in accounts: one holds the database while it does, the other waits and then finds them there.
+    const std::wstring server = CharacterSetConvertTool::ToWide(m_server);
+    const std::wstring database = CharacterSetConvertTool::ToWide(m_database);
+    CDBUpdateLock hold(m_db);
+    const CDBUpdateLock::Result held =
+        hold.Acquire(kDatabaseHoldLimit, [&](const std::function<void()>& wait) {
+            LogText(1, FormatResourceString(IDS_WAITING_FOR_PREPARATION, server, database,
+                                            static_cast<unsigned>(kDatabaseHoldLimit.count() / 1000)));
+            WaitModally(wait);
+        });
+    if (held == CDBUpdateLock::Result::HeldElsewhere) {
+        LogText(3, FormatResourceString(IDS_PREPARATION_KEPT, server, database,
+                                        static_cast<unsigned>(kDatabaseHoldLimit.count() / 1000)));
+        return false;
+    }
+    if (held == CDBUpdateLock::Result::Failed) {
+        LogText(3, FormatResourceString(IDS_HOLD_FAILED, server, database, hold.GetLastError()));
+        return false;
+    }
     if (!RunDatabaseUpdate() || !BuildActionCatalogue() || !EnsureRootUser() || !EnsureSupportUser())
         return false;
     WarnDefaultPasswords();
@@ -144,7 +250,7 @@ bool CKelvaroApp::EnsureRootUser()
 
 bool CKelvaroApp::EnsureSupportUser()
 {
-    return EnsureBuiltInUser(kSupportUser, "support_password", kSupportPassword, kSupportIdOption, &SupportAction,
+    return EnsureBuiltInUser(kSupportUser, "support_password", nullptr, kSupportIdOption, &SupportAction,
                              m_supportUserId);
 }
 
@@ -171,10 +277,24 @@ bool CKelvaroApp::EnsureBuiltInUser(const wchar_t* name, const char* passwordKey
         if (found != users.end()) {
             id = found->m_id;
         } else {
-            const std::string password = CKelvaroAppSettings().GetAccountPassword(passwordKey, defaultPassword);
-            id = m_db.AddUser(account, PasswordCode(password));
+            std::string password;
+            switch (CKelvaroAppSettings().GetAccountPassword(passwordKey, password)) {
+            case CKelvaroAppSettings::AccountPassword::Given:
+                break;
+            case CKelvaroAppSettings::AccountPassword::Unconvertible:
+                LogText(3, FormatResourceString(46630, CharacterSetConvertTool::ToWide(passwordKey)));
+                [[fallthrough]];
+            case CKelvaroAppSettings::AccountPassword::NotGiven:
+                if (defaultPassword != nullptr)
+                    password = defaultPassword;
+                break;
+            }
+            const bool locked = password.empty();
+            id = m_db.AddUser(account, locked ? LockedPasswordCode() : PasswordCode(password));
             if (id == 0)
                 return false;
+            if (locked)
+                LogText(1, FormatResourceString(46631, std::wstring(name)));
         }
         if (!m_db.SetOption(idOption, std::to_wstring(id)))
             return false;

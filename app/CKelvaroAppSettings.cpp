@@ -1,5 +1,8 @@
 #include "app/CKelvaroAppSettings.h"
 
+#include "foundation/CharacterSetConvertTool.h"
+#include "foundation/Utf8.h"
+
 namespace {
 
 const char kMainDB[] = "MainDB";
@@ -52,10 +55,23 @@ int CKelvaroAppSettings::GetLogLevel()
     return level;
 }
 
-std::string CKelvaroAppSettings::GetAccountPassword(const std::string& key, const std::string& defaultPassword)
+CKelvaroAppSettings::AccountPassword CKelvaroAppSettings::GetAccountPassword(const std::string& key,
+                                                                              std::string& password)
 {
     const IniRecords records = m_ini.GetRecord(key, "Accounts");
-    if (records.empty() || records.front().commentMark != ' ')
-        return defaultPassword;
-    return records.front().value;
+    if (records.empty() || records.front().commentMark != ' ' || records.front().value.empty())
+        return AccountPassword::NotGiven;
+    const std::string& value = records.front().value;
+    // ASCII reads the same either way; code page 1251 letters (0xC0 to 0xFF) are hardly ever followed by the
+    // bytes 0x80 to 0xBF that UTF-8 needs after them, so such a value is taken as it stands.
+    const std::wstring wide = Utf8ToWide(value);
+    if (WideToUtf8(wide) != value) {
+        password = value;
+        return AccountPassword::Given;
+    }
+    std::string converted;
+    if (!CharacterSetConvertTool().UnicodeToMultiByte(wide, converted))
+        return AccountPassword::Unconvertible;
+    password = std::move(converted);
+    return AccountPassword::Given;
 }

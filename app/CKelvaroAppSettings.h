@@ -22,9 +22,12 @@ public:
     // [Log] "level", the program log's minimum level (0 DEBUG to 4 FATAL); 1 when absent.
     int GetLogLevel();
 
-    // [Accounts] "root_password" and "support_password": the password a built-in account is created with;
-    // `defaultPassword` when the key is absent. Read only, never written.
-    std::string GetAccountPassword(const std::string& key, const std::string& defaultPassword);
+    enum class AccountPassword { NotGiven, Given, Unconvertible };
+    // [Accounts] "root_password" and "support_password": the password a built-in account is created with, in
+    // code page 1251 as the login dialog codes a typed one. A value that is valid UTF-8 is converted (Unconvertible,
+    // `password` untouched, when it has a character code page 1251 cannot hold); any other value is taken as code
+    // page 1251 bytes. An absent, commented-out or empty key is NotGiven. Read only, never written.
+    AccountPassword GetAccountPassword(const std::string& key, std::string& password);
 
 private:
     std::string GetMainDBValue(const std::string& key, const std::string& defaultValue);

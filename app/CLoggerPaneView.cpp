@@ -119,12 +119,24 @@ void CLoggerPaneView::SetUpTree(const std::vector<Column>& columns)
     ForgetAllDevices();
     for (std::size_t i = 0; i < columns.size(); ++i)
         m_tree->InsertColumn(static_cast<int>(i), ShellText(columns[i].heading), LVCFMT_LEFT, columns[i].width);
+    WidenColumnsToHeadings();
 }
 
 void CLoggerPaneView::SetColumnHeadings(const std::vector<Column>& columns)
 {
     for (std::size_t i = 0; i < columns.size(); ++i)
         m_tree->SetColumnHeading(static_cast<int>(i), ShellText(columns[i].heading));
+    WidenColumnsToHeadings();
+}
+
+void CLoggerPaneView::WidenColumnsToHeadings()
+{
+    // Any column may become the sorted one, so each makes room for the arrow.
+    for (int column = 0; column < m_tree->GetColumnCount(); ++column) {
+        const int needed = m_tree->GetHeader()->HeadingWidth(column);
+        if (m_tree->GetColumnWidth(column) < needed)
+            m_tree->SetColumnWidth(column, needed);
+    }
 }
 
 void CLoggerPaneView::SuspendRedraw()

@@ -91,9 +91,10 @@ public:
 protected:
     CLoggerPaneView(CKelvaroDoc& document, int number, const char* windowName, QWidget* parent);
 
-    // The shared set-up: styles, every column and item removed, then these columns.
+    // The shared set-up: styles, every column and item removed, then these columns, each widened where its heading
+    // beside the sort arrow needs more at the tree's font.
     void SetUpTree(const std::vector<Column>& columns);
-    // The headings again in the current language.
+    // The headings again in the current language; a column too narrow for its new heading widens.
     void SetColumnHeadings(const std::vector<Column>& columns);
 
     // The menu for the selected item (kLabelMenu or kLoggersMenu), or 0 for none.
@@ -119,6 +120,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void WidenColumnsToHeadings();
     void OnDoubleClick();
     // The connected logger of the selected device, when it is linked; also not a KX5 when `notKX5`.
     CDetectedDevice* SelectedConnected(bool notKX5) const;

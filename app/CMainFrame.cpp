@@ -7,6 +7,7 @@
 #include "app/CLabelView.h"
 #include "app/CLabelViewFrame.h"
 #include "app/COutputWnd.h"
+#include "app/CPrintSetup.h"
 #include "app/CSerialNoView.h"
 #include "app/CSerialNoViewFrame.h"
 #include "app/CShellHooks.h"
@@ -237,6 +238,9 @@ QAction* CMainFrame::MakeAction(int command, bool changing)
         break;
     case kCommandPrintPreview:
         connect(action, &QAction::triggered, this, [this] { m_switchPane->PrintPreview(); });
+        break;
+    case kCommandPrintSetup:
+        connect(action, &QAction::triggered, this, [this] { CPrintSetup::Instance().Run(this); });
         break;
     case kCommandExit:
         connect(action, &QAction::triggered, this, &QWidget::close);

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMenu>
 #include <QPageSetupDialog>
@@ -11,12 +12,15 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPushButton>
 
 #include <atomic>
 
 namespace {
 
 constexpr std::uint32_t IDS_APPLICATION_TITLE = 57344;
+constexpr std::uint32_t IDS_PRINT_SETUP_TITLE = 47440;
+constexpr std::uint32_t IDS_PRINT_SETUP_OK = 46502;
 
 CShellHooks g_defaultHooks;
 std::atomic<CShellHooks*> g_installedHooks{nullptr};
@@ -88,6 +92,20 @@ void CShellHooks::ExecPrintPreview(QWidget* parent, QPrinter& printer, const std
 bool CShellHooks::ExecPageSetup(QWidget* parent, QPrinter& printer)
 {
     QPageSetupDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool CShellHooks::ExecPrintSetup(QWidget* parent, QPrinter& printer)
+{
+    // The print dialog chooses the printer and, through its properties, the paper and orientation; nothing of what
+    // to print is asked.
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(ShellText(IDS_PRINT_SETUP_TITLE));
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile);
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+            ok->setText(ShellText(IDS_PRINT_SETUP_OK));
+    }
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -55,6 +55,8 @@ public:
     virtual void ExecPrintPreview(QWidget* parent, QPrinter& printer, const std::function<void(QPrinter&)>& paint);
     // The page set-up dialog on `printer`; false when cancelled.
     virtual bool ExecPageSetup(QWidget* parent, QPrinter& printer);
+    // The print set-up on `printer`: the printer, its paper and orientation, nothing printed; false when cancelled.
+    virtual bool ExecPrintSetup(QWidget* parent, QPrinter& printer);
     // The command chosen from a popup menu at a screen point; null when none was.
     virtual QAction* ExecPopupMenu(QMenu& menu, const QPoint& globalPoint);
 };

@@ -133,8 +133,19 @@ void CToolbarView::InitialUpdate()
 
 void CToolbarView::OnUpdate(const CUpdateHint& hint)
 {
-    if (hint.Number() == CDocumentServices::kHintCurrentDataReset)
+    const CDevice* current = m_document->GetCurrentDevice();
+    switch (hint.Number()) {
+    case CDocumentServices::kHintCurrentDataReset:
         ShowDevice(hint.Device());
+        break;
+    case CDocumentServices::kHintDeviceSynchronized:
+        // The current logger's label or row changed meanwhile.
+        if (current != nullptr && hint.Device() == current)
+            ShowDevice(current);
+        break;
+    default:
+        break;
+    }
 }
 
 void CToolbarView::ShowDevice(const CDevice* device)

@@ -1,5 +1,6 @@
 #include "app/GridPrinting.h"
 
+#include "app/CPrintSetup.h"
 #include "app/CShellHooks.h"
 #include "grid/CDGCtrl.h"
 
@@ -47,6 +48,7 @@ int PrintWholeGrid(CDGCtrl& grid, QPrinter& printer)
 void PrintGridWithDialog(QWidget* parent, CDGCtrl& grid)
 {
     QPrinter printer(QPrinter::HighResolution);
+    CPrintSetup::Instance().ApplyTo(printer);
     if (CShellHooks::Current().ExecPrintDialog(parent, printer))
         PrintWholeGrid(grid, printer);
 }
@@ -54,12 +56,14 @@ void PrintGridWithDialog(QWidget* parent, CDGCtrl& grid)
 void PrintGridDirect(CDGCtrl& grid)
 {
     QPrinter printer(QPrinter::HighResolution);
+    CPrintSetup::Instance().ApplyTo(printer);
     PrintWholeGrid(grid, printer);
 }
 
 void PreviewGrid(QWidget* parent, CDGCtrl& grid)
 {
     QPrinter printer(QPrinter::HighResolution);
+    CPrintSetup::Instance().ApplyTo(printer);
     CShellHooks::Current().ExecPrintPreview(parent, printer,
                                             [&grid](QPrinter& target) { PrintWholeGrid(grid, target); });
 }

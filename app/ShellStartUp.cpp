@@ -1,14 +1,18 @@
 #include "app/ShellStartUp.h"
 
+#include "app/CBusyState.h"
 #include "app/CKelvaroApp.h"
 #include "app/CMainFrame.h"
-#include "app/CPlaceholderMainWindow.h"
+#include "foundation/CLogger.h"
 #include "foundation/ResourceStrings.h"
 
 #include <QApplication>
 #include <QMainWindow>
 #include <QSocketNotifier>
+#include <QMessageBox>
+#include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdlib>
@@ -20,6 +24,7 @@
 namespace {
 
 constexpr std::uint32_t IDS_NO_DISPLAY = 46505;
+constexpr std::uint32_t IDS_TERMINATION_DEFERRED = 46509;
 
 bool IsSet(const char* name)
 {
@@ -37,12 +42,15 @@ void OnTerminationSignal(int)
     [[maybe_unused]] const ssize_t written = write(g_signalWriteFd, &byte, 1);
 }
 
-// Turns SIGTERM and SIGINT into a close of every window while it lives, so the program ends as if the user had
-// closed it; the handlers are put back when it goes.
+// Turns SIGTERM and SIGINT into the end of the program while it lives: every window is closed, as if the user had
+// closed it, and the main event loop ends with status 0. A message box, a modal wait or a busy state that runs
+// when the signal comes, and start-up, are left to return first (closing windows under them would leave the
+// program running without them); the end follows as soon as none runs. The handlers are put back when it goes.
 class CTerminationSignals
 {
 public:
-    CTerminationSignals()
+    // `log` (may be null) is told when the end has to wait.
+    explicit CTerminationSignals(CLogger* log) : m_log(log)
     {
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, m_fds.data()) != 0)
             return;
@@ -52,8 +60,15 @@ public:
             char bytes[16];
             while (read(m_fds[0], bytes, sizeof bytes) > 0) {
             }
-            QApplication::closeAllWindows();
+            if (m_requested)
+                return;
+            m_requested = true;
+            if (!EndWhenFree() && m_log != nullptr)
+                m_log->Log(1, LoadResourceString(IDS_TERMINATION_DEFERRED));
         });
+        m_retry.setSingleShot(true);
+        m_retry.setInterval(kRetryMs);
+        QObject::connect(&m_retry, &QTimer::timeout, [this] { EndWhenFree(); });
         struct sigaction action = {};
         action.sa_handler = OnTerminationSignal;
         sigemptyset(&action.sa_mask);
@@ -80,8 +95,46 @@ public:
     CTerminationSignals(const CTerminationSignals&) = delete;
     CTerminationSignals& operator=(const CTerminationSignals&) = delete;
 
+    // Called from the main event loop once it runs: a request that came during start-up ends the program now.
+    void MainLoopRuns()
+    {
+        m_mainLoopRuns = true;
+        if (m_requested)
+            EndWhenFree();
+    }
+
 private:
+    // How often a waiting request looks again whether the program is free to end.
+    static constexpr int kRetryMs = 100;
+
+    // True when the program was free to end and is ending.
+    bool EndWhenFree()
+    {
+        // Work under a box or a wait goes on when it returns, and would find its windows gone: it ends first.
+        const bool free = m_mainLoopRuns && !CBusyState::Instance().IsBusy() && !MessageBoxShown();
+        if (!free) {
+            if (m_mainLoopRuns)
+                m_retry.start();
+            return false;
+        }
+        QApplication::closeAllWindows();
+        QCoreApplication::exit(0);
+        return true;
+    }
+
+    static bool MessageBoxShown()
+    {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+            return window->isVisible() && qobject_cast<const QMessageBox*>(window) != nullptr;
+        });
+    }
+
+    CLogger* m_log;
     std::array<int, 2> m_fds{-1, -1};
+    QTimer m_retry;
+    bool m_requested = false;
+    bool m_mainLoopRuns = false;
     std::unique_ptr<QSocketNotifier> m_notifier;
     struct sigaction m_oldTerm = {};
     struct sigaction m_oldInt = {};
@@ -100,13 +153,9 @@ QString MissingDisplayMessage(const QString& programPath)
     return QString::fromStdWString(FormatResourceString(IDS_NO_DISPLAY, programPath.toStdWString()));
 }
 
-std::unique_ptr<QMainWindow> StartShell(CKelvaroApp* application)
+std::unique_ptr<QMainWindow> StartShell(CKelvaroApp& application)
 {
-    std::unique_ptr<QMainWindow> mainWindow;
-    if (application != nullptr)
-        mainWindow = std::make_unique<CMainFrame>(*application);
-    else
-        mainWindow = std::make_unique<CPlaceholderMainWindow>();
+    auto mainWindow = std::make_unique<CMainFrame>(application);
     mainWindow->showMaximized();
     return mainWindow;
 }
@@ -116,35 +165,32 @@ void ShutdownShell(std::unique_ptr<QMainWindow> mainWindow)
     mainWindow.reset();
 }
 
-int RunShell(CKelvaroApp* application)
+int RunShell(CKelvaroApp& application)
 {
     // The main window's panes and views are made on the document.
-    if (application != nullptr)
-        application->InitDocument();
+    application.InitDocument();
     std::unique_ptr<QMainWindow> mainWindow = StartShell(application);
     int code = 0;
     {
         // Before the database client's first attachment: the client keeps the handlers it finds then and takes
         // SIGTERM and SIGINT for itself only when nobody else has them.
-        CTerminationSignals terminationSignals;
-        if (application != nullptr) {
-            // A termination request during start-up waits for its end: it neither interrupts the database engine
-            // nor closes windows before the main loop that would see them closed runs.
-            sigset_t termination;
-            sigemptyset(&termination);
-            sigaddset(&termination, SIGTERM);
-            sigaddset(&termination, SIGINT);
-            sigset_t previous;
-            pthread_sigmask(SIG_BLOCK, &termination, &previous);
-            application->InitInstance();
-            if (auto* frame = qobject_cast<CMainFrame*>(mainWindow.get()))
-                frame->AttachPaneViews();
-            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        }
+        CTerminationSignals terminationSignals(application.GetProgramLog());
+        // A termination request during start-up waits for its end: it neither interrupts the database engine nor
+        // closes windows before the main loop that would see them closed runs.
+        sigset_t termination;
+        sigemptyset(&termination);
+        sigaddset(&termination, SIGTERM);
+        sigaddset(&termination, SIGINT);
+        sigset_t previous;
+        pthread_sigmask(SIG_BLOCK, &termination, &previous);
+        application.InitInstance();
+        if (auto* frame = qobject_cast<CMainFrame*>(mainWindow.get()))
+            frame->AttachPaneViews();
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        QTimer::singleShot(0, [&terminationSignals] { terminationSignals.MainLoopRuns(); });
         code = QApplication::exec();
     }
-    if (application != nullptr)
-        application->ExitInstance();
+    application.ExitInstance();
     ShutdownShell(std::move(mainWindow));
     return code;
 }

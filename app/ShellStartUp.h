@@ -13,14 +13,13 @@ class QMainWindow;
 // QApplication is made.
 QString MissingDisplayMessage(const QString& programPath);
 
-// Shows the main window (maximised) titled with the application title: the main frame of the application object
-// when one is given (it becomes the object's status view), else an empty window.
-std::unique_ptr<QMainWindow> StartShell(CKelvaroApp* application = nullptr);
+// Shows the main frame of the application object (maximised); it becomes the object's status view.
+std::unique_ptr<QMainWindow> StartShell(CKelvaroApp& application);
 
 // Releases what start-up made, the main window last.
 void ShutdownShell(std::unique_ptr<QMainWindow> mainWindow);
 
 // Start-up, the application's event loop until the main window is closed (SIGTERM and SIGINT close it too), and
 // shutdown; returns the event loop's exit code. Needs the QApplication, the locale rule and the shell services.
-// The application object, when given, starts up once the main window shows and shuts down after the loop.
-int RunShell(CKelvaroApp* application = nullptr);
+// The application object starts up once the main window shows and shuts down after the loop.
+int RunShell(CKelvaroApp& application);

@@ -1,19 +1,26 @@
-// The default report with a month of ten-second values of eight channels (267,840 rows) and 2,000 events: the time
-// of Paginate, of the channel statistics after a change of the rows, and of drawing one page (first, middle, last)
-// into an image of one pixel per 0.1 mm.
+// The default report with a month of ten-second values of eight channels (267,840 rows) and 5,000 events, 4,074
+// pages: the time of Paginate, of the channel statistics after a change of the rows, of drawing one page (first,
+// middle, last) into an image of one pixel per 0.1 mm, and of printing to a PDF file (the whole report, 200 table
+// pages, the last page with the graph) with the file's size.
 #include "database/CDBArchRecord.h"
 #include "database/CDBDeviceEventRecord.h"
 #include "devices/CDeviceLogic.h"
 #include "reports/CReport.h"
 #include "reports/RegisterReportOpeners.h"
+#include "reports/ReportPrinting.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPrinter>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -21,7 +28,7 @@ namespace {
 
 constexpr int kRows = 267'840;
 constexpr int kChannels = 8;
-constexpr int kEvents = 2'000;
+constexpr int kEvents = 5'000;
 constexpr CTime kStart = 1'735'689'600;
 constexpr std::int64_t kStep = 10;
 
@@ -124,5 +131,37 @@ void BM_DrawPage(benchmark::State& state)
     state.counters["pages"] = count;
 }
 BENCHMARK(BM_DrawPage)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Printing as the report view prints, at the printer's high resolution: 0 the whole report, 1 its first 200 pages
+// (table rows only), 2 its last page (the graph of every point). The file's size and the process's peak resident
+// memory come out as counters.
+void BM_PrintToPdf(benchmark::State& state)
+{
+    CReport& report = FilledReport();
+    report.Paginate();
+    const int count = report.GetPageCount();
+    const int from = state.range(0) == 2 ? count : 1;
+    const int to = state.range(0) == 1 ? 200 : count;
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("report.pdf"));
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    for (auto _ : state) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        if (!PrintReportPages(report, printer, from, to))
+            state.SkipWithError("the printer did not print");
+        report.Paginate();
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["pages"] = to - from + 1;
+    state.counters["fileMB"] = static_cast<double>(std::filesystem::file_size(path.toStdString())) / 1e6;
+    state.counters["peakRssMB"] = static_cast<double>(usage.ru_maxrss) / 1e3;
+    state.counters["peakRssBeforeMB"] = static_cast<double>(before.ru_maxrss) / 1e3;
+}
+BENCHMARK(BM_PrintToPdf)->Arg(2)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
 
 }

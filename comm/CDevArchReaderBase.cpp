@@ -5,3 +5,7 @@ bool CDevArchReaderBase::OnProgress(std::uint32_t, std::uint32_t)
 {
     return true;
 }
+
+void CDevArchReaderBase::OnNoAnswer()
+{
+}

@@ -11,4 +11,7 @@ public:
 
     // Records done and records still to read; false cancels the download. The base goes on.
     virtual bool OnProgress(std::uint32_t done, std::uint32_t remaining);
+    // A request of the download got no answer within its time-out; the download tries on. The base does
+    // nothing.
+    virtual void OnNoAnswer();
 };

@@ -1,6 +1,7 @@
 // The QBus master: one exchange, the device table, identification, the dead list, statistics.
 #include "comm/CoQBus.h"
 
+#include "comm/CDevArchReaderBase.h"
 #include "comm/CParameterMap.h"
 #include "comm/CTickClock.h"
 #include "comm/CoConnection.h"
@@ -347,6 +348,8 @@ void CoQBus::RecordFailure(std::uint8_t address, std::uint8_t result)
     case RES_NO_RESPONSE:
         ++device.noResponseErrors;
         kind = L"NO RESPONSE";
+        if (m_archRun.reader != nullptr)
+            m_archRun.reader->OnNoAnswer();
         break;
     default:
         ++device.otherErrors;

@@ -340,6 +340,8 @@ private:
         std::uint32_t corrupt = 0;
         // Skipped since the last delivered record; counted as corrupt once another one is delivered.
         std::uint32_t skippedSinceDelivered = 0;
+        // The caller's callback while a download runs, told of every request that gets no answer.
+        CDevArchReaderBase* reader = nullptr;
     };
     ArchRun m_archRun;
     CQBusQuery m_query;

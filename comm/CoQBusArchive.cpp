@@ -193,6 +193,12 @@ std::uint8_t CoQBus::DownloadArchive(const CParameterMap& parameters, CDevArchRe
     LogBoth(kDebug, Format(L"Downloading archive from the device with address %u [%ls .. %ls]", address,
                            TimeText(from).c_str(), TimeText(to).c_str()));
     m_archRun = ArchRun();
+    // The callback is the caller's for this download only.
+    struct ReaderScope {
+        ArchRun& run;
+        ~ReaderScope() { run.reader = nullptr; }
+    } readerScope{m_archRun};
+    m_archRun.reader = reader;
     const std::uint8_t connected = ConnectDevice(address);
     if (connected != RES_OK)
         return connected;

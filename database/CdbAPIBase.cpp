@@ -77,6 +77,11 @@ bool CdbAPIBase::Connect()
     return false;
 }
 
+void CdbAPIBase::InitConnection(CoFBC& connection) const
+{
+    connection.Init(m_server, m_database, m_account, m_password);
+}
+
 bool CdbAPIBase::ExecuteSql(const std::wstring& sql, bool commit)
 {
     if (!m_fbc.IsConnected(false))

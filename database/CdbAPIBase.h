@@ -72,6 +72,9 @@ public:
     const std::string& GetDatabase() const { return m_database; }
     void SetDatabase(const std::string& database) { m_database = database; }
     const std::string& GetAccount() const { return m_account; }
+    // Gives `connection` this object's server, database, account and password (CoFBC::Init, which may throw), for
+    // another attachment that logs in as this object does.
+    void InitConnection(CoFBC& connection) const;
     // The last SQL text an operation built.
     const std::wstring& GetQueryText() const { return m_query; }
     CoFBC& GetConnection() { return m_fbc; }

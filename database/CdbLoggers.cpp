@@ -5,7 +5,9 @@
 #include "database/EscapeSqlText.h"
 #include "foundation/CharacterSetConvertTool.h"
 
+#include <algorithm>
 #include <mutex>
+#include <thread>
 
 namespace cdbloggers {
 
@@ -92,6 +94,65 @@ CdbLoggers::CdbLoggers()
 
 CdbLoggers::~CdbLoggers() = default;
 
+void CdbLoggers::SetConflictPause(ConflictPause pause)
+{
+    m_conflictPause = std::move(pause);
+}
+
+bool CdbLoggers::RetryOnConflict(const std::function<bool()>& write)
+{
+    if (m_retryDepth > 0)
+        return write();
+    struct Depth {
+        int& depth;
+        explicit Depth(int& d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    } depth(m_retryDepth);
+    for (int attempt = 1;; ++attempt) {
+        const std::uint64_t conflicts = m_fbc.GetConflictCount();
+        if (write())
+            return true;
+        if (m_fbc.GetConflictCount() == conflicts)
+            return false;
+        if (attempt == kConflictAttempts) {
+            LogBoth(3, L"Another transaction kept the rows of the change locked through " +
+                           std::to_wstring(kConflictAttempts) + L" tries; the change was not made");
+            return false;
+        }
+        PauseBeforeTry(attempt + 1);
+    }
+}
+
+void CdbLoggers::PauseBeforeTry(int attempt)
+{
+    // The other program's transaction is short: a growing pause lets it end without a stream of tries.
+    const std::chrono::milliseconds pause = kFirstConflictPause * (1 << std::clamp(attempt - 2, 0, 16));
+    if (m_conflictPause)
+        m_conflictPause(pause);
+    else
+        std::this_thread::sleep_for(pause);
+}
+
+std::int32_t CdbLoggers::RetryOnConflictId(const std::function<std::int32_t()>& write)
+{
+    std::int32_t id = 0;
+    RetryOnConflict([&write, &id] {
+        id = write();
+        return id != 0;
+    });
+    return id;
+}
+
+bool CdbLoggers::ExecuteRetried(const std::wstring& sql)
+{
+    return RetryOnConflict([this, &sql] { return ExecuteSql(sql, Committing(true)); });
+}
+
+bool CdbLoggers::CommitBatch()
+{
+    return m_unitDepth > 0 || (m_fbc.IsConnected(false) && m_fbc.Commit());
+}
+
 bool CdbLoggers::QueryRows(const RowReader& readRow, bool firstRowOnly)
 {
     if (!m_fbc.IsConnected(false))
@@ -123,13 +184,13 @@ std::int32_t CdbLoggers::InsertRow(const char* procedure, const wchar_t* table, 
     const std::wstring placeholder = cdbloggers::IdPlaceholder(values);
     m_query = std::wstring(L"insert into ") + table + L" (ID, " + columns + L") values (" + placeholder + L", " +
               values + L")";
-    return InsertWithNewId(procedure, m_query, placeholder, commit, bind);
+    return InsertWithNewId(procedure, m_query, placeholder, Committing(commit), bind);
 }
 
 bool CdbLoggers::UpdateRow(const wchar_t* table, const std::wstring& assignments, std::int32_t id, bool commit)
 {
     m_query = std::wstring(L"update ") + table + L" set " + assignments + L" where ID = " + cdbloggers::Number(id);
-    return ExecuteSql(m_query, commit);
+    return ExecuteSql(m_query, Committing(commit));
 }
 
 bool CdbLoggers::Require(bool condition, const wchar_t* message)

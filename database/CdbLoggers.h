@@ -25,6 +25,7 @@
 #include "database/CdbAPIBase.h"
 #include "dbclient/FBCIRow.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -42,6 +43,9 @@
 // A method that checks its arguments logs the refusal at level 3 (shared and own log) and touches nothing. A
 // character that code page 1251 cannot hold is stored as '?'.
 // A change commits at once unless its comment says it stays uncommitted for the caller to commit.
+// A change of labels, device types, variables, templates, devices, their label links or logical parameters that
+// another transaction refuses by holding its rows (another program's change, mostly) is undone and tried again
+// after a pause that grows, up to kConflictAttempts tries; the last refusal is logged at level 3.
 //
 // The application object owns one for its windows and services, and each archive save tool one more for its
 // worker; one thread at a time per object (the query text is shared by all methods).
@@ -52,6 +56,18 @@ public:
     // database before it connects.
     CdbLoggers();
     ~CdbLoggers() override;
+
+    // Tries of a change that another transaction keeps refusing.
+    static constexpr int kConflictAttempts = 5;
+    // The pause before the second try; each further one doubles it.
+    static constexpr std::chrono::milliseconds kFirstConflictPause{100};
+    using ConflictPause = std::function<void(std::chrono::milliseconds)>;
+    // Replaces the sleep between tries (tests); null restores it.
+    void SetConflictPause(ConflictPause pause);
+    // The pause before try `attempt` (2 or more) of a change that another transaction refused, for callers that
+    // try again themselves: a key that another transaction has written and not committed yet refuses an insert as
+    // a duplicate at once.
+    void PauseBeforeTry(int attempt);
 
     // Users, groups and rights.
 
@@ -176,6 +192,13 @@ public:
     // Every template of the type.
     bool DeleteDevTemplates(std::int32_t typeId);
 
+    // Runs `work` (calls of this object) in one transaction that first takes the row of the device type `typeId`,
+    // so that two programs never change the same type's parts at once: while another transaction holds the row,
+    // the whole unit is undone and tried again as a change is. The methods' own commits wait for the end of the
+    // unit, which commits when `work` answers true; otherwise nothing of the unit stays, and work that earlier
+    // calls left uncommitted stays pending. `work` may run more than once and must read what it depends on.
+    bool ChangeDeviceTypeParts(std::int32_t typeId, const std::function<bool()>& work);
+
     // A type's part goes with its flag in one transaction, committed: HAS_TEMPLATE 0 and every template row of
     // the type; or HAS_VARS and HAS_TEMPLATE 0 and every variable and template row of the type. False when a
     // statement or the commit fails: then nothing of this call is kept (flags and rows stay as they were) and
@@ -264,6 +287,18 @@ private:
     // Runs `run` between a savepoint and, when it answers false, a rollback to that savepoint, so a failed
     // batch leaves none of its statements for the next commit. False when the savepoint cannot be set.
     bool WithinSavepoint(const std::function<bool()>& run);
+    // Runs `write` (a change or a batch that undoes itself on failure) until it succeeds, fails otherwise than by
+    // another transaction's lock, or has been refused kConflictAttempts times. Inside another such call it runs
+    // once: the outermost write is tried again as a whole.
+    bool RetryOnConflict(const std::function<bool()>& write);
+    // RetryOnConflict for a write that answers an id, 0 on failure.
+    std::int32_t RetryOnConflictId(const std::function<std::int32_t()>& write);
+    // ExecuteSql of `sql` with RetryOnConflict, committing unless inside ChangeDeviceTypeParts.
+    bool ExecuteRetried(const std::wstring& sql);
+    // The commit flag a change gets: none inside ChangeDeviceTypeParts, whose end commits.
+    bool Committing(bool commit) const { return commit && m_unitDepth == 0; }
+    // Commits a batch unless it runs inside ChangeDeviceTypeParts.
+    bool CommitBatch();
 
     static CDBLabelDescr ReadLabelRow(const FBC::Row& row);
     static CDBDeviceTypeDescr ReadDeviceTypeRow(const FBC::Row& row);
@@ -285,4 +320,8 @@ private:
     static CDBArchRecord ReadArchRow(const FBC::Row& row);
     CDBEventRecord ReadEventRow(const FBC::Row& row);
     CDBDeviceEventRecord ReadDeviceEventRow(const FBC::Row& row);
+
+    ConflictPause m_conflictPause;
+    int m_retryDepth = 0;
+    int m_unitDepth = 0;
 };

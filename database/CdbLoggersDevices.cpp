@@ -27,6 +27,9 @@ constexpr std::size_t kMaxSerialNoLength = 16;
 // The batch savepoint of SaveDeviceType and SaveDevLogics, which never nest.
 const wchar_t kSetSavepoint[] = L"savepoint CDBLOGGERS_BATCH";
 const wchar_t kUndoSavepoint[] = L"rollback to savepoint CDBLOGGERS_BATCH";
+// The savepoint of ChangeDeviceTypeParts, around its batches.
+const wchar_t kSetUnitSavepoint[] = L"savepoint CDBLOGGERS_TYPE_PARTS";
+const wchar_t kUndoUnitSavepoint[] = L"rollback to savepoint CDBLOGGERS_TYPE_PARTS";
 
 // The columns of SUPDEVTYPE but ID and DATA.
 ColumnValues DeviceTypeColumns(const CDBDeviceTypeDescr& type)
@@ -164,13 +167,13 @@ bool CdbLoggers::GetLabels(CDBLabelDescrList& labels)
 
 std::int32_t CdbLoggers::AddLabel(const CDBLabelDescr& label)
 {
-    return InsertRow("SP_GEN_LABEL_ID", L"LABEL", L"LABEL", Quoted(label.m_label), true);
+    return RetryOnConflictId([&] { return InsertRow("SP_GEN_LABEL_ID", L"LABEL", L"LABEL", Quoted(label.m_label), true); });
 }
 
 bool CdbLoggers::DeleteLabel(std::int32_t id)
 {
     m_query = L"delete from LABEL where ID = " + Number(id);
-    return ExecuteSql(m_query, true);
+    return ExecuteRetried(m_query);
 }
 
 std::int32_t CdbLoggers::AddDeviceType(const CDBDeviceTypeDescr& type)
@@ -193,15 +196,16 @@ bool CdbLoggers::SaveDeviceTypeData(std::int32_t typeId, CDBDeviceTypeDescr& typ
 std::int32_t CdbLoggers::SaveDeviceType(CDBDeviceTypeDescr& type)
 {
     std::int32_t id = 0;
-    const bool saved = WithinSavepoint([this, &type, &id] {
-        id = type.m_id == 0 ? AddDeviceType(type) : UpdateDeviceType(type);
-        if (id == 0)
-            return false;
-        return type.GetMemFile().GetLength() == 0 || SaveDeviceTypeData(id, type);
+    const bool saved = RetryOnConflict([this, &type, &id] {
+        return WithinSavepoint([this, &type, &id] {
+                   id = type.m_id == 0 ? AddDeviceType(type) : UpdateDeviceType(type);
+                   if (id == 0)
+                       return false;
+                   return type.GetMemFile().GetLength() == 0 || SaveDeviceTypeData(id, type);
+               }) &&
+               CommitBatch();
     });
-    if (!saved || !m_fbc.Commit())
-        return 0;
-    return id;
+    return saved ? id : 0;
 }
 
 bool CdbLoggers::GetDeviceType(std::int32_t id, CDBDeviceTypeDescr& type)
@@ -232,18 +236,20 @@ bool CdbLoggers::LoadDeviceTypeData(CDBDeviceTypeDescr& type)
 bool CdbLoggers::DeleteDeviceType(std::int32_t id)
 {
     m_query = L"delete from SUPDEVTYPE where ID = " + Number(id);
-    return ExecuteSql(m_query, true);
+    return ExecuteRetried(m_query);
 }
 
 std::int32_t CdbLoggers::AddDevice(const CDBDeviceDescr& device)
 {
     const ColumnValues columns = DeviceColumns(device);
-    return InsertRow("SP_GEN_DEVICE_ID", L"DEVICE", ColumnNames(columns), ColumnLiterals(columns), true);
+    return RetryOnConflictId(
+        [&] { return InsertRow("SP_GEN_DEVICE_ID", L"DEVICE", ColumnNames(columns), ColumnLiterals(columns), true); });
 }
 
 std::int32_t CdbLoggers::UpdateDevice(const CDBDeviceDescr& device)
 {
-    return UpdateRow(L"DEVICE", Assignments(DeviceColumns(device)), device.m_id, true) ? device.m_id : 0;
+    const std::wstring assignments = Assignments(DeviceColumns(device));
+    return RetryOnConflict([&] { return UpdateRow(L"DEVICE", assignments, device.m_id, true); }) ? device.m_id : 0;
 }
 
 bool CdbLoggers::GetDevice(std::int32_t id, CDBDeviceDescr& device)
@@ -278,7 +284,7 @@ bool CdbLoggers::GetDevicesByType(std::int32_t typeId, CDBRowList<CDBDeviceDescr
 bool CdbLoggers::DeleteDevice(std::int32_t id)
 {
     m_query = L"delete from DEVICE where ID = " + Number(id);
-    return ExecuteSql(m_query, true);
+    return ExecuteRetried(m_query);
 }
 
 std::int32_t CdbLoggers::AddDeviceLabel(const CDBDeviceLabelDescr& link)
@@ -288,7 +294,9 @@ std::int32_t CdbLoggers::AddDeviceLabel(const CDBDeviceLabelDescr& link)
     if (!RequireTime(link.m_beginTime, beginTime) || !RequireTime(link.m_endTime, endTime))
         return 0;
     const ColumnValues columns = DeviceLabelColumns(link, beginTime, endTime);
-    return InsertRow("SP_GEN_DEVICELABEL_ID", L"DEVICELABEL", ColumnNames(columns), ColumnLiterals(columns), true);
+    return RetryOnConflictId([&] {
+        return InsertRow("SP_GEN_DEVICELABEL_ID", L"DEVICELABEL", ColumnNames(columns), ColumnLiterals(columns), true);
+    });
 }
 
 std::int32_t CdbLoggers::UpdateDeviceLabel(const CDBDeviceLabelDescr& link)
@@ -298,7 +306,7 @@ std::int32_t CdbLoggers::UpdateDeviceLabel(const CDBDeviceLabelDescr& link)
     if (!RequireTime(link.m_beginTime, beginTime) || !RequireTime(link.m_endTime, endTime))
         return 0;
     const std::wstring assignments = Assignments(DeviceLabelColumns(link, beginTime, endTime));
-    return UpdateRow(L"DEVICELABEL", assignments, link.m_id, true) ? link.m_id : 0;
+    return RetryOnConflict([&] { return UpdateRow(L"DEVICELABEL", assignments, link.m_id, true); }) ? link.m_id : 0;
 }
 
 bool CdbLoggers::GetDeviceLabels(std::int32_t deviceId, CDBRowList<CDBDeviceLabelDescr>& links)
@@ -324,38 +332,46 @@ bool CdbLoggers::GetDeviceLabelsByState(CDBRowList<CDBDeviceLabelDescr>& links)
 std::int32_t CdbLoggers::AddDevVar(const CDBDevVarDescr& variable)
 {
     const ColumnValues columns = DevVarColumns(variable);
-    return InsertRow("SP_GEN_DEVVAR_ID", L"DEVVAR", ColumnNames(columns), ColumnLiterals(columns), true);
+    return RetryOnConflictId(
+        [&] { return InsertRow("SP_GEN_DEVVAR_ID", L"DEVVAR", ColumnNames(columns), ColumnLiterals(columns), true); });
 }
 
 std::int32_t CdbLoggers::UpdateDevVar(const CDBDevVarDescr& variable)
 {
-    return UpdateRow(L"DEVVAR", Assignments(DevVarColumns(variable)), variable.m_id, true) ? variable.m_id : 0;
+    const std::wstring assignments = Assignments(DevVarColumns(variable));
+    return RetryOnConflict([&] { return UpdateRow(L"DEVVAR", assignments, variable.m_id, true); }) ? variable.m_id
+                                                                                                    : 0;
 }
 
 bool CdbLoggers::DeleteDevVars(std::int32_t typeId)
 {
     m_query = L"delete from DEVVAR where DEVTYPE_ID = " + Number(typeId);
-    return ExecuteSql(m_query, true);
+    return ExecuteRetried(m_query);
 }
 
 bool CdbLoggers::DeleteTypeTemplate(std::int32_t typeId)
 {
-    const bool deleted = WithinSavepoint([this, typeId] {
-        return ExecuteSql(L"update SUPDEVTYPE set HAS_TEMPLATE = 0 where ID = " + Number(typeId), false) &&
-               ExecuteSql(L"delete from DEVTEMPLATE where DEVTYPE_ID = " + Number(typeId), false);
+    return RetryOnConflict([this, typeId] {
+        return WithinSavepoint([this, typeId] {
+                   return ExecuteSql(L"update SUPDEVTYPE set HAS_TEMPLATE = 0 where ID = " + Number(typeId), false) &&
+                          ExecuteSql(L"delete from DEVTEMPLATE where DEVTYPE_ID = " + Number(typeId), false);
+               }) &&
+               CommitBatch();
     });
-    return deleted && m_fbc.IsConnected(false) && m_fbc.Commit();
 }
 
 bool CdbLoggers::DeleteTypeVariables(std::int32_t typeId)
 {
-    const bool deleted = WithinSavepoint([this, typeId] {
-        return ExecuteSql(L"update SUPDEVTYPE set HAS_VARS = 0, HAS_TEMPLATE = 0 where ID = " + Number(typeId),
-                          false) &&
-               ExecuteSql(L"delete from DEVTEMPLATE where DEVTYPE_ID = " + Number(typeId), false) &&
-               ExecuteSql(L"delete from DEVVAR where DEVTYPE_ID = " + Number(typeId), false);
+    return RetryOnConflict([this, typeId] {
+        return WithinSavepoint([this, typeId] {
+                   return ExecuteSql(L"update SUPDEVTYPE set HAS_VARS = 0, HAS_TEMPLATE = 0 where ID = " +
+                                         Number(typeId),
+                                     false) &&
+                          ExecuteSql(L"delete from DEVTEMPLATE where DEVTYPE_ID = " + Number(typeId), false) &&
+                          ExecuteSql(L"delete from DEVVAR where DEVTYPE_ID = " + Number(typeId), false);
+               }) &&
+               CommitBatch();
     });
-    return deleted && m_fbc.IsConnected(false) && m_fbc.Commit();
 }
 
 bool CdbLoggers::GetDevVars(std::int32_t typeId, CDBRowList<CDBDevVarDescr>& variables)
@@ -366,54 +382,81 @@ bool CdbLoggers::GetDevVars(std::int32_t typeId, CDBRowList<CDBDevVarDescr>& var
 
 bool CdbLoggers::ReplaceDevVars(std::int32_t typeId, CDBRowList<CDBDevVarDescr>& variables, std::wstring* failedName)
 {
-    if (failedName != nullptr)
-        failedName->clear();
-    CDBRowList<CDBDevVarDescr> stored;
-    if (!GetDevVars(typeId, stored))
-        return false;
-    const auto isStored = [&stored](std::int32_t id) {
-        return std::any_of(stored.begin(), stored.end(), [id](const CDBDevVarDescr& row) { return row.m_id == id; });
-    };
-    for (const CDBDevVarDescr& variable : variables) {
-        if (variable.m_id != 0 && !isStored(variable.m_id)) {
-            LogBoth(3, L"The variable '" + variable.m_varName + L"' carries the id " + Number(variable.m_id) +
-                           L", which no variable of the device type " + Number(typeId) + L" has");
-            if (failedName != nullptr)
-                *failedName = variable.m_varName;
+    // Tried again as a whole: the stored rows are read anew each time.
+    return RetryOnConflict([&] {
+        if (failedName != nullptr)
+            failedName->clear();
+        CDBRowList<CDBDevVarDescr> stored;
+        if (!GetDevVars(typeId, stored))
             return false;
-        }
-    }
-    std::vector<std::int32_t> ids;
-    const bool saved = WithinSavepoint([&] {
-        for (const CDBDevVarDescr& row : stored) {
-            const bool kept = std::any_of(variables.begin(), variables.end(),
-                                          [&row](const CDBDevVarDescr& variable) { return variable.m_id == row.m_id; });
-            if (kept)
-                continue;
-            m_query = L"delete from DEVVAR where ID = " + Number(row.m_id);
-            if (!ExecuteSql(m_query, false))
-                return false;
-        }
+        const auto isStored = [&stored](std::int32_t id) {
+            return std::any_of(stored.begin(), stored.end(),
+                               [id](const CDBDevVarDescr& row) { return row.m_id == id; });
+        };
         for (const CDBDevVarDescr& variable : variables) {
-            const ColumnValues columns = DevVarColumns(variable);
-            std::int32_t id = variable.m_id;
-            if (id == 0)
-                id = InsertRow("SP_GEN_DEVVAR_ID", L"DEVVAR", ColumnNames(columns), ColumnLiterals(columns), false);
-            else if (!UpdateRow(L"DEVVAR", Assignments(columns), id, false))
-                id = 0;
-            if (id == 0) {
+            if (variable.m_id != 0 && !isStored(variable.m_id)) {
+                LogBoth(3, L"The variable '" + variable.m_varName + L"' carries the id " + Number(variable.m_id) +
+                               L", which no variable of the device type " + Number(typeId) + L" has");
                 if (failedName != nullptr)
                     *failedName = variable.m_varName;
                 return false;
             }
-            ids.push_back(id);
         }
+        std::vector<std::int32_t> ids;
+        const bool saved = WithinSavepoint([&] {
+            for (const CDBDevVarDescr& row : stored) {
+                const bool kept = std::any_of(variables.begin(), variables.end(), [&row](const CDBDevVarDescr& variable) {
+                    return variable.m_id == row.m_id;
+                });
+                if (kept)
+                    continue;
+                m_query = L"delete from DEVVAR where ID = " + Number(row.m_id);
+                if (!ExecuteSql(m_query, false))
+                    return false;
+            }
+            for (const CDBDevVarDescr& variable : variables) {
+                const ColumnValues columns = DevVarColumns(variable);
+                std::int32_t id = variable.m_id;
+                if (id == 0)
+                    id = InsertRow("SP_GEN_DEVVAR_ID", L"DEVVAR", ColumnNames(columns), ColumnLiterals(columns), false);
+                else if (!UpdateRow(L"DEVVAR", Assignments(columns), id, false))
+                    id = 0;
+                if (id == 0) {
+                    if (failedName != nullptr)
+                        *failedName = variable.m_varName;
+                    return false;
+                }
+                ids.push_back(id);
+            }
+            return true;
+        });
+        if (!saved || !CommitBatch())
+            return false;
+        auto id = ids.begin();
+        for (CDBDevVarDescr& variable : variables)
+            variable.m_id = *id++;
         return true;
     });
-    if (!saved || !m_fbc.IsConnected(false) || !m_fbc.Commit())
-        return false;
-    auto id = ids.begin();
-    for (CDBDevVarDescr& variable : variables)
-        variable.m_id = *id++;
-    return true;
+}
+
+bool CdbLoggers::ChangeDeviceTypeParts(std::int32_t typeId, const std::function<bool()>& work)
+{
+    return RetryOnConflict([&] {
+        if (!ExecuteSql(kSetUnitSavepoint, false))
+            return false;
+        // A change that keeps the row as it is still takes its lock until the end of the transaction.
+        bool done = ExecuteSql(L"update SUPDEVTYPE set HAS_VARS = HAS_VARS where ID = " + Number(typeId), false);
+        if (done) {
+            ++m_unitDepth;
+            done = work();
+            --m_unitDepth;
+        }
+        if (!done) {
+            if (!m_fbc.Execute(kUndoUnitSavepoint, false))
+                m_fbc.Rollback();
+            return false;
+        }
+        // A refused commit has rolled the unit back already.
+        return m_fbc.IsConnected(false) && m_fbc.Commit();
+    });
 }

@@ -90,19 +90,23 @@ bool CdbLoggers::GetDevTemplates(std::int32_t typeId, CDBRowList<CDBDevTemplateD
 std::int32_t CdbLoggers::AddDevTemplate(const CDBDevTemplateDescr& devTemplate)
 {
     const ColumnValues columns = DevTemplateColumns(devTemplate);
-    return InsertRow("SP_GEN_DEVTEMPLATE_ID", L"DEVTEMPLATE", ColumnNames(columns), ColumnLiterals(columns), true);
+    return RetryOnConflictId([&] {
+        return InsertRow("SP_GEN_DEVTEMPLATE_ID", L"DEVTEMPLATE", ColumnNames(columns), ColumnLiterals(columns), true);
+    });
 }
 
 std::int32_t CdbLoggers::UpdateDevTemplate(const CDBDevTemplateDescr& devTemplate)
 {
     const std::wstring assignments = Assignments(DevTemplateColumns(devTemplate));
-    return UpdateRow(L"DEVTEMPLATE", assignments, devTemplate.m_id, true) ? devTemplate.m_id : 0;
+    return RetryOnConflict([&] { return UpdateRow(L"DEVTEMPLATE", assignments, devTemplate.m_id, true); })
+               ? devTemplate.m_id
+               : 0;
 }
 
 bool CdbLoggers::DeleteDevTemplates(std::int32_t typeId)
 {
     m_query = L"delete from DEVTEMPLATE where DEVTYPE_ID = " + Number(typeId);
-    return ExecuteSql(m_query, true);
+    return ExecuteRetried(m_query);
 }
 
 bool CdbLoggers::GetDevLogics(std::int32_t deviceId, CDBRowList<CDBDevLogicDescr>& logics)
@@ -114,31 +118,38 @@ bool CdbLoggers::GetDevLogics(std::int32_t deviceId, CDBRowList<CDBDevLogicDescr
 std::int32_t CdbLoggers::AddDevLogic(const CDBDevLogicDescr& logic, bool commit)
 {
     const ColumnValues columns = DevLogicColumns(logic);
-    return InsertRow("SP_GEN_DEVICELOGIC_ID", L"DEVICELOGIC", ColumnNames(columns), ColumnLiterals(columns), commit);
+    return RetryOnConflictId([&] {
+        return InsertRow("SP_GEN_DEVICELOGIC_ID", L"DEVICELOGIC", ColumnNames(columns), ColumnLiterals(columns), commit);
+    });
 }
 
 std::int32_t CdbLoggers::UpdateDevLogic(const CDBDevLogicDescr& logic, bool commit)
 {
-    return UpdateRow(L"DEVICELOGIC", Assignments(DevLogicColumns(logic)), logic.m_id, commit) ? logic.m_id : 0;
+    const std::wstring assignments = Assignments(DevLogicColumns(logic));
+    return RetryOnConflict([&] { return UpdateRow(L"DEVICELOGIC", assignments, logic.m_id, commit); }) ? logic.m_id
+                                                                                                       : 0;
 }
 
 bool CdbLoggers::SaveDevLogics(const CDBRowList<CDBDevLogicDescr>& logics)
 {
-    const bool saved = WithinSavepoint([this, &logics] {
-        for (const CDBDevLogicDescr& logic : logics) {
-            const std::int32_t id = logic.m_id == 0 ? AddDevLogic(logic, false) : UpdateDevLogic(logic, false);
-            if (id == 0)
-                return false;
-        }
-        return true;
+    return RetryOnConflict([this, &logics] {
+        return WithinSavepoint([this, &logics] {
+                   for (const CDBDevLogicDescr& logic : logics) {
+                       const std::int32_t id =
+                           logic.m_id == 0 ? AddDevLogic(logic, false) : UpdateDevLogic(logic, false);
+                       if (id == 0)
+                           return false;
+                   }
+                   return true;
+               }) &&
+               CommitBatch();
     });
-    return saved && m_fbc.IsConnected(false) && m_fbc.Commit();
 }
 
 bool CdbLoggers::DeleteDevLogics(std::int32_t deviceId)
 {
     m_query = L"delete from DEVICELOGIC where DEVICE_ID = " + Number(deviceId);
-    return ExecuteSql(m_query, true);
+    return ExecuteRetried(m_query);
 }
 
 bool CdbLoggers::AddArchPeriod(const CDBArchPeriodDescr& period)

@@ -54,6 +54,22 @@ constexpr std::int32_t kLostAttachmentCodes[] = {
     335544324,  // isc_bad_db_handle
 };
 
+// Engine codes that say another transaction holds the row: a lock conflict of a transaction that does not
+// wait, a deadlock, an update conflict.
+constexpr std::int32_t kConflictCodes[] = {
+    335544345,  // isc_lock_conflict
+    335544336,  // isc_deadlock
+    335544451,  // isc_update_conflict
+    335544878,  // isc_concurrent_transaction
+    335544510,  // isc_lock_timeout
+};
+
+bool IsConflict(const FBC::SQLException& error)
+{
+    return std::find(std::begin(kConflictCodes), std::end(kConflictCodes), error.EngineCode())
+           != std::end(kConflictCodes);
+}
+
 bool IsLostAttachment(const FBC::SQLException& error)
 {
     return std::find(std::begin(kLostAttachmentCodes), std::end(kLostAttachmentCodes), error.EngineCode())
@@ -93,9 +109,21 @@ void CoFBC::Init(const std::string& server, const std::string& database, const s
                  const std::string& password)
 {
     CThreadSafeAccessor guard(m_lock);
+    m_lastOpenFailure = {};
     Close();
     m_database = FBC::DatabaseFactory(server, database, account, password, "", "WIN1251", "");
+    if (m_probeInterval)
+        m_database->SetProbeInterval(*m_probeInterval);
     m_hasDatabase = true;
+    m_writeLost = false;
+}
+
+void CoFBC::SetProbeInterval(std::chrono::milliseconds interval)
+{
+    CThreadSafeAccessor guard(m_lock);
+    m_probeInterval = interval;
+    if (m_database)
+        m_database->SetProbeInterval(interval);
 }
 
 bool CoFBC::Open()
@@ -103,11 +131,13 @@ bool CoFBC::Open()
     if (!m_hasDatabase)
         return false;
     CThreadSafeAccessor guard(m_lock);
+    m_lastOpenFailure = {};
     try {
         m_database->Connect();
         const bool attached = m_database->Connected();
         m_parameterChange.clear();
         if (attached) {
+            NoteWriteLost();
             m_readTransaction =
                 FBC::TransactionFactory(m_database, kReadOnly, kReadCommittedRecVersion, kNoWait, 0);
             m_writeTransaction =
@@ -115,6 +145,9 @@ bool CoFBC::Open()
             m_writePending = false;
         }
         return attached;
+    } catch (const FBC::SQLException& error) {
+        m_lastOpenFailure = DatabaseOpenFailure::FromEngine(error);
+        LogError(error.what());
     } catch (const std::exception& error) {
         LogError(error.what());
     } catch (...) {
@@ -128,6 +161,7 @@ bool CoFBC::Close()
     CThreadSafeAccessor guard(m_lock);
     if (!m_database)
         return false;
+    NoteWriteLost();
     try {
         m_database->Disconnect();
     } catch (const FBC::Exception& error) {
@@ -271,12 +305,17 @@ FBC::Blob CoFBC::CreateBlob(bool write)
 bool CoFBC::Commit()
 {
     CThreadSafeAccessor guard(m_lock);
+    // Changes that went with a lost attachment were not stored, whatever this commit stores after them.
+    const bool lost = m_writeLost;
+    m_writeLost = false;
+    if (lost)
+        LogError("CoFBC::Commit, changes made before the connection was lost were not stored");
     if (!TransactionStarted(m_writeTransaction))
-        return true;
+        return !lost;
     try {
         m_writeTransaction->Commit();
         m_writePending = false;
-        return true;
+        return !lost;
     } catch (const std::exception& error) {
         LogError(error.what());
     } catch (...) {
@@ -290,6 +329,8 @@ bool CoFBC::Commit()
 bool CoFBC::Rollback()
 {
     CThreadSafeAccessor guard(m_lock);
+    // Changes lost with the connection are undone as a rollback would undo them.
+    m_writeLost = false;
     if (!TransactionStarted(m_writeTransaction))
         return true;
     // The transaction is over even when the engine reports a failure.
@@ -299,8 +340,10 @@ bool CoFBC::Rollback()
         return true;
     } catch (const FBC::SQLException& error) {
         LogError(error.what());
-        if (IsLostAttachment(error))
+        if (IsLostAttachment(error)) {
             Close();
+            m_writeLost = false;
+        }
     } catch (const FBC::Exception& error) {
         LogError(error.what());
     } catch (...) {
@@ -334,6 +377,12 @@ void CoFBC::EnsureAccount(const std::string& server, const std::string& account,
     } catch (...) {
         LogError(kUnknownException);
     }
+}
+
+void CoFBC::NoteWriteLost()
+{
+    if (TransactionStarted(m_writeTransaction))
+        m_writeLost = true;
 }
 
 FBC::Statement CoFBC::MakeStatement(const FBC::Transaction& transaction)
@@ -417,10 +466,15 @@ void CoFBC::FinishChange(const FBC::Transaction& transaction, bool commit, bool&
 
 void CoFBC::NoteChangeError(const FBC::SQLException& error)
 {
-    if (IsDuplicateKey(error))
+    if (IsDuplicateKey(error)) {
         m_lastDuplicateKey = error.what();
-    else
+    } else if (IsConflict(error)) {
+        // The caller may try again once the other transaction has ended; a final failure is its to report.
+        ++m_conflicts;
+        LogBoth(2, CharacterSetConvertTool::ToWide(error.what()));
+    } else {
         LogError(error.what());
+    }
 }
 
 CoFBC::ChangeFailure CoFBC::NoteChangeFailure(const char* bindingErrorText)

@@ -1,6 +1,7 @@
 // CoFBC, the application's locked connection to one Firebird database with its read and write transactions.
 #pragma once
 
+#include "database/DatabaseOpenFailure.h"
 #include "dbclient/FBCIBlob.h"
 #include "dbclient/FBCIDatabase.h"
 #include "dbclient/FBCIRow.h"
@@ -9,8 +10,11 @@
 #include "foundation/CLoggable.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace FBC {
@@ -39,11 +43,16 @@ public:
     // is rolled back). False, without a log line, before the first Init; false with an error line when the
     // engine refuses.
     bool Open();
+    // Why the last Open failed when the engine refused it (Kind::None after Init, after a successful Open, or
+    // when the failure was not the engine's).
+    const DatabaseOpenFailure& GetLastOpenFailure() const { return m_lastOpenFailure; }
     // Detaches and drops both transactions; the settings stay, so Open attaches again. True when Init was called.
     bool Close();
-    // Whether the attachment is alive; the server is asked at most once per 2 s, and a dead attachment is
-    // dropped. With `reopen`, a lost attachment is opened again (Open). False before the first Init.
+    // Whether the attachment is alive; the server is asked at most once per probe interval, and a dead attachment
+    // is dropped. With `reopen`, a lost attachment is opened again (Open). False before the first Init.
     bool IsConnected(bool reopen);
+    // The time within which IsConnected answers without asking the server: 2 s unless set. Kept across Init.
+    void SetProbeInterval(std::chrono::milliseconds interval);
 
     // A statement on the database and the read transaction, with no SQL text. Throws FBC::Exception when there
     // is no database object (Init was never called).
@@ -78,10 +87,12 @@ public:
     // failure.
     FBC::Blob CreateBlob(bool write);
     // Commits the write transaction when started; true when nothing was started. A refused commit is logged and
-    // rolled back, and gives false.
+    // rolled back, and gives false. False, with an error line, also when a started write transaction went with
+    // the connection (closed, or attached anew) since the last commit, rollback or Init: its changes were not
+    // stored, though what was changed since is committed.
     bool Commit();
-    // Rolls the write transaction back when started; true when nothing was started. A rollback refused because
-    // the attachment is lost closes the connection.
+    // Rolls the write transaction back when started; true when nothing was started, also when the changes went
+    // with a lost connection. A rollback refused because the attachment is lost closes the connection.
     bool Rollback();
     // Adds `account` with `password` on the server's security database through the service manager, logged in
     // as the administrator, unless an account of that name (in any letter case) exists. Failures are logged
@@ -91,11 +102,17 @@ public:
     // The engine's text (constraint, table and key values) when the last change was refused as a duplicate
     // key, else empty. For callers to whom such a clash is a fault worth a log line.
     const std::string& GetLastDuplicateKey() const { return m_lastDuplicateKey; }
+    // How many changes were refused because another transaction held their row or key (a lock conflict, deadlock
+    // or update conflict). Such a refusal is logged as a warning only; the engine has undone the statement, and
+    // the caller may try again once the other transaction has ended.
+    std::uint64_t GetConflictCount() const { return m_conflicts; }
 
     // The connection's re-entrant lock, for callers that keep a sequence of calls together.
     std::recursive_mutex& GetLock() { return m_lock; }
 
 private:
+    // Remembers, before the write transaction is dropped, that changes went with it when it had started.
+    void NoteWriteLost();
     // A statement on `transaction`; empty, with the error logged, when it cannot be made.
     FBC::Statement MakeStatement(const FBC::Transaction& transaction);
     bool RunQuery(const FBC::Statement& statement, const std::string& sql);
@@ -124,6 +141,7 @@ private:
 
     std::string m_adminAccount;
     std::string m_adminPassword;
+    std::optional<std::chrono::milliseconds> m_probeInterval;
     FBC::Database m_database;
     FBC::Transaction m_readTransaction;
     FBC::Transaction m_writeTransaction;
@@ -131,8 +149,12 @@ private:
     FBC::Statement m_parameterChange;
     // See GetLastDuplicateKey; every change, and every write blob, clears it first.
     std::string m_lastDuplicateKey;
+    DatabaseOpenFailure m_lastOpenFailure;
+    std::atomic<std::uint64_t> m_conflicts{0};
     // Whether the write transaction holds changes that their callers left uncommitted.
     bool m_writePending = false;
+    // Whether a started write transaction was dropped with the attachment since the last commit or rollback.
+    bool m_writeLost = false;
     // Set once Init has made a database object; read without the lock by the fast paths.
     std::atomic<bool> m_hasDatabase{false};
     std::recursive_mutex m_lock;

@@ -51,8 +51,11 @@ void DropUnfinished(const FBC::Database& database)
 }  // namespace
 
 DatabaseFileState EnsureDatabaseFile(const std::string& server, const std::string& database, const std::string& user,
-                                     const std::string& password, std::string& error)
+                                     const std::string& password, std::string& error, DatabaseOpenFailure* failure)
 {
+    DatabaseOpenFailure ignored;
+    DatabaseOpenFailure& why = failure != nullptr ? *failure : ignored;
+    why = {};
     try {
         FBC::Database db =
             FBC::DatabaseFactory(server, database, user, password, "", "WIN1251", "DEFAULT CHARACTER SET WIN1251");
@@ -63,6 +66,7 @@ DatabaseFileState EnsureDatabaseFile(const std::string& server, const std::strin
             return DatabaseFileState::Existing;
         } catch (const FBC::SQLException& attachError) {
             openError = attachError.what();
+            why = DatabaseOpenFailure::FromEngine(attachError);
             // Something is there that cannot be opened (an empty or unreadable file, a folder): the open's own
             // error tells why, not the creation's "File exists".
             if (attachError.EngineCode() != kFileNotOpened || (server.empty() && SomethingAt(database))) {
@@ -73,6 +77,10 @@ DatabaseFileState EnsureDatabaseFile(const std::string& server, const std::strin
         // The creation itself refuses an existing file, so a file that exists but cannot be opened is kept.
         try {
             db->Create(3);
+        } catch (const FBC::SQLException& createError) {
+            error = openError + "; creating it failed: " + createError.what();
+            why = DatabaseOpenFailure::FromEngine(createError);
+            return DatabaseFileState::Failed;
         } catch (const std::exception& createError) {
             error = openError + "; creating it failed: " + createError.what();
             return DatabaseFileState::Failed;

@@ -1,6 +1,8 @@
 // EnsureDatabaseFile, the program's first-run step: an empty application database where there is none.
 #pragma once
 
+#include "database/DatabaseOpenFailure.h"
+
 #include <string>
 
 // What EnsureDatabaseFile found or did.
@@ -18,6 +20,8 @@ enum class DatabaseFileState
 // and a database that cannot be completed is dropped again, so the next start tries anew. On failure `error`
 // receives the engine's text, which never carries the password: the open's error when something that cannot be
 // opened is at the local path (an empty or unreadable file, a folder), the open's and the creation's when the
-// creation fails.
+// creation fails. When `failure` is given, a failed call also says why in its kinds: the open's failure, or the
+// creation's when the creation was refused.
 DatabaseFileState EnsureDatabaseFile(const std::string& server, const std::string& database, const std::string& user,
-                                     const std::string& password, std::string& error);
+                                     const std::string& password, std::string& error,
+                                     DatabaseOpenFailure* failure = nullptr);

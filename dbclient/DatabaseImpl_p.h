@@ -52,8 +52,7 @@ class DatabaseImpl : public RefCounted<FBC::IDatabase> {
   // The engine attachment, 0 when detached; the other implementation classes pass its address to the engine.
   isc_db_handle& EngineHandle() { return m_handle; }
 
-  // The time within which Connected answers from memory; tests set it small.
-  void SetProbeInterval(std::chrono::milliseconds interval) { m_probeInterval = interval; }
+  void SetProbeInterval(std::chrono::milliseconds interval) override { m_probeInterval = interval; }
 
   // Null throws FBC::LogicException; they do not look at the attachment.
   void AttachTransaction(TransactionImpl* transaction);

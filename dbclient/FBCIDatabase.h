@@ -1,6 +1,7 @@
 // FBC::IDatabase, one attachment to one Firebird database, and its handle FBC::Database.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,9 +42,11 @@ class IDatabase {
   virtual void Create(int32_t dialect) = 0;
   // Attaches; does nothing when attached. A refused attachment leaves the object detached.
   virtual void Connect() = 0;
-  // True while attached and alive. Asks the server at most once per probe interval (2 s); a failed probe
+  // True while attached and alive. Asks the server at most once per probe interval; a failed probe
   // detaches silently and answers false. Never throws.
   virtual bool Connected() = 0;
+  // The time within which Connected answers from memory, 2 s unless set; tests set it to decide when it asks.
+  virtual void SetProbeInterval(std::chrono::milliseconds interval) = 0;
   // Rolls back the started transactions and unbinds everything that uses the attachment.
   virtual void DetachDependents() = 0;
   // Does nothing when detached; otherwise DetachDependents and detaches. The object is detached afterwards

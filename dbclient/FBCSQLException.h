@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "dbclient/values/FBCException.h"
 
@@ -14,6 +16,13 @@ class SQLException : public Exception {
   virtual int32_t SqlCode() const noexcept = 0;
   // The engine's error code (the second status word), 0 when the status held no error.
   virtual int32_t EngineCode() const noexcept = 0;
+  // Every engine error code of the status, in order (the first is EngineCode()).
+  virtual const std::vector<int32_t>& EngineCodes() const noexcept = 0;
+  // The operating system's error number the status carries (errno of the engine's file or socket call), 0 when
+  // it carries none.
+  virtual int32_t SystemError() const noexcept = 0;
+  // The engine's message lines, without the SQL code and the exception's own text.
+  virtual const std::string& EngineMessage() const noexcept = 0;
 };
 
 }  // namespace FBC

@@ -13,7 +13,10 @@ SQLExceptionImpl::SQLExceptionImpl(StatusVector& status, const char* context, co
   va_end(args);
   m_sqlCode = status.SqlCode();
   m_engineCode = status.EngineCode();
+  m_engineCodes = status.EngineCodes();
+  m_systemError = status.SystemError();
   m_text += status.ErrorText();
+  m_engineMessage = status.EngineMessage();
 }
 
 }  // namespace fbc_internals

@@ -21,10 +21,16 @@ class SQLExceptionImpl : public FBC::SQLException, public ExceptionBase {
   const char* Text() const noexcept override { return ExceptionBase::Text(); }
   int32_t SqlCode() const noexcept override { return m_sqlCode; }
   int32_t EngineCode() const noexcept override { return m_engineCode; }
+  const std::vector<int32_t>& EngineCodes() const noexcept override { return m_engineCodes; }
+  int32_t SystemError() const noexcept override { return m_systemError; }
+  const std::string& EngineMessage() const noexcept override { return m_engineMessage; }
 
  private:
   int32_t m_sqlCode = 0;
   int32_t m_engineCode = 0;
+  std::vector<int32_t> m_engineCodes;
+  int32_t m_systemError = 0;
+  std::string m_engineMessage;
 };
 
 }  // namespace fbc_internals

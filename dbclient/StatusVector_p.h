@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fbc_internals {
 
@@ -28,13 +29,24 @@ class StatusVector {
   int32_t SqlCode() const;
   // The second word when the first is 1, else 0.
   int32_t EngineCode() const;
+  // Every error code of the vector (the word after each isc_arg_gds), in order; empty without an error.
+  std::vector<int32_t> EngineCodes() const;
+  // The first operating-system error number (isc_arg_unix), 0 when there is none.
+  int32_t SystemError() const;
   // The SQL code's text (left out when the code is -999), the engine code and every engine message line,
   // built once and cached. Needs the client library to be loaded.
   const std::string& ErrorText();
+  // The engine message lines of ErrorText(), joined by line feeds.
+  std::string EngineMessage();
 
  private:
+  // Calls f(kind, first word) for each error argument of the vector.
+  template <typename F>
+  void ForEachArgument(F&& f) const;
+
   ISC_STATUS m_words[kWords] = {};
   std::string m_errorText;
+  std::string m_engineMessage;
 };
 
 }  // namespace fbc_internals

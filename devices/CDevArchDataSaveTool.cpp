@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -284,17 +283,43 @@ CDevArchDataSaveTool::Presence CDevArchDataSaveTool::FindStored(const CDBArchRec
 bool CDevArchDataSaveTool::RestoreConnection(std::chrono::steady_clock::time_point outageStart)
 {
     // A server that has just gone down needs a while before it takes connections again; pausing longer each
-    // time keeps a long outage from becoming a stream of connection attempts.
+    // time keeps a long outage from becoming a stream of connection attempts. Abandon ends the wait at once.
     auto pause = std::chrono::duration_cast<std::chrono::milliseconds>(kFirstReconnectPause);
     for (;;) {
         const auto elapsed = std::chrono::steady_clock::now() - outageStart;
         if (elapsed >= m_outageLimit)
             return false;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, m_outageLimit - elapsed));
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_outageLimit - elapsed);
+        {
+            std::unique_lock lock(m_abandonMutex);
+            if (m_abandonAsked.wait_for(lock, std::min(pause, left), [this] { return m_abandoned.load(); }))
+                return false;
+        }
         if (m_database.Connect())
             return true;
         pause = std::min(pause * 2, std::chrono::duration_cast<std::chrono::milliseconds>(kLongestReconnectPause));
     }
+}
+
+void CDevArchDataSaveTool::Abandon()
+{
+    {
+        const std::lock_guard lock(m_abandonMutex);
+        m_abandoned = true;
+    }
+    RequestStop();
+    m_abandonAsked.notify_all();
+}
+
+void CDevArchDataSaveTool::GiveUp(std::uint32_t messageId)
+{
+    // Given up by the owner while the database was away: what is not stored is counted, nothing is wrong here.
+    if (m_abandoned) {
+        LogBoth(kInformation, LoadResourceString(IDS_SAVE_STOPPED));
+        m_resultCode = kResultStopped;
+        return;
+    }
+    Fail(messageId, kResultDatabaseError);
 }
 
 bool CDevArchDataSaveTool::Reinsert()
@@ -322,7 +347,7 @@ bool CDevArchDataSaveTool::WriteRecord(const CDBArchRecord& value)
             return true;
     }
     ++m_notStored;
-    Fail(IDS_RECONNECT_FAILED, kResultDatabaseError);
+    GiveUp(IDS_RECONNECT_FAILED);
     return false;
 }
 
@@ -334,8 +359,7 @@ bool CDevArchDataSaveTool::Commit()
     for (;;) {
         // A commit of a transaction that lost its values would report them stored: commit only a whole one.
         if (m_inTransaction && connection.Commit()) {
-            m_stored += static_cast<std::uint32_t>(m_pending.size());
-            m_pending.clear();
+            NoteStored();
             return true;
         }
         // A refused commit rolls its transaction back: insert the values again, on a new connection if the old
@@ -348,6 +372,18 @@ bool CDevArchDataSaveTool::Commit()
         }
         Reinsert();
     }
-    Fail(IDS_COMMIT_FAILED, kResultDatabaseError);
+    GiveUp(IDS_COMMIT_FAILED);
     return false;
+}
+
+void CDevArchDataSaveTool::NoteStored()
+{
+    // Values come in time order, the values of a record one after the other: a new time starts a new record.
+    for (const CDBArchRecord& value : m_pending) {
+        if (m_storedRecords == 0 || value.m_dateTime != m_lastStoredTime)
+            ++m_storedRecords;
+        m_lastStoredTime = value.m_dateTime;
+    }
+    m_stored += static_cast<std::uint32_t>(m_pending.size());
+    m_pending.clear();
 }

@@ -8,13 +8,16 @@
 #include "devices/CKX5Info.h"
 #include "devices/CPointCache.h"
 #include "foundation/CLoggable.h"
+#include "foundation/CTime.h"
 #include "foundation/CVThread.h"
 
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,7 +27,9 @@ class CoDevArchRecord;
 // The owner builds it, sets a shared logger, starts it, hands RecordList to the download, then stops it and
 // reads GetResultText. The worker has its own connection; only the list is shared with the download.
 // Values stay pending until their commit succeeds and are inserted again after a reconnection; a lost server
-// connection is sought again with a growing pause for up to the outage limit (60 s) before the run fails. A value
+// connection is sought again with a growing pause for up to the outage limit (60 s) before the run fails, also
+// after the owner has asked for the stop, unless the owner abandons the run, which ends the wait at once (result
+// kResultStopped). A value
 // already in ARCHDATA (same parameter and time) counts as present; any other refused value makes the run a failure
 // whose text tells how many values were not stored, the values left in the list when the worker ended included.
 // Values that match no logical parameter of the logger are counted and named in the result text; when values
@@ -37,7 +42,8 @@ public:
     static constexpr std::int32_t kResultConversionError = 2;
     // Values came and none matched a logical parameter of the logger.
     static constexpr std::int32_t kResultNoLogicalParameter = 3;
-    // The worker was stopped while values were still waiting in the list.
+    // The worker was stopped while values were still waiting in the list, or abandoned while they waited for the
+    // database.
     static constexpr std::int32_t kResultStopped = 4;
 
     // Copies the logger's logical parameters (loaded, each bound to its variable) and, when its connected logger
@@ -59,9 +65,15 @@ public:
     // Values that were already in ARCHDATA.
     std::uint32_t GetAlreadyPresentCount() const { return m_alreadyPresent; }
     std::uint32_t GetStoredCount() const { return m_stored; }
+    // Records (values of one time) stored, and the time of the last one; 0 when none.
+    std::uint32_t GetStoredRecordCount() const { return m_storedRecords; }
+    CTime GetLastStoredTime() const { return m_lastStoredTime; }
 
     // Also used by the worker's own connection.
     void SetSharedLogger(CLogger* logger) override;
+    // Asks the worker to stop and to give up waiting for a lost database at once; what it has not stored by then
+    // stays unstored and is counted. Any thread.
+    void Abandon();
     // How long a lost connection is sought again before the run fails; set before Start.
     void SetOutageLimit(std::chrono::milliseconds limit) { m_outageLimit = limit; }
 
@@ -89,7 +101,12 @@ private:
     // Inserts the pending values again into the transaction of a new connection.
     bool Reinsert();
     bool Commit();
+    // Counts the pending values as stored once their commit succeeded.
+    void NoteStored();
     void Fail(std::uint32_t messageId, std::int32_t resultCode);
+    // The end of a run that cannot store the rest: kResultStopped when the owner abandoned the run, else a
+    // database error with the message.
+    void GiveUp(std::uint32_t messageId);
 
     std::vector<CDeviceLogic> m_logics;
     bool m_kx5Scaling = false;
@@ -108,7 +125,12 @@ private:
     std::atomic<std::uint32_t> m_notStored{0};
     std::atomic<std::uint32_t> m_alreadyPresent{0};
     std::atomic<std::uint32_t> m_stored{0};
+    std::atomic<std::uint32_t> m_storedRecords{0};
+    std::atomic<CTime> m_lastStoredTime{0};
     std::atomic<std::uint32_t> m_offered{0};
     std::atomic<std::uint32_t> m_unmatched{0};
     std::chrono::milliseconds m_outageLimit{60000};
+    std::atomic<bool> m_abandoned{false};
+    std::mutex m_abandonMutex;
+    std::condition_variable m_abandonAsked;
 };

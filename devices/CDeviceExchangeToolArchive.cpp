@@ -41,7 +41,7 @@ std::wstring LocalTimeText(CTime time)
     return text;
 }
 
-// Passes progress on to the caller's callback and remembers whether it asked to stop.
+// Passes progress and silence on to the caller's callback and remembers whether it asked to stop.
 class CancelWatch : public CDevArchReaderBase
 {
 public:
@@ -53,6 +53,8 @@ public:
         m_cancelled = m_cancelled || !goOn;
         return goOn;
     }
+
+    void OnNoAnswer() override { m_reader->OnNoAnswer(); }
 
     bool Cancelled() const { return m_cancelled; }
 

@@ -47,6 +47,9 @@ constexpr std::array<std::pair<const wchar_t*, std::uint32_t>, 12> kKX5DisplayTe
     {L"HalfSecPlus", 41062},
 }};
 
+constexpr std::uint32_t IDS_VARIABLES_STORED_ELSEWHERE = 45248;
+constexpr std::uint32_t IDS_TEMPLATE_STORED_ELSEWHERE = 45249;
+
 constexpr std::size_t kLabelBytes = 20;
 constexpr std::int32_t kDateTimeType = 8;
 constexpr std::int32_t kNoUnit = 65535;
@@ -122,6 +125,13 @@ CDeviceSynchronizeTool::CDeviceSynchronizeTool()
     m_database = application.GetDatabase();
 }
 
+CDeviceSynchronizeTool::CDeviceSynchronizeTool(CdbLoggers& database)
+{
+    ConfigureLog(L"CDeviceSynchronizeTool");
+    SetSharedLogger(CUserInterface::Application().GetProgramLog());
+    m_database = &database;
+}
+
 void CDeviceSynchronizeTool::SetClock(Clock clock)
 {
     m_clock = std::move(clock);
@@ -162,6 +172,22 @@ bool CDeviceSynchronizeTool::ShowError(const std::wstring& text, bool databaseEr
     return false;
 }
 
+bool CDeviceSynchronizeTool::FindOrAdd(const std::function<bool(bool& found)>& find, const std::function<bool()>& add)
+{
+    for (int attempt = 1;; ++attempt) {
+        bool found = false;
+        if (!find(found))
+            return false;
+        if (found || add())
+            return true;
+        // Another program's row of the same key, not committed yet, refuses the insert at once: its commit shows
+        // the row to the next look.
+        if (attempt == CdbLoggers::kConflictAttempts || !m_database->GetConnection().IsConnected(false))
+            return false;
+        m_database->PauseBeforeTry(attempt + 1);
+    }
+}
+
 bool CDeviceSynchronizeTool::HaveDatabase()
 {
     return m_database != nullptr || Fail(LoadResourceString(40003));
@@ -177,32 +203,10 @@ bool CDeviceSynchronizeTool::Synchronize(CDetectedDevice* device)
 {
     if (device == nullptr)
         return Fail(LoadResourceString(45332));
-    if (!HaveDatabase())
-        return false;
-
     CDBLabelDescr label;
-    if (!device->GetLabel().empty() && !SyncLabel(device->GetLabel(), label))
-        return false;
-
-    CDBDeviceTypeDescr type;
-    if (!SyncDeviceType(*device, type))
-        return false;
-    if (type.m_hasVars == 0 && !SyncVariableSpecification(type, device))
-        return false;
-    if (type.m_hasTemplate == 0 && !SyncLogicTemplates(type))
-        return false;
-
     CDBDeviceDescr row;
-    if (!SyncLoggerRow(device, type, row))
+    if (!SynchronizeRows(*device, label, row))
         return false;
-    if (row.m_hasLogic == 0 && !CreateLogicFromTemplates(device, type, row))
-        return false;
-
-    if (label.m_id != 0) {
-        CDBDeviceLabelDescr link;
-        if (!SyncLabelLink(row, label, link))
-            return false;
-    }
 
     CDocumentServices* document = CUserInterface::Application().GetCurrentDocument();
     if (document == nullptr)
@@ -238,6 +242,35 @@ bool CDeviceSynchronizeTool::Synchronize(CDetectedDevice* device)
     return false;
 }
 
+bool CDeviceSynchronizeTool::SynchronizeRows(CDetectedDevice& device, CDBLabelDescr& label, CDBDeviceDescr& row)
+{
+    if (!HaveDatabase())
+        return false;
+    label = CDBLabelDescr();
+    if (!device.GetLabel().empty() && !SyncLabel(device.GetLabel(), label))
+        return false;
+
+    CDBDeviceTypeDescr type;
+    if (!SyncDeviceType(device, type))
+        return false;
+    if (type.m_hasVars == 0 && !SyncVariableSpecification(type, &device))
+        return false;
+    if (type.m_hasTemplate == 0 && !SyncLogicTemplates(type))
+        return false;
+
+    if (!SyncLoggerRow(&device, type, row))
+        return false;
+    if (row.m_hasLogic == 0 && !CreateLogicFromTemplates(&device, type, row))
+        return false;
+
+    if (label.m_id != 0) {
+        CDBDeviceLabelDescr link;
+        if (!SyncLabelLink(row, label, link))
+            return false;
+    }
+    return true;
+}
+
 bool CDeviceSynchronizeTool::SyncLabel(const std::wstring& text, CDBLabelDescr& label)
 {
     LogInfo(FormatResourceString(45241, text));
@@ -245,17 +278,22 @@ bool CDeviceSynchronizeTool::SyncLabel(const std::wstring& text, CDBLabelDescr& 
         return Fail(LoadResourceString(45280));
     if (!HaveDatabase())
         return false;
-    label = CDBLabelDescr();
-    if (!m_database->GetLabelByText(text, label))
-        return Fail(FormatResourceString(45281, text));
-    if (label.m_id == 0) {
-        label.m_label = text;
-        const std::int32_t id = m_database->AddLabel(label);
-        if (id == 0)
-            return Fail(FormatResourceString(45282, text));
-        label.m_id = id;
-    }
-    return true;
+    bool readFailed = false;
+    const bool stored = FindOrAdd(
+        [&](bool& found) {
+            label = CDBLabelDescr();
+            readFailed = !m_database->GetLabelByText(text, label);
+            found = label.m_id != 0;
+            return !readFailed;
+        },
+        [&] {
+            label.m_label = text;
+            label.m_id = m_database->AddLabel(label);
+            return label.m_id != 0;
+        });
+    if (stored)
+        return true;
+    return Fail(FormatResourceString(readFailed ? 45281 : 45282, text));
 }
 
 bool CDeviceSynchronizeTool::SyncDeviceType(CDetectedDevice& device, CDBDeviceTypeDescr& type)
@@ -265,21 +303,26 @@ bool CDeviceSynchronizeTool::SyncDeviceType(CDetectedDevice& device, CDBDeviceTy
     LogInfo(FormatResourceString(45243, name, version));
     if (!HaveDatabase())
         return false;
-    type = CDBDeviceTypeDescr();
-    if (!m_database->FindDeviceType(name, version, type))
-        return Fail(FormatResourceString(45290, name, version));
-    if (type.m_id != 0)
+    bool readFailed = false;
+    const bool stored = FindOrAdd(
+        [&](bool& found) {
+            type = CDBDeviceTypeDescr();
+            readFailed = !m_database->FindDeviceType(name, version, type);
+            found = type.m_id != 0;
+            return !readFailed;
+        },
+        [&] {
+            type.m_devName = name;
+            type.m_devVers = version;
+            type.m_protocolVers = device.m_protocolVersion;
+            type.m_hasVars = 0;
+            type.m_hasTemplate = 0;
+            type.m_id = m_database->SaveDeviceType(type);
+            return type.m_id != 0;
+        });
+    if (stored)
         return true;
-    type.m_devName = name;
-    type.m_devVers = version;
-    type.m_protocolVers = device.m_protocolVersion;
-    type.m_hasVars = 0;
-    type.m_hasTemplate = 0;
-    const std::int32_t id = m_database->SaveDeviceType(type);
-    if (id == 0)
-        return Fail(FormatResourceString(45291, name, version));
-    type.m_id = id;
-    return true;
+    return Fail(FormatResourceString(readFailed ? 45290 : 45291, name, version));
 }
 
 bool CDeviceSynchronizeTool::SyncVariableSpecification(CDBDeviceTypeDescr& type, CDetectedDevice* device)
@@ -304,6 +347,40 @@ bool CDeviceSynchronizeTool::SyncVariableSpecification(CDBDeviceTypeDescr& type,
     if (map == nullptr)
         return Fail(FormatResourceString(45293, name, version));
 
+    // Another program that builds the same type's list at the same time waits for this one; a list it has built
+    // meanwhile is taken as it stands.
+    const std::int32_t hasVars = type.m_hasVars;
+    const std::int32_t hasTemplate = type.m_hasTemplate;
+    const bool creating = hasVars == 0;
+    bool builtElsewhere = false;
+    const bool built = m_database->ChangeDeviceTypeParts(type.m_id, [&] {
+        CDBDeviceTypeDescr current;
+        if (!m_database->GetDeviceType(type.m_id, current) || current.m_id == 0)
+            return Fail(FormatResourceString(45290, name, version));
+        builtElsewhere = creating && current.m_hasVars != 0;
+        if (builtElsewhere) {
+            type.m_hasVars = current.m_hasVars;
+            type.m_hasTemplate = current.m_hasTemplate;
+            return true;
+        }
+        return WriteVariableSpecification(type, *map, device);
+    });
+    if (!built) {
+        type.m_hasVars = hasVars;
+        type.m_hasTemplate = hasTemplate;
+        return false;
+    }
+    if (builtElsewhere)
+        LogInfo(FormatResourceString(IDS_VARIABLES_STORED_ELSEWHERE, name, version));
+    return true;
+}
+
+bool CDeviceSynchronizeTool::WriteVariableSpecification(CDBDeviceTypeDescr& type, CDevMap& map,
+                                                        CDetectedDevice* device)
+{
+    const std::wstring& name = type.m_devName;
+    const std::wstring& version = type.m_devVers;
+    const CharacterSetConvertTool convert;
     // Stored variables that the map still has keep their rows, so templates and logical parameters stay bound.
     CDBRowList<CDBDevVarDescr> stored;
     if (!m_database->GetDevVars(type.m_id, stored))
@@ -311,9 +388,9 @@ bool CDeviceSynchronizeTool::SyncVariableSpecification(CDBDeviceTypeDescr& type,
     std::vector<std::int32_t> usedIds;
     const bool kx5 = IsKX5Type(type);
     CDBRowList<CDBDevVarDescr> variables;
-    CDevMap::Position position = map->GetFirstVarPosition();
+    CDevMap::Position position = map.GetFirstVarPosition();
     while (position != CDevMap::kEndPosition) {
-        const CDevVar* mapVariable = map->GetNextVar(position);
+        const CDevVar* mapVariable = map.GetNextVar(position);
         if (mapVariable == nullptr)
             break;
         std::wstring varName;
@@ -391,6 +468,29 @@ bool CDeviceSynchronizeTool::SyncLogicTemplates(CDBDeviceTypeDescr& type)
         return Fail(FormatResourceString(45300, name, version));
     if (!HaveDatabase())
         return false;
+
+    // As the variable list: one program at a time, and a template stored meanwhile is taken as it stands.
+    const bool creating = type.m_hasTemplate == 0;
+    bool builtElsewhere = false;
+    const bool built = m_database->ChangeDeviceTypeParts(type.m_id, [&] {
+        CDBDeviceTypeDescr current;
+        if (!m_database->GetDeviceType(type.m_id, current) || current.m_id == 0)
+            return Fail(FormatResourceString(45290, name, version));
+        builtElsewhere = creating && current.m_hasTemplate != 0;
+        return builtElsewhere || WriteLogicTemplates(type);
+    });
+    if (!built)
+        return false;
+    type.m_hasTemplate = 1;
+    if (builtElsewhere)
+        LogInfo(FormatResourceString(IDS_TEMPLATE_STORED_ELSEWHERE, name, version));
+    return true;
+}
+
+bool CDeviceSynchronizeTool::WriteLogicTemplates(const CDBDeviceTypeDescr& type)
+{
+    const std::wstring& name = type.m_devName;
+    const std::wstring& version = type.m_devVers;
     if (!m_database->DeleteDevTemplates(type.m_id))
         return Fail(FormatResourceString(45301, name, version));
     CDBRowList<CDBDevVarDescr> variables;
@@ -413,11 +513,10 @@ bool CDeviceSynchronizeTool::SyncLogicTemplates(CDBDeviceTypeDescr& type)
         }
     }
 
-    type.m_hasTemplate = 1;
-    if (m_database->SaveDeviceType(type) != type.m_id) {
-        type.m_hasTemplate = 0;
+    CDBDeviceTypeDescr withTemplate = type;
+    withTemplate.m_hasTemplate = 1;
+    if (m_database->SaveDeviceType(withTemplate) != type.m_id)
         return Fail(FormatResourceString(45297, name, version));
-    }
     return true;
 }
 
@@ -432,18 +531,26 @@ bool CDeviceSynchronizeTool::SyncLoggerRow(CDetectedDevice* device, const CDBDev
         return Fail(FormatResourceString(45260, device->GetInternalName(), device->GetFirmwareVersion()));
     if (!HaveDatabase())
         return false;
-    row = CDBDeviceDescr();
-    if (!m_database->GetDeviceBySerialNo(serialNo, row))
-        return Fail(FormatResourceString(45261, serialNo));
-    if (row.m_id == 0) {
-        row.m_devTypeId = type.m_id;
-        row.m_serialNo = serialNo;
-        const std::int32_t id = m_database->AddDevice(row);
-        if (id == 0)
-            return Fail(FormatResourceString(45262, serialNo));
-        row.m_id = id;
+    bool readFailed = false;
+    bool added = false;
+    const bool stored = FindOrAdd(
+        [&](bool& found) {
+            row = CDBDeviceDescr();
+            readFailed = !m_database->GetDeviceBySerialNo(serialNo, row);
+            found = row.m_id != 0;
+            return !readFailed;
+        },
+        [&] {
+            row.m_devTypeId = type.m_id;
+            row.m_serialNo = serialNo;
+            row.m_id = m_database->AddDevice(row);
+            added = row.m_id != 0;
+            return added;
+        });
+    if (!stored)
+        return Fail(FormatResourceString(readFailed ? 45261 : 45262, serialNo));
+    if (added)
         return true;
-    }
     if (row.m_devTypeId == type.m_id)
         return true;
 

@@ -16,6 +16,7 @@
 #include <string>
 
 class CDetectedDevice;
+class CDevMap;
 class CDevice;
 class CDeviceType;
 class CdbLoggers;
@@ -32,12 +33,18 @@ public:
     using Clock = std::function<CTime()>;
 
     CDeviceSynchronizeTool();
+    // Works through `database` in place of the user interface's (another program's connection, in tests); the
+    // rest as above. `database` must outlive the tool.
+    explicit CDeviceSynchronizeTool(CdbLoggers& database);
 
     // Label, device type with its variable list and templates, logger row with its logical parameters, label
     // link, the document's label and device (linked to `device` both ways), logging period and logical
     // parameters. False for a null logger or when a step fails; when only the last two steps fail, the rows
     // stay, the document keeps the device, but it is not linked to the logger.
     bool Synchronize(CDetectedDevice* device);
+    // The database's part of Synchronize: label, device type with its parts, logger row with its logical
+    // parameters and the label link; `label` and `row` as stored (`label` empty when the logger has none).
+    bool SynchronizeRows(CDetectedDevice& device, CDBLabelDescr& label, CDBDeviceDescr& row);
 
     // The steps, also called on their own.
 
@@ -45,10 +52,13 @@ public:
     bool SyncLabel(const std::wstring& text, CDBLabelDescr& label);
     // Finds or inserts the SUPDEVTYPE row of the logger's internal name and firmware version into `type`.
     bool SyncDeviceType(CDetectedDevice& device, CDBDeviceTypeDescr& type);
-    // Rewrites the type's DEVVAR rows from its device map in one transaction (variables that keep their name keep
-    // their ids), sets the variable ids of its extended information and HAS_VARS. `device` may be null.
+    // Rewrites the type's DEVVAR rows from its device map (variables that keep their name keep their ids), sets
+    // the variable ids of its extended information and HAS_VARS, all in one transaction that holds the type's
+    // row, so another program doing the same waits. When `type` had no list and another program has stored one
+    // meanwhile, that list stays and `type` takes the stored flags. `device` may be null.
     bool SyncVariableSpecification(CDBDeviceTypeDescr& type, CDetectedDevice* device);
-    // Rewrites the type's DEVTEMPLATE rows from its DEVVAR rows and sets HAS_TEMPLATE.
+    // Rewrites the type's DEVTEMPLATE rows from its DEVVAR rows and sets HAS_TEMPLATE, in one transaction as the
+    // variable list; a template another program has stored meanwhile stays.
     bool SyncLogicTemplates(CDBDeviceTypeDescr& type);
     // Finds or inserts the logger's DEVICE row into `row`; a logger stored with another type is changed to
     // `type` only when the user agrees.
@@ -127,6 +137,14 @@ private:
     bool HaveDatabase();
     // The error of a logger that has no database twin (not synchronised).
     bool FailNotSynchronized(const CDetectedDevice& device);
+    // Looks for a keyed row (`find` sets `found`, and answers false when the look fails) and adds it when there is
+    // none (`add`), again after a pause while another program's row of the same key, not committed yet, refuses
+    // the insert; true once the row is there. False when a look fails, the connection is down, or the tries are
+    // spent.
+    bool FindOrAdd(const std::function<bool(bool& found)>& find, const std::function<bool()>& add);
+    // The writes of the two steps above, inside the transaction that holds the type's row.
+    bool WriteVariableSpecification(CDBDeviceTypeDescr& type, CDevMap& map, CDetectedDevice* device);
+    bool WriteLogicTemplates(const CDBDeviceTypeDescr& type);
 
     // The user interface's data-access object; not owned.
     CdbLoggers* m_database = nullptr;

@@ -193,7 +193,7 @@ std::wstring CLogger::FormatPrefix(int level) const
 void CLogger::Write(const std::wstring& text)
 {
     {
-        std::unique_lock lock(m_callbackMutex, kLockTimeout);
+        std::unique_lock lock(m_callbackMutex, m_lockTimeout);
         if (lock.owns_lock() && m_callback) {
             try {
                 m_callback(text);
@@ -202,7 +202,7 @@ void CLogger::Write(const std::wstring& text)
             }
         }
     }
-    const auto deadline = std::chrono::steady_clock::now() + kLockTimeout;
+    const auto deadline = std::chrono::steady_clock::now() + m_lockTimeout;
     std::unique_lock lock(m_fileMutex, deadline);
     if (!lock.owns_lock() || !m_file.IsOpen())
         return;

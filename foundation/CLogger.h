@@ -20,7 +20,8 @@ public:
     using LogLineCallback = std::function<void(std::wstring text)>;
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-    // How long a text waits for the file lock or the callback before it is dropped for that destination.
+    // How long a text waits for the file lock or the callback before it is dropped for that destination, unless
+    // SetLockTimeout says otherwise.
     static constexpr std::chrono::milliseconds kLockTimeout{500};
 
     CLogger();
@@ -69,6 +70,7 @@ public:
     void SetCallback(LogLineCallback callback);
     // The time source of stamps and rotation; the system clock by default.
     void SetClock(Clock clock);
+    void SetLockTimeout(std::chrono::milliseconds timeout) { m_lockTimeout = timeout; }
 
     // The word of a level: "  DEBUG: ", "   INFO: ", "WARNING: ", "  ERROR: ", "  FATAL: " for
     // 0 to 4, "--?~-: " for any other.
@@ -84,6 +86,7 @@ private:
     std::atomic<int> m_minLevel{0};
     std::atomic<bool> m_levelWords{true};
     Clock m_clock;
+    std::chrono::milliseconds m_lockTimeout = kLockTimeout;
     std::recursive_timed_mutex m_callbackMutex;
     LogLineCallback m_callback;
 };

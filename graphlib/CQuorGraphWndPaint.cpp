@@ -581,9 +581,19 @@ void CQuorGraphWnd::drawChannelCurve(QPainter& painter, const TG_Channel& channe
             painter.restore();
         }
     } else {
-        // A printer gets vector lines.
+        // A printer gets vector lines through the summaries of the printer's own pixel columns: as sharp as it
+        // prints, and as small as its width whatever the number of points.
+        const QTransform device = painter.deviceTransform();
+        const double pixels = std::hypot(device.m11(), device.m12());
+        const double ratio = pixels > 0 ? pixels : 1.0;
+        painter.save();
+        painter.scale(1 / ratio, 1 / ratio);
+        QPen pen = channel.pen;
+        pen.setWidthF(pen.widthF() * ratio);
+        painter.setPen(pen);
         Polylines polylines(painter);
-        DrawCurvePaths(polylines, points, first, last, scale, 1.0, 0.0);
+        DrawCurvePaths(polylines, points, first, last, scale, ratio, 0.0);
+        painter.restore();
     }
 
     if (inWindow(points.Front()))

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <ctime>
 #include <stdexcept>
 #include <utility>
 
@@ -67,6 +68,9 @@ CReport::CReport() = default;
 CReport::CReport(std::wstring name)
     : m_name(std::move(name)), m_pageParameters(std::make_unique<CPageParameters>(kA4Width, kA4Height, kDefaultMargin))
 {
+    const CTime now = static_cast<CTime>(std::time(nullptr));
+    m_periodStart = now;
+    m_periodEnd = now;
     RecalcPrintableSize();
     CreateBands();
 }

@@ -46,7 +46,7 @@ public:
         kBandCount
     };
 
-    // A4 with margins of 100, every section off, and the seven bands.
+    // A4 with margins of 100, the period starting and ending now, every section off, and the seven bands.
     explicit CReport(std::wstring name);
     ~CReport() override;
     CReport(const CReport&) = delete;
@@ -128,6 +128,9 @@ public:
     // not loaded yet), then the data sections and the data; null leaves no channel and "not selected". When the
     // logger's parameters cannot be loaded (the user was told) the report stays without channels.
     void ReloadForDevice(CDevice* device);
+    // The label ("<No Label>" when it has none) and serial number of the logger shown, changed meanwhile, into the
+    // report header; the rows and pages stay.
+    void ShowDeviceTexts(const CDevice& device);
     // The start of a period load: the period, the logging period of the current logger (may be null) at its
     // start, and ReloadData.
     void BeginPeriod(CDevice* current, CTime start, CTime end);
@@ -201,6 +204,7 @@ private:
     void BuildTable(int y0);
     void BuildEventLog();
     void BuildGraph();
+    void SetDeviceTexts(const CDevice& device);
     // Draws the band with its printed area's top-left corner at `point`.
     void PrintBand(QPainter& painter, BandIndex index, QPoint point);
     void SetPageNumber(BandIndex index, int page);

@@ -132,13 +132,23 @@ void CReport::ReloadForDevice(CDevice* device)
             if (logic.m_archival != 0)
                 AddChannel(logic);
         }
-        if (device->m_labelLink != nullptr)
-            m_labelText = device->m_labelLink->m_label;
-        m_serialText = device->m_serialNo;
+        SetDeviceTexts(*device);
         m_loggingPeriod = tool.ReadLoggingPeriod(*device, std::time(nullptr));
     }
     BuildDataSections();
     ReloadData();
+}
+
+void CReport::SetDeviceTexts(const CDevice& device)
+{
+    m_labelText = device.m_labelLink != nullptr ? device.m_labelLink->m_label : LoadResourceString(40050);
+    m_serialText = device.m_serialNo;
+}
+
+void CReport::ShowDeviceTexts(const CDevice& device)
+{
+    SetDeviceTexts(device);
+    FillHeaderValues();
 }
 
 void CReport::BeginPeriod(CDevice* current, CTime start, CTime end)

@@ -3,6 +3,7 @@
 
 #include "foundation/CArchiveReader.h"
 #include "foundation/CArchiveWriter.h"
+#include "reports/CMemoTextLayout.h"
 #include "reports/ReportPainting.h"
 #include "toolkit/TkFontSize.h"
 
@@ -12,7 +13,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -80,15 +84,40 @@ void CReportMemo::SetFont(const LOGFONTW& font)
 
 QFont CReportMemo::GetDrawFont(const QPaintDevice& device) const
 {
-    QFont font(QString::fromWCharArray(m_font.lfFaceName, static_cast<qsizetype>(std::wcslen(m_font.lfFaceName))));
     const int resolution = device.logicalDpiY() > 0 ? device.logicalDpiY() : 96;
+    // Pages draw the same few fonts thousands of times.
+    struct Made {
+        std::wstring face;
+        int pointSize;
+        int resolution;
+        bool bold;
+        bool italic;
+        bool underline;
+        bool strikeOut;
+        QFont font;
+    };
+    constexpr std::size_t kKept = 16;
+    static std::vector<Made> made;
+    const std::wstring_view face(m_font.lfFaceName, std::wcslen(m_font.lfFaceName));
+    const bool bold = m_font.lfWeight == 700;
+    for (const Made& font : made) {
+        if (font.pointSize == m_pointSize && font.resolution == resolution && font.bold == bold
+            && font.italic == (m_font.lfItalic != 0) && font.underline == (m_font.lfUnderline != 0)
+            && font.strikeOut == (m_font.lfStrikeOut != 0) && font.face == face)
+            return font.font;
+    }
+    QFont font(QString::fromWCharArray(face.data(), static_cast<qsizetype>(face.size())));
     const double emSize = std::fabs(m_pointSize * 254.0 / resolution);
     if (emSize > 0)
         font.setPointSizeF(emSize);
-    font.setBold(m_font.lfWeight == 700);
+    font.setBold(bold);
     font.setItalic(m_font.lfItalic != 0);
     font.setUnderline(m_font.lfUnderline != 0);
     font.setStrikeOut(m_font.lfStrikeOut != 0);
+    if (made.size() == kKept)
+        made.erase(made.begin());
+    made.push_back(Made{std::wstring(face), m_pointSize, resolution, bold, m_font.lfItalic != 0,
+                        m_font.lfUnderline != 0, m_font.lfStrikeOut != 0, font});
     return font;
 }
 
@@ -97,25 +126,50 @@ QRect CReportMemo::GetTextBox(QPoint origin) const
     return {m_x + origin.x() + 5, m_y + origin.y() + 5, m_width - 10, m_height - 10};
 }
 
+CMemoTextLayout CReportMemo::LayOutText(QPoint origin) const
+{
+    return CMemoTextLayout(QString::fromStdWString(GetText()), GetDrawFont(CMemoTextLayout::ReferenceDevice()),
+                           GetTextBox(origin), Horizontal(m_horizontalAlignment) | Vertical(m_verticalAlignment));
+}
+
 void CReportMemo::Draw(QPainter& painter, QPoint origin) const
 {
     if (!m_visible)
         return;
+    // The painter's state is set, not saved and restored: a printer writes each change into the page, and pages
+    // hold thousands of items.
     const QRectF rect(m_x + origin.x(), m_y + origin.y(), m_width, m_height);
-    if (m_fill)
-        painter.fillRect(rect, ColorOf(m_fillColor));
-    if (m_border)
-        FrameRect(painter, rect, 2);
+    if (m_fill || m_border)
+        FillAndFrame(painter, rect, m_fill ? ColorOf(m_fillColor) : QColor(), m_border ? 2 : 0);
     const QRect box = GetTextBox(origin);
     if (box.width() > 0 && box.height() > 0 && painter.device() != nullptr) {
-        painter.save();
-        painter.setClipRect(box, Qt::IntersectClip);
-        painter.setFont(GetDrawFont(*painter.device()));
-        painter.setPen(ColorOf(m_textColor));
-        painter.drawText(box, static_cast<int>(Horizontal(m_horizontalAlignment) | Vertical(m_verticalAlignment))
-                                  | Qt::TextWordWrap,
-                         QString::fromStdWString(GetText()));
-        painter.restore();
+        const CMemoTextLayout layout = LayOutText(origin);
+        if (!layout.Lines().empty()) {
+            QFont font = GetDrawFont(*painter.device());
+            if (layout.Scale() != 1.0)
+                font.setPointSizeF(font.pointSizeF() * layout.Scale());
+            // A font set again would be looked up again for every text drawn.
+            if (painter.font() != font)
+                painter.setFont(font);
+            // Text takes only the pen's colour: the frame's pen serves when it has the text's colour.
+            const QColor color = ColorOf(m_textColor);
+            if (painter.pen().style() == Qt::NoPen || painter.pen().color() != color)
+                painter.setPen(color);
+            // Only a text that does not fit even at the smallest size is cut at the box.
+            const bool clip = !layout.Fits();
+            if (clip) {
+                painter.save();
+                painter.setClipRect(box, Qt::IntersectClip);
+            }
+            for (const CMemoTextLayout::Line& line : layout.Lines()) {
+                if (line.glyphs.isEmpty())
+                    painter.drawText(line.baseline, line.text);
+                else
+                    painter.drawGlyphRun(line.baseline, line.glyphs);
+            }
+            if (clip)
+                painter.restore();
+        }
     }
     if (m_selected)
         DrawHandles(painter, origin);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "graphlib/GraphTypes.h"
+#include "reports/CMemoTextLayout.h"
 #include "reports/CReportBandItemBase.h"
 
 #include <QFont>
@@ -10,7 +11,8 @@
 
 class QPaintDevice;
 
-// Draws its text (GetText) in a box 5 units inside its rectangle, optionally filled and framed. UI thread only.
+// Draws its text (GetText) in a box 5 units inside its rectangle, optionally filled and framed; a text that does not
+// fit the box at the memo's font size is drawn smaller. UI thread only.
 class CReportMemo : public CReportBandItemBase
 {
 public:
@@ -38,8 +40,10 @@ public:
     // The font drawn on `device`: the face, an em size of point size x 254 / its vertical resolution in points,
     // bold only at weight 700, italic, underline and strike-out from the record.
     QFont GetDrawFont(const QPaintDevice& device) const;
-    // The box the text is laid out in, clipped to.
+    // The box the text is laid out in.
     QRect GetTextBox(QPoint origin) const;
+    // GetText in the box, as Draw draws it on any surface: wrapped at words, and smaller when it does not fit so.
+    CMemoTextLayout LayOutText(QPoint origin) const;
 
     const CArchiveClass& GetArchiveClass() const override { return kArchiveClass; }
     void Store(CArchiveWriter& archive) override;

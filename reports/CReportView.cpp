@@ -1,13 +1,14 @@
 #include "reports/CReportView.h"
 
 #include "app/CKelvaroDoc.h"
+#include "app/CPrintSetup.h"
 #include "app/CShellHooks.h"
 #include "app/CUpdateHint.h"
 #include "app/CWaitCursor.h"
 #include "foundation/ResourceStrings.h"
 #include "reports/CReport.h"
 #include "reports/CReportPageSetupDialog.h"
-#include "reports/PrintedPagePlacement.h"
+#include "reports/ReportPrinting.h"
 
 #include <QKeyEvent>
 #include <QPageLayout>
@@ -52,8 +53,29 @@ void CReportView::InitialUpdate()
 
 void CReportView::OnUpdate(const CUpdateHint& hint)
 {
-    if (hint.Number() == CDocumentServices::kHintCurrentDataReset && hint.Connected() == nullptr)
-        ReloadForDevice(hint.Device());
+    CReport* report = Report();
+    CDevice* current = m_document->GetCurrentDevice();
+    switch (hint.Number()) {
+    case CDocumentServices::kHintCurrentDataReset:
+        if (hint.Connected() == nullptr)
+            ReloadForDevice(hint.Device());
+        break;
+    case CDocumentServices::kHintDeviceSynchronized:
+        // The current logger's label or row changed: the header shows it, the loaded data stays.
+        if (report != nullptr && current != nullptr && hint.Device() == current) {
+            report->ShowDeviceTexts(*current);
+            Redraw();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CReportView::Redraw()
+{
+    m_cache = QImage();
+    viewport()->update();
 }
 
 void CReportView::ReloadForDevice(CDevice* device)
@@ -99,9 +121,8 @@ void CReportView::UpdateLayout()
     }
     m_totalWidth = m_paperWidth;
     m_totalHeight = m_pageCount * m_paperHeight + kGap * (m_pageCount + 1);
-    m_cache = QImage();
     UpdateScrollBars();
-    viewport()->update();
+    Redraw();
 }
 
 void CReportView::UpdateScrollBars()
@@ -243,6 +264,7 @@ void CReportView::paintEvent(QPaintEvent*)
 
 void CReportView::PreparePrinter(QPrinter& printer) const
 {
+    CPrintSetup::Instance().ApplyTo(printer);
     printer.setPageSize(QPageSize(QPageSize::A4));
     const CReport* report = Report();
     const bool portrait = report == nullptr
@@ -262,26 +284,7 @@ bool CReportView::PrintPages(QPrinter& printer)
         from = std::max(1, printer.fromPage());
         to = std::min(m_pageCount, printer.toPage() > 0 ? printer.toPage() : m_pageCount);
     }
-    const CPageParameters paper = report->GetPageParameters();
-    const QPageLayout layout = printer.pageLayout();
-    const int resolution = printer.resolution();
-    const PrintedPagePlacement placement = PlacePrintedPage(paper, layout.fullRectPixels(resolution),
-                                                            layout.paintRectPixels(resolution), resolution / 254.0);
-    bool printed = false;
-    QPainter painter;
-    if (painter.begin(&printer)) {
-        for (int page = from; page <= to; ++page) {
-            if (page > from)
-                printer.newPage();
-            painter.save();
-            painter.translate(placement.origin);
-            painter.scale(placement.scale, placement.scale);
-            painter.setClipRect(QRect(0, 0, paper.m_paperWidth, paper.m_paperHeight));
-            report->PrintPage(painter, page, QPoint(0, 0));
-            painter.restore();
-        }
-        printed = painter.end();
-    }
+    const bool printed = PrintReportPages(*report, printer, from, to);
     // Drawing left the value texts of the last row printed.
     report->ResetValues();
     UpdateLayout();

@@ -16,7 +16,8 @@ class QPrinter;
 
 // The switch pane's report place. Logical unit 0.1 mm: scroll positions and steps are in it, and one unit is
 // logicalDpi / 254 screen pixels. Pages are drawn once into a cached image of the visible pages, reused while the
-// user scrolls within them and dropped at every layout, page set-up and end of printing. The report belongs to the
+// user scrolls within them and dropped at every layout, page set-up, end of printing and change of the logger's label
+// (hint 10108, which the header shows at once; the loaded data stays). The report belongs to the
 // document and is looked up at each use. User-interface thread only.
 class CReportView : public QAbstractScrollArea, public CPaneChild
 {
@@ -47,7 +48,7 @@ public:
     // page count, the paper laid on the sheet as PlacePrintedPage places it. False when there are no pages or the
     // painter cannot start.
     bool PrintPages(QPrinter& printer);
-    // A4 in the orientation of the report's paper, the whole page range.
+    // The printer of the print set-up, on A4 in the orientation of the report's paper, the whole page range.
     void PreparePrinter(QPrinter& printer) const;
 
     int PageCount() const { return m_pageCount; }
@@ -73,6 +74,8 @@ protected:
 
 private:
     void OnUpdate(const CUpdateHint& hint);
+    // The pages are drawn again at the next paint.
+    void Redraw();
     // Scroll-bar ranges for the viewport's size in logical units.
     void UpdateScrollBars();
     // Draws pages `first` to `last` with the gaps around them into a new cached image.

@@ -24,13 +24,22 @@ kelvaro_install_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}"
 }
 
-# A locale that writes numbers with a decimal comma, for the tests that number texts never follow the C library's
-# locale. Its absence only makes those tests skip.
+# A locale that writes numbers with a decimal comma and month names beyond ASCII, for the tests that number and date
+# texts follow only the rules they should. ./test.sh cannot go on without it: those tests fail without the locale.
 kelvaro_install_comma_locale() {
-  locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && return 0
+  kelvaro_has_comma_locale && return 0
   local sudo=()
   if [ "$(id -u)" -ne 0 ]; then
     sudo=(sudo)
   fi
-  "${sudo[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "No de_DE.UTF-8 locale: the decimal-comma tests will skip"
+  "${sudo[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8 || true
+  if ! kelvaro_has_comma_locale; then
+    echo "Cannot make the de_DE.UTF-8 locale (localedef -i de_DE -f UTF-8 de_DE.UTF-8, package locales):" \
+         "the locale tests need it" >&2
+    return 1
+  fi
+}
+
+kelvaro_has_comma_locale() {
+  locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'
 }

@@ -60,6 +60,8 @@ constexpr std::uint32_t IDS_ARCHIVE_INTERRUPTED = 40575;
 constexpr std::uint32_t IDS_ARCHIVE_SAVE_ERROR = 40576;
 constexpr std::uint32_t IDS_ARCHIVE_ERROR = 40577;
 constexpr std::uint32_t IDS_ARCHIVE_CANCELLED = 40578;
+constexpr std::uint32_t IDS_NO_ANSWER = 40579;
+constexpr std::uint32_t IDS_STORED_SUMMARY = 40580;
 constexpr std::uint32_t IDS_DOWNLOADING_EVENTS = 40581;
 constexpr std::uint32_t IDS_EVENTS_FAILED = 40582;
 constexpr std::uint32_t IDS_EVENTS_INTERRUPTED = 40583;
@@ -325,6 +327,8 @@ void CDialogLoggerReadArchive::OnDownload()
 void CDialogLoggerReadArchive::OnAbort()
 {
     m_abort = true;
+    if (m_saving != nullptr)
+        m_saving->Abandon();
     Log(kInformation, LoadResourceString(IDS_LOG_USER_ABORT));
 }
 
@@ -351,8 +355,10 @@ bool CDialogLoggerReadArchive::OnProgress(std::uint32_t done, std::uint32_t rema
 {
     const unsigned percent = Percent(done, remaining);
     m_workerPercent = percent;
-    if (!m_progressQueued.exchange(true))
-        QMetaObject::invokeMethod(this, &CDialogLoggerReadArchive::ShowWorkerProgress, Qt::QueuedConnection);
+    // Records came: the logger answers again.
+    if (m_lastDone.exchange(done) != done)
+        m_noAnswer = false;
+    QueueWorkerProgress();
     Log(kDebug, FormatResourceString(IDS_LOG_READ_PERCENT, percent));
     // A save worker that stopped by itself can store nothing more: the read stops as on Abort.
     if (const CDevArchDataSaveTool* saver = m_saver.load(); saver != nullptr && !saver->IsRunning())
@@ -360,11 +366,35 @@ bool CDialogLoggerReadArchive::OnProgress(std::uint32_t done, std::uint32_t rema
     return !m_abort;
 }
 
+void CDialogLoggerReadArchive::OnNoAnswer()
+{
+    m_noAnswer = true;
+    QueueWorkerProgress();
+}
+
+void CDialogLoggerReadArchive::QueueWorkerProgress()
+{
+    if (!m_progressQueued.exchange(true))
+        QMetaObject::invokeMethod(this, &CDialogLoggerReadArchive::ShowWorkerProgress, Qt::QueuedConnection);
+}
+
 void CDialogLoggerReadArchive::ShowWorkerProgress()
 {
     m_progressQueued = false;
-    if (m_running)
-        SetProgress(m_workerPercent);
+    if (!m_running || m_saving != nullptr)
+        return;
+    SetProgress(m_workerPercent);
+    ShowStatus(m_noAnswer ? IDS_NO_ANSWER : m_stepStatus);
+}
+
+QString CDialogLoggerReadArchive::StoredSummary(const CDevArchDataSaveTool& saver) const
+{
+    if (saver.GetStoredRecordCount() == 0)
+        return {};
+    const QString time =
+        QDateTime::fromSecsSinceEpoch(saver.GetLastStoredTime()).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    return QStringLiteral("\n")
+           + settingsui::Format(IDS_STORED_SUMMARY, saver.GetStoredRecordCount(), time.toStdWString());
 }
 
 void CDialogLoggerReadArchive::SetProgress(unsigned percent)
@@ -406,6 +436,9 @@ bool CDialogLoggerReadArchive::DownloadArchive()
 {
     StepGuard step(*this);
     EnterBusy();
+    m_stepStatus = IDS_DOWNLOADING_ARCHIVE;
+    m_noAnswer = false;
+    m_lastDone = 0;
     ShowStatus(IDS_DOWNLOADING_ARCHIVE);
 
     // The save worker copies the logger's logical parameters when it is built: without them it stores nothing.
@@ -429,6 +462,8 @@ bool CDialogLoggerReadArchive::DownloadArchive()
     }
     CDevArchDataSaveTool saver(twin, server, database);
     saver.SetSharedLogger(application.GetProgramLog());
+    if (m_saveOutageLimit)
+        saver.SetOutageLimit(*m_saveOutageLimit);
     saver.Start();
 
     bool stored = false;
@@ -447,21 +482,25 @@ bool CDialogLoggerReadArchive::DownloadArchive()
 
         FinishSaving(saver);
 
+        // Every box that ends a step short of a complete download says what was kept.
+        const QString summary = StoredSummary(saver);
         if (task->m_state != CExchangeTask::kStateFinished) {
-            ShowBox(ShellText(IDS_ARCHIVE_FAILED), QMessageBox::Critical);
+            ShowBox(ShellText(IDS_ARCHIVE_FAILED) + summary, QMessageBox::Critical);
         } else if (task->m_result == CExchangeTask::kResultSuccess) {
+            const bool saved = saver.GetResultCode() == CDevArchDataSaveTool::kResultSuccess;
             if (m_abort)
-                ShowBox(ShellText(IDS_ARCHIVE_INTERRUPTED), QMessageBox::Information);
-            if (saver.GetResultCode() != CDevArchDataSaveTool::kResultSuccess)
-                ShowBox(settingsui::Format(IDS_ARCHIVE_SAVE_ERROR, saver.GetResultText()),
+                ShowBox(ShellText(IDS_ARCHIVE_INTERRUPTED) + (saved ? summary : QString()),
+                        QMessageBox::Information);
+            if (!saved)
+                ShowBox(settingsui::Format(IDS_ARCHIVE_SAVE_ERROR, saver.GetResultText()) + summary,
                         QMessageBox::Critical);
             else
                 stored = true;
         } else if (task->m_result == CExchangeTask::kResultFailed) {
-            ShowBox(settingsui::Format(IDS_ARCHIVE_ERROR, task->GetErrorText()),
+            ShowBox(settingsui::Format(IDS_ARCHIVE_ERROR, task->GetErrorText()) + summary,
                     QMessageBox::Critical);
         } else {
-            ShowBox(ShellText(IDS_ARCHIVE_CANCELLED), QMessageBox::Critical);
+            ShowBox(ShellText(IDS_ARCHIVE_CANCELLED) + summary, QMessageBox::Critical);
         }
     }
     EnterIdle();
@@ -473,6 +512,7 @@ void CDialogLoggerReadArchive::FinishSaving(CDevArchDataSaveTool& saver)
     ShowStatus(IDS_SAVING);
     // The second run of the bar starts from empty, also when the worker has kept up with the download.
     SetProgress(0);
+    m_saving = &saver;
     const std::uint32_t initial = saver.RecordList.GetCount();
     if (initial != 0 && saver.IsAlive()) {
         QEventLoop loop;
@@ -487,14 +527,19 @@ void CDialogLoggerReadArchive::FinishSaving(CDevArchDataSaveTool& saver)
         loop.exec();
     }
     SetProgress(100);
-    // The worker finishes the record in hand and commits before it ends.
+    // The worker finishes the record in hand and commits before it ends, waiting for a database that is away
+    // unless Abort gives that up.
     CWorkerWaiter::WaitFor(saver);
+    m_saving = nullptr;
 }
 
 bool CDialogLoggerReadArchive::DownloadEventLog()
 {
     StepGuard step(*this);
     EnterBusy();
+    m_stepStatus = IDS_DOWNLOADING_EVENTS;
+    m_noAnswer = false;
+    m_lastDone = 0;
     ShowStatus(IDS_DOWNLOADING_EVENTS);
 
     bool stored = false;

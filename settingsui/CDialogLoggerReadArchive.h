@@ -8,7 +8,9 @@
 #include <QMessageBox>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class CDetectedDevice;
@@ -24,10 +26,13 @@ class QTimeEdit;
 // Dialog 358. Download re-checks the logger's identity, then reads the archive of the chosen period into ARCHDATA
 // (the exchange tool's worker feeding the save worker) and the event log into DEVICEHISTORY; it ends with Accepted
 // only after both steps succeeded, and then DownloadedPeriod holds the period for the main frame's load. A failed
-// or interrupted step leaves the dialog open and idle. While a step runs the program is busy: input reaches only
-// Abort, and Esc or the close box press Abort, the dialog staying open until the step has ended; no worker outlives
-// a step. The dialog is the progress callback of both reads (OnProgress, on the exchange worker's thread); every
-// widget is touched on the user-interface thread only. The logger must outlive the dialog.
+// or interrupted step leaves the dialog open and idle; its message tells how many records were stored, up to which
+// time, and that downloading the period again completes the rest. While a step runs the program is busy: input
+// reaches only Abort, and Esc or the close box press Abort, the dialog staying open until the step has ended; no
+// worker outlives a step. Abort while downloading stops the read, and what came is still saved; Abort while saving
+// stops the save worker too, also while it waits for the database. The dialog is the progress callback of both
+// reads (OnProgress and OnNoAnswer, on the exchange worker's thread); every widget is touched on the
+// user-interface thread only. The logger must outlive the dialog.
 class CDialogLoggerReadArchive : public QDialog, public CDevArchReaderBase
 {
     Q_OBJECT
@@ -56,12 +61,17 @@ public:
     CTime GetTimeFrom() const { return m_timeFrom; }
     CTime GetTimeTo() const { return m_timeTo; }
 
-    // The database the save worker writes to, in place of the application's (tests).
+    // The database the save worker writes to, in place of the application's, and how long it waits for a lost
+    // server (tests).
     void SetSaveDatabase(std::string server, std::string database);
+    void SetSaveOutageLimit(std::chrono::milliseconds limit) { m_saveOutageLimit = limit; }
 
     // Records done and still to read, on the exchange worker's thread: shows the percent, logs it, and asks the
     // read to stop once Abort was pressed or the save worker has stopped.
     bool OnProgress(std::uint32_t done, std::uint32_t remaining) override;
+    // On the exchange worker's thread: the status says that the logger does not answer until the next record
+    // comes.
+    void OnNoAnswer() override;
 
     // The two buttons.
     void OnDownload();
@@ -87,8 +97,12 @@ private:
     // has stopped by itself, following the list's counter on the bar; then stops it and waits for its end.
     void FinishSaving(CDevArchDataSaveTool& saver);
     void SetProgress(unsigned percent);
-    // Shows the percent the worker stored last.
+    // Shows the percent the worker stored last, and whether the logger answers.
     void ShowWorkerProgress();
+    // Asks the user-interface thread to show what the worker stored.
+    void QueueWorkerProgress();
+    // What the save worker stored, for the end of a step that did not store everything; empty when nothing.
+    QString StoredSummary(const CDevArchDataSaveTool& saver) const;
     void EnterBusy();
     void EnterIdle();
     void ShowStatus(std::uint32_t textId);
@@ -108,6 +122,14 @@ private:
     std::atomic<CDevArchDataSaveTool*> m_saver{nullptr};
     std::atomic<unsigned> m_workerPercent{0};
     std::atomic<bool> m_progressQueued{false};
+    // Set while the logger leaves requests unanswered; the records done at the last report.
+    std::atomic<bool> m_noAnswer{false};
+    std::atomic<std::uint32_t> m_lastDone{0};
+    // The status of the running step, shown again once the logger answers.
+    std::uint32_t m_stepStatus = 0;
+    // The save worker while it drains what the download left; Abort then abandons it.
+    CDevArchDataSaveTool* m_saving = nullptr;
+    std::optional<std::chrono::milliseconds> m_saveOutageLimit;
 
     QLineEdit* m_serialNumber;
     QLineEdit* m_label;

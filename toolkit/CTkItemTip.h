@@ -43,7 +43,8 @@ private:
     QRect Bounds() const;
 
     QPointer<QWidget> m_owner;
-    QTimer m_hideTimer;
+    // A child, so that a test can watch its ticks.
+    QTimer m_hideTimer{this};
     QString m_text;
     int m_offset = 6;
     int m_alignment = 0;

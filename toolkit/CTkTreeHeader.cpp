@@ -53,6 +53,13 @@ int CTkTreeHeader::DividerAt(int x) const
     return found;
 }
 
+int CTkTreeHeader::HeadingWidth(int column) const
+{
+    const QString text =
+        model() != nullptr ? model()->headerData(column, orientation(), Qt::DisplayRole).toString() : QString();
+    return fontMetrics().horizontalAdvance(text) + 2 * kTextMargin + kArrowRoom;
+}
+
 void CTkTreeHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
     if (logicalIndex != m_sortColumn || m_sortOrder == 0 || !rect.isValid()) {

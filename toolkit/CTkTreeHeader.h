@@ -24,6 +24,8 @@ public:
     int GetHotSection() const { return m_hotSection; }
     // The logical column whose right divider lies at x (header coordinates), -1 when none.
     int DividerAt(int x) const;
+    // The width the column needs to show its whole heading beside the sort arrow, in the header's font.
+    int HeadingWidth(int column) const;
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;

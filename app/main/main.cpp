@@ -10,10 +10,14 @@
 
 #include <QApplication>
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
+    // A write past the file-size limit then fails with EFBIG and is reported as the write's error, instead of the
+    // signal ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     const QString noDisplay = MissingDisplayMessage(QString::fromLocal8Bit(argv[0]));
     if (!noDisplay.isEmpty()) {
         std::fprintf(stderr, "%s\n", noDisplay.toLocal8Bit().constData());
@@ -28,5 +32,5 @@ int main(int argc, char** argv)
     RegisterUserOpeners();
     CShellServices services;
     CKelvaroApp kelvaro;
-    return RunShell(&kelvaro);
+    return RunShell(kelvaro);
 }

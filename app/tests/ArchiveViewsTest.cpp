@@ -2,6 +2,7 @@
 // values of a period load, printing and export.
 #include "app/CDeviceLogView.h"
 #include "app/CKelvaroDoc.h"
+#include "app/CPrintSetup.h"
 #include "app/CSwitchPane.h"
 #include "app/CTableView.h"
 #include "app/CToolbarMinmaxView.h"
@@ -23,9 +24,11 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 
 namespace {
@@ -91,6 +94,21 @@ int PdfPageCount(const std::string& path)
             ++pages;
     }
     return pages;
+}
+
+// The first page's size in points, as pdfinfo gives it ("612 x 792").
+std::string PdfPageSize(const std::string& path)
+{
+    std::string info;
+    if (FILE* pipe = popen(("pdfinfo '" + path + "' 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+            info += buffer;
+        pclose(pipe);
+    }
+    const std::regex size("Page size: +([0-9.]+ x [0-9.]+) pts");
+    std::smatch match;
+    return std::regex_search(info, match, size) ? match[1].str() : "(no page size in \"" + info + "\")";
 }
 
 class ArchiveViewsTest : public CApplicationFixture
@@ -434,6 +452,51 @@ TEST_F(ArchiveViewsTest, PrintingRepeatsTheHeadingsOnEveryPageInsideTheMargins)
     EXPECT_EQ(page[0].copy(headingBand), page[1].copy(headingBand));
     EXPECT_NE(page[0].copy(headingBand.translated(0, 60)), page[1].copy(headingBand.translated(0, 60)));
     page[1].save(QString::fromStdString(PathOf("page2.png")));
+}
+
+// File > "Print Setup...": the paper and orientation chosen there are those of the next print and preview, and a
+// cancelled set-up keeps the earlier choice.
+TEST_F(ArchiveViewsTest, ThePrintSetUpsChoiceIsUsedByTheNextPrintAndPreview)
+{
+    struct ForgetChoice {
+        ~ForgetChoice() { CPrintSetup::Instance().Reset(); }
+    } forget;
+    Select(m_logger);
+    CTableView view(&m_document);
+    view.resize(600, 400);
+    view.InitialUpdate();
+    view.BeginPeriod(kStart, kStart + 600);
+    for (int i = 0; i < 10; ++i)
+        view.AddRecord(Value(kT1, kStart + 60 * i, 20 + i));
+    view.EndPeriod();
+
+    const std::string before = PathOf("before.pdf");
+    Hooks().ExpectPrint(QString::fromStdString(before));
+    view.Print();
+    ASSERT_NE("595 x 420", PdfPageSize(before)) << "the default paper is not the one chosen below";
+
+    Hooks().ExpectPrintSetup([](QPrinter& printer) {
+        printer.setPageSize(QPageSize(QPageSize::A5));
+        printer.setPageOrientation(QPageLayout::Landscape);
+    });
+    EXPECT_TRUE(CPrintSetup::Instance().Run(&view));
+    Hooks().ExpectPrintSetup(
+        [](QPrinter& printer) {
+            EXPECT_EQ(QPageSize::A5, printer.pageLayout().pageSize().id()) << "the set-up starts from the choice";
+            EXPECT_EQ(QPageLayout::Landscape, printer.pageLayout().orientation());
+            printer.setPageSize(QPageSize(QPageSize::Letter));
+        },
+        false);
+    EXPECT_FALSE(CPrintSetup::Instance().Run(&view));
+
+    const std::string printed = PathOf("a5.pdf");
+    const std::string previewed = PathOf("a5-preview.pdf");
+    Hooks().ExpectPrint(QString::fromStdString(printed));
+    view.Print();
+    Hooks().ExpectPreview(QString::fromStdString(previewed));
+    view.PrintPreview();
+    EXPECT_EQ("595 x 420", PdfPageSize(printed));
+    EXPECT_EQ("595 x 420", PdfPageSize(previewed));
 }
 
 TEST_F(ArchiveViewsTest, TableModeOnScreen)

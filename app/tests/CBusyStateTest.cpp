@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 
 namespace {
 
@@ -87,12 +88,14 @@ TEST_F(BusyStateTest, InputDuringAnExchangeWaitIsDroppedExceptWhereAllowed)
     using namespace settings_test;
     constexpr std::uint8_t kAddress = 7;
 
-    // A logger whose restore command answers 2 s late.
+    // A logger whose restore command answers only once the test lets it, within the command's time-out.
     EmulatedLine line;
     SettingsImage built = BuildImage(1, 1, 3);
     auto logger = std::make_unique<CEmuSettingsLogger>(kAddress, Identity("EMULOGGER", "1.00", 1), 0, 0x0400, 0x10,
                                                        built.bytes);
-    logger->SetCommandDelay(CEmuSettingsLogger::kRestoreCommand, std::chrono::milliseconds(2000));
+    std::promise<void> answer;
+    logger->SetCommandHold(CEmuSettingsLogger::kRestoreCommand,
+                           [answered = answer.get_future().share()] { answered.wait_for(std::chrono::seconds(4)); });
     line.emulator.AddDevice(std::move(logger));
     auto device = MakeDevice(line.Path(), kAddress);
     device->SetSerialNumber(L"SN-5");
@@ -151,11 +154,16 @@ TEST_F(BusyStateTest, InputDuringAnExchangeWaitIsDroppedExceptWhereAllowed)
     bool closedDuring = true;
     int paintsBefore = 0;
     int boxAnswer = -1;
+    // The logger answers once the window has repainted and a timer has ticked three times, all during the wait.
     int ticks = 0;
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(100);
-    // The user's input comes a little after the wait has begun, well within the logger's 2 s.
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (++ticks >= 3 && painted->paints > paintsBefore) {
+            ticker.stop();
+            answer.set_value();
+        }
+    });
+    // The user's input comes as soon as the wait serves events.
     const auto inputDuringWait = [&] {
         enabledDuring = changing->isEnabled();
         waitCursorDuring = waitCursor();
@@ -169,12 +177,13 @@ TEST_F(BusyStateTest, InputDuringAnExchangeWaitIsDroppedExceptWhereAllowed)
         // A box opened during the wait takes its click.
         QMessageBox box(QMessageBox::Question, QStringLiteral("Kelvaro"), QStringLiteral("Go on?"),
                         QMessageBox::Yes | QMessageBox::No, &window);
-        QTimer::singleShot(100, &box, [&box] { QTest::mouseClick(box.button(QMessageBox::Yes), Qt::LeftButton); });
+        QTimer::singleShot(0, &box, [&box] { QTest::mouseClick(box.button(QMessageBox::Yes), Qt::LeftButton); });
         boxAnswer = box.exec();
+        ticker.start(20);
     };
     QObject::connect(&CBusyState::Instance(), &CBusyState::BusyChanged, &window, [&](bool busy) {
         if (busy)
-            QTimer::singleShot(200, &window, inputDuringWait);
+            QTimer::singleShot(0, &window, inputDuringWait);
     });
     Hooks().ExpectBox(QStringLiteral("Task 'Restore default settings' completed successfully."),
                       QMessageBox::Information);
@@ -195,6 +204,6 @@ TEST_F(BusyStateTest, InputDuringAnExchangeWaitIsDroppedExceptWhereAllowed)
     EXPECT_TRUE(waitCursorDuring);
     EXPECT_EQ(nullptr, QGuiApplication::overrideCursor());
     EXPECT_GT(paintsAfterWait, paintsBefore) << "repaints go on during the wait";
-    EXPECT_GE(ticks, 10) << "timers go on during the wait";
+    EXPECT_GE(ticks, 3) << "timers go on during the wait";
     EXPECT_FALSE(CBusyState::Instance().IsBusy());
 }

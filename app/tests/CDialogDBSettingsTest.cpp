@@ -5,6 +5,7 @@
 #include "app/CDialogDBSettings.h"
 #include "foundation/CharacterSetConvertTool.h"
 #include "foundation/Utf8.h"
+#include "testing/cuttexts/CutTexts.h"
 
 #include <QDate>
 #include <QDialog>
@@ -70,7 +71,9 @@ TEST_F(DBSettingsTest, UnchangedValuesWhileDisconnectedMakeOneAttempt)
 {
     const std::string missing = (ProgramFolder() / "missing/none.fdb").string();
     WriteSettings("[MainDB]\nserver=\ndatabase=" + missing + "\n");
-    const QString box = QStringLiteral("Can not connect to the database [:%1]").arg(QString::fromStdString(missing));
+    const QString box = QStringLiteral("Can not connect to the database [:%1]\nThe database file '%1' was not found.\n"
+                                       "The connection is set in Settings > Database.")
+                            .arg(QString::fromStdString(missing));
     Hooks().ExpectBox(box, QMessageBox::Critical);
     StartApplication();
 
@@ -130,6 +133,7 @@ TEST_F(DBSettingsTest, CheckConnectionThenCancelChangesNothing)
     Hooks().ExpectDialog(CDialogDBSettings::kDialogId, [](QDialog& dialog) {
         ExpectNoMissingTexts(dialog);
         Screenshot(dialog, QStringLiteral("app/database-settings"));
+        EXPECT_TRUE(TextsFit(dialog));
         Click(dialog, CDialogDBSettings::kCheckButton);
         Click(dialog, 2);
     });
@@ -202,6 +206,7 @@ TEST_F(DBSettingsTest, AboutBoxShowsTheVersionAndTheYear)
     EXPECT_TRUE(version->text().contains(QStringLiteral("0.1.0.0"))) << version->text().toStdString();
     EXPECT_TRUE(notice->text().contains(QString::number(QDate::currentDate().year())));
     Screenshot(about, QStringLiteral("app/about-box"));
+    EXPECT_TRUE(TextsFit(about));
 }
 
 }

@@ -1,9 +1,12 @@
 // The application object's connection, bootstrap and built-in accounts, on the embedded engine.
 #include "testing/appfixture/CApplicationFixture.h"
 
+#include "app/CKelvaroAppSettings.h"
+#include "foundation/CharacterSetConvertTool.h"
 #include "foundation/MD5Tool.h"
 
 #include <QDialog>
+#include <QProcess>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,8 +14,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -86,6 +94,14 @@ protected:
         return named;
     }
 
+    // The support account refuses every password tried, the empty one too.
+    void ExpectSupportLocked(std::vector<std::string> tried)
+    {
+        tried.push_back("");
+        for (const std::string& password : tried)
+            EXPECT_NE(PasswordCheck(App().GetSupportUserId(), password), 0) << password;
+    }
+
     // No line of the program log holds a password or the code of one.
     void ExpectNoSecretsInLog(const std::vector<std::string>& passwords)
     {
@@ -131,13 +147,88 @@ TEST_F(AppDatabaseTest, NewEmbeddedDatabaseIsCreatedAndBootstrapped)
     EXPECT_EQ(Option(L"ROOT_USER_ID"), std::to_wstring(roots[0].m_id));
     EXPECT_EQ(Option(L"SUPPORT_USER_ID"), std::to_wstring(supports[0].m_id));
     EXPECT_EQ(PasswordCheck(roots[0].m_id, "qivonrel"), 0);
-    EXPECT_EQ(PasswordCheck(supports[0].m_id, "malverosintak"), 0);
     EXPECT_EQ(OwnActions(roots[0].m_id), kAllKeys);
     EXPECT_EQ(OwnActions(supports[0].m_id), kSupportKeys);
 
+    // Without [Accounts], root has its initial password and says so; support is locked and says how to open it.
+    ExpectSupportLocked({"malverosintak", "qivonrel"});
     EXPECT_EQ(CountLogFile("WARNING: The built-in account 'root' still has its initial password"), 1u);
-    EXPECT_EQ(CountLogFile("WARNING: The built-in account 'support' still has its initial password"), 1u);
+    EXPECT_EQ(CountLogFile("WARNING: The built-in account 'support'"), 0u);
+    EXPECT_EQ(CountLogFile("   INFO: The built-in account 'support' was created locked: nobody knows its password. "
+                           "To open it, log in as root and set its password in Settings > User Rights."),
+              1u);
     ExpectNoSecretsInLog({"qivonrel", "malverosintak"});
+}
+
+TEST_F(AppDatabaseTest, AccountsPasswordsAreCodedAsTheLoginDialogCodesATypedOne)
+{
+    StartApplication();
+    const struct {
+        const char* name;
+        std::string value;
+        // What the user types into the login dialog to log in as root.
+        std::wstring typed;
+        bool refused;
+    } cases[] = {
+        {"empty: not given", "", L"qivonrel", false},
+        {"UTF-8 Cyrillic", "\xD0\xA1\xD0\xB5\xD0\xBA\xD1\x80\xD0\xB5\xD1\x82-1", L"Секрет-1", false},
+        {"code page 1251 Cyrillic", "\xD1\xE5\xEA\xF0\xE5\xF2-1", L"Секрет-1", false},
+        {"a character outside code page 1251", "Pass-\xC4\x9F", L"qivonrel", true},
+    };
+    int database = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t warnings = CountLogFile("WARNING: The built-in account 'root' still has its initial password");
+        const std::size_t errors = CountLogFile("  ERROR: ");
+        WriteSettings("[MainDB]\nserver=\ndatabase=" + (ProgramFolder() / ("case" + std::to_string(++database) + ".fdb")).string()
+                      + "\n[Accounts]\nroot_password=" + c.value + "\nsupport_password=" + c.value + "\n");
+        ASSERT_TRUE(App().ConnectDatabase());
+        std::string typed;
+        ASSERT_TRUE(CharacterSetConvertTool().UnicodeToMultiByte(c.typed, typed));
+        EXPECT_EQ(PasswordCheck(App().GetRootUserId(), typed), 0);
+        const bool initial = c.typed == L"qivonrel";
+        EXPECT_EQ(CountLogFile("WARNING: The built-in account 'root' still has its initial password"),
+                  warnings + (initial ? 1 : 0));
+        if (initial)
+            ExpectSupportLocked({typed, c.value});
+        else
+            EXPECT_EQ(PasswordCheck(App().GetSupportUserId(), typed), 0);
+        EXPECT_EQ(CountLogFile("  ERROR: "), errors + (c.refused ? 2 : 0));
+        if (c.refused) {
+            EXPECT_EQ(CountLogFile("  ERROR: The password of [Accounts] 'root_password' in settings.ini has a "
+                                   "character that code page 1251 cannot hold; it is not used."),
+                      1u);
+            EXPECT_EQ(CountLogFile("[Accounts] 'support_password'"), 1u);
+        }
+    }
+}
+
+TEST_F(AppDatabaseTest, FirstLoginWithTheRunScriptsSettingsAndTheLockedSupportAccount)
+{
+    // The run script's first settings, written as on a machine without a terminal.
+    std::filesystem::remove(ProgramFolder() / "settings.ini");
+    QProcess bash;
+    bash.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("source \"$0\" && kelvaro_first_settings \"$1\""),
+                                        QStringLiteral(KELVARO_SOURCE_DIR "/scripts/settings.sh"),
+                                        QString::fromStdString(ProgramFolder().string())});
+    bash.closeWriteChannel();
+    ASSERT_TRUE(bash.waitForFinished(30000));
+    ASSERT_EQ(0, bash.exitCode()) << bash.readAllStandardError().toStdString();
+    std::string password;
+    ASSERT_EQ(CKelvaroAppSettings().GetAccountPassword("root_password", password),
+              CKelvaroAppSettings::AccountPassword::Given);
+    EXPECT_EQ(password.size(), 16u);
+
+    StartApplication();
+    ASSERT_TRUE(App().IsConnected());
+    EXPECT_EQ(PasswordCheck(App().GetRootUserId(), password), 0);
+    EXPECT_EQ(CountLogFile("WARNING: The built-in account"), 0u);
+    ExpectSupportLocked({password, "malverosintak", "qivonrel"});
+
+    // Once the administrator has set its password, support logs in with it.
+    ASSERT_TRUE(Db().SetUserPassword(App().GetSupportUserId(), Code("Opened-1")));
+    EXPECT_EQ(PasswordCheck(App().GetSupportUserId(), "Opened-1"), 0);
+    ExpectNoSecretsInLog({password});
 }
 
 TEST_F(AppDatabaseTest, AccountsSectionGivesTheInitialPasswordsAndSilencesTheWarnings)
@@ -188,9 +279,9 @@ TEST_F(AppDatabaseTest, ReconnectionKeepsPasswordsRestoresRightsActionsAndIgnore
                            "(Battery replacement)..."),
               2u);
     EXPECT_EQ(CountLogFile("   INFO:  > successfully, new action id: " + std::to_string(inserted.m_id) + "."), 1u);
-    // Only the default code draws a warning: root's was changed.
+    // Only the default code draws a warning: root's was changed; support was made locked.
     EXPECT_EQ(CountLogFile("The built-in account 'root'"), 1u);
-    EXPECT_EQ(CountLogFile("The built-in account 'support'"), 2u);
+    EXPECT_EQ(CountLogFile("WARNING: The built-in account 'support'"), 0u);
 
     // A recorded id whose row is gone is recorded anew: the remaining "root" now.
     ASSERT_TRUE(Db().ExecuteSql(L"delete from PRIVILEGIES where USERID = " + std::to_wstring(rootId), true));
@@ -209,19 +300,95 @@ TEST_F(AppDatabaseTest, RelativeEmbeddedPathLiesInTheProgramFolder)
     EXPECT_TRUE(std::filesystem::exists(ProgramFolder() / "Data.fdb"));
 }
 
-TEST_F(AppDatabaseTest, UnreachableServerGivesOneErrorBoxAndTheDisconnectedState)
+// The executable as a second program on a program folder of its own whose settings name `database`; ended when
+// the object goes.
+class CSecondProgram
 {
-    const std::string server = "127.0.0.1/" + std::to_string(FreePort());
-    WriteSettings("[MainDB]\nserver=" + server + "\n");
-    Hooks().ExpectBox(
-        QStringLiteral("Can not connect to the database [%1:LoggersDB]").arg(QString::fromStdString(server)),
-        QMessageBox::Critical);
-    StartApplication();
-    EXPECT_FALSE(App().IsConnected());
-    EXPECT_EQ(StatusView().States().back(), L"disconnected");
-    EXPECT_TRUE(App().GetActions().IsEmpty());
-    EXPECT_TRUE(App().GetReservedActions().IsEmpty());
-    EXPECT_EQ(CountLogFile("  ERROR: Can not connect to the database [" + server + ":LoggersDB]"), 1u);
+public:
+    CSecondProgram(const std::filesystem::path& folder, const std::filesystem::path& database) : m_folder(folder)
+    {
+        std::filesystem::create_directories(folder / "Update");
+        std::filesystem::copy(KELVARO_SOURCE_DIR "/resources/ConfDB", folder / "Update" / "ConfDB",
+                              std::filesystem::copy_options::recursive);
+        std::filesystem::copy_file(KELVARO_EXECUTABLE, folder / "Kelvaro");
+        std::ofstream(folder / "settings.ini", std::ios::binary)
+            << "[MainDB]\nserver=\ndatabase=" << database.string() << "\n";
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QString::fromStdString((folder / "Kelvaro").string()), {});
+    }
+    ~CSecondProgram()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(60000))
+            m_process.kill();
+    }
+    CSecondProgram(const CSecondProgram&) = delete;
+    CSecondProgram& operator=(const CSecondProgram&) = delete;
+
+    // Waits until its program log says it has connected; false when it ended or did not in time.
+    bool WaitUntilConnected()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (m_process.state() != QProcess::NotRunning && std::chrono::steady_clock::now() < deadline) {
+            std::ifstream log(m_folder / "Log" / "Kelvaro.log", std::ios::binary);
+            const std::string text{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+            if (text.find("has been successfully established") != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+private:
+    std::filesystem::path m_folder;
+    QProcess m_process;
+};
+
+TEST_F(AppDatabaseTest, UnreachableDatabaseBoxesNameTheReasonAndWhereToChangeIt)
+{
+    const std::string port = std::to_string(FreePort());
+    const std::string missing = (ProgramFolder() / "missing" / "none.fdb").string();
+    const std::string database = DatabasePath().string();
+    const struct {
+        const char* name;
+        std::string server;
+        std::string database;
+        std::string reason;
+        bool secondProgram;
+    } cases[] = {
+        {"a port nobody listens on", "127.0.0.1/" + port, "LoggersDB",
+         "The database server 127.0.0.1 does not answer on port " + port + ".", false},
+        {"a missing file", "", missing, "The database file '" + missing + "' was not found.", false},
+        {"a file another program has open", "", database,
+         "The database file '" + database + "' is in use by another program.", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CSecondProgram> second;
+        if (c.secondProgram) {
+            second = std::make_unique<CSecondProgram>(ProgramFolder() / "second", DatabasePath());
+            ASSERT_TRUE(second->WaitUntilConnected());
+        }
+        WriteSettings("[MainDB]\nserver=" + c.server + "\ndatabase=" + c.database + "\n");
+        const std::string text = "Can not connect to the database [" + c.server + ":" + c.database + "]\n" + c.reason
+                                 + "\nThe connection is set in Settings > Database.";
+        Hooks().ExpectBox(QString::fromStdString(text), QMessageBox::Critical);
+        StartApplication();
+        Hooks().VerifyAllUsed();
+        EXPECT_FALSE(App().IsConnected());
+        EXPECT_EQ(StatusView().States().back(), L"disconnected");
+        EXPECT_TRUE(App().GetActions().IsEmpty());
+        EXPECT_TRUE(App().GetReservedActions().IsEmpty());
+        EXPECT_EQ(CountLogFile("  ERROR: Can not connect to the database [" + c.server + ":" + c.database + "]"), 1u);
+        EXPECT_EQ(CountLogFile(c.reason), 1u);
+        StopApplication();
+    }
+    // The file in use was neither taken for a missing one nor touched.
+    EXPECT_EQ(CountLogFile("Cannot create the database file '" + database), 0u);
+    EXPECT_EQ(CountLogFile("  ERROR: The database file '" + database + "' cannot be opened: "), 1u);
+    EXPECT_TRUE(std::filesystem::exists(DatabasePath()));
 }
 
 }

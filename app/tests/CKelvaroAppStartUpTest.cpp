@@ -122,20 +122,44 @@ TEST_F(AppStartUpTest, SettingsFillInTheirDefaultsAndWriteThemBack)
     }
 }
 
-TEST_F(AppStartUpTest, AccountPasswordsAreReadOnlyFromActiveKeysAndNeverWritten)
+TEST_F(AppStartUpTest, AccountPasswordsAreReadOnlyFromActiveKeysInCodePage1251AndNeverWritten)
 {
-    WriteSettings("[Accounts]\nroot_password=Secret 1\n;support_password=old\n");
-    CKelvaroAppSettings settings;
-    EXPECT_EQ(settings.GetAccountPassword("root_password", "dflt"), "Secret 1");
-    EXPECT_EQ(settings.GetAccountPassword("support_password", "dflt"), "dflt");
-    EXPECT_EQ(ReadSettings(), "[Accounts]\nroot_password=Secret 1\n;support_password=old\n");
+    using Password = CKelvaroAppSettings::AccountPassword;
+    // "Секрет-1" as code page 1251 keeps it, which is also what the login dialog codes when it is typed.
+    const std::string cp1251 = "\xD1\xE5\xEA\xF0\xE5\xF2-1";
+    const struct {
+        const char* name;
+        std::string line;
+        Password expected;
+        std::string password;
+    } cases[] = {
+        {"plain text", "root_password=Secret 1", Password::Given, "Secret 1"},
+        {"UTF-8 Cyrillic", "root_password=\xD0\xA1\xD0\xB5\xD0\xBA\xD1\x80\xD0\xB5\xD1\x82-1", Password::Given,
+         cp1251},
+        {"code page 1251 Cyrillic", "root_password=" + cp1251, Password::Given, cp1251},
+        {"a character outside code page 1251", "root_password=Pass-\xC4\x9F", Password::Unconvertible, "untouched"},
+        {"empty", "root_password=", Password::NotGiven, "untouched"},
+        {"commented out", ";root_password=old", Password::NotGiven, "untouched"},
+        {"absent", "other=1", Password::NotGiven, "untouched"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = "[Accounts]\n" + c.line + "\n";
+        WriteSettings(file);
+        std::string password = "untouched";
+        EXPECT_EQ(CKelvaroAppSettings().GetAccountPassword("root_password", password), c.expected);
+        EXPECT_EQ(password, c.password);
+        EXPECT_EQ(ReadSettings(), file);
+    }
 }
 
 TEST_F(AppStartUpTest, LevelThreeLetsOnlyErrorsIntoTheLogAndTheStatusView)
 {
     WriteUnreachableSettings(3);
-    Hooks().ExpectBox(QStringLiteral("Can not connect to the database [:%1]")
-                          .arg(QString::fromStdString((ProgramFolder() / "missing/none.fdb").string())),
+    const QString database = QString::fromStdString((ProgramFolder() / "missing/none.fdb").string());
+    Hooks().ExpectBox(QStringLiteral("Can not connect to the database [:%1]\nThe database file '%1' was not found.\n"
+                                     "The connection is set in Settings > Database.")
+                          .arg(database),
                       QMessageBox::Critical);
     StartApplication();
     App().GetProgramLog()->Log(4, L"fatal line");

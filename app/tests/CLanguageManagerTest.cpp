@@ -10,6 +10,7 @@
 #include "foundation/ResourceStrings.h"
 #include "foundation/Utf8.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -305,6 +306,7 @@ TEST_F(LanguageTest, SwitchThroughTheSettingsMenuAsANewUserWould)
     EXPECT_TRUE(after[2].endsWith(QStringLiteral(" *")));
     ExpectNoMissingTexts(frame);
     Screenshot(frame, QStringLiteral("app/language-switched-main-window"));
+    EXPECT_TRUE(TextsFit(frame));
 
     // The graph library switched too: its axis menu speaks the test language.
     {
@@ -316,7 +318,8 @@ TEST_F(LanguageTest, SwitchThroughTheSettingsMenuAsANewUserWould)
         for (CTime t = 1'700'000'000; t <= 1'700'001'200; t += 10)
             graph.addNextPoint(channel, static_cast<float>(t % 7), t);
         graph.setEndShowTime(1'700'001'200);
-        QTest::qWait(50);
+        // The graph lays out its axes when it paints.
+        graph.repaint();
         Hooks().ExpectMenu(-1);
         for (int y = graph.height() - 2; y > graph.height() - 80 && Hooks().Menus().empty(); y -= 4) {
             const QPoint at(graph.width() / 2, y);

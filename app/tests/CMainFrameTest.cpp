@@ -2,11 +2,13 @@
 #include "app/CDialogOpeners.h"
 #include "app/CFrameIcons.h"
 #include "app/CMainFrame.h"
+#include "app/CPrintSetup.h"
 #include "app/COutputWnd.h"
 #include "database/CDBDeviceLabelDescr.h"
 #include "devices/CDeviceExchangeService.h"
 #include "devices/CUserInterface.h"
 #include "devices/tests/ExchangeTestSupport.h"
+#include "testing/cuttexts/CutTexts.h"
 #include "testing/emulator/EmuSettingsImageBuilder.h"
 #include "foundation/MD5Tool.h"
 #include "foundation/ResourceStrings.h"
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSettings>
@@ -33,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -218,9 +222,11 @@ TEST_F(MainFrameTest, InitialLayoutHasTheLoggerPanesTabbedLeftAndTheOutputHidden
 
     ExpectNoMissingTexts(frame);
     Screenshot(frame, QStringLiteral("app/main-frame"));
+    EXPECT_TRUE(TextsFit(frame));
     frame.OutputPane().show();
     frame.OnLogLine(L"A line of the program log");
     Screenshot(frame, QStringLiteral("app/main-frame-with-output"));
+    EXPECT_TRUE(TextsFit(frame));
 }
 
 TEST(FrameIconsTest, EveryStatusAndCommandPictureIsBuiltInWithAlpha)
@@ -419,8 +425,10 @@ TEST_F(MainFrameTest, DatabasePaneDoubleClickReconnectsAndReloads)
     const std::string unreachable = (ProgramFolder() / "missing" / "folder" / "Kelvaro.fdb").string();
     WriteSettings("[MainDB]\nserver=\ndatabase=" + unreachable + "\n");
     const std::size_t devices = Doc().GetDevices().size();
-    Hooks().ExpectBox(QString::fromStdWString(FormatResourceString(45012, L"", QString::fromStdString(unreachable)
-                                                                                   .toStdWString())),
+    const std::wstring wideUnreachable = QString::fromStdString(unreachable).toStdWString();
+    Hooks().ExpectBox(QString::fromStdWString(FormatResourceString(45012, L"", wideUnreachable) + L"\n"
+                                              + FormatResourceString(46633, wideUnreachable) + L"\n"
+                                              + LoadResourceString(46638)),
                       QMessageBox::Critical);
     QTest::mouseDClick(&frame.StatusPane(3), Qt::LeftButton);
     EXPECT_EQ(1u, Hooks().Boxes().size());
@@ -457,6 +465,28 @@ TEST_F(MainFrameTest, ViewMenuMarksTheShownModeAndChoosingItAgainChangesNothing)
     EXPECT_EQ(CMainFrame::ModeReport, frame.GetViewMode());
     EXPECT_EQ(std::vector<int>{32794}, checked());
     EXPECT_EQ(2, changes.count());
+}
+
+TEST_F(MainFrameTest, PrintSetupOfTheFileMenuOpensThePrintSetUpAndKeepsItsChoice)
+{
+    struct ForgetChoice {
+        ~ForgetChoice() { CPrintSetup::Instance().Reset(); }
+    } forget;
+    CMainFrame& frame = StartFrame();
+    QAction* setup = FindAction(frame, CMainFrame::kCommandPrintSetup);
+    ASSERT_NE(nullptr, setup);
+    EXPECT_EQ(QStringLiteral("P&rint Setup..."), setup->text());
+    EXPECT_TRUE(setup->isEnabled());
+
+    Hooks().ExpectPrintSetup([](QPrinter& printer) {
+        printer.setPageSize(QPageSize(QPageSize::Letter));
+        printer.setPageOrientation(QPageLayout::Landscape);
+    });
+    setup->trigger();
+    QPrinter next;
+    CPrintSetup::Instance().ApplyTo(next);
+    EXPECT_EQ(QPageSize::Letter, next.pageLayout().pageSize().id());
+    EXPECT_EQ(QPageLayout::Landscape, next.pageLayout().orientation());
 }
 
 TEST_F(MainFrameTest, PasswordChangeConfirmsStoresAndReportsAFailure)
@@ -563,7 +593,10 @@ TEST_F(MainFrameTest, ChangingCommandsAreRefusedWhileAnExchangeWaits)
     SettingsImage built = BuildImage(1, 1, 3);
     auto logger = std::make_unique<CEmuSettingsLogger>(kAddress, Identity("EMULOGGER", "1.00", 1), 0, 0x0400, 0x10,
                                                        built.bytes);
-    logger->SetCommandDelay(CEmuSettingsLogger::kRestoreCommand, std::chrono::milliseconds(1500));
+    // The restore command answers once the commands have been tried during the wait, within its time-out.
+    std::promise<void> answer;
+    logger->SetCommandHold(CEmuSettingsLogger::kRestoreCommand,
+                           [answered = answer.get_future().share()] { answered.wait_for(std::chrono::seconds(4)); });
     line.emulator.AddDevice(std::move(logger));
     auto device = MakeDevice(line.Path(), kAddress);
     device->SetSerialNumber(L"SN-5");
@@ -584,7 +617,7 @@ TEST_F(MainFrameTest, ChangingCommandsAreRefusedWhileAnExchangeWaits)
     QObject::connect(&CBusyState::Instance(), &CBusyState::BusyChanged, &frame, [&](bool busy) {
         if (!busy)
             return;
-        QTimer::singleShot(200, &frame, [&] {
+        QTimer::singleShot(0, &frame, [&] {
             during.databaseEnabled = database->isEnabled();
             during.indicatorEnabled = indicator->isEnabled();
             during.languageEnabled = language->isEnabled();
@@ -597,6 +630,7 @@ TEST_F(MainFrameTest, ChangingCommandsAreRefusedWhileAnExchangeWaits)
             frame.LoadDatabaseContent();
             QTest::mouseDClick(&frame.StatusPane(3), Qt::LeftButton);
             during.devices = Doc().GetDevices().size();
+            answer.set_value();
         });
     });
     Hooks().ExpectBox(QStringLiteral("Task 'Restore default settings' completed successfully."),

@@ -5,26 +5,27 @@
 #include "devices/CUserInterface.h"
 #include "devices/CWorkerEnd.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/pty/ProcessResources.h"
+#include "testing/pty/WaitUntil.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
-#include <ctime>
+#include <future>
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
-double ThreadCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
+using namespace std::chrono_literals;
 
 class ModalWaitTest : public CApplicationFixture
 {
@@ -68,25 +69,37 @@ TEST_F(ModalWaitTest, WorkerThatEndedBeforeTheWaitIsNotMissed)
     QObject::disconnect(connection);
 }
 
-TEST_F(ModalWaitTest, LongWaitSleepsInsteadOfPolling)
+// The waiting thread sleeps until an event comes: its event loop blocks once before each timer tick and once for
+// the worker's end. A loop that polled would block more often, one that spun would not block at all.
+TEST_F(ModalWaitTest, TheWaitSleepsUntilAnEventComesAndTimersGoOn)
 {
+    constexpr int kTicks = 4;
     CWorkerEnd end;
-    int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-    timer.start(100);
-    std::thread worker([&end] {
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::promise<void> ticked;
+    std::thread worker([&end, done = ticked.get_future()] {
+        done.wait_for(60s);
         end.Signal();
     });
-    const double cpuBefore = ThreadCpuSeconds();
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (++ticks < kTicks)
+            return;
+        timer.stop();
+        ticked.set_value();
+    });
+    timer.start(50);
+    int blocks = 0;
+    const auto counting = QObject::connect(QAbstractEventDispatcher::instance(),
+                                           &QAbstractEventDispatcher::aboutToBlock, [&blocks] { ++blocks; });
 
     CUserInterface::ModalWait().WaitForWorker(end);
 
-    const double cpuUsed = ThreadCpuSeconds() - cpuBefore;
+    QObject::disconnect(counting);
     worker.join();
-    EXPECT_LT(cpuUsed, 0.2) << "CPU seconds of the waiting thread over a 2 s wait";
-    EXPECT_GE(ticks, 5) << "timers go on during the wait";
+    EXPECT_EQ(kTicks, ticks) << "timers go on during the wait";
+    EXPECT_GE(blocks, kTicks) << "the loop went to sleep before each tick";
+    EXPECT_LE(blocks, kTicks + 3) << "nothing but the ticks and the end woke the loop";
 }
 
 TEST_F(ModalWaitTest, NoWakeUpReachesALoopThatHasReturned)
@@ -99,37 +112,56 @@ TEST_F(ModalWaitTest, NoWakeUpReachesALoopThatHasReturned)
         CUserInterface::ModalWait().WaitForWorker(end);
         worker.join();
     }
+    // Every wake-up above is posted by now. The probe quits in a call posted while the first pass over the posted
+    // calls runs, so it only comes if no stale wake-up of that pass ended the loop.
     QEventLoop probe;
-    bool timerQuit = false;
-    QTimer::singleShot(50, &probe, [&] {
-        timerQuit = true;
-        probe.quit();
-    });
+    bool ownQuit = false;
+    QMetaObject::invokeMethod(
+        &probe,
+        [&] {
+            QMetaObject::invokeMethod(
+                &probe,
+                [&] {
+                    ownQuit = true;
+                    probe.quit();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
     probe.exec();
-    EXPECT_TRUE(timerQuit) << "a stale wake-up quit a loop that was not its own";
+    EXPECT_TRUE(ownQuit) << "a stale wake-up quit a loop that was not its own";
 }
 
 TEST_F(ModalWaitTest, WaitOffTheUserInterfaceThreadBlocksUntilTheEnd)
 {
     CWorkerEnd end;
+    std::atomic<pid_t> waiterId{0};
     std::atomic<bool> returned{false};
+    bool endedFirst = false;
     std::thread waiter([&] {
+        waiterId = gettid();
         CUserInterface::ModalWait().WaitForWorker(end);
+        endedFirst = end.IsSignalled();
         returned = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(returned);
+    EXPECT_TRUE(WaitUntil([&] { return returned || (waiterId != 0 && IsThreadSleeping(waiterId)); }, 60s));
+    EXPECT_FALSE(returned) << "the wait returned before the end";
     end.Signal();
     waiter.join();
-    EXPECT_TRUE(returned);
+    EXPECT_TRUE(endedFirst);
 }
 
 TEST_F(ModalWaitTest, BoxAskedAfterTheEventLoopEndedGetsTheDefaultAnswer)
 {
     // Asked while the user-interface thread serves no event loop, then closed under it.
     std::atomic<int> pendingAnswer{-1};
-    std::thread pending([&] { pendingAnswer = CUserInterface::MessageBoxes().AskYesNo(L"Pending?") ? 1 : 0; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::atomic<pid_t> askerId{0};
+    std::thread pending([&] {
+        askerId = gettid();
+        pendingAnswer = CUserInterface::MessageBoxes().AskYesNo(L"Pending?") ? 1 : 0;
+    });
+    // Closed once the question waits for its answer.
+    EXPECT_TRUE(WaitUntil([&] { return askerId != 0 && IsThreadSleeping(askerId); }, 60s));
     Boxes().Close();
     pending.join();
 
@@ -155,13 +187,18 @@ TEST_F(ModalWaitTest, QuitUnderAWaitStillWaitsForTheWorkerAndNeverHangsOnItsBox)
     std::atomic<bool> answer{true};
     std::thread worker;
     bool workerEndedBeforeTheWaitReturned = false;
+    std::promise<void> quitting;
     QTimer::singleShot(0, [&] {
-        worker = std::thread([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The worker asks its question once the application has begun to quit under the wait.
+        worker = std::thread([&, quit = quitting.get_future()] {
+            quit.wait_for(60s);
             answer = CUserInterface::MessageBoxes().AskYesNo(L"Keep the data?");
             end.Signal();
         });
-        QTimer::singleShot(50, [] { QCoreApplication::quit(); });
+        QTimer::singleShot(0, [&] {
+            QCoreApplication::quit();
+            quitting.set_value();
+        });
         CUserInterface::ModalWait().WaitForWorker(end);
         workerEndedBeforeTheWaitReturned = end.IsSignalled();
     });

@@ -37,7 +37,8 @@ TEST_F(ShellGraphWndTest, RightClickOnTheTimeAxisReachesTheMenuHook)
     for (CTime t = 1'700'000'000; t <= 1'700'001'200; t += 10)
         graph.addNextPoint(channel, static_cast<float>(t % 7), t);
     graph.setEndShowTime(1'700'001'200);
-    QTest::qWait(50);
+    // The graph lays out its axes when it paints.
+    graph.repaint();
 
     // The time axis lies along the bottom; walk up from the edge until a click lands on it.
     Hooks().ExpectMenu(CQuorGraphWnd::kViewDateCommand);

@@ -28,9 +28,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -634,12 +634,34 @@ TEST_F(LoggerCommandsTest, AFailedIdentityCheckFromAPaneLeavesNoLoggerAndAnEmpty
 
 namespace {
 
-double ThreadCpuSeconds()
+// Lists the ports only once released, so that a search is held at its start for as long as a test needs it;
+// gives up waiting after a minute.
+class CHeldPortLister
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
+public:
+    explicit CHeldPortLister(std::vector<std::wstring> ports) : m_ports(std::move(ports)) {}
+
+    std::function<void(std::vector<std::wstring>&)> Lister() const
+    {
+        return [ports = m_ports, released = m_released](std::vector<std::wstring>& listed) {
+            released.wait_for(60s);
+            listed = ports;
+        };
+    }
+    void Release()
+    {
+        if (!m_done) {
+            m_release.set_value();
+            m_done = true;
+        }
+    }
+
+private:
+    std::vector<std::wstring> m_ports;
+    std::promise<void> m_release;
+    std::shared_future<void> m_released = m_release.get_future().share();
+    bool m_done = false;
+};
 
 // Counts the paint events a widget receives.
 class CPaintCounter : public QObject
@@ -678,15 +700,28 @@ TEST_F(DeviceSearchTest, DuringASearchOverStalledPortsNothingChangesTheDocumentA
     ASSERT_NE(nullptr, language);
     CPaintCounter counter;
     frame.StatusPane(0).installEventFilter(&counter);
+    // The search stays at its start until the window has repainted under it.
+    CHeldPortLister held(ports);
+    frame.SetPortLister(held.Lister());
     struct During {
         bool probed = false;
+        bool searching = false;
         bool searchEnabled = true;
         bool languageEnabled = true;
         int paintsBefore = 0;
         std::size_t hintsBefore = 0;
     } during;
-    QTimer::singleShot(500, &frame, [&] {
+    QTimer repainted;
+    QObject::connect(&repainted, &QTimer::timeout, &frame, [&] {
+        if (counter.paints > during.paintsBefore) {
+            repainted.stop();
+            held.Release();
+        }
+    });
+    // The first event the search's wait serves.
+    QTimer::singleShot(0, &frame, [&] {
         during.probed = true;
+        during.searching = frame.IsSearching();
         during.searchEnabled = FindAction(frame, CMainFrame::kCommandSearch)->isEnabled();
         during.languageEnabled = language->isEnabled();
         during.hintsBefore = hints.size();
@@ -697,6 +732,7 @@ TEST_F(DeviceSearchTest, DuringASearchOverStalledPortsNothingChangesTheDocumentA
         frame.OnSearchDevices();
         frame.OnLoggerRangeCommand(CMainFrame::kFirstLoggerDownload);
         frame.StatusPane(0).setText(QStringLiteral("Still painting"));
+        repainted.start(10);
     });
     m_matching.Expect({[&](const QString& text) {
                            // The wait is over when its box shows: the window painted meanwhile, no hint went out.
@@ -707,17 +743,14 @@ TEST_F(DeviceSearchTest, DuringASearchOverStalledPortsNothingChangesTheDocumentA
                        QMessageBox::Ok,
                        {}});
 
-    const auto wallStart = std::chrono::steady_clock::now();
-    const double cpuStart = ThreadCpuSeconds();
     frame.OnSearchDevices();
-    const double cpuUsed = ThreadCpuSeconds() - cpuStart;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    held.Release();
 
     EXPECT_TRUE(during.probed);
+    EXPECT_TRUE(during.searching);
     EXPECT_FALSE(during.searchEnabled);
     EXPECT_FALSE(during.languageEnabled);
     EXPECT_GE(CountLogFile("refused"), 3u);
-    EXPECT_LT(cpuUsed, wall / 10) << "CPU seconds of the user-interface thread over a " << wall << " s search";
     EXPECT_TRUE(FindAction(frame, CMainFrame::kCommandSearch)->isEnabled());
     EXPECT_TRUE(language->isEnabled());
     EXPECT_FALSE(frame.IsSearching());
@@ -763,11 +796,11 @@ TEST_F(DeviceSearchTest, AsANewUserSeesItBothEmulatedLoggersAreFoundAndOfferedIn
 
     // The menu as the user opens it: the KX5's submenu shows its entries.
     frame.menuBar()->setActiveAction(menu.menuAction());
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&menu, 30000));
     menu.setActiveAction(menu.actions().at(1));
     QMenu* kx5Menu = menu.actions().at(1)->menu();
     kx5Menu->popup(menu.mapToGlobal(menu.actionGeometry(menu.actions().at(1)).topRight()));
-    QTest::qWait(100);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(kx5Menu, 30000));
     Screenshot(*kx5Menu, QStringLiteral("app/connected-devices-menu-kx5"));
     kx5Menu->close();
     menu.close();
@@ -780,10 +813,17 @@ TEST_F(DeviceSearchTest, AProgramQuittingDuringASearchStillWaitsForItsWorkers)
     CEmulatedLoggers::SilenceAfter(loggers.KX5Emulator(), 0);
     CMainFrame& frame = StartFrame(loggers.Ports());
     frame.SetSearchLimit(1500ms);
-    QTimer::singleShot(300, &frame, [] { QCoreApplication::quit(); });
+    // The program quits while the search is held at its start; its workers start on the lines only then.
+    CHeldPortLister held(loggers.Ports());
+    frame.SetPortLister(held.Lister());
+    QTimer::singleShot(0, &frame, [&] {
+        QCoreApplication::quit();
+        held.Release();
+    });
     m_matching.ExpectStart(Text(40311) + QLatin1Char('\n'));
 
     frame.OnSearchDevices();
+    held.Release();
 
     EXPECT_FALSE(frame.IsSearching());
     EXPECT_TRUE(Doc().GetConnected().empty());

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
@@ -102,7 +103,9 @@ TEST_F(GraphModeTest, GraphAndTableOfThreeChannels)
         ++wave;
     }
     pane.EndPeriod();
-    QTest::qWait(50);
+    // The frame's pending layout first, then the graph's own, which it makes when it paints.
+    QCoreApplication::sendPostedEvents();
+    graph.repaint();
 
     // Legend and axes as the user reads them (and the screenshot shows).
     std::vector<unsigned int> channels(static_cast<std::size_t>(graph.getChannelsCount()));
@@ -166,9 +169,14 @@ TEST_F(GraphModeTest, GraphAndTableOfThreeChannels)
     EXPECT_FALSE(view->isVisible());
     EXPECT_TRUE(tableView->isVisible());
     EXPECT_TRUE(strip->isVisible());
-    QTest::qWait(20);
     CTableGrid& grid = tableView->Grid();
     const int stripHeight = strip->Grid().GetTopHeadingHeight() + 3 * strip->Grid().GetRowHeight(0) + 8;
+    // The pane lays the two out on a posted command.
+    const auto laidOut = [&] {
+        return tableView->geometry() == QRect(0, 90, pane.width(), pane.height() - stripHeight - 90)
+               && strip->geometry() == QRect(0, pane.height() - stripHeight, pane.width(), stripHeight);
+    };
+    EXPECT_TRUE(QTest::qWaitFor(laidOut, 30000));
     EXPECT_EQ(stripHeight, strip->StripHeight());
     EXPECT_EQ(QRect(0, 90, pane.width(), pane.height() - stripHeight - 90), tableView->geometry());
     EXPECT_EQ(QRect(0, pane.height() - stripHeight, pane.width(), stripHeight), strip->geometry());
@@ -199,6 +207,6 @@ TEST_F(GraphModeTest, GraphAndTableOfThreeChannels)
     EXPECT_EQ((QStringList{"Export Data to CSV File", "Print", "Print Preview"}), Hooks().Menus()[1].texts);
     EXPECT_EQ(QStringList{"Export Data to CSV File"}, Hooks().Menus()[2].texts);
     FindAction(frame, CMainFrame::kCommandViewTable)->trigger();
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor(laidOut, 30000));
     Screenshot(frame, QStringLiteral("app/main-frame-table-mode"));
 }

@@ -8,6 +8,7 @@
 #include "database/tests/SqlTestSupport.h"
 #include "foundation/ResourceStrings.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
 
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -150,8 +151,7 @@ protected:
     {
         QDockWidget& pane = &view == m_frame->LabelView() ? m_frame->LabelPane() : m_frame->SerialNoPane();
         pane.raise();
-        QTest::qWait(20);
-        ASSERT_TRUE(view.isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&view] { return view.isVisible(); }, 30000));
     }
 
     // The texts of the children of `parent` in the column, in tree order.
@@ -572,14 +572,16 @@ TEST_F(LoggerPanesTest, NewUserSeesBothPanesAfterALoadAndASearch)
     ASSERT_TRUE(SerialNos().Tree().GetItem(record));
     EXPECT_EQ(CLoggerPaneView::ImageNotConnected, record.image);
 
-    Frame().SerialNoPane().raise();
-    QTest::qWait(50);
+    // Sorted as a search leaves it: the arrow beside the first heading.
+    SerialNos().Tree().SortChildren(TVI_ROOT, 0, true);
+    Raise(SerialNos());
     ExpectNoMissingTexts(Frame());
     Screenshot(Frame(), "app/serial-number-pane");
-    Frame().LabelPane().raise();
-    QTest::qWait(50);
+    EXPECT_TRUE(TextsFit(Frame()));
+    Raise(Labels());
     ExpectNoMissingTexts(Frame());
     Screenshot(Frame(), "app/label-pane");
+    EXPECT_TRUE(TextsFit(Frame()));
 }
 
 }

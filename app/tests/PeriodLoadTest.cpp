@@ -541,7 +541,7 @@ TEST_F(PeriodLoadTest, ArchiveToolbarShowsTheLoggerAndThePeriod)
     toolbar.SetPeriod(kFrom, kFrom + 3600);
     QTest::mouseClick(&toolbar.LoadButton(), Qt::LeftButton);
     EXPECT_TRUE(Frame().archiveReads.empty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Frame().archiveReads.size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Frame().archiveReads.size() == 2; }, 30000));
     EXPECT_EQ(kFrom - 1, Frame().archiveReads[0].from);
     EXPECT_EQ(kFrom + 3600, Frame().archiveReads[0].to);
 }

@@ -1,6 +1,7 @@
 // Typed numbers, number texts and "%c" date-time texts under a user locale with a decimal comma and UTF-8.
 #include "app/ShellLocale.h"
 
+#include "testing/locale/MissingLocale.h"
 #include "testing/timezone/ScopedTimeZone.h"
 
 #include <QString>
@@ -39,7 +40,7 @@ TEST(ShellLocaleTest, TypedNumbersUnderAGermanLocale)
 {
     GermanLocale locale;
     if (!locale.IsActive())
-        GTEST_SKIP() << "no de_DE.UTF-8 locale on this machine";
+        return ReportMissingLocale("de_DE.UTF-8");
     ApplyLocaleRule();
 
     const struct {
@@ -65,7 +66,7 @@ TEST(ShellLocaleTest, DateTimeTextComesInTheUserLocaleAndCharacterSet)
 {
     GermanLocale locale;
     if (!locale.IsActive())
-        GTEST_SKIP() << "no de_DE.UTF-8 locale on this machine";
+        return ReportMissingLocale("de_DE.UTF-8");
     ApplyLocaleRule();
     ScopedTimeZone zone("UTC");
 

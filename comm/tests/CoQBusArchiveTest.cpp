@@ -57,7 +57,7 @@ CParameterMap Period(const FBC::Timestamp& from, const FBC::Timestamp& to)
     return parameters;
 }
 
-// Remembers every progress call; cancels at the call given.
+// Remembers every progress call and counts the unanswered requests told; cancels at the call given.
 class CRecordingReader : public CDevArchReaderBase
 {
 public:
@@ -67,7 +67,9 @@ public:
         calls.emplace_back(done, remaining);
         return static_cast<int>(calls.size()) - 1 != m_cancelAt;
     }
+    void OnNoAnswer() override { ++noAnswers; }
     std::vector<std::pair<std::uint32_t, std::uint32_t>> calls;
+    int noAnswers = 0;
 
 private:
     int m_cancelAt;
@@ -337,6 +339,31 @@ TEST_F(CoQBusArchiveTest, DeviceThatStopsHalfWayGivesAPartialRead)
     EXPECT_EQ(stack.CountShared(L"Archive downloading has been finished. Data has been read only in part"), 1u);
     // The records of the half-answered batch that did arrive are kept.
     ExpectRecords(kBase, kBase + 177);
+}
+
+// The reader hears of each request of its download that gets no answer, as it happens, and of no request after
+// the download: one silent reply that a retry rides out, and a device that stops answering for good.
+TEST_F(CoQBusArchiveTest, UnansweredRequestsOfADownloadAreToldToItsReaderOnly)
+{
+    Device d;
+    d.memory.recordsPerPacket = 50;
+    AddDevice(d).Archive().Write(kBase, kBase + 999);
+    // Identification, structure (2 reads), geometry and a first packet answered; the next reply lost.
+    for (int i = 0; i < 5; ++i)
+        stack.emulator.QueueFault(CEmuFault{});
+    stack.emulator.QueueFault(CEmuFault::Silence());
+    CRecordingReader reader;
+    EXPECT_EQ(stack.bus.DownloadArchive(Period(RecordTime(kBase), RecordTime(kBase + 999)), list, &reader), 1);
+    EXPECT_EQ(reader.noAnswers, 1);
+    ExpectRecords(kBase, kBase + 999);
+
+    stack.emulator.SetPersistentFault(CEmuFault::Silence());
+    CRecordingReader lost;
+    EXPECT_NE(stack.bus.DownloadArchive(Period(RecordTime(kBase), RecordTime(kBase + 999)), list, &lost), 1);
+    const int told = lost.noAnswers;
+    EXPECT_GT(told, 0);
+    EXPECT_NE(stack.bus.DownloadArchive(Period(RecordTime(kBase), RecordTime(kBase + 999)), list, nullptr), 1);
+    EXPECT_EQ(lost.noAnswers, told);
 }
 
 TEST_F(CoQBusArchiveTest, BadRecordsAreSkippedAndAskedAgain)

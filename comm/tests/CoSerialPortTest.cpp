@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -254,11 +256,16 @@ TEST(CoSerialPort, HangUpMakesThePortInactiveAndClosesIt)
 {
     CPseudoTerminalPair pair;
     CoSerialPort port;
+    const std::vector<pid_t> before = ThreadIds();
     Open(port, pair);
     LogCapture log(port);
     EXPECT_TRUE(port.IsActive());
-    // Let the I/O thread reach its wait: a hang-up there ends it without an I/O error to report.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Once the I/O thread sleeps in its wait: a hang-up there ends it without an I/O error to report.
+    std::vector<pid_t> started;
+    const std::vector<pid_t> after = ThreadIds();
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(started));
+    ASSERT_EQ(1u, started.size());
+    EXPECT_TRUE(WaitUntil([&] { return IsThreadSleeping(started.front()); }));
     pair.CloseMaster();
     // The I/O thread ends on its own and says why; IsActive then closes the port.
     EXPECT_TRUE(WaitUntil([&] { return !port.IsActive(); }));

@@ -7,6 +7,7 @@
 #include "foundation/Utf8.h"
 #include "testing/clock/CFakeTickClock.h"
 #include "testing/pty/CPseudoTerminalPair.h"
+#include "testing/pty/WaitUntil.h"
 #include "testing/qbusstack/CountOccurrences.h"
 
 #include <gtest/gtest.h>
@@ -164,8 +165,7 @@ TEST_F(CoUARTTest, TracesTheBytesWrittenAndRead)
 
     pty.WriteMaster({0x50, 0x01, 0x8A});
     // The fake clock does not wait for the line: the real one does.
-    for (int i = 0; i < 200 && uart.GetRxCount() < 3; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(WaitUntil([&] { return uart.GetRxCount() >= 3; }));
     EXPECT_EQ(1, uart.WaitRx(0));
     std::uint8_t reply[3] = {};
     EXPECT_EQ(3u, uart.Read(reply, 3));

@@ -23,6 +23,51 @@
 #include <string>
 #include <vector>
 
+// The shipped update scripts in the order the updater runs them.
+inline std::vector<std::string> ReadSchemaScripts()
+{
+    std::vector<std::filesystem::path> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(KELVARO_CONFDB_SOURCE_DIR))
+        paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    std::vector<std::string> scripts;
+    for (const std::filesystem::path& path : paths) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        scripts.push_back(text.str());
+    }
+    return scripts;
+}
+
+// Runs one script on an attached database, committing after metadata changes.
+inline void RunSchemaScript(const FBC::Database& database, const std::string& script)
+{
+    std::vector<CSqlScriptStatement> statements;
+    std::string error;
+    ASSERT_TRUE(CSqlScriptSplitter().Split(script, statements, error)) << error;
+    ASSERT_FALSE(statements.empty());
+    FBC::Transaction transaction = FBC::TransactionFactory(database, 0, 1, 1, 0);
+    for (const CSqlScriptStatement& statement : statements) {
+        if (statement.kind == CSqlScriptStatement::Kind::ClientSetting)
+            continue;
+        transaction->Start();
+        if (statement.kind == CSqlScriptStatement::Kind::Sql)
+            FBC::StatementFactory(database, transaction)->Execute(statement.text);
+        if (statement.kind != CSqlScriptStatement::Kind::Sql || statement.isDdl)
+            transaction->Commit();
+    }
+    if (transaction->IsStarted())
+        transaction->Commit();
+}
+
+// The application schema on an attached database.
+inline void RunSchemaScripts(const FBC::Database& database)
+{
+    for (const std::string& script : ReadSchemaScripts())
+        ASSERT_NO_FATAL_FAILURE(RunSchemaScript(database, script));
+}
+
 // Runs the schema scripts on the fixture's own attachment, committing after metadata changes, then connects the
 // object under test through the embedded engine and records what it writes to its shared logger. The fixture's
 // attachment sees only committed work, so tests ask it what another user of the database would find. `Dao` is
@@ -43,8 +88,7 @@ protected:
 
     void SetUp() override
     {
-        for (const std::string& script : ReadSchemaScripts())
-            ASSERT_NO_FATAL_FAILURE(RunScript(script));
+        ASSERT_NO_FATAL_FAILURE(RunSchemaScripts(m_temp.Database()));
         m_db.SetServer("");
         m_db.SetDatabase(m_temp.Path());
         ASSERT_TRUE(m_db.Connect());
@@ -76,43 +120,6 @@ protected:
     std::mutex m_linesMutex;
     std::vector<std::wstring> m_lines;
 
-private:
-    // The shipped update scripts in the order the updater runs them.
-    static std::vector<std::string> ReadSchemaScripts()
-    {
-        std::vector<std::filesystem::path> paths;
-        for (const auto& entry : std::filesystem::directory_iterator(KELVARO_CONFDB_SOURCE_DIR))
-            paths.push_back(entry.path());
-        std::sort(paths.begin(), paths.end());
-        std::vector<std::string> scripts;
-        for (const std::filesystem::path& path : paths) {
-            std::ifstream in(path, std::ios::binary);
-            std::ostringstream text;
-            text << in.rdbuf();
-            scripts.push_back(text.str());
-        }
-        return scripts;
-    }
-
-    void RunScript(const std::string& script)
-    {
-        std::vector<CSqlScriptStatement> statements;
-        std::string error;
-        ASSERT_TRUE(CSqlScriptSplitter().Split(script, statements, error)) << error;
-        ASSERT_FALSE(statements.empty());
-        FBC::Transaction transaction = FBC::TransactionFactory(m_temp.Database(), 0, 1, 1, 0);
-        for (const CSqlScriptStatement& statement : statements) {
-            if (statement.kind == CSqlScriptStatement::Kind::ClientSetting)
-                continue;
-            transaction->Start();
-            if (statement.kind == CSqlScriptStatement::Kind::Sql)
-                FBC::StatementFactory(m_temp.Database(), transaction)->Execute(statement.text);
-            if (statement.kind != CSqlScriptStatement::Kind::Sql || statement.isDdl)
-                transaction->Commit();
-        }
-        if (transaction->IsStarted())
-            transaction->Commit();
-    }
 };
 
 using CdbLoggersFixture = CdbLoggersFixtureOf<CdbLoggers>;

@@ -288,11 +288,12 @@ TEST_F(CoFBCTest, TextOutsideTheCodePageIsStoredWithQuestionMarksAndAWarning)
 // transactions.
 TEST_F(CoFBCTest, LostAttachmentIsFoundByTheNextProbeAndReopened)
 {
+    m_fbc.SetProbeInterval(std::chrono::hours(1));
     ASSERT_TRUE(m_fbc.IsConnected(false));
     KillOtherAttachments(m_file.Database());
     EXPECT_TRUE(m_fbc.IsConnected(false));
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    m_fbc.SetProbeInterval(std::chrono::milliseconds(0));
     EXPECT_FALSE(m_fbc.IsConnected(false));
     EXPECT_FALSE(m_fbc.IsConnected(false));
     EXPECT_TRUE(m_fbc.IsConnected(true));
@@ -330,6 +331,59 @@ TEST_F(CoFBCTest, LostAttachmentUnderAStartedTransactionClosesTheConnectionAtOnc
         EXPECT_FALSE(m_fbc.IsConnected(false));
         EXPECT_TRUE(m_fbc.IsConnected(true));
         EXPECT_EQ(CommittedIds(), (std::vector<std::int32_t>{1}));
+    }
+}
+
+// Reproduces a reported-as-stored fault: with the attachment lost under pending changes nothing was in progress
+// any more, and the commit answered true. It answers false once, with an error line; what was changed after a new
+// attachment is committed all the same, and a rollback leaves nothing to report.
+TEST_F(CoFBCTest, CommitAfterTheConnectionWasLostAnswersFalse)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> lose;
+        bool rollBackFirst;
+        std::vector<std::int32_t> committed;
+    } cases[] = {
+        {"attachment killed, the next change fails",
+         [this] {
+             KillOtherAttachments(m_file.Database());
+             EXPECT_FALSE(m_fbc.Execute(L"insert into T (ID, NAME) values (31, 'lost')", false));
+         },
+         false, {1}},
+        {"closed and attached again, a change made since",
+         [this] {
+             m_fbc.Close();
+             ASSERT_TRUE(m_fbc.IsConnected(true));
+             ASSERT_TRUE(m_fbc.Execute(L"insert into T (ID, NAME) values (32, 'after')", false));
+         },
+         false, {1, 32}},
+        {"attachment killed, the caller rolls back",
+         [this] {
+             KillOtherAttachments(m_file.Database());
+             EXPECT_FALSE(m_fbc.Execute(L"insert into T (ID, NAME) values (31, 'lost')", false));
+         },
+         true, {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunCommitted(m_file.Database(), "delete from T where ID <> 1");
+        ASSERT_TRUE(m_fbc.IsConnected(true));
+        ASSERT_TRUE(m_fbc.Execute(L"insert into T (ID, NAME) values (30, 'pending')", false));
+        c.lose();
+        m_log.Clear();
+        if (c.rollBackFirst) {
+            EXPECT_TRUE(m_fbc.Rollback());
+            EXPECT_TRUE(m_fbc.Commit());
+            EXPECT_TRUE(m_log.Errors().empty());
+        } else {
+            EXPECT_FALSE(m_fbc.Commit());
+            EXPECT_EQ(m_log.Errors().size(), 1u);
+            EXPECT_TRUE(m_fbc.Commit()) << "reported once";
+        }
+        ASSERT_TRUE(m_fbc.IsConnected(true));
+        EXPECT_EQ(CommittedIds(), c.committed);
     }
 }
 

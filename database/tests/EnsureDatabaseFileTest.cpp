@@ -38,20 +38,27 @@ TEST(EnsureDatabaseFileTest, RefusesWhatItCannotOpenAndLosesNothing)
     TempFolder folder;
     const std::string garbage = "not a database, and it stays as it is\n";
     folder.Write("notes.fdb", garbage);
+    using Kind = DatabaseOpenFailure::Kind;
     const struct
     {
         const char* name;
         std::string path;
+        Kind kind;
     } cases[] = {
-        {"a file that is not a database", folder.Text() + "notes.fdb"},
-        {"a folder that does not exist", folder.Text() + "missing/app.fdb"},
+        {"a file that is not a database", folder.Text() + "notes.fdb", Kind::Other},
+        {"a folder that does not exist", folder.Text() + "missing/app.fdb", Kind::FileNotFound},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
-        EXPECT_EQ(EnsureDatabaseFile("", c.path, "SYSDBA", "pondlarix", error), DatabaseFileState::Failed);
+        DatabaseOpenFailure failure;
+        EXPECT_EQ(EnsureDatabaseFile("", c.path, "SYSDBA", "pondlarix", error, &failure), DatabaseFileState::Failed);
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(error.find("pondlarix"), std::string::npos);
+        EXPECT_EQ(failure.kind, c.kind);
+        // The engine's own words, which the error text holds too.
+        ASSERT_FALSE(failure.engineMessage.empty());
+        EXPECT_NE(error.find(failure.engineMessage.substr(0, failure.engineMessage.find('\n'))), std::string::npos);
     }
     EXPECT_EQ(folder.Read("notes.fdb"), garbage);
     EXPECT_FALSE(folder.Exists("missing"));

@@ -18,7 +18,6 @@
 #include <filesystem>
 #include <cctype>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -126,7 +125,8 @@ TEST_F(ServerConnectionTest, FirstRunCreatesTheDatabaseAndTheAccountThenSurvives
     FBC::Database admin = m_server.NewConnection(path);
     admin->Connect();
     KillOtherAttachments(admin);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    // The next check asks the server.
+    db.GetConnection().SetProbeInterval(std::chrono::milliseconds(0));
     EXPECT_FALSE(db.GetConnection().IsConnected(false));
     std::wstring value;
     EXPECT_FALSE(db.GetOption(L"VERSION_NUMB", value));

@@ -267,6 +267,8 @@ TEST(Database, ConnectedAsksTheServerOnlyAfterTheProbeInterval) {
   EntryPointHook hook(gds.isc_database_info, &CountingDatabaseInfo);
 
   const isc_db_handle handle = Impl(db)->EngineHandle();
+  // Longer than the test can take, however slow the machine.
+  db->SetProbeInterval(std::chrono::hours(1));
   db->Connect();
   EXPECT_EQ(Impl(db)->EngineHandle(), handle);
   EXPECT_TRUE(db->Connected());

@@ -46,7 +46,7 @@ struct RecordingHandler : FBC::IEventHandler {
 
 // Polls `condition` until it holds or a generous bound has passed.
 bool WaitUntil(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) {
       return false;

@@ -1,11 +1,14 @@
-// Texts of the engine-error and type-mismatch exceptions.
+// Texts and codes of the engine-error and type-mismatch exceptions.
 #include "dbclient/SQLExceptionImpl_p.h"
 #include "dbclient/StatusVector_p.h"
 #include "dbclient/WrongTypeImpl_p.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
 
 using fbc_internals::ValueKind;
 
@@ -57,4 +60,32 @@ TEST(SQLException, StatusVectorJudgesOnlyTheFirstTwoWords) {
   EXPECT_EQ(status.EngineCode(), 0);
   status.Reset();
   EXPECT_FALSE(status.HasError());
+}
+
+TEST(SQLException, StatusVectorListsEveryErrorCodeAndTheSystemErrorBeforeTheWarnings) {
+  // As the engine reports a file it cannot open: strings, a counted string, a second code, errno, then a warning.
+  static const char kOperation[] = "open";
+  static const char kFile[] = "/no/such.fdb";
+  fbc_internals::StatusVector status;
+  const ISC_STATUS words[] = {isc_arg_gds,     isc_io_error,
+                              isc_arg_string,  reinterpret_cast<ISC_STATUS>(kOperation),
+                              isc_arg_cstring, 12,
+                              reinterpret_cast<ISC_STATUS>(kFile), isc_arg_gds,
+                              isc_io_open_err, isc_arg_unix,
+                              2,               isc_arg_warning,
+                              isc_login,       isc_arg_end};
+  std::copy(std::begin(words), std::end(words), status.Words());
+  EXPECT_EQ(status.EngineCodes(), (std::vector<int32_t>{isc_io_error, isc_io_open_err}));
+  EXPECT_EQ(status.SystemError(), 2);
+
+  // The whole vector filled with arguments ends at its last word.
+  for (int i = 0; i < fbc_internals::StatusVector::kWords; i += 2) {
+    status.Words()[i] = isc_arg_gds;
+    status.Words()[i + 1] = isc_network_error;
+  }
+  EXPECT_EQ(status.EngineCodes().size(), static_cast<std::size_t>(fbc_internals::StatusVector::kWords / 2));
+  EXPECT_EQ(status.SystemError(), 0);
+
+  status.Reset();
+  EXPECT_TRUE(status.EngineCodes().empty());
 }

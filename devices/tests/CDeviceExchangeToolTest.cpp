@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
+#include <future>
 #include <thread>
 
 using namespace exchange_test;
@@ -37,13 +37,6 @@ public:
 private:
     int& m_deleted;
 };
-
-double ThreadCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 }
 
@@ -299,27 +292,39 @@ TEST_F(CDeviceExchangeToolTest, VariableAccessWithoutMemoryCardSendsNothing)
     EXPECT_EQ(0u, line.line.ReceivedByteCount());
 }
 
-// The worker sleeps; the thread in RunModal must block, not poll.
-TEST(CDeviceExchangeToolWaitTest, WaitingThreadUsesNoProcessorTime)
+// RunModal hands the whole wait to the modal wait, once, while the worker still runs: the waiting thread blocks
+// there until the worker's end instead of looking at the worker again and again.
+TEST_F(CDeviceExchangeToolTest, TheWaitForARunningWorkerIsOneModalWait)
 {
-    class SlowTool : public CDeviceExchangeTool
+    class HeldTool : public CDeviceExchangeTool
     {
     public:
-        SlowTool() : CDeviceExchangeTool(nullptr) {}
+        explicit HeldTool(std::shared_future<void> release) : CDeviceExchangeTool(nullptr), m_release(release) {}
+        ~HeldTool() override { StopAndWait(); }
 
     protected:
         void Run(void* parameter) override
         {
-            std::this_thread::sleep_for(std::chrono::seconds(2));
+            m_release.wait_for(std::chrono::minutes(1));
             CDeviceExchangeTool::Run(parameter);
         }
+
+    private:
+        std::shared_future<void> m_release;
     };
 
-    ProgramFolder folder;
-    SlowTool tool;
-    const double cpuBefore = ThreadCpuSeconds();
-    tool.RunModal();
-    const double cpuSeconds = ThreadCpuSeconds() - cpuBefore;
+    std::promise<void> release;
+    HeldTool tool(release.get_future().share());
+    bool workerRanAtTheWait = false;
+    // The worker goes on only once the wait has begun.
+    ui.modalWait.SetWhileWaiting([&] {
+        workerRanAtTheWait = tool.IsAlive();
+        release.set_value();
+    });
 
-    EXPECT_LT(cpuSeconds, 0.05);
+    tool.RunModal();
+
+    EXPECT_EQ(1, ui.modalWait.WaitCount());
+    EXPECT_TRUE(workerRanAtTheWait);
+    EXPECT_FALSE(tool.IsAlive());
 }

@@ -20,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -513,6 +515,71 @@ TEST_F(CDeviceSynchronizeToolTest, TypeChangeIsRefusedWholeWhenAVariableIsMissin
         // Only the new type's own rows were added.
         EXPECT_EQ(before[4], after[4]);
         EXPECT_EQ(before[5], after[5]);
+    }
+}
+
+// Another program meeting the same new type: its uncommitted type row refuses this one's insert until it commits,
+// and its list, built while it held the type, is taken as it stands. Nothing is doubled.
+TEST_F(CDeviceSynchronizeToolTest, ATypeAnotherProgramIsStoringIsWaitedForAndTakenAsItStands)
+{
+    std::vector<std::int64_t> pauses;
+    FBC::Transaction other;
+    std::function<void()> atFirstPause;
+    m_db.SetConflictPause([&](std::chrono::milliseconds pause) {
+        pauses.push_back(pause.count());
+        if (pauses.size() == 1)
+            atFirstPause();
+    });
+    const auto runElsewhere = [&](const std::string& sql) {
+        FBC::StatementFactory(m_temp.Database(), other, sql)->Execute();
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> otherProgram;
+        std::int32_t otherVariables;
+    } cases[] = {
+        {"type row not committed yet",
+         [&] { runElsewhere("insert into SUPDEVTYPE (ID, DEV_NAME, DEV_VERS, PROTOCOL_VERS, HAS_VARS, HAS_TEMPLATE) "
+                            "values (900, 'KX5-03', '1.0', 0, 0, 0)"); },
+         0},
+        {"list being built",
+         [&] {
+             RunElsewhere("insert into SUPDEVTYPE (ID, DEV_NAME, DEV_VERS, PROTOCOL_VERS, HAS_VARS, HAS_TEMPLATE) "
+                          "values (900, 'KX5-03', '1.0', 0, 0, 0)");
+             runElsewhere("update SUPDEVTYPE set HAS_VARS = 1 where ID = 900");
+             runElsewhere("insert into DEVVAR (ID, DEVTYPE_ID, SHOWTEXT, VARNAME, VARTYPE, VARSIZE) "
+                          "values (901, 900, 'Channel', 'aValue', 6, 3)");
+         },
+         1},
+    };
+    int serial = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* table :
+             {"ARCHPERIOD", "DEVICELABEL", "DEVICELOGIC", "DEVICE", "DEVTEMPLATE", "DEVVAR", "SUPDEVTYPE"})
+            RunElsewhere(std::string("delete from ") + table);
+        pauses.clear();
+        other = FBC::TransactionFactory(m_temp.Database(), 0, 1, 1, 0);
+        other->Start();
+        c.otherProgram();
+        atFirstPause = [&] { other->Commit(); };
+
+        auto logger = KX5Logger(L"KX-01" + std::to_wstring(++serial), L"");
+        auto tool = Tool();
+        ASSERT_TRUE(tool->Synchronize(logger.get())) << std::string(tool->GetErrorText().begin(),
+                                                                    tool->GetErrorText().end());
+        EXPECT_EQ(pauses, std::vector<std::int64_t>{100});
+        EXPECT_EQ(Committed("select ID * 100 + HAS_VARS * 10 + HAS_TEMPLATE from SUPDEVTYPE"),
+                  std::vector<std::int32_t>{90011});
+        const std::int32_t variables = CommittedCount("select count(*) from DEVVAR");
+        if (c.otherVariables != 0) {
+            EXPECT_EQ(variables, c.otherVariables);
+            EXPECT_EQ(m_ui.application.CountProgramLog(L"was stored meanwhile by another program"), 1u);
+        } else {
+            EXPECT_EQ(variables, 8);
+        }
+        EXPECT_EQ(CommittedCount("select count(*) from DEVICE where DEV_TYPE_ID = 900 and HAS_LOGIC = 1"), 1);
     }
 }
 

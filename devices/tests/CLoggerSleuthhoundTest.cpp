@@ -117,8 +117,14 @@ protected:
         hound.SetAnswerPause(std::chrono::milliseconds(0));
         hound.SetSearchLimit(limit);
         ASSERT_TRUE(hound.Start());
-        while (hound.IsAlive())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(WaitForEnd(hound, limit));
+    }
+
+    // Waits until the search has ended by itself, which it does by its limit at the latest.
+    static bool WaitForEnd(const CLoggerSleuthhound& hound,
+                           std::chrono::milliseconds limit = CLoggerSleuthhound::kDefaultSearchLimit)
+    {
+        return WaitUntil([&hound] { return !hound.IsAlive(); }, 2 * limit);
     }
 
     std::size_t CountInLog(const std::wstring& text)
@@ -293,8 +299,7 @@ TEST_F(CLoggerSleuthhoundTest, PortThatDisappearsGivesItsErrorLineAndOtherLogger
     ASSERT_TRUE(hound.Start());
     ASSERT_TRUE(WaitUntil([&] { return vanishing.line->ReceivedByteCount() > 0; }));
     vanishing.line->HangUp();
-    while (hound.IsAlive())
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(WaitForEnd(hound));
 
     ASSERT_EQ(hound.GetDeviceCount(), 1u);
     EXPECT_EQ(hound.GetDevice(0).GetSerialNumber(), L"SN-6");
@@ -332,8 +337,7 @@ TEST_F(CLoggerSleuthhoundTest, DefaultPortListTakesTheExtraPortsOfTheSettings)
     hound.SetSharedLogger(&m_programLog);
     hound.SetAnswerPause(std::chrono::milliseconds(0));
     ASSERT_TRUE(hound.Start());
-    while (hound.IsAlive())
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(WaitForEnd(hound));
     // The machine's own serial ports may add loggers or errors of their own.
     bool found = false;
     for (const auto& device : hound.GetDevices())

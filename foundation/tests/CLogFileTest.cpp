@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -211,6 +213,25 @@ TEST_F(LogFileTest, FailedRenameKeepsLoggingToTheOriginalFile)
     }
 }
 
+// A text that cannot get the file's lock within the lock time-out is dropped, and the next one is written.
+TEST_F(LogFileTest, TextThatCannotGetTheLockInTimeIsDropped)
+{
+    const std::filesystem::path path = m_temp.Path("held.log");
+    m_logger.SetLockTimeout(std::chrono::milliseconds(1));
+    m_logger.Open(Wide(path));
+    ASSERT_TRUE(m_logger.IsOpen());
+    {
+        // Another open file description, as another process has, holds the lock.
+        const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        m_logger.Log(1, L"dropped");
+        ::close(holder);
+    }
+    m_logger.Log(1, L"written");
+    EXPECT_EQ(m_temp.Read("held.log"), Line("written"));
+}
+
 struct SharedLogCase {
     const char* name;
     LogRotation mode;
@@ -236,6 +257,9 @@ constexpr int kLinesPerWriter = 3000;
         CLogger logger;
         logger.SetLevelWords(false);
         logger.SetRotation(c.mode, c.maxSizeBytes);
+        // Every text waits for the other writer as long as it takes: on a loaded machine a writer may keep the lock
+        // past the usual time-out while it is not scheduled, and a dropped text is not what this test is about.
+        logger.SetLockTimeout(std::chrono::minutes(10));
         logger.Open(path.wstring());
         if (!logger.IsOpen())
             ::_exit(2);

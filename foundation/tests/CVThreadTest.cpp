@@ -47,10 +47,17 @@ private:
     const Behaviour m_behaviour;
 };
 
-void WaitFor(const std::atomic<bool>& flag)
+// Waits until `condition` holds, for a minute at most; returns whether it holds.
+template <typename Condition>
+bool WaitFor(Condition condition)
 {
-    while (!flag)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
         std::this_thread::yield();
+    }
+    return true;
 }
 
 }
@@ -62,7 +69,7 @@ TEST(CVThread, DestroyingARunningWorkerStopsItAndWaitsForItsEnd)
     {
         Worker worker(trace, Behaviour::LoopUntilStopped);
         ASSERT_TRUE(worker.Start(&parameter));
-        WaitFor(trace.inside);
+        ASSERT_TRUE(WaitFor([&trace] { return trace.inside.load(); }));
     }
     EXPECT_TRUE(trace.left);
     EXPECT_FALSE(trace.inside);
@@ -102,7 +109,7 @@ TEST(CVThread, StartIsRefusedWhileTheWorkerRuns)
     Trace trace;
     Worker worker(trace, Behaviour::LoopUntilStopped);
     ASSERT_TRUE(worker.Start());
-    WaitFor(trace.inside);
+    ASSERT_TRUE(WaitFor([&trace] { return trace.inside.load(); }));
     EXPECT_FALSE(worker.Start());
     worker.StopAndWait();
     EXPECT_EQ(trace.runs, 1);
@@ -126,12 +133,11 @@ TEST(CVThread, OwnerAsksToStopWithoutWaitingAndSeesTheEnd)
     ASSERT_TRUE(worker.Start());
     EXPECT_TRUE(worker.IsAlive());
     EXPECT_TRUE(worker.IsRunning());
-    WaitFor(trace.inside);
+    ASSERT_TRUE(WaitFor([&trace] { return trace.inside.load(); }));
     worker.RequestStop();
     EXPECT_FALSE(worker.IsRunning());
     // The worker sees the cleared flag and returns; the owner polls until its thread is gone.
-    while (worker.IsAlive())
-        std::this_thread::yield();
+    ASSERT_TRUE(WaitFor([&worker] { return !worker.IsAlive(); }));
     EXPECT_TRUE(trace.left);
     worker.StopAndWait();
 }

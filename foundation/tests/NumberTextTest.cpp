@@ -1,5 +1,6 @@
 #include "foundation/NumberText.h"
 #include "foundation/tests/CommaNumericLocale.h"
+#include "testing/locale/MissingLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,6 @@ TEST(NumberTextTest, FormatGKeepsThePointUnderACommaLocale)
 {
     const CommaNumericLocale comma;
     if (!comma.IsActive())
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
+        return ReportMissingLocale("decimal-comma (de_DE.UTF-8)");
     ExpectCases();
 }

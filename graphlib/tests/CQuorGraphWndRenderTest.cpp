@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
@@ -15,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -32,6 +35,77 @@ QRgb PixelAt(const QImage& image, QPointF point)
 {
     return image.pixel(static_cast<int>(std::floor(point.x())), static_cast<int>(std::floor(point.y())));
 }
+
+// A printer of `dotsPerInch` that keeps the polylines drawn in one colour, each point in device pixels.
+class PolylineRecorder : public QPaintDevice
+{
+public:
+    PolylineRecorder(int dotsPerInch, QColor color) : m_engine(color), m_dotsPerInch(dotsPerInch) {}
+
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    // Points of the polylines of more than two points (a line of two is an axis or a tick).
+    const std::vector<QPointF>& Points() const { return m_engine.points; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+        case PdmHeight:
+            return 20000;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return m_dotsPerInch;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        explicit Engine(QColor color) : QPaintEngine(AllFeatures), m_color(color) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState& state) override
+        {
+            if (state.state() & DirtyPen)
+                m_pen = state.pen();
+            if (state.state() & DirtyTransform)
+                m_transform = state.transform();
+        }
+        void drawPolygon(const QPointF* polygon, int count, PolygonDrawMode mode) override
+        {
+            if (mode == PolylineMode && count > 2 && m_pen.color() == m_color) {
+                for (int i = 0; i < count; ++i)
+                    points.push_back(m_transform.map(polygon[i]));
+            }
+        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawTextItem(const QPointF&, const QTextItem&) override {}
+        void drawPath(const QPainterPath&) override {}
+        Type type() const override { return User; }
+
+        std::vector<QPointF> points;
+
+    private:
+        QColor m_color;
+        QPen m_pen;
+        QTransform m_transform;
+    };
+
+    mutable Engine m_engine;
+    int m_dotsPerInch;
+};
 
 class GraphRenderTest : public testing::Test
 {
@@ -699,6 +773,58 @@ TEST_F(GraphRenderTest, PrintedPdfHoldsTextAndNoPictureOfTheGraph)
         ASSERT_GT(fields.size(), 4) << lines[i].toStdString();
         EXPECT_LE(fields[3].toInt(), legendBox) << lines[i].toStdString();
         EXPECT_LE(fields[4].toInt(), legendBox) << lines[i].toStdString();
+    }
+}
+
+// A printer gets the curve as vector lines through one summary per device-pixel column: at the printer's own
+// resolution, never more than a few points a column whatever the number of points, and every spike kept.
+TEST_F(GraphRenderTest, PrintedCurvesFollowThePrintersPixelColumns)
+{
+    const int id = window.addChannel(QStringLiteral("c"), true);
+    window.setChannelColor(id, 0x000000FF);
+    window.setChannelStepTimeInterval(id, 1);
+    window.setHoldTimeInterval(100'000);
+    window.setShowTimeInterval(100'000);
+    window.setEndShowTime(kEnd);
+    window.prepareData();
+    for (int i = 0; i < 100'000; ++i) {
+        const float value = i == 61'234 ? 500.0f : static_cast<float>(20 + 10 * std::sin(i / 500.0));
+        ASSERT_TRUE(window.addNextPoint(id, value, kEnd - 100'000 + i + 1));
+    }
+    window.dataReady();
+    const QRect rect(0, 0, 700, 450);
+    const auto print = [&](int dotsPerInch, double pixelsPerUnit) {
+        PolylineRecorder printer(dotsPerInch, QColor(255, 0, 0));
+        QPainter painter(&printer);
+        painter.scale(pixelsPerUnit, pixelsPerUnit);
+        window.drawForPrint(nullptr, painter, rect);
+        painter.end();
+        return printer.Points();
+    };
+    const std::vector<QPointF> coarse = print(254, 1.0);
+    const std::vector<QPointF> fine = print(1200, 1200 / 254.0);
+    ASSERT_FALSE(coarse.empty());
+    ASSERT_FALSE(fine.empty());
+    const auto columns = [](const std::vector<QPointF>& points) {
+        const auto [left, right] = std::minmax_element(points.begin(), points.end(),
+                                                       [](QPointF a, QPointF b) { return a.x() < b.x(); });
+        return right->x() - left->x() + 1;
+    };
+    // First, lowest, highest and last point of each column at most.
+    EXPECT_LE(static_cast<double>(coarse.size()), 4 * columns(coarse) + 8);
+    EXPECT_LE(static_cast<double>(fine.size()), 4 * columns(fine) + 8);
+    EXPECT_NEAR(columns(fine) / columns(coarse), 1200 / 254.0, 0.05) << "the printer's own columns";
+    EXPECT_GT(fine.size(), 3 * coarse.size());
+    // The one spike is one point (perhaps given twice) far above all others in both prints.
+    for (const std::vector<QPointF>* points : {&coarse, &fine}) {
+        const auto [top, bottom] = std::minmax_element(points->begin(), points->end(),
+                                                       [](QPointF a, QPointF b) { return a.y() < b.y(); });
+        const double middle = (top->y() + bottom->y()) / 2;
+        for (const QPointF& point : *points) {
+            if (point.y() < middle) {
+                EXPECT_EQ(*top, point);
+            }
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/tests/CommaNumericLocale.h"
 #include "grid/tests/LocaleGuard.h"
 #include "grid/tests/QtPrinters.h"
+#include "testing/locale/MissingLocale.h"
 
 #include <QFont>
 
@@ -102,7 +103,7 @@ TEST(CDGCellTest, NumberTextIgnoresTheCLibraryLocale)
 {
     const CommaNumericLocale comma;
     if (!comma.IsActive())
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
+        return ReportMissingLocale("decimal-comma (de_DE.UTF-8)");
     {
         LocaleGuard guard(QLocale(QLocale::English, QLocale::UnitedStates));
         EXPECT_EQ(CDGCell::FormatNumber(1234567.25), "1,234,567.25");

@@ -41,7 +41,7 @@ TEST(ReportDrawing, OnlyWeight700IsBold)
     }
 }
 
-TEST(ReportDrawing, MemoFillsFramesAndClipsItsTextToTheInnerBox)
+TEST(ReportDrawing, MemoFillsFramesAndKeepsItsTextInTheInnerBox)
 {
     CReportMemo memo(QPoint(20, 20), QSize(600, 40), std::wstring(200, L'W'), L"m");
     EXPECT_EQ(memo.GetTextBox(QPoint(100, 50)), QRect(125, 75, 590, 30));
@@ -53,7 +53,7 @@ TEST(ReportDrawing, MemoFillsFramesAndClipsItsTextToTheInnerBox)
         QPainter painter(&image);
         memo.Draw(painter, QPoint(10, 10));
     }
-    SaveArtifact(image, QStringLiteral("memo_clipped"));
+    SaveArtifact(image, QStringLiteral("memo_fitted"));
     // Rectangle (30, 30, 600, 40): a frame of 2 units centred on its edges, red inside, text only in the box.
     EXPECT_EQ(image.pixel(30, 50), qRgb(0, 0, 0));
     EXPECT_EQ(image.pixel(629, 50), qRgb(0, 0, 0));

@@ -6,12 +6,16 @@
 #include "reports/CReportBand.h"
 #include "reports/CReportBandItemBase.h"
 #include "reports/CReportGraphic.h"
+#include "reports/CReportMemo.h"
 #include "reports/CReportPageSetupDialog.h"
 #include "reports/CReportView.h"
 #include "reports/RegisterReportOpeners.h"
+#include "reports/tests/ReportTestSupport.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/screenshot/SaveScreenshot.h"
 
 #include <QDir>
+#include <QTextDocumentFragment>
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
@@ -24,6 +28,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <cwchar>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,7 +99,7 @@ std::vector<PdfWord> FirstPageWords(const QString& path)
         const QRegularExpressionMatch m = match.next();
         const QPointF from(m.captured(1).toDouble() * kMmPerPoint, m.captured(2).toDouble() * kMmPerPoint);
         const QPointF to(m.captured(3).toDouble() * kMmPerPoint, m.captured(4).toDouble() * kMmPerPoint);
-        words.push_back({m.captured(5), QRectF(from, to)});
+        words.push_back({QTextDocumentFragment::fromHtml(m.captured(5)).toPlainText(), QRectF(from, to)});
     }
     return words;
 }
@@ -436,6 +443,7 @@ TEST_F(ReportViewTest, AReportOnLandscapePaperPrintsInLandscape)
 
 TEST_F(ReportViewTest, ThePrintedReportHoldsItsTextsAndTheGraph)
 {
+    m_device->m_labelLink = m_document.AddLabel(std::make_unique<CLabel>(CDBLabelDescr(9, L"Склад 'Північ'")), false);
     MakeCurrent();
     Load(300, 6);
     const QString pdf = Artifact(QStringLiteral("texts.pdf"));
@@ -445,7 +453,8 @@ TEST_F(ReportViewTest, ThePrintedReportHoldsItsTextsAndTheGraph)
     ASSERT_GT(count, 1);
     const std::string text = RunCommand("pdftotext -layout '" + pdf.toStdString() + "' - 2>/dev/null");
     for (const std::string& expected :
-         {std::string("Report"), std::string("SN-20417"), std::string("01.06.2026"), std::string("00:50:00"),
+         {std::string("Report"), std::string("SN-20417"), std::string("Склад 'Північ'"), std::string("01.06.2026"),
+          std::string("00:50:00"),
           std::string("Page 1 of ") + std::to_string(count)})
         EXPECT_NE(std::string::npos, text.find(expected)) << expected;
     for (const int id : {100, 101})
@@ -544,4 +553,124 @@ TEST_F(ReportViewTest, APaperWithoutRoomShowsTheReasonInsteadOfPages)
             white += QColor(shot.pixel(x, y)).lightness() > 200;
     EXPECT_GT(white, 100) << "the reason is written on the grey background";
     EXPECT_EQ(QColor(128, 128, 128), shot.pixelColor(2, 2));
+}
+
+// Column headings wider than their columns: four channels "Temperature1" to "Temperature4" in °C print with each
+// name whole inside its column and each unit whole inside the unit column, in print and in the preview alike, and
+// no text of the report is cut on any page the view draws.
+TEST_F(ReportViewTest, HeadingsWiderThanTheirColumnsPrintWholeInsideThem)
+{
+    CDBDeviceDescr row;
+    row.m_id = 2;
+    row.m_serialNo = L"SN-4T";
+    auto device = std::make_unique<CDevice>(row);
+    for (int i = 0; i < 4; ++i) {
+        CDeviceLogic logic = Channel(200 + i, L"Temperature" + std::to_wstring(i + 1));
+        logic.m_measUnitId = 0; // °C
+        device->m_logic.push_back(logic);
+    }
+    device->m_logicLoaded = true;
+    CDevice* logger = m_document.AddDevice(std::move(device), false);
+    m_document.SetCurrentDevice(logger);
+    m_document.UpdateAllViews(CUpdateHint(CDocumentServices::kHintCurrentDataReset, logger));
+    ASSERT_EQ(4u, Report().GetChannels().size());
+    m_view->BeginPeriod(kStart, kStart + 600);
+    for (int r = 0; r < 60; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            CDBArchRecord record;
+            record.m_paramId = 200 + c;
+            record.m_dateTime = kStart + 10 * r;
+            record.m_state = 0;
+            record.m_data = -12.5 + c + r * 0.25;
+            m_document.GetReport()->AddArchRecord(record);
+        }
+    }
+    m_view->EndPeriod();
+
+    // Every text of every page, each drawn with its own values, fits its box as the view, the preview and the
+    // printer draw it.
+    ASSERT_EQ(2, m_view->PageCount());
+    for (int page = 1; page <= 2; ++page) {
+        QImage image = PageImage(2100, 2970);
+        QPainter painter(&image);
+        Report().PrintPage(painter, page, QPoint());
+        for (int b = 0; b < CReport::kBandCount; ++b) {
+            for (const auto& item : Report().GetBand(static_cast<CReport::BandIndex>(b)).GetItems()) {
+                if (const auto* memo = dynamic_cast<const CReportMemo*>(item.get())) {
+                    EXPECT_TRUE(memo->LayOutText(QPoint()).Fits())
+                        << page << " " << QString::fromStdWString(memo->GetText()).toStdString();
+                }
+            }
+        }
+    }
+    Report().Paginate();
+
+    m_view->resize(900, 700);
+    m_view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
+    m_view->verticalScrollBar()->setValue(500);
+    Screenshot(*m_view, QStringLiteral("reports/report-view-four-temperatures"));
+
+    const QString printed = ArtifactPath(QStringLiteral("reports/four-temperatures.pdf"));
+    ASSERT_FALSE(printed.isEmpty());
+    const QString previewed = Artifact(QStringLiteral("four-temperatures-preview.pdf"));
+    Hooks().ExpectPrint(printed);
+    m_view->Print();
+    Hooks().ExpectPreview(previewed);
+    m_view->PrintPreview();
+    constexpr double kSlack = 0.2;
+    for (const QString& pdf : {printed, previewed}) {
+        SCOPED_TRACE(pdf.toStdString());
+        const std::vector<PdfWord> words = FirstPageWords(pdf);
+        for (const PdfWord& word : words) {
+            if (word.text.contains(QStringLiteral("emperatur"))) {
+                EXPECT_TRUE(QRegularExpression(QStringLiteral("^Temperature[1-4]$")).match(word.text).hasMatch())
+                    << "a cut name: " << word.text.toStdString();
+            }
+        }
+        for (int i = 0; i < 4; ++i) {
+            const QString name = QStringLiteral("Temperature%1").arg(i + 1);
+            // Its column on the paper, in mm: the left margin, then date and time, then 16 mm a channel.
+            const double left = (100 + 330 + 160 * i) / 10.0;
+            const auto inColumn = std::find_if(words.begin(), words.end(), [&](const PdfWord& word) {
+                return word.text == name && word.box.left() >= left - kSlack && word.box.right() <= left + 16 + kSlack;
+            });
+            EXPECT_NE(words.end(), inColumn) << name.toStdString() << " whole in its column";
+        }
+        // The unit column of the summary: 80 to 100 mm from the printable area's left edge.
+        const int units = static_cast<int>(std::count_if(words.begin(), words.end(), [&](const PdfWord& word) {
+            return word.text == QStringLiteral("°C") && word.box.left() >= 90 - kSlack && word.box.right() <= 110 + kSlack;
+        }));
+        EXPECT_EQ(4, units);
+    }
+}
+
+TEST_F(ReportViewTest, ANewReportShowsTodayInItsHeaderBeforeAnyLoad)
+{
+    const auto today = [] {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        wchar_t text[16];
+        std::wcsftime(text, std::size(text), L"%d.%m.%Y", &local);
+        return std::wstring(text);
+    };
+    const std::wstring before = today();
+    CKelvaroDoc document;
+    document.OnNewDocument();
+    CReportView view(&document);
+    view.InitialUpdate();
+    const std::wstring after = today();
+
+    auto& report = *dynamic_cast<CReport*>(document.GetReport());
+    for (const wchar_t* name : {L"Memo_FromDateItem", L"Memo_ToDateItem"}) {
+        SCOPED_TRACE(QString::fromWCharArray(name).toStdString());
+        const auto& items = report.GetBand(CReport::kReportHeader).GetItems();
+        const auto item = std::find_if(items.begin(), items.end(), [name](const auto& i) { return i->m_name == name; });
+        ASSERT_NE(items.end(), item);
+        const std::wstring& shown = (*item)->m_caption;
+        EXPECT_TRUE(shown == before || shown == after) << QString::fromStdWString(shown).toStdString();
+    }
+    EXPECT_EQ(report.GetPeriodStart(), report.GetPeriodEnd());
+    document.DeleteContents();
 }

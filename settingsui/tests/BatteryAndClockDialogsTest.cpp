@@ -6,6 +6,7 @@
 #include "app/CDialogOpeners.h"
 #include "settingsui/RegisterSettingsOpeners.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 
 #include <QLineEdit>
@@ -93,6 +94,7 @@ TEST_F(BatteryAndClockDialogsTest, BatteryDialogShowsTheLoggerAndSendsTheTypedCa
     EXPECT_FALSE(FindByNumber<QLineEdit>(dialog, CDialogChangeBattery::kBatteryType)->text().isEmpty());
     ExpectNoMissingTexts(dialog);
     Screenshot(dialog, QStringLiteral("settingsui/battery-replacement"));
+    EXPECT_TRUE(TextsFit(dialog));
 
     // Refused entries send nothing and keep the dialog open.
     for (const char* refused : {"0", "abc", "1e40", "nan", ""}) {
@@ -161,6 +163,7 @@ TEST_F(BatteryAndClockDialogsTest, ClockDialogSendsTheTypedFrequencyAndRefusesNo
         EXPECT_EQ(QStringLiteral("Calibrate"), FindByNumber<QPushButton>(dialog, 1)->text());
         ExpectNoMissingTexts(dialog);
         Screenshot(dialog, QStringLiteral("settingsui/clock-calibration"));
+        EXPECT_TRUE(TextsFit(dialog));
         for (const char* refused : {"", "0", "x", "1e40", "inf"}) {
             SCOPED_TRACE(refused);
             Type(dialog, CDialogClockCalibration::kFrequency, QString::fromLatin1(refused));

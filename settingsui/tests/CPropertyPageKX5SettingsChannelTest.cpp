@@ -4,6 +4,7 @@
 #include "devices/MeasurementVocabulary.h"
 #include "settingsui/tests/KX5PageTestSupport.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -329,6 +330,7 @@ TEST_F(KX5ChannelPageTest, NewUserSeesTheGroupsOfACurrentSensorAndSwitchesToPerc
     }
     ExpectNoMissingTexts(*m_page);
     Screenshot(*m_page, QStringLiteral("settingsui/kx5-channel-page-current"));
+    EXPECT_TRUE(TextsFit(*m_page));
 
     // The user opens the unit list and walks down to "%" with the keyboard.
     auto& units = Control<QComboBox>(Page::kUnitsList);
@@ -340,6 +342,7 @@ TEST_F(KX5ChannelPageTest, NewUserSeesTheGroupsOfACurrentSensorAndSwitchesToPerc
     for (int label : {Page::kHighLimitUnit, Page::kLowLimitUnit, Page::kScaleMinUnit, Page::kScaleMaxUnit})
         EXPECT_EQ(UnitText(label), QStringLiteral("%")) << label;
     Screenshot(*m_page, QStringLiteral("settingsui/kx5-channel-page-percent"));
+    EXPECT_TRUE(TextsFit(*m_page));
 
     m_page->resize(700, 400);
     EXPECT_EQ(Control(Page::kLimitsGroup).geometry().right(), 700 - 8);

@@ -2,6 +2,7 @@
 
 #include "settingsui/tests/KX5PageTestSupport.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -217,6 +218,7 @@ TEST_F(KX5FactoryPageTest, PageShowsEveryTextAndKeepsItsGroupsToTheRight)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
     ExpectNoMissingTexts(*m_page);
     Screenshot(*m_page, QStringLiteral("settingsui/kx5-factory-page"));
+    EXPECT_TRUE(TextsFit(*m_page));
     m_page->resize(600, 420);
     EXPECT_EQ(Control(Page::kChannelGroup).geometry().right(), 600 - 8);
 }

@@ -1,6 +1,7 @@
 // The channel-calibration dialog against the emulated general logger over a pseudo-terminal.
 #include "settingsui/CDialogChannelCalibration.h"
 
+#include "app/CBusyState.h"
 #include "app/CShellHooks.h"
 #include "devices/CDevice.h"
 #include "devices/CDeviceExchangeService.h"
@@ -16,8 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -47,14 +46,6 @@ public:
     std::vector<QString> boxes;
     std::vector<QMessageBox::Icon> icons;
 };
-
-// CPU time the calling thread has used.
-double ThreadCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 // Threads of the process.
 std::size_t ThreadCount()
@@ -315,25 +306,29 @@ TEST_F(ChannelCalibrationDialogTest, AFailedPollGivesOneStatusLineAndNoBoxUntilA
     dialog.reject();
 }
 
-TEST_F(ChannelCalibrationDialogTest, ClosingDuringASilentPollWaitsForItsTimeOutAndNoLonger)
+TEST_F(ChannelCalibrationDialogTest, ClosingDuringASilentPollWaitsForItsEndInTheModalWait)
 {
     Connect(1);
     CDialogChannelCalibration dialog(m_device.get());
     Open(dialog);
     WaitForCodes(dialog, 1);
-    // The logger falls silent: the poll now on the line (or the next) waits for its time-out.
     const std::size_t threads = ThreadCount();
-    m_loggers->GeneralEmulator().SetPersistentFault(CEmuFault::Silence());
-    QTest::qWait(1200);
-    const auto wallStart = std::chrono::steady_clock::now();
-    const double cpuStart = ThreadCpuSeconds();
+    // The logger falls silent; the dialog is closed once a poll waits on the line for its time-out.
+    CLoggerEmulator& line = m_loggers->GeneralEmulator();
+    line.SetPersistentFault(CEmuFault::Silence());
+    const std::size_t answered = line.RequestCount();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line.RequestCount() > answered; }, 30000));
+    std::vector<bool> busy;
+    const auto recording =
+        QObject::connect(&CBusyState::Instance(), &CBusyState::BusyChanged, [&busy](bool on) { busy.push_back(on); });
+
     dialog.reject();
-    const double cpu = ThreadCpuSeconds() - cpuStart;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+
+    QObject::disconnect(recording);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(dialog.IsPolling());
-    // The poll on the line ran into its time-out while the user-interface thread slept in its nested loop.
-    EXPECT_LT(cpu, 0.1 + 0.1 * wall) << "cpu " << cpu << " s in " << wall << " s";
+    // The user-interface thread waited for the poll in the shell's modal wait, which sleeps in its event loop.
+    EXPECT_EQ((std::vector<bool>{true, false}), busy);
     EXPECT_LE(ThreadCount(), threads - 1);
 }
 

@@ -5,6 +5,7 @@
 #include "settingsui/CPropertyPageLoggerSettingsChannel_MinMax.h"
 #include "settingsui/CPropertyPageLoggerSettingsChannel_Multizone.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 
 #include "app/CDialogOpeners.h"
@@ -60,14 +61,8 @@ protected:
         m_device = emulated_test::SynchronisedLogger(m_loggers.GeneralPort());
         ASSERT_NE(nullptr, m_device);
         ASSERT_TRUE(CDeviceExchangeService().ReadTime(*m_device));
-        // A start long past would be refused by the Start page, rising levels by a multi-level channel; the first
-        // channel is processed by minimum and maximum.
-        ChangeLogger([](CDeviceProfile& profile) {
-            profile.Body.StartMode = 0;
-            profile.Body.Channels[0].ProcessingMode = 1;
-            for (std::size_t i = 0; i < 3; ++i)
-                profile.Body.Channels[i].Levels = {40, 30, 20, 10, 0};
-        });
+        // The first channel is processed by minimum and maximum.
+        ChangeLogger([](CDeviceProfile& profile) { profile.Body.Channels[0].ProcessingMode = 1; });
     }
 
     void TearDown() override
@@ -272,6 +267,7 @@ TEST_F(ChannelPagesSheetTest, AsANewUserSeesItBothPanelsShowTheirFieldsAtTheShee
     EXPECT_TRUE(area.contains(QRect(coupled.mapTo(&page, QPoint()), coupled.size())));
     ExpectNoMissingTexts(*m_sheet);
     Screenshot(*m_sheet, "channel-page-multilevel");
+    EXPECT_TRUE(TextsFit(*m_sheet));
 
     Choose(modes, 1u);
     auto& minMax = Child(page, MinMax::kPanelId);
@@ -281,4 +277,5 @@ TEST_F(ChannelPagesSheetTest, AsANewUserSeesItBothPanelsShowTheirFieldsAtTheShee
     EXPECT_FALSE(page.GetChannelUnitSymbol().isEmpty());
     EXPECT_TRUE(Child(minMax, MinMax::kLowerLimitEdit).isVisible());
     Screenshot(*m_sheet, "channel-page-minmax");
+    EXPECT_TRUE(TextsFit(*m_sheet));
 }

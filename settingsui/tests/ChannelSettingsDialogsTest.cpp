@@ -4,6 +4,7 @@
 
 #include "devices/CDeviceChannelSettings.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -137,6 +138,7 @@ TEST_F(ChannelSettingsDialogsTest, TheScaleLimitsFollowTheChosenSensorType)
         EXPECT_EQ(scaled, Control(dialog, User::kScaleMinEdit).isEnabled()) << code;
     }
     Screenshot(dialog, QStringLiteral("settingsui/channel-user-settings"));
+    EXPECT_TRUE(TextsFit(dialog));
     Press(dialog, 1);
     EXPECT_EQ(52, channel.SensorType);
 }
@@ -224,6 +226,7 @@ TEST_F(ChannelSettingsDialogsTest, CalibrationParametersAreShownInOhmsAndStoredI
         EXPECT_EQ((QStringList{"100", "65535", "1230", "0", "655350", "70", "10"}), shown);
         ExpectNoMissingTexts(dialog);
         Screenshot(dialog, QStringLiteral("settingsui/channel-calibration-settings"));
+        EXPECT_TRUE(TextsFit(dialog));
 
         // Only digits can be typed.
         Type(Control<QLineEdit>(dialog, Calibration::kFirstEdit + 2), "12a-34");

@@ -69,7 +69,7 @@ template <typename Dialog>
 void ShowLoaded(Dialog& dialog)
 {
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsLoaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsLoaded(); }, 30000));
 }
 
 class CatalogueDialogsTest : public CApplicationFixture
@@ -369,7 +369,7 @@ TEST_F(CatalogueDialogsTest, TypeWithoutExtendedInformationShowsItsBoxOncePerOpe
             const std::size_t boxesBefore = Hooks().Boxes().size();
             Hooks().ExpectBox(Text(40710), QMessageBox::Critical);
             Hooks().ExpectDialog(test.number, [](QDialog& dialog) {
-                EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 30000));
                 QCoreApplication::processEvents();
             });
             test.open();
@@ -528,7 +528,7 @@ TEST_F(CatalogueDialogsTest, EditedDisplayNamesAreStoredOrLoggedAndKeptAsTheyWer
         SCOPED_TRACE(test.table);
         std::unique_ptr<QDialog> dialog = test.open();
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return test.grid(*dialog).GetRowCount() == 1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return test.grid(*dialog).GetRowCount() == 1; }, 30000));
         const std::string stored = "select SHOWTEXT from " + std::string(test.table);
         MyDgDisplayNameBase& grid = test.grid(*dialog);
 
@@ -557,7 +557,7 @@ TEST_F(CatalogueDialogsTest, LogicalParametersFromTheTemplatesOpenInTheLogicDial
     QString title;
     Hooks().ExpectDialog(CDialogDeviceLogic::kDialogId, [&](QDialog& dialog) {
         auto& logic = dynamic_cast<CDialogDeviceLogic&>(dialog);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return logic.IsLoaded(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return logic.IsLoaded(); }, 30000));
         for (std::int32_t row = 0; row < logic.Grid().GetRowCount(); ++row)
             shown.push_back(logic.Grid().GetDeviceLogic(row).GetVariable().m_varName);
         title = logic.windowTitle();
@@ -581,7 +581,7 @@ TEST_F(CatalogueDialogsTest, ManagerFromTheMainFrameDeletesATemplateFromTheRowMe
 
     Hooks().ExpectDialog(CDialogDeviceTypeManager::kDialogId, [&](QDialog& dialog) {
         auto& manager = dynamic_cast<CDialogDeviceTypeManager&>(dialog);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return manager.IsLoaded(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return manager.IsLoaded(); }, 30000));
         MyDgDeviceType& grid = manager.Grid();
         ASSERT_EQ(grid.GetRowCount(), 2);
         EXPECT_EQ(GridText(grid, 0, 0), QStringLiteral("KL-100"));

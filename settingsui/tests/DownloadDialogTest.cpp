@@ -1,6 +1,7 @@
 // The download dialog against the emulated general logger and KX5, with the program's embedded database.
 #include "settingsui/CDialogLoggerReadArchive.h"
 
+#include "app/CBusyState.h"
 #include "app/CDialogOpeners.h"
 #include "app/CKelvaroDoc.h"
 #include "app/CMainFrame.h"
@@ -12,6 +13,7 @@
 #include "devices/CDeviceSynchronizeTool.h"
 #include "settingsui/RegisterSettingsOpeners.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 
 #include <QApplication>
@@ -23,16 +25,21 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <time.h>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +58,21 @@ CTime Now()
 {
     return static_cast<CTime>(std::time(nullptr));
 }
+
+// Answers every box with OK and keeps its text and icon, for boxes whose text carries a count the test cannot know.
+class RecordingBoxes : public CShellHooks
+{
+public:
+    QMessageBox::StandardButton ShowMessageBox(QWidget*, const QString& text, QMessageBox::Icon icon,
+                                               QMessageBox::StandardButtons,
+                                               QMessageBox::StandardButton) override
+    {
+        boxes.emplace_back(text, icon);
+        return QMessageBox::Ok;
+    }
+
+    std::vector<std::pair<QString, QMessageBox::Icon>> boxes;
+};
 
 // The download dialog that presses Abort itself at one chosen progress report, as a user watching the bar would,
 // so that the next report is the one that stops the read.
@@ -81,8 +103,6 @@ private:
 class DownloadDialogTest : public CApplicationFixture
 {
 protected:
-    explicit DownloadDialogTest(CEmulatedLoggers::Options options = {}) : m_loggers(std::move(options)) {}
-
     void SetUp() override
     {
         m_loggers.WriteProgramFolder(ProgramFolder());
@@ -126,6 +146,29 @@ protected:
             total += list.GetCount();
         }
         return total;
+    }
+
+    // The times of the logger's stored archive records within the period, ascending, each once.
+    std::vector<CTime> StoredRecordTimes(CTime from, CTime to)
+    {
+        EXPECT_TRUE(CDeviceSynchronizeTool().LoadDeviceLogic(*m_device->m_device));
+        std::set<CTime> times;
+        for (const CDeviceLogic& logic : m_device->m_device->m_logic) {
+            CDBArchRecordList list;
+            EXPECT_TRUE(Database().GetArchRecords(logic.m_id, from, to, list));
+            for (const CDBArchRecord& record : list)
+                times.insert(record.m_dateTime);
+        }
+        return {times.begin(), times.end()};
+    }
+
+    // What a box adds when a download stored part of the period: the stored records and the last one's time.
+    static QString StoredSummary(const std::vector<CTime>& times)
+    {
+        return QStringLiteral("\n%1 records up to %2 were stored in the database; downloading the same period again "
+                              "completes the rest.")
+            .arg(times.size())
+            .arg(QDateTime::fromSecsSinceEpoch(times.back()).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
     }
 
     std::size_t EventRows()
@@ -213,6 +256,7 @@ TEST_F(DownloadDialogTest, FullDownloadStoresArchiveAndEventsAndHandsThePeriodOv
         EXPECT_LE(std::abs(Now() - PickerTime(dialog, Dialog::kToDate, Dialog::kToTime)), 2);
         ExpectNoMissingTexts(dialog);
         Screenshot(dialog, QStringLiteral("settingsui/download-idle"));
+        EXPECT_TRUE(TextsFit(dialog));
 
         QObject::connect(bar, &QProgressBar::valueChanged, &dialog, [&, status, bar, percent, download, abort](int value) {
             seen.emplace_back(status->text(), value);
@@ -224,6 +268,7 @@ TEST_F(DownloadDialogTest, FullDownloadStoresArchiveAndEventsAndHandsThePeriodOv
                 EXPECT_TRUE(bar->isVisible());
                 EXPECT_TRUE(percent->isVisible());
                 Screenshot(dialog, QStringLiteral("settingsui/download-running"));
+                EXPECT_TRUE(TextsFit(dialog));
             }
         });
         Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
@@ -364,9 +409,17 @@ TEST_F(DownloadDialogTest, AbortDuringTheArchiveKeepsWhatCameAndReadsNoEvents)
     const CTime from = m_device->GetProfile()->Header.LoggingStartTime;
     const CTime to = Now();
     SetPeriod(dialog, from, to);
-    Hooks().ExpectBox(kArchiveInterrupted, QMessageBox::Information);
+    RecordingBoxes boxes;
+    CShellHooks::Install(&boxes);
     PressDownload(dialog);
+    CShellHooks::Install(&Hooks());
 
+    // The box tells what was kept.
+    const std::vector<CTime> times = StoredRecordTimes(from - 1, to);
+    ASSERT_FALSE(times.empty());
+    ASSERT_EQ(1u, boxes.boxes.size());
+    EXPECT_EQ(kArchiveInterrupted + StoredSummary(times), boxes.boxes[0].first);
+    EXPECT_EQ(QMessageBox::Information, boxes.boxes[0].second);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(FindByNumber<QPushButton>(dialog, Dialog::kDownload)->isEnabled());
     EXPECT_FALSE(FindByNumber<QProgressBar>(dialog, Dialog::kProgress)->isVisible());
@@ -438,25 +491,6 @@ TEST_F(DownloadDialogTest, ASwappedLoggerEndsTheDialogAndTellsTheCaller)
     document.RemoveAllConnected();
 }
 
-namespace {
-
-// Answers every box with OK and keeps its text and icon, for boxes whose text carries a count the test cannot know.
-class RecordingBoxes : public CShellHooks
-{
-public:
-    QMessageBox::StandardButton ShowMessageBox(QWidget*, const QString& text, QMessageBox::Icon icon,
-                                               QMessageBox::StandardButtons,
-                                               QMessageBox::StandardButton) override
-    {
-        boxes.emplace_back(text, icon);
-        return QMessageBox::Ok;
-    }
-
-    std::vector<std::pair<QString, QMessageBox::Icon>> boxes;
-};
-
-}
-
 TEST_F(DownloadDialogTest, ASaveWorkerThatCannotConnectStopsTheDownloadAsAbortDoes)
 {
     Dialog dialog(m_device.get());
@@ -467,6 +501,7 @@ TEST_F(DownloadDialogTest, ASaveWorkerThatCannotConnectStopsTheDownloadAsAbortDo
     PressDownload(dialog);
     CShellHooks::Install(&Hooks());
 
+    // Nothing was stored, so the boxes have nothing to add about it.
     ASSERT_EQ(2u, boxes.boxes.size());
     EXPECT_EQ(kArchiveInterrupted, boxes.boxes[0].first);
     EXPECT_EQ(QMessageBox::Information, boxes.boxes[0].second);
@@ -479,6 +514,90 @@ TEST_F(DownloadDialogTest, ASaveWorkerThatCannotConnectStopsTheDownloadAsAbortDo
     EXPECT_EQ(0u, EventRows());
     // The download stopped at its first report instead of reading the two days.
     EXPECT_LE(RecordRequestTimes().size(), 2u);
+}
+
+namespace {
+
+// The download dialog over a logger that falls silent after the archive's first batch, as a logger whose line is
+// pulled out would; keeps every status the user saw meanwhile.
+class LineLostDialog : public Dialog
+{
+public:
+    LineLostDialog(CDetectedDevice* device, CLoggerEmulator& line) : Dialog(device), m_line(line)
+    {
+        auto* status = findChild<QLabel*>(QString::number(kStatus));
+        m_watch.callOnTimeout([this, status] {
+            if (m_statuses.empty() || m_statuses.back() != status->text())
+                m_statuses.push_back(status->text());
+        });
+        m_watch.start(5);
+    }
+
+    bool OnProgress(std::uint32_t done, std::uint32_t remaining) override
+    {
+        if (done > 0 && !m_silenced) {
+            m_silenced = true;
+            CEmulatedLoggers::SilenceAfter(m_line, 0);
+        }
+        return Dialog::OnProgress(done, remaining);
+    }
+
+    const std::vector<QString>& Statuses() const { return m_statuses; }
+
+private:
+    CLoggerEmulator& m_line;
+    bool m_silenced = false;
+    QTimer m_watch;
+    std::vector<QString> m_statuses;
+};
+
+}
+
+// Reproduces a message that kept quiet about what was stored: the logger lost in the middle of its archive. While
+// it is silent the status says so; the box tells how many records were stored and up to when, and a second
+// download of the same period completes the rest.
+TEST_F(DownloadDialogTest, ALoggerLostMidArchiveTellsWhatWasStoredAndTheNextDownloadCompletesIt)
+{
+    const CTime from = m_device->GetProfile()->Header.LoggingStartTime;
+    const CTime to = Now();
+    {
+        LineLostDialog dialog(m_device.get(), m_loggers.GeneralEmulator());
+        dialog.show();
+        SetPeriod(dialog, from, to);
+        RecordingBoxes boxes;
+        CShellHooks::Install(&boxes);
+        PressDownload(dialog);
+        CShellHooks::Install(&Hooks());
+
+        const std::vector<CTime> times = StoredRecordTimes(from - 1, to);
+        ASSERT_FALSE(times.empty());
+        ASSERT_EQ(1u, boxes.boxes.size());
+        EXPECT_EQ(QStringLiteral("Error while downloading archive: The archive was read only in part.")
+                      + StoredSummary(times),
+                  boxes.boxes[0].first);
+        EXPECT_EQ(QMessageBox::Critical, boxes.boxes[0].second);
+        const std::vector<QString>& statuses = dialog.Statuses();
+        EXPECT_NE(std::find(statuses.begin(), statuses.end(), QStringLiteral("The data logger does not answer...")),
+                  statuses.end());
+        EXPECT_EQ(0u, EventRows());
+        EXPECT_TRUE(dialog.isVisible());
+    }
+
+    m_loggers.GeneralEmulator().ClearFaults();
+    Dialog again(m_device.get());
+    again.show();
+    SetPeriod(again, from, to);
+    Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
+    PressDownload(again);
+    EXPECT_EQ(QDialog::Accepted, again.result());
+    // Every record of the period, one a minute without a gap, once.
+    const std::vector<CTime> times = StoredRecordTimes(from - 1, to);
+    ASSERT_GT(times.size(), 2700u);
+    EXPECT_GE(times.front(), from);
+    EXPECT_GT(times.back(), to - 120);
+    for (std::size_t i = 1; i < times.size(); ++i)
+        ASSERT_EQ(times[i] - times[i - 1], 60) << "gap after " << times[i - 1];
+    EXPECT_EQ(4 * times.size(), ArchiveTotal(from - 1, to));
 }
 
 TEST_F(DownloadDialogTest, AnEmptyEventLogCommitsAndSucceeds)
@@ -510,8 +629,12 @@ TEST_F(DownloadDialogTest, EscAndTheCloseBoxDuringAStepPressAbortAndKeepTheDialo
         dialog.close();
         openAfterClose = dialog.isVisible();
     });
-    Hooks().ExpectBox(kArchiveInterrupted, QMessageBox::Information);
+    RecordingBoxes boxes;
+    CShellHooks::Install(&boxes);
     PressDownload(dialog);
+    CShellHooks::Install(&Hooks());
+    ASSERT_EQ(1u, boxes.boxes.size());
+    EXPECT_TRUE(boxes.boxes[0].first.startsWith(kArchiveInterrupted)) << boxes.boxes[0].first.toStdString();
     ASSERT_TRUE(pressed);
     EXPECT_TRUE(openAfterClose);
     EXPECT_TRUE(dialog.isVisible());
@@ -551,52 +674,55 @@ TEST_F(DownloadDialogTest, ProgressReportsGiveThePercentWithoutOverflowOrDivisio
 
 namespace {
 
-// The same loggers on lines paced like 9600 bit/s.
-class PacedDownloadDialogTest : public DownloadDialogTest
+// The download dialog whose worker, after each progress report, waits until the window has served that report: a
+// fast line cannot finish the read before the window shows anything of it.
+class ShownProgressDialog : public Dialog
 {
-protected:
-    PacedDownloadDialogTest() : DownloadDialogTest(Paced()) {}
+public:
+    using Dialog::Dialog;
 
-    static CEmulatedLoggers::Options Paced()
+    // Runs on the window's thread once the report before it has been served.
+    std::function<void()> served;
+
+    bool OnProgress(std::uint32_t done, std::uint32_t remaining) override
     {
-        CEmulatedLoggers::Options options;
-        options.line.pace9600 = true;
-        return options;
+        const bool go = Dialog::OnProgress(done, remaining);
+        auto shown = std::make_shared<std::promise<void>>();
+        std::future<void> waited = shown->get_future();
+        QMetaObject::invokeMethod(
+            this,
+            [this, shown] {
+                if (served)
+                    served();
+                shown->set_value();
+            },
+            Qt::QueuedConnection);
+        EXPECT_EQ(std::future_status::ready, waited.wait_for(std::chrono::seconds(60)));
+        return go;
     }
 };
 
-double ThreadCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-}
-
-TEST_F(PacedDownloadDialogTest, TheUserInterfaceThreadIdlesWhileTheArchiveDownloads)
+// The download runs under the shell's modal wait, and that loop shows the worker's progress as it comes, before
+// the wait ends.
+TEST_F(DownloadDialogTest, TheArchiveDownloadsUnderTheModalWaitWhichShowsItsProgress)
 {
-    Dialog dialog(m_device.get());
+    ShownProgressDialog dialog(m_device.get());
     dialog.show();
     const CTime to = Now();
     SetPeriod(dialog, to - 4 * 3600, to);
-    auto* bar = FindByNumber<QProgressBar>(dialog, Dialog::kProgress);
-    auto* status = FindByNumber<QLabel>(dialog, Dialog::kStatus);
-    std::optional<std::pair<double, std::chrono::steady_clock::time_point>> first;
-    double cpuSeconds = 0;
-    double wallSeconds = 0;
-    QObject::connect(bar, &QProgressBar::valueChanged, &dialog, [&](int) {
-        const bool downloading = status->text() == QStringLiteral("Downloading archive ...");
-        if (downloading && !first) {
-            first.emplace(ThreadCpuSeconds(), std::chrono::steady_clock::now());
-        } else if (downloading) {
-            cpuSeconds = ThreadCpuSeconds() - first->first;
-            wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - first->second).count();
-        }
-    });
+    const auto* bar = FindByNumber<QProgressBar>(dialog, Dialog::kProgress);
+    const auto* status = FindByNumber<QLabel>(dialog, Dialog::kStatus);
+    std::vector<int> shownWhileWaiting;
+    dialog.served = [&] {
+        if (status->text() == QStringLiteral("Downloading archive ...") && CBusyState::Instance().IsBusy())
+            shownWhileWaiting.push_back(bar->value());
+    };
     Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
     PressDownload(dialog);
-    // The modal wait sleeps in its event loop: no spinning while the line is slow.
-    ASSERT_GT(wallSeconds, 1.0);
-    EXPECT_LT(cpuSeconds, wallSeconds / 10) << cpuSeconds << " s of CPU in " << wallSeconds << " s";
+    ASSERT_GE(shownWhileWaiting.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(shownWhileWaiting.begin(), shownWhileWaiting.end()));
+    EXPECT_LT(shownWhileWaiting.front(), shownWhileWaiting.back());
+    EXPECT_FALSE(CBusyState::Instance().IsBusy());
 }

@@ -6,6 +6,7 @@
 #include "settingsui/CDialogLoggerFactorySettings.h"
 #include "settingsui/CDialogSelectSensorTypeList.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 
 #include "devices/CDetectedDevice.h"
@@ -155,6 +156,7 @@ TEST_F(FactorySettingsDialogTest, ShowsTheIdentityAndThePhysicalIndexes)
     EXPECT_TRUE(ChildOf<QPushButton>(*m_dialog, Dialog::kRestoreDefaultsButton).isEnabled());
     ExpectNoMissingTexts(*m_dialog);
     Screenshot(*m_dialog, "settingsui/factory-settings");
+    EXPECT_TRUE(TextsFit(*m_dialog));
 }
 
 TEST_F(FactorySettingsDialogTest, AddressesOutOfRangeAreRefusedWithTheConvertedNumberAndNeverWritten)
@@ -339,6 +341,7 @@ TEST_F(ChannelFactorySettingsDialogTest, ShowsTheBoundParameterAndNothingWhenNon
         dialog.show();
         ExpectNoMissingTexts(dialog);
         Screenshot(dialog, "settingsui/channel-factory-settings");
+        EXPECT_TRUE(TextsFit(dialog));
     }
     m_channel.ArrayIndex = 200;
     ChannelDialog unbound(m_general.get(), &m_channel, 2);

@@ -6,6 +6,7 @@
 #include "settingsui/CDialogInputValue.h"
 #include "settingsui/RegisterSettingsOpeners.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
 
 #include "app/CDialogOpeners.h"
 #include "app/CShellHooks.h"
@@ -162,6 +163,7 @@ TEST_F(InputDialogsTest, ChosenPeriodUpdatesTheForecastsAndComesBack)
         EXPECT_NE(lifeAtMinute, life.toPlainText());
         ExpectNoMissingTexts(shown);
         Screenshot(shown, "settingsui/period-dialog");
+        EXPECT_TRUE(TextsFit(shown));
         ClickOk(shown);
     });
     ASSERT_EQ(QDialog::Accepted, CShellHooks::Current().ExecDialog(dialog));

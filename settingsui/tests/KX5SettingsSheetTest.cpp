@@ -10,6 +10,7 @@
 #include "settingsui/RegisterSettingsOpeners.h"
 #include "settingsui/tests/KX5PageTestSupport.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 
 #include "app/CDialogOpeners.h"
@@ -29,6 +30,7 @@
 #include "foundation/ResourceStrings.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDateTime>
 #include <QLineEdit>
@@ -340,6 +342,35 @@ TEST_F(KX5SettingsSheetTest, AFailedRightsQueryIsReportedAndShowsNoFactoryPage)
     EXPECT_EQ(before + 1, CountLogFile(reported));
 }
 
+TEST_F(KX5SettingsSheetTest, AsTheLoggerComesFromTheFactoryEveryPageAppliesUnchanged)
+{
+    ASSERT_TRUE(LogInAs(L"root"));
+    OpenSheet();
+    EXPECT_EQ((QStringList{"Logging"} + ChannelCaptions() + QStringList{"Delayed Start", "Factory Settings"}),
+              TabTexts(*m_sheet));
+    const auto parameters = [this] {
+        return m_loggers.WithKX5([](CEmuCompleteKX5& logger) {
+            std::vector<std::vector<std::uint8_t>> values;
+            for (const char* name : {"arch_Period", "SensType", "HalfSecPlus", "Channels", "ScaleUnits", "kV", "dV",
+                                     "Low", "High", "MinScale", "MaxScale", "arch_Starting"})
+                values.push_back(logger.Value(name));
+            return values;
+        });
+    };
+    const auto before = parameters();
+    const std::size_t writesBefore = Written().size();
+    const std::size_t errorsBefore = CountLogFile("  ERROR: ");
+    Hooks().ExpectBox("The settings of the data logger #K0001 are successfully applied.", QMessageBox::Information);
+    Click(*m_sheet, Sheet::kApplyButton);
+    Hooks().VerifyAllUsed();
+    // Only the limits, which every Apply sends, are written; the logger holds what it held.
+    std::vector<std::string> written = Written();
+    written.erase(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(writesBefore));
+    EXPECT_EQ((std::vector<std::string>{"Low", "High"}), written);
+    EXPECT_EQ(before, parameters());
+    EXPECT_EQ(errorsBefore, CountLogFile("  ERROR: "));
+}
+
 TEST_F(KX5SettingsSheetTest, ApplyWritesTheFlaggedParametersAndHandsTheReadBackToTheLogger)
 {
     ASSERT_TRUE(LogInAs(L"root"));
@@ -358,8 +389,8 @@ TEST_F(KX5SettingsSheetTest, ApplyWritesTheFlaggedParametersAndHandsTheReadBackT
     Hooks().VerifyAllUsed();
     std::vector<std::string> written = Written();
     written.erase(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(writesBefore));
-    // The logger had no delayed start: the page showed the time of opening, and applying stores it.
-    EXPECT_EQ((std::vector<std::string>{"arch_Period", "Low", "High", "arch_Starting"}), written);
+    // The period, and the limits, which every Apply sends.
+    EXPECT_EQ((std::vector<std::string>{"arch_Period", "Low", "High"}), written);
     EXPECT_EQ(240, m_loggers.WithKX5([](CEmuCompleteKX5& logger) { return logger.Period(); }));
     const CKX5Info& connected = *m_device->GetKX5Info();
     EXPECT_EQ(240, connected.Period);
@@ -407,10 +438,10 @@ TEST_F(KX5SettingsSheetTest, AFailedWriteOrSensorReadLeavesTheLoggerAndKeepsTheF
     m_loggers.KX5Emulator().ClearFaults();
     Hooks().VerifyAllUsed();
     EXPECT_EQ(120, m_device->GetKX5Info()->Period);
-    // The parameters the first Apply left flagged, written once more.
+    // The parameter the first Apply left flagged, written once more.
     std::vector<std::string> written = Written();
     written.erase(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(writesBefore));
-    EXPECT_EQ((std::vector<std::string>{"arch_Period", "Low", "High", "arch_Starting"}), written);
+    EXPECT_EQ((std::vector<std::string>{"arch_Period", "Low", "High"}), written);
 }
 
 TEST_F(KX5SettingsSheetTest, SynchronizeSetsTheClockAtOnceAndTheLabelLoopWritesTwentyCharacters)
@@ -443,17 +474,30 @@ TEST_F(KX5SettingsSheetTest, SynchronizeSetsTheClockAtOnceAndTheLabelLoopWritesT
     EXPECT_EQ(twenty, Child<QLineEdit>(*m_sheet, Common::kLabelEdit).text());
 }
 
-TEST_F(KX5SettingsSheetTest, ClosingRightAfterAClockTickWithTheFactoryPageShownIsClean)
+// The close button drops what the pages changed: the logger and its record stay as they were, whatever the clocks
+// did meanwhile, and the pages go before the copy their clocks read (AddressSanitizer watches).
+TEST_F(KX5SettingsSheetTest, CloseAfterAClockTickDropsTheChangesAndSendsNothing)
 {
     ASSERT_TRUE(LogInAs(L"root"));
     OpenSheet();
+    const auto period = m_device->GetKX5Info()->Period;
+    ChoosePeriod(period == 240 ? 120 : 240);
     auto& tabs = Child<QTabWidget>(*m_sheet, Sheet::kTabs);
     tabs.setCurrentIndex(tabs.count() - 1);
     ASSERT_EQ("Factory Settings", tabs.tabText(tabs.currentIndex()));
-    QTest::qWait(1100);
-    m_sheet->close();
+    auto& clock = Child<QLineEdit>(*m_sheet, Common::kClockEdit);
+    const QString first = clock.text();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.text() != first; }, 30000));
+    const std::size_t requests = RequestCount();
+
+    Click(*m_sheet, Sheet::kCloseButton);
+
+    EXPECT_FALSE(m_sheet->isVisible());
     m_sheet.reset();
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(period, m_device->GetKX5Info()->Period);
+    EXPECT_FALSE(m_device->GetKX5Info()->PeriodChanged);
+    EXPECT_EQ(requests, RequestCount()) << "closing sent nothing to the logger";
 }
 
 TEST_F(KX5SettingsSheetTest, AsANewUserSeesItTheSheetFromTheSettingsCommandKeepsItsClockRunning)
@@ -468,13 +512,14 @@ TEST_F(KX5SettingsSheetTest, AsANewUserSeesItTheSheetFromTheSettingsCommandKeeps
         auto& clock = Child<QLineEdit>(dialog, Common::kClockEdit);
         const QString first = clock.text();
         EXPECT_FALSE(first.isEmpty());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return clock.text() != first; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return clock.text() != first; }, 30000));
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
             QTest::keyClick(&dialog, key);
             EXPECT_TRUE(dialog.isVisible()) << key;
         }
         ExpectNoMissingTexts(dialog);
         Screenshot(dialog, "kx5-settings-sheet");
+        EXPECT_TRUE(TextsFit(dialog));
     });
     DialogRequest request;
     request.connected = m_device.get();

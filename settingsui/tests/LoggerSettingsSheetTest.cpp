@@ -5,6 +5,7 @@
 #include "settingsui/CPropertyPageLoggerSettingsStart.h"
 #include "settingsui/RegisterSettingsOpeners.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 
 #include "app/CDialogOpeners.h"
@@ -31,12 +32,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -92,44 +88,15 @@ void ExpectCaptionsClearOfTheirBoxes(QWidget& page)
     }
 }
 
-// A folder nobody may write into while it lives: its mode, and for root (whom the mode does not stop) the
-// immutable flag.
-class UnwritableFolder
+// The names in a folder and its subfolders, sorted.
+std::vector<std::string> FileNames(const std::filesystem::path& folder)
 {
-public:
-    explicit UnwritableFolder(std::filesystem::path folder) : m_folder(std::move(folder))
-    {
-        ::chmod(m_folder.c_str(), 0555);
-        if (::geteuid() == 0)
-            m_immutable = SetImmutable(true);
-    }
-    ~UnwritableFolder()
-    {
-        if (m_immutable)
-            SetImmutable(false);
-        ::chmod(m_folder.c_str(), 0755);
-    }
-    bool Effective() const { return ::geteuid() != 0 || m_immutable; }
-
-private:
-    bool SetImmutable(bool on)
-    {
-        const int fd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return done;
-    }
-
-    std::filesystem::path m_folder;
-    bool m_immutable = false;
-};
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        names.push_back(std::filesystem::relative(entry.path(), folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 class LoggerSettingsSheetTest : public CApplicationFixture
 {
@@ -146,13 +113,6 @@ protected:
         m_device = emulated_test::SynchronisedLogger(m_loggers.GeneralPort());
         ASSERT_NE(nullptr, m_device);
         ASSERT_TRUE(CDeviceExchangeService().ReadTime(*m_device));
-        // The emulator's image starts at a time long past; a start after setting up can be applied as it is. Its
-        // channels' levels rise, which the page of a multi-level channel refuses: they are put in order.
-        ChangeLogger([](CDeviceProfile& profile) {
-            profile.Body.StartMode = 0;
-            for (CDeviceChannelSettings& channel : profile.Body.Channels)
-                channel.Levels = {40, 30, 20, 10, 0};
-        });
         m_document.ClearHints();
     }
 
@@ -267,6 +227,22 @@ TEST_F(LoggerSettingsSheetTest, WithoutLogicalParametersTheFourFixedPagesAreShow
               (QStringList{tabs.tabText(0), tabs.tabText(1), tabs.tabText(2), tabs.tabText(3)}));
     EXPECT_EQ(0, tabs.currentIndex());
     EXPECT_EQ("Settings of Data Logger #0001", m_sheet->windowTitle());
+}
+
+TEST_F(LoggerSettingsSheetTest, AsTheLoggerComesFromTheFactoryEveryPageAppliesUnchanged)
+{
+    const std::vector<std::uint8_t> image =
+        m_loggers.WithGeneral([](CEmuCompleteLogger& logger) { return logger.Image(); });
+    OpenSheet();
+    // The four fixed pages and a page for each of the four channels, every one of them applied.
+    ASSERT_EQ(8, Child<QTabWidget>(Sheet::kTabs).count());
+    const std::size_t writes = LoggerWrites();
+    Hooks().ExpectBox(kWriteDone, QMessageBox::Information);
+    Click(Sheet::kApplyButton);
+    Hooks().VerifyAllUsed();
+    EXPECT_GT(LoggerWrites(), writes);
+    EXPECT_EQ(image, m_loggers.WithGeneral([](CEmuCompleteLogger& logger) { return logger.Image(); }));
+    EXPECT_EQ(0u, CountLog(L"ERROR: "));
 }
 
 TEST_F(LoggerSettingsSheetTest, StopLoggingIsDisabledWhereLoggingDoesNotRunAndNeverEnabledAgain)
@@ -530,22 +506,33 @@ TEST_F(LoggerSettingsSheetTest, WithoutFactoryRightOnlyTheUserPartIsLoaded)
     EXPECT_TRUE(Application().RightsChecks().back().silent);
 }
 
-TEST_F(LoggerSettingsSheetTest, SaveIntoAFolderThatCannotBeWrittenKeepsTheOldFile)
+// A save that cannot be made, even by root: what is in the way stays as it was and no part of the new file is left.
+TEST_F(LoggerSettingsSheetTest, AFailedSaveShowsItsBoxAndKeepsWhatWasThere)
 {
     OpenSheet();
-    const auto folder = ProgramFolder() / "locked";
-    std::filesystem::create_directories(folder);
-    const auto path = folder / "old.pzf";
-    WriteBytes(path, {'o', 'l', 'd'});
-    UnwritableFolder locked(folder);
-    if (!locked.Effective())
-        GTEST_SKIP() << "this file system lets root write into any folder";
-    const QString shown = QString::fromStdString(path.string());
-    Hooks().ExpectFileName(shown);
-    Hooks().ExpectBox("Error while saving data loggers profile to file '" + shown + "'.", QMessageBox::Critical);
-    Click(Sheet::kSaveButton);
-    Hooks().VerifyAllUsed();
-    EXPECT_EQ((std::vector<char>{'o', 'l', 'd'}), FileBytes(path));
+    const auto profiles = ProgramFolder() / "Profile";
+    struct Case {
+        const char* name;
+        std::filesystem::path chosen;
+        std::filesystem::path kept;
+    };
+    const Case cases[] = {
+        {"a folder where the file should be", profiles / "folder.pzf", profiles / "folder.pzf" / "old.pzf"},
+        {"a path under a regular file", profiles / "plain.pzf" / "new.pzf", profiles / "plain.pzf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(c.kept.parent_path());
+        WriteBytes(c.kept, {'o', 'l', 'd'});
+        const std::vector<std::string> before = FileNames(profiles);
+        const QString shown = QString::fromStdString(c.chosen.string());
+        Hooks().ExpectFileName(shown);
+        Hooks().ExpectBox("Error while saving data loggers profile to file '" + shown + "'.", QMessageBox::Critical);
+        Click(Sheet::kSaveButton);
+        Hooks().VerifyAllUsed();
+        EXPECT_EQ((std::vector<char>{'o', 'l', 'd'}), FileBytes(c.kept));
+        EXPECT_EQ(before, FileNames(profiles));
+    }
 }
 
 // A page that refuses says why and is brought to the front; nothing is written.
@@ -611,6 +598,7 @@ TEST_F(LoggerSettingsSheetTest, OpenedSheetFitsEveryControlAndIgnoresEnterAndEsc
         tabs->setCurrentIndex(1);
         QCoreApplication::processEvents();
         Screenshot(dialog, QStringLiteral("settingsui/logger-settings-start"));
+        EXPECT_TRUE(TextsFit(dialog));
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
             QTest::keyClick(FindByNumber<QWidget>(dialog, Start::kStartDelayEdit), key);
             QTest::keyClick(&dialog, key);

@@ -317,13 +317,11 @@ TEST_F(LoggingPageTest, ClockAdvancesWhileShownAndItsTimerGoesWithThePage)
     ASSERT_EQ(1, timers.size());
     EXPECT_TRUE(timers.front()->isActive());
     EXPECT_EQ(1000, timers.front()->interval());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return clock.text() != first; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clock.text() != first; }, 30000));
 
     QPointer<QTimer> timer = timers.front();
     m_page.reset();
     EXPECT_TRUE(timer.isNull());
-    // Ticks that were due go nowhere.
-    QTest::qWait(1100);
 }
 
 TEST_F(LoggingPageTest, PageAtItsMinimumSizeAndLarger)

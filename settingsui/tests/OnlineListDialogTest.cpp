@@ -5,6 +5,7 @@
 #include "settingsui/CDialogLoggerOnlineList.h"
 #include "settingsui/RegisterSettingsOpeners.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 
 #include "app/CDialogOpeners.h"
@@ -207,6 +208,7 @@ TEST_F(OnlineListDialogTest, AsANewUserSeesItTheListShowsWholePortPathsAndTheCur
     EXPECT_EQ("K0001", list.topLevelItem(1)->text(1));
     ExpectNoMissingTexts(dialog);
     Screenshot(dialog, "settingsui/connected-loggers");
+    EXPECT_TRUE(TextsFit(dialog));
 }
 
 TEST_F(OnlineListDialogTest, AFailedRightsQueryIsReportedAndHidesTheButton)

@@ -3,6 +3,7 @@
 
 #include "devices/CDeviceChannelSettings.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -103,6 +104,7 @@ TEST_F(SelectSensorTypeListDialogTest, KnownTypesNotAllowedAreOfferedAndUnknownA
     EXPECT_EQ("000 - Sensor Off", List(dialog, Dialog::kAvailableList).item(0)->text());
     ExpectNoMissingTexts(dialog);
     Screenshot(dialog, QStringLiteral("settingsui/select-sensor-type-list"));
+    EXPECT_TRUE(TextsFit(dialog));
 
     Press(dialog, 1);
     EXPECT_EQ((std::vector<int>{254, 13, 300}), dialog.AllowedSensorTypes());

@@ -54,6 +54,11 @@ void CScriptedShellHooks::ExpectPageSetup(std::function<void(QPrinter&)> change,
     m_pageSetupAnswers.push_back({std::move(change), accept});
 }
 
+void CScriptedShellHooks::ExpectPrintSetup(std::function<void(QPrinter&)> change, bool accept)
+{
+    m_printSetupAnswers.push_back({std::move(change), accept});
+}
+
 void CScriptedShellHooks::ExpectMenu(int command)
 {
     m_menuAnswers.push_back(command);
@@ -73,6 +78,8 @@ void CScriptedShellHooks::VerifyAllUsed()
         ADD_FAILURE() << "Expected print preview never opened (answer " << Quoted(preview) << ")";
     if (!m_pageSetupAnswers.empty())
         ADD_FAILURE() << m_pageSetupAnswers.size() << " expected page set-up dialog(s) never opened";
+    if (!m_printSetupAnswers.empty())
+        ADD_FAILURE() << m_printSetupAnswers.size() << " expected print set-up(s) never opened";
     for (int command : m_menuAnswers)
         ADD_FAILURE() << "Expected popup menu never shown (answer " << command << ")";
     m_boxAnswers.clear();
@@ -81,6 +88,7 @@ void CScriptedShellHooks::VerifyAllUsed()
     m_printAnswers.clear();
     m_previewAnswers.clear();
     m_pageSetupAnswers.clear();
+    m_printSetupAnswers.clear();
     m_menuAnswers.clear();
 }
 
@@ -174,6 +182,21 @@ bool CScriptedShellHooks::ExecPageSetup(QWidget*, QPrinter& printer)
     }
     const PageSetupAnswer answer = std::move(m_pageSetupAnswers.front());
     m_pageSetupAnswers.pop_front();
+    if (!answer.accept)
+        return false;
+    if (answer.change)
+        answer.change(printer);
+    return true;
+}
+
+bool CScriptedShellHooks::ExecPrintSetup(QWidget*, QPrinter& printer)
+{
+    if (m_printSetupAnswers.empty()) {
+        ADD_FAILURE() << "Unexpected print set-up";
+        return false;
+    }
+    const PageSetupAnswer answer = std::move(m_printSetupAnswers.front());
+    m_printSetupAnswers.pop_front();
     if (!answer.accept)
         return false;
     if (answer.change)

@@ -45,6 +45,8 @@ public:
     void ExpectPreview(const QString& pdfPath);
     // The page set-up dialog: `change` sets the printer as the user would, then it is accepted or cancelled.
     void ExpectPageSetup(std::function<void(QPrinter&)> change, bool accept = true);
+    // The print set-up: `change` sets the printer as the user would, then it is accepted or cancelled.
+    void ExpectPrintSetup(std::function<void(QPrinter&)> change, bool accept = true);
     // A popup menu, answered with the command whose QAction::data is `command`; a negative one chooses nothing.
     void ExpectMenu(int command);
 
@@ -64,6 +66,7 @@ public:
     bool ExecPrintDialog(QWidget* parent, QPrinter& printer) override;
     void ExecPrintPreview(QWidget* parent, QPrinter& printer, const std::function<void(QPrinter&)>& paint) override;
     bool ExecPageSetup(QWidget* parent, QPrinter& printer) override;
+    bool ExecPrintSetup(QWidget* parent, QPrinter& printer) override;
     QAction* ExecPopupMenu(QMenu& menu, const QPoint& globalPoint) override;
 
 private:
@@ -91,6 +94,7 @@ private:
     std::deque<QString> m_printAnswers;
     std::deque<QString> m_previewAnswers;
     std::deque<PageSetupAnswer> m_pageSetupAnswers;
+    std::deque<PageSetupAnswer> m_printSetupAnswers;
     std::deque<int> m_menuAnswers;
 
     std::vector<BoxRecord> m_boxes;

@@ -114,6 +114,9 @@ CEmuCompleteKX5::CEmuCompleteKX5(const CEmuCompleteKX5Setup& setup, CTickClock& 
     const std::uint16_t period = setup.periodHalfSeconds;
     m_variables.SetValue("arch_Period", std::vector<std::uint8_t>{static_cast<std::uint8_t>(period),
                                                                   static_cast<std::uint8_t>(period >> 8)});
+    // As the factory leaves it: logging started at its delayed start, the logging start (none when unset).
+    if (setup.loggingStart > 0)
+        m_variables.SetValue("arch_Starting", Encode(EmuDevDateTime(setup.loggingStart)));
     SetSerialNumber(setup.serialNumber);
     SetLabel(setup.label);
     SetBattery(setup.battery);

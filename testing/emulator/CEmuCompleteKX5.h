@@ -22,7 +22,7 @@ struct CEmuCompleteKX5Setup {
     std::uint8_t channels = 3;                    // 1 to 3
     std::uint16_t periodHalfSeconds = 120;
     std::uint32_t capacity = 4096;
-    std::int64_t loggingStart = 0;                // UTC
+    std::int64_t loggingStart = 0;                // UTC; also the delayed start "arch_Starting" when set
     std::int64_t clockOffset = 0;
     float battery = 3.6f;
     std::vector<std::uint8_t> sensorTypes = {13, 13, 13};    // 0: the channel is off

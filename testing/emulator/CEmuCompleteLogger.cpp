@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cmath>
 #include <ctime>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -32,8 +33,14 @@ constexpr std::size_t kStateOffset = 6;
 constexpr std::size_t kCapacityOffset = 12;
 constexpr std::size_t kLoggingStartOffset = 20;
 constexpr std::size_t kLabelBytes = 20;
-constexpr std::size_t kUnitOffset = 70;          // in a channel's processing block
+constexpr std::size_t kStartModeOffset = 3;     // in the common part
+constexpr std::size_t kStartTimeOffset = 12;
+constexpr std::uint8_t kStartAfterSettingUp = 0;
+constexpr std::size_t kLevelsOffset = 20;        // in a channel's processing block
+constexpr std::size_t kUnitOffset = 70;
 constexpr std::size_t kMultiplierOffset = 72;
+// The five zone limits, falling from the top zone to the bottom one as the channel page requires.
+constexpr float kZoneLimits[] = {40.0f, 30.0f, 20.0f, 10.0f, 0.0f};
 constexpr std::uint16_t kDegreesCelsius = 0;     // unit code of "Temperature, °C"
 constexpr char kLabel[] = "Label";
 constexpr char kClock[] = "Current date/time";
@@ -84,7 +91,11 @@ std::vector<std::uint8_t> BuildDefaultImage(const CEmuCompleteLoggerSetup& setup
     Put32(bytes, kCapacityOffset, setup.capacity);
     const DevDateTime start = EmuDevDateTime(setup.loggingStart);
     PutDate(bytes, kLoggingStartOffset, start.day, start.halfSeconds);
+    // As the factory leaves it, so that every settings page applies it unchanged: logging started after the
+    // setting up, at the logging start; the period inside the header's bounds (2 to 7200 half-seconds).
     Put16(bytes, image.commonAt, setup.periodHalfSeconds);
+    bytes[image.commonAt + kStartModeOffset] = kStartAfterSettingUp;
+    PutDate(bytes, image.commonAt + kStartTimeOffset, start.day, start.halfSeconds);
     // Channel c carries element c of "Temperature", the variable its archive field samples, in plain degrees
     // Celsius.
     for (std::uint8_t channel = 0; channel < CEmuCompleteLogger::kChannelBlocks; ++channel) {
@@ -92,6 +103,8 @@ std::vector<std::uint8_t> BuildDefaultImage(const CEmuCompleteLoggerSetup& setup
         Put16(bytes, descriptor, static_cast<std::uint16_t>(CEmuCompleteLogger::kTemperatureAddress));
         bytes[descriptor + 2] = channel;
         const std::uint32_t processing = image.processingAt[channel];
+        for (std::size_t zone = 0; zone < std::size(kZoneLimits); ++zone)
+            PutFloat(bytes, processing + kLevelsOffset + 4 * zone, kZoneLimits[zone]);
         Put16(bytes, processing + kUnitOffset, kDegreesCelsius);
         bytes[processing + kMultiplierOffset] = 0;
     }

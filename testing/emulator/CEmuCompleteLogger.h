@@ -27,7 +27,8 @@ struct CEmuCompleteLoggerSetup {
     std::uint8_t channels = 4;            // in use, at most kChannelBlocks
     std::uint16_t periodHalfSeconds = 120;
     std::uint32_t capacity = 8192;
-    std::int64_t loggingStart = 0;        // UTC; the first record is the first one at or after it
+    std::int64_t loggingStart = 0;        // UTC; the first record is the first one at or after it, and the
+                                          // start time of its start mode "after setting up"
     std::int64_t clockOffset = 0;         // seconds the logger's clock runs ahead of the computer's
     CEmuValueFunction values;             // empty: EmuDefaultValue
     std::vector<CEmuEvent> events;

@@ -68,6 +68,8 @@ std::optional<CEmuFrame> CEmuSettingsLogger::Answer(const CEmuFrame& request)
             const auto delay = m_delays.find(request.memAddress);
             if (delay != m_delays.end())
                 std::this_thread::sleep_for(delay->second);
+            if (const auto hold = m_holds.find(request.memAddress); hold != m_holds.end() && hold->second)
+                hold->second();
         }
         return reply;
     }

@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Keeps the marker (base address u32 and format byte) at address 48 of the 0x12 area and the settings image at
@@ -14,9 +16,9 @@
 // as long as the bytes it was given; those bytes are also its defaults, which the restore command (0xFF000004)
 // puts back. After the begin command (0xFF000008) every write into the image is held back until the apply
 // command (0xFF00000C) stores them all; without a begun write, header bytes are stored at once and body bytes
-// are dropped and noted as unexpected. Every memory write is recorded. A command can be made to answer late:
-// the only place where the emulator waits on the wall clock, holding the emulator's lock meanwhile. Used under
-// the lock of the CLoggerEmulator that owns it.
+// are dropped and noted as unexpected. Every memory write is recorded. A command can be made to answer late, by a
+// delay (the only place where the emulator waits on the wall clock) or until a test lets it go; the emulator's
+// lock is held meanwhile. Used under the lock of the CLoggerEmulator that owns it.
 class CEmuSettingsLogger : public CEmuLogger
 {
 public:
@@ -41,6 +43,8 @@ public:
     void SetMarker(std::uint32_t baseAddress, std::uint8_t formatByte);
     // The reply to a write of this command address comes that much later.
     void SetCommandDelay(std::uint32_t address, std::chrono::milliseconds delay) { m_delays[address] = delay; }
+    // The reply to a write of this command address waits until `hold` returns; it runs on the line's thread.
+    void SetCommandHold(std::uint32_t address, std::function<void()> hold) { m_holds[address] = std::move(hold); }
 
     // Memory writes received, commands included, in order.
     const std::vector<Write>& Writes() const { return m_writes; }
@@ -64,4 +68,5 @@ private:
     std::vector<Write> m_pending;
     std::vector<Write> m_writes;
     std::map<std::uint32_t, std::chrono::milliseconds> m_delays;
+    std::map<std::uint32_t, std::function<void()>> m_holds;
 };

@@ -1,7 +1,11 @@
-// Counts of this process's open descriptors and threads, read from /proc.
+// Counts of this process's open descriptors and threads and the state of a thread, read from /proc.
 #include "testing/pty/ProcessResources.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <system_error>
 
 namespace {
@@ -25,4 +29,24 @@ std::size_t CountOpenDescriptors()
 std::size_t CountThreads()
 {
     return CountEntries("/proc/self/task");
+}
+
+std::vector<pid_t> ThreadIds()
+{
+    std::vector<pid_t> ids;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end;
+         it.increment(error))
+        ids.push_back(static_cast<pid_t>(std::stol(it->path().filename().string())));
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+bool IsThreadSleeping(pid_t tid)
+{
+    std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/stat");
+    const std::string stat{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    // "<tid> (<name>) <state> ...": the name may hold blanks and parentheses of its own.
+    const std::size_t nameEnd = stat.rfind(')');
+    return nameEnd != std::string::npos && nameEnd + 2 < stat.size() && stat[nameEnd + 2] == 'S';
 }

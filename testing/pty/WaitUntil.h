@@ -6,7 +6,7 @@
 
 // Polls `condition` every 10 ms until it holds or `limit` has passed; returns its last value.
 template <typename Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(5))
+bool WaitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(30))
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!condition()) {

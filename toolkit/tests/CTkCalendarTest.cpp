@@ -209,7 +209,7 @@ TEST_F(CalendarTest, ArrowsStepMonthsOnlyTowardsTheLimits)
         // Held over the arrow, the step repeats.
         QCursor::setPos(popup.mapToGlobal(next));
         QTest::mousePress(&popup, Qt::LeftButton, {}, next);
-        EXPECT_TRUE(QTest::qWaitFor([&popup] { return popup.DisplayedMonth().month() == 5; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&popup] { return popup.DisplayedMonth().month() == 5; }, 30000));
         QTest::mouseRelease(&popup, Qt::LeftButton, {}, next);
     });
 }

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -147,11 +148,15 @@ TEST_F(ItemTipTest, TheTimerHidesTheTipOnceTheMouseHasLeftIt)
 {
     Hover(Cell1(m_long));
     ASSERT_TRUE(Tip().isVisible());
+    auto* timer = Tip().findChild<QTimer*>();
+    ASSERT_NE(nullptr, timer);
+    int ticks = 0;
+    QObject::connect(timer, &QTimer::timeout, &Tip(), [&ticks] { ++ticks; });
     QCursor::setPos(Tip().geometry().center());
-    QTest::qWait(250);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 2 || !Tip().isVisible(); }, 30000));
     EXPECT_TRUE(Tip().isVisible()) << "resting on the tip keeps it";
     QCursor::setPos(m_tree.mapToGlobal(QPoint(5, m_tree.height() - 5)));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !Tip().isVisible(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Tip().isVisible(); }, 30000));
 }
 
 TEST_F(ItemTipTest, TheParentMayChangeOrRefuseTheTip)

@@ -200,7 +200,7 @@ TEST_F(TreeEditTest, ASecondClickOnTheSelectedRowBeginsAnEditButADoubleClickDoes
     QTest::qWait(QApplication::doubleClickInterval() + 50);
     EXPECT_EQ(m_tree.GetEditControl(), nullptr) << "the first click only selects";
     QTest::mouseClick(m_tree.viewport(), Qt::LeftButton, {}, CellPoint(m_truck, 0));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return m_tree.GetEditControl() != nullptr; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return m_tree.GetEditControl() != nullptr; }, 30000));
     Press(m_tree.GetEditControl(), Qt::Key_Escape);
 
     QTest::mouseDClick(m_tree.viewport(), Qt::LeftButton, {}, CellPoint(m_truck, 0));

@@ -124,6 +124,24 @@ TEST_F(TreeHeaderTest, TheArrowFollowsTheSortColumn)
     EXPECT_FALSE(SaveScreenshot(m_tree, "toolkit/tree-list-sorted-header").isEmpty());
 }
 
+TEST_F(TreeHeaderTest, TheSortedHeadingShowsWholeFromItsHeadingWidth)
+{
+    Header().SetSortColumn(1, 1);
+    const int needed = Header().HeadingWidth(1);
+    // The margins and the text of section 1, left of where the arrow lies at any of the widths below.
+    const auto textPicture = [&] {
+        const QRect text(Header().sectionViewportPosition(1), 0, needed - 21, Header().height());
+        return Header().viewport()->grab().toImage().copy(text);
+    };
+    m_tree.SetColumnWidth(1, needed + 40);
+    const QImage whole = textPicture();
+
+    m_tree.SetColumnWidth(1, needed);
+    EXPECT_EQ(textPicture(), whole) << "the heading is whole";
+    m_tree.SetColumnWidth(1, needed - 1);
+    EXPECT_NE(textPicture(), whole) << "a pixel less and it is elided";
+}
+
 TEST_F(TreeHeaderTest, TheSectionUnderTheMouseIsHot)
 {
     QTest::mouseMove(Header().viewport(), SectionCentre(1));

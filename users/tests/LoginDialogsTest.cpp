@@ -5,6 +5,7 @@
 #include "database/CDBEventRecord.h"
 #include "database/CdbAPIBase.h"
 #include "foundation/CharacterSetConvertTool.h"
+#include "testing/cuttexts/CutTexts.h"
 #include "users/CDialogConfirmLogin.h"
 #include "users/CDialogLogin.h"
 #include "users/PasswordCode.h"
@@ -293,8 +294,9 @@ TEST_F(LoginDialogsTest, WithoutAConnectionTheListIsEmptyAndEveryTryFails)
     StopApplication();
     const std::string missing = (ProgramFolder() / "missing/none.fdb").string();
     WriteSettings("[MainDB]\nserver=\ndatabase=" + missing + "\n");
-    const QString cannotConnect =
-        QStringLiteral("Can not connect to the database [:%1]").arg(QString::fromStdString(missing));
+    const QString cannotConnect = QStringLiteral("Can not connect to the database [:%1]\nThe database file '%1' was "
+                                                 "not found.\nThe connection is set in Settings > Database.")
+                                      .arg(QString::fromStdString(missing));
     Hooks().ExpectBox(cannotConnect, QMessageBox::Critical);
     StartApplication();
     ASSERT_FALSE(App().IsConnected());
@@ -354,6 +356,7 @@ TEST_F(LoginDialogsTest, NewUserSeesTheListTheCompletionAndNoPasswordCharacters)
             EXPECT_FALSE(password->displayText().contains(character));
         ExpectNoMissingTexts(dialog);
         Screenshot(dialog, QStringLiteral("login-dialog-completion"));
+        EXPECT_TRUE(TextsFit(dialog));
     });
     App().OnUserLogin();
     EXPECT_EQ(App().GetCurrentUser(), nullptr);
@@ -416,6 +419,7 @@ TEST_F(LoginDialogsTest, ConfirmLoginSetsTheFlagOnlyOnTheRightPassword)
         flagAfterWrong = static_cast<CDialogConfirmLogin&>(dialog).GetConfirmed();
         ExpectNoMissingTexts(dialog);
         Screenshot(dialog, QStringLiteral("confirm-login-dialog"));
+        EXPECT_TRUE(TextsFit(dialog));
         password->clear();
         TypeText(password, kIvanenkoPassword);
         QTest::mouseClick(ok, Qt::LeftButton);

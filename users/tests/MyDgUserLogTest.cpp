@@ -5,6 +5,7 @@
 #include "grid/CDGGrid.h"
 #include "grid/CDGTopHdg.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -215,10 +216,10 @@ TEST_F(MyDgUserLogTest, DoubleClickOpensTheRecordWithTheTextsAsShown)
         EXPECT_TRUE(description->isReadOnly());
         auto* close = FindByNumber<QPushButton>(dialog, CDialogUserLogRecord::kClose);
         EXPECT_EQ("Close", close->text());
-        QTest::qWait(20);
-        EXPECT_TRUE(close->hasFocus());
+        EXPECT_TRUE(QTest::qWaitFor([close] { return close->hasFocus(); }, 30000));
         ExpectNoMissingTexts(dialog);
         Screenshot(dialog, "users/user-event-record");
+        EXPECT_TRUE(TextsFit(dialog));
         close->click();
     });
     DGRect cell;

@@ -2,6 +2,7 @@
 #include "testing/appfixture/CApplicationFixture.h"
 
 #include "app/CDialogOpeners.h"
+#include "testing/cuttexts/CutTexts.h"
 #include "users/CDialogChangePassword.h"
 #include "users/PasswordCode.h"
 #include "users/RegisterUserOpeners.h"
@@ -133,6 +134,7 @@ TEST_F(ChangePasswordTest, EditsNeverShowTheTypedCharacters)
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Change Password"));
     ExpectNoMissingTexts(dialog);
     Screenshot(dialog, QStringLiteral("change-password-dialog"));
+    EXPECT_TRUE(TextsFit(dialog));
 }
 
 }

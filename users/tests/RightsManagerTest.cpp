@@ -4,6 +4,7 @@
 #include "app/CDialogOpeners.h"
 #include "app/CMainFrame.h"
 #include "database/tests/SqlTestSupport.h"
+#include "testing/cuttexts/CutTexts.h"
 #include "users/CDialogUser.h"
 #include "users/CDialogUserRightManager.h"
 #include "users/CDialogUsergroup.h"
@@ -652,6 +653,7 @@ TEST_F(RightsManagerTest, OnlyRootChangesWhoHoldsTheFactoryRightOrTheBuiltInMemb
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Kelvaro"), kFactoryRefused);
     box.show();
     Screenshot(box, QStringLiteral("users/factory-right-refused"));
+    EXPECT_TRUE(TextsFit(box));
 }
 
 TEST_F(RightsManagerTest, ImpostorOfRootIsAnOrdinaryUserAndNobodyDeletesHimself)
@@ -733,6 +735,7 @@ TEST_F(RightsManagerTest, OpenedFromTheMainFrameAsRootShowsBothTrees)
         EXPECT_TRUE(FindByNumber<QPushButton>(dialog, CDialogUserRightManager::kRemoveFromGroupButton)->isEnabled());
         ExpectNoMissingTexts(dialog);
         Screenshot(dialog, QStringLiteral("users/rights-manager"));
+        EXPECT_TRUE(TextsFit(dialog));
     });
     frame.OnUserRights();
     EXPECT_TRUE(opened);

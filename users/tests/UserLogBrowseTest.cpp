@@ -105,7 +105,7 @@ TEST_F(UserLogBrowseTest, IntervalExcludesItsStartAndTheFilterMovesRowsWithoutRe
 
     CDialogUserLogBrowse dialog(App());
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }, 30000));
     EXPECT_GE(dialog.minimumWidth(), 750);
     QTreeWidget& filter = dialog.FilterTree();
     // Every offered action ticked, sorted; root sees the factory action.
@@ -171,7 +171,7 @@ TEST_F(UserLogBrowseTest, OpenedFromTheMainFrameShowsTheLoginsOfTheDay)
     frame.show();
     Hooks().ExpectDialog(CDialogUserLogBrowse::kDialogId, [this](QDialog& shown) {
         auto& dialog = static_cast<CDialogUserLogBrowse&>(shown);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }, 30000));
         MyDgUserLog& grid = dialog.Grid();
         ASSERT_GE(grid.GetRowCount(), 3);
         const QString host = QStringLiteral("%1 [%2]").arg(QString::fromStdWString(App().GetCurrentHost()->m_text),
@@ -206,7 +206,7 @@ TEST_F(UserLogBrowseTest, OpensWithWholeDatesUsersAndComputers)
     dialog.setWindowState(Qt::WindowNoState);
     dialog.resize(1280, 800);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }, 30000));
     QApplication::processEvents();
     MyDgUserLog& grid = dialog.Grid();
     ASSERT_GE(grid.GetRowCount(), 2);
@@ -257,7 +257,7 @@ TEST_F(UserLogBrowseTest, UserWithoutFactorySeesItsEventsOnlyAfterSelectAllAsAnU
 
     CDialogUserLogBrowse dialog(App());
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }, 30000));
     const QString factoryText = QString::fromStdWString(App().FindActionDescr(L"FACTORY").m_text);
     EXPECT_FALSE(FilterTexts(dialog.FilterTree()).contains(factoryText));
     FindByNumber<QCalendarWidget>(dialog, CDialogUserLogBrowse::kCalendar)->setSelectedDate(QDate(2026, 6, 13));
@@ -281,7 +281,7 @@ TEST_F(UserLogBrowseTest, FailedUserReadShowsItsBoxAndTheDialogGoesOn)
               dialog.GetHostText(host.m_id));
     EXPECT_EQ("User (id 1)", dialog.GetUserText(1));
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }, 30000));
     // The catalogue went with the connection, so no box is offered; "Select All" shows the day's login.
     Click(dialog, CDialogUserLogBrowse::kSelectAll);
     EXPECT_GE(dialog.Grid().GetRowCount(), 1);

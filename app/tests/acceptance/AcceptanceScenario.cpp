@@ -12,7 +12,6 @@
 #include "settingsui/RegisterSettingsOpeners.h"
 #include "testing/appfixture/CScriptedShellHooks.h"
 #include "testing/emulatedloggers/CEmulatedLoggers.h"
-#include "testing/emulator/EmuSettingsImageBuilder.h"
 #include "testing/timezone/ScopedTimeZone.h"
 #include "users/RegisterUserOpeners.h"
 
@@ -25,10 +24,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
-#include <vector>
 #include <filesystem>
 #include <fstream>
 
@@ -78,27 +75,6 @@ private:
     std::filesystem::path m_folder;
 };
 
-// The general logger as a technician receives it: the emulator's image gives each channel rising zone limits,
-// which no settings sheet writes back; every channel in use gets falling ones (40, 30, 20, 10, 0), as a logger
-// set up by the sheet holds them.
-void PutZonesInOrder(CEmulatedLoggers& loggers)
-{
-    loggers.WithGeneral([](CEmuCompleteLogger& logger) {
-        const std::vector<std::uint8_t> image = logger.Image();
-        // The channel descriptors follow the 80-byte header; each names its processing block at byte 4, whose
-        // five zone limits are floats from byte 20.
-        constexpr std::uint32_t kHeaderLength = 80;
-        for (std::uint8_t channel = 0; channel < logger.ChannelCount(); ++channel) {
-            const std::uint32_t processing = settings_test::Get32(image, kHeaderLength + 16u * channel + 4);
-            std::vector<std::uint8_t> limits(20);
-            for (int zone = 0; zone < 5; ++zone)
-                settings_test::PutFloat(limits, 4u * zone, 40.0f - 10.0f * static_cast<float>(zone));
-            if (!logger.SettingsPart().Memory(0x12).Write(CEmuCompleteLogger::kImageBase + processing + 20, limits))
-                throw std::runtime_error("the emulated logger's zone limits could not be written");
-        }
-    });
-}
-
 // Installs the test's hooks for as long as it lives.
 class CInstalledHooks
 {
@@ -138,7 +114,7 @@ RunOutcome RunProgram(CEmulatedLoggers& loggers, CScriptedShellHooks& hooks, CSc
     CScenarioDriver driver(setup);
     driver.StartWhenTheMainLoopRuns();
     RunOutcome outcome;
-    outcome.code = RunShell(&kelvaro);
+    outcome.code = RunShell(kelvaro);
     outcome.finished = driver.Finished();
     outcome.step = driver.StepName();
     driver.CheckAfterTheEnd();
@@ -156,7 +132,6 @@ TEST(AcceptanceScenario, FromStartToClose)
     ExpectTheXcbPlatform();
     ScopedTimeZone zone("Europe/Kyiv");
     CEmulatedLoggers loggers;
-    PutZonesInOrder(loggers);
     CScriptedShellHooks hooks;
     const RunOutcome outcome = RunProgram(loggers, hooks, CScenarioDriver::Setup{});
     EXPECT_TRUE(outcome.finished) << "The scenario stopped at step " << outcome.step.toStdString();
@@ -170,7 +145,6 @@ TEST(AcceptanceScenario, ALostArchiveRecordFailsTheDownloadStep)
     ExpectTheXcbPlatform();
     ScopedTimeZone zone("Europe/Kyiv");
     CEmulatedLoggers loggers;
-    PutZonesInOrder(loggers);
     loggers.WithGeneral([](CEmuCompleteLogger& logger) {
         // The archive caught up to the logger's clock, then a record of its middle spoilt.
         const CEmuArchive& made = logger.Archive();
@@ -196,6 +170,25 @@ TEST(AcceptanceScenario, ALostArchiveRecordFailsTheDownloadStep)
         const std::string message = failures.GetTestPartResult(i).message();
         EXPECT_NE(std::string::npos, message.find("Step 4 (download): ARCHDATA holds")) << message;
     }
+}
+
+// SIGTERM while the archive downloads: the download runs to its end and is stored, then the program ends by
+// itself with status 0 and logs its stop.
+TEST(AcceptanceScenario, SigtermDuringADownloadEndsTheProgramAfterIt)
+{
+    ExpectTheXcbPlatform();
+    ScopedTimeZone zone("Europe/Kyiv");
+    CEmulatedLoggers loggers;
+    PutZonesInOrder(loggers);
+    CScriptedShellHooks hooks;
+    CScenarioDriver::Setup setup{};
+    setup.lastStep = 4;
+    setup.terminateDuringDownload = true;
+    setup.artefactFolder = QStringLiteral("acceptance-sigterm");
+    const RunOutcome outcome = RunProgram(loggers, hooks, setup);
+    EXPECT_EQ(0, outcome.code);
+    EXPECT_EQ(QStringLiteral("4 (download)"), outcome.step);
+    hooks.VerifyAllUsed();
 }
 }
 

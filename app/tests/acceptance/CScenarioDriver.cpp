@@ -29,7 +29,6 @@
 #include "settingsui/CDialogInputArchPeriod.h"
 #include "settingsui/CDialogLoggerReadArchive.h"
 #include "settingsui/CDialogLoggerSettings.h"
-#include "settingsui/CPropertyPageLoggerSettingsStart.h"
 #include "testing/appfixture/CScriptedShellHooks.h"
 #include "testing/emulatedloggers/CEmulatedLoggers.h"
 #include "testing/emulator/CEmuKX5Logger.h"
@@ -63,6 +62,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -197,6 +197,13 @@ void CScenarioDriver::Run()
             CloseEarly();
             return;
         }
+    }
+    if (m_setup.terminateDuringDownload) {
+        QTimer::singleShot(kStepDeadline, [] {
+            ADD_FAILURE() << "The program did not end after SIGTERM";
+            QApplication::exit(1);
+        });
+        return;
     }
     if (m_setup.lastStep < 10)
         CloseEarly();
@@ -371,8 +378,13 @@ bool CScenarioDriver::Download()
             Fail(QStringLiteral("the download dialog opened for the logger \"%1\"").arg(serial->text()));
             return;
         }
-        connect(bar, &QProgressBar::valueChanged, &dialog,
-                [&seen, status](int value) { seen.emplace(status->text(), value); });
+        connect(bar, &QProgressBar::valueChanged, &dialog, [this, &seen, status, archiveStatus](int value) {
+            seen.emplace(status->text(), value);
+            if (m_setup.terminateDuringDownload && !m_terminationSent && status->text() == archiveStatus && value > 0) {
+                m_terminationSent = true;
+                kill(getpid(), SIGTERM);
+            }
+        });
         // The period offered is the last two days, the logger's whole archive: downloaded as it stands.
         m_setup.hooks->ExpectBox(QStringLiteral("Data is downloaded successfully."), QMessageBox::Information);
         QTest::mouseClick(download, Qt::LeftButton);
@@ -767,21 +779,6 @@ bool CScenarioDriver::ChangeLoggingPeriod()
         chosenPeriod = sheet->GetProfile().Body.Period;
         if (chosenPeriod == oldPeriod)
             return;
-        // The logger was set to start at a time now past, which the sheet refuses to write again: logging is to
-        // start after the setting up.
-        tabs->setCurrentIndex(1);
-        auto* startMode =
-            dialog.findChild<QComboBox*>(QString::number(CPropertyPageLoggerSettingsStart::kStartModeList));
-        if (startMode == nullptr) {
-            Fail(QStringLiteral("the Start page has no start mode list"));
-            return;
-        }
-        startMode->setFocus();
-        QTest::keyClick(startMode, Qt::Key_Home);
-        if (startMode->currentText() != QStringLiteral("After setting up")) {
-            Fail(QStringLiteral("the first start mode reads \"%1\"").arg(startMode->currentText()));
-            return;
-        }
         m_setup.hooks->ExpectBox(QStringLiteral("Task 'Write settings' completed successfully."),
                                  QMessageBox::Information);
         QTest::mouseClick(apply, Qt::LeftButton);

@@ -36,6 +36,9 @@ public:
         int lastStep = 10;
         // The artefact subfolder of the run's screenshots.
         QString artefactFolder = QStringLiteral("acceptance");
+        // SIGTERM goes to the program while its archive downloads; after the last step the program is left to
+        // end by itself, which it must within a minute.
+        bool terminateDuringDownload = false;
     };
 
     explicit CScenarioDriver(Setup setup);
@@ -116,4 +119,5 @@ private:
     QString m_step;
     bool m_started = false;
     bool m_finished = false;
+    bool m_terminationSent = false;
 };

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace {
@@ -54,42 +55,45 @@ protected:
     std::string m_path;
 };
 
-// A main frame whose third archive read of a period load first takes the server down for a while.
+// A main frame whose third archive read of a period load first takes the server down, until the test ends the
+// outage.
 class ServerLossFrame : public CMainFrame
 {
 public:
     using CMainFrame::CMainFrame;
-    ~ServerLossFrame() override { JoinKiller(); }
 
-    // Waits for the server's restart; the error of taking it down, empty when it went down and came back.
-    std::string JoinKiller()
+    // Lets the server come back and waits for it; the error of taking it down or back up, empty when both went.
+    std::string EndOutage()
     {
-        if (m_killer.joinable())
-            m_killer.join();
-        return m_killError;
+        try {
+            if (m_outage) {
+                m_outage->Restore();
+                m_outage.reset();
+            }
+        } catch (const std::exception& error) {
+            m_outageError += error.what();
+        }
+        return m_outageError;
     }
 
 protected:
     bool ReadArchSlice(std::int32_t paramId, CTime from, CTime to, CDBArchRecordList& records) override
     {
         if (++m_reads == 3) {
-            m_killer = std::thread([this] {
-                try {
-                    LoopbackServer::KillServerProcess(30s);
-                } catch (const std::exception& error) {
-                    m_killError = error.what();
-                }
-            });
-            // Until the old process is gone.
-            std::this_thread::sleep_for(2s);
+            try {
+                // Returns once the old process is gone.
+                m_outage = std::make_unique<ServerOutage>();
+            } catch (const std::exception& error) {
+                m_outageError = error.what();
+            }
         }
         return CMainFrame::ReadArchSlice(paramId, from, to, records);
     }
 
 private:
     int m_reads = 0;
-    std::thread m_killer;
-    std::string m_killError;
+    std::unique_ptr<ServerOutage> m_outage;
+    std::string m_outageError;
 };
 
 TEST_F(AppReporterServerRestartTest, PeriodLoadLosingTheServerNamesWhatItCouldNotRead)
@@ -133,7 +137,7 @@ TEST_F(AppReporterServerRestartTest, PeriodLoadLosingTheServerNamesWhatItCouldNo
     EXPECT_EQ(1u, CountLogFile("WARNING: Archive of parameter 'T1'"));
     EXPECT_EQ(1u, CountLogFile("WARNING: Archive of parameter 'T2'"));
     EXPECT_EQ(1u, CountLogFile("WARNING: Event log of data logger #SN-LOST"));
-    EXPECT_EQ("", frame->JoinKiller());
+    EXPECT_EQ("", frame->EndOutage());
     frame.reset();
     ASSERT_TRUE(WaitForServer()) << "the server did not take attachments again within 60 s";
 }

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -205,3 +206,75 @@ TEST_F(CDevArchDataSaveToolServerRestartTest, ServerDownForTwentySecondsMidSaveL
 }
 
 }  // namespace
+
+// The server goes down after six values were committed, with the last value in hand. A stop rides the outage out,
+// as the end of every download asks for one: once the server is back that value is stored too. Reproduces an Abort
+// that took effect only when the worker gave the outage up: abandoning the run ends the wait at once, keeps what was
+// committed and counts what was not.
+TEST_F(CDevArchDataSaveToolServerRestartTest, AStopRidesAnOutageOutAndAbandoningItEndsTheWait)
+{
+    for (const bool abandon : {false, true}) {
+        SCOPED_TRACE(abandon ? "abandoned" : "stopped");
+        {
+            FBC::Database database = m_server.NewConnection();
+            database->Connect();
+            FBC::Transaction transaction = FBC::TransactionFactory(database, 0, 1, 1, 0);
+            transaction->Start();
+            FBC::StatementFactory(database, transaction)->Execute("delete from ARCHDATA");
+            transaction->Commit();
+            database->Disconnect();
+        }
+        CDevArchDataSaveTool saver(&m_device, LoopbackServer::Host(), m_server.Path());
+        saver.SetSharedLogger(&m_log);
+        // Far longer than any test runs: only the server's return or the abandon ends the wait.
+        saver.SetOutageLimit(std::chrono::hours(1));
+        const auto value = [](std::uint32_t record, std::int32_t channel) {
+            CoDevArchRecord pushed;
+            pushed.m_address = 0x100 + static_cast<std::uint32_t>(channel);
+            pushed.m_channel = static_cast<std::uint8_t>(channel);
+            pushed.m_name = "Ch";
+            pushed.m_timestamp = CTimeToTimestamp(kStart + CTime{record} * 60);
+            pushed.m_value = Value(record, channel);
+            return pushed;
+        };
+        for (std::uint32_t record = 0; record < 3; ++record) {
+            saver.RecordList.PushRecord(value(record, 0));
+            saver.RecordList.PushRecord(value(record, 1));
+        }
+        ASSERT_TRUE(saver.Start());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (saver.GetStoredCount() != 6 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(saver.GetStoredCount(), 6u);
+
+        std::optional<ServerOutage> outage;
+        ASSERT_NO_THROW(outage.emplace());
+        const std::size_t linesBefore = Lines().size();
+        saver.RecordList.PushRecord(value(3, 0));
+        // The worker took the value and met the outage.
+        while ((saver.RecordList.GetCount() != 0 || Lines().size() == linesBefore)
+               && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_GT(Lines().size(), linesBefore) << "the worker never met the outage";
+        if (abandon) {
+            saver.Abandon();
+            saver.StopAndWait();
+            ASSERT_NO_THROW(outage->Restore());
+        } else {
+            saver.RequestStop();
+            ASSERT_NO_THROW(outage->Restore());
+            saver.StopAndWait();
+        }
+
+        EXPECT_EQ(saver.GetStoredRecordCount(), abandon ? 3u : 4u);
+        EXPECT_EQ(saver.GetLastStoredTime(), kStart + (abandon ? 2 : 3) * 60);
+        EXPECT_EQ(Committed().size(), abandon ? 6u : 7u);
+        if (abandon) {
+            EXPECT_EQ(saver.GetResultCode(), CDevArchDataSaveTool::kResultStopped);
+            EXPECT_EQ(saver.GetResultText(),
+                      L"Saving stopped before every value was stored. 1 values were not stored in the database");
+        } else {
+            EXPECT_EQ(saver.GetResultCode(), CDevArchDataSaveTool::kResultSuccess) << saver.GetResultText();
+        }
+    }
+}

@@ -17,6 +17,8 @@
 
 #include <QDateEdit>
 #include <QDateTime>
+#include <QLabel>
+#include <QTimer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -30,6 +32,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -41,7 +44,7 @@ constexpr int kInsertsBeforeOutage = 4;
 
 class DownloadDialogServerRestartTest : public CApplicationFixture
 {
-protected:
+public:
     void SetUp() override
     {
         m_path = (m_server.Folder() / "App.fdb").string();
@@ -169,6 +172,48 @@ protected:
     int m_inserts = 0;
 };
 
+// The download dialog that takes the server down at the archive's first report after a value was committed, so that
+// the rest of the download reaches a save worker that waits for the database.
+class OutageDialog : public Dialog
+{
+public:
+    OutageDialog(CDetectedDevice* device, DownloadDialogServerRestartTest& test) : Dialog(device), m_test(test) {}
+
+    bool OnProgress(std::uint32_t done, std::uint32_t remaining) override
+    {
+        if (done > 0 && !m_test.m_outage && m_test.m_outageError.empty()) {
+            try {
+                // The save worker commits whenever it has caught up with the download.
+                const auto deadline = std::chrono::steady_clock::now() + 60s;
+                while (m_test.CommittedRows("ARCHDATA") == 0 && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(50ms);
+                m_test.m_archiveAtOutage = m_test.CommittedRows("ARCHDATA");
+                m_test.m_outage.emplace();
+            } catch (const std::exception& error) {
+                m_test.m_outageError = error.what();
+            }
+        }
+        return Dialog::OnProgress(done, remaining);
+    }
+
+private:
+    DownloadDialogServerRestartTest& m_test;
+};
+
+// Answers every box with OK and keeps its text.
+class RecordingBoxes : public CShellHooks
+{
+public:
+    QMessageBox::StandardButton ShowMessageBox(QWidget*, const QString& text, QMessageBox::Icon,
+                                               QMessageBox::StandardButtons, QMessageBox::StandardButton) override
+    {
+        boxes.push_back(text);
+        return QMessageBox::Ok;
+    }
+
+    std::vector<QString> boxes;
+};
+
 const QString kSucceeded = QStringLiteral("Data is downloaded successfully.");
 const char* const kLostConnection =
     "Saving device event log interrupted because of an error connection to the database.";
@@ -214,6 +259,61 @@ TEST_F(DownloadDialogServerRestartTest, ServerDownThroughTheEventSaveStoresNoEve
     ASSERT_GT(m_device->m_eventRecords.size(), static_cast<std::size_t>(kInsertsBeforeOutage));
     EXPECT_EQ(static_cast<std::int64_t>(m_device->m_eventRecords.size()), CommittedRows("DEVICEHISTORY"));
     EXPECT_EQ(m_archiveAtOutage, CommittedRows("ARCHDATA"));
+}
+
+// Reproduces an Abort that took effect only when the save worker gave up the outage: pressed while the saved values
+// wait for a server that is away, it ends the wait at once, though the worker would wait an hour. What was stored
+// stays, the message counts what was not, and a second download stores the rest once.
+TEST_F(DownloadDialogServerRestartTest, AbortWhileSavingDuringAnOutageEndsTheWaitAndTheNextDownloadCompletes)
+{
+    const CTime from = m_device->GetProfile()->Header.LoggingStartTime;
+    const CTime to = from + 12 * 3600;
+    OutageDialog dialog(m_device.get(), *this);
+    dialog.SetSaveOutageLimit(std::chrono::hours(1));
+    dialog.show();
+    SetPeriod(dialog, from, to);
+    // Abort as soon as the dialog waits for the save worker.
+    auto* status = FindByNumber<QLabel>(dialog, Dialog::kStatus);
+    QTimer abortWhenSaving;
+    bool pressed = false;
+    abortWhenSaving.callOnTimeout([&] {
+        if (!pressed && status->text() == QStringLiteral("Saving to database...")) {
+            pressed = true;
+            QTest::mouseClick(FindByNumber<QPushButton>(dialog, Dialog::kAbort), Qt::LeftButton);
+        }
+    });
+    abortWhenSaving.start(10);
+    RecordingBoxes boxes;
+    CShellHooks::Install(&boxes);
+    PressDownload(dialog);
+    CShellHooks::Install(&Hooks());
+    abortWhenSaving.stop();
+    ASSERT_EQ("", m_outageError);
+    ASSERT_TRUE(m_outage.has_value());
+    ASSERT_GT(m_archiveAtOutage, 0) << "nothing was committed before the outage";
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.IsDownloaded());
+
+    ASSERT_NO_THROW(m_outage->Restore());
+    ASSERT_TRUE(WaitForServer()) << "the server did not take attachments again within 60 s";
+    const std::int64_t stored = CommittedRows("ARCHDATA");
+    EXPECT_GE(stored, m_archiveAtOutage);
+
+    // A second download of the same period stores the rest; the first message counted exactly that rest.
+    std::unique_ptr<Dialog> again = OpenDialog();
+    Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
+    PressDownload(*again);
+    EXPECT_EQ(QDialog::Accepted, again->result());
+    const std::int64_t total = CommittedRows("ARCHDATA");
+    ASSERT_GT(total, stored);
+    ASSERT_EQ(2u, boxes.boxes.size());
+    EXPECT_EQ(QStringLiteral("Downloading archive interrupted."), boxes.boxes[0]);
+    EXPECT_TRUE(boxes.boxes[1].startsWith(QStringLiteral("Error while saving archive: Saving stopped before every "
+                                                         "value was stored. %1 values were not stored in the database.")
+                                              .arg(total - stored)))
+        << boxes.boxes[1].toStdString();
+    EXPECT_TRUE(boxes.boxes[1].contains(QStringLiteral(" records up to "))) << boxes.boxes[1].toStdString();
 }
 
 // The server restarted between two inserts: the try that lost it is rolled back, the next one attaches again

@@ -1,4 +1,5 @@
-// The emulated-loggers program tried as a new user would: start it, read what it prints, search its ports.
+// The emulated-loggers program tried as a new user would: ask it for help, start it, read what it prints, search
+// its ports.
 #include "foundation/CIniFile.h"
 #include "foundation/tests/TempFolder.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -82,7 +84,76 @@ std::vector<std::wstring> SplitPorts(const std::string& value)
     return ports;
 }
 
+struct Ended {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program with `arguments` to its end (it must end by itself), with its output streams apart.
+Ended RunToEnd(const std::vector<std::string>& arguments)
+{
+    TempFolder streams;
+    const std::string out = streams.Path("out").string();
+    const std::string err = streams.Path("err").string();
+    std::vector<char*> argv{const_cast<char*>("emulated-loggers")};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::dup2(outFd, STDOUT_FILENO) < 0 || ::dup2(errFd, STDERR_FILENO) < 0)
+            ::_exit(126);
+        ::execv(KELVARO_EMULATED_LOGGERS, argv.data());
+        ::_exit(127);
+    }
+    ::close(outFd);
+    ::close(errFd);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, streams.Read("out"), streams.Read("err")};
+}
+
 }  // namespace
+
+TEST(EmulatedLoggersProgramTest, HelpDescribesEveryOptionAndHowTheProgramFindsThePorts)
+{
+    const Ended help = RunToEnd({"--help"});
+    EXPECT_EQ(0, help.status);
+    EXPECT_TRUE(help.err.empty()) << help.err;
+    for (const char* part : {"--pace", "--more N", "--help", "PROGRAM_FOLDER", "~/.local/share/kelvaro",
+                             "KELVARO_HOME", "/dev/pts/", "[Ports]", "extra=", "Search for Connected Devices"})
+        EXPECT_NE(std::string::npos, help.out.find(part)) << part;
+}
+
+TEST(EmulatedLoggersProgramTest, BadArgumentsAreNamedAndEndWithStatusTwo)
+{
+    TempFolder folder;
+    const struct {
+        std::vector<std::string> arguments;
+        const char* said;
+    } cases[] = {
+        {{"--paced"}, "unknown option '--paced'"},
+        {{"--more"}, "--more needs a number"},
+        {{"--more", "three"}, "not 'three'"},
+        {{"--more", "65"}, "not '65'"},
+        {{"--more", "-1"}, "not '-1'"},
+        {{folder.Path().string(), folder.Path().string()}, "one program folder only"},
+        {{folder.Path("missing").string()}, "is not a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        const Ended ended = RunToEnd(c.arguments);
+        EXPECT_EQ(2, ended.status);
+        EXPECT_TRUE(ended.out.empty()) << ended.out;
+        EXPECT_NE(std::string::npos, ended.err.find(c.said)) << ended.err;
+        EXPECT_NE(std::string::npos, ended.err.find("--help")) << ended.err;
+    }
+    EXPECT_FALSE(folder.Exists("missing"));
+}
 
 TEST(EmulatedLoggersProgramTest, PrintedPortsAndPortsLineLeadTheSearchToBothLoggers)
 {

@@ -8,13 +8,13 @@
 #include "foundation/ModulePath.h"
 #include "foundation/tests/TempFolder.h"
 #include "testing/emulatedloggers/CEmulatedLoggers.h"
+#include "testing/pty/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace emulated_test {
@@ -30,8 +30,11 @@ inline std::vector<std::unique_ptr<CDetectedDevice>> Search(const std::vector<st
         ADD_FAILURE() << "the search did not start";
         return found;
     }
-    while (hound.IsAlive())
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The search ends by itself, at the latest at its own limit.
+    if (!WaitUntil([&hound] { return !hound.IsAlive(); }, CLoggerSleuthhound::kDefaultSearchLimit * 2)) {
+        ADD_FAILURE() << "the search did not end";
+        return found;
+    }
     EXPECT_FALSE(hound.HasErrors()) << std::string(hound.GetErrorText().begin(), hound.GetErrorText().end());
     for (std::size_t i = 0; i < hound.GetDeviceCount(); ++i)
         found.push_back(std::make_unique<CDetectedDevice>(hound.GetDevice(i)));

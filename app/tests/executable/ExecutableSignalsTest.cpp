@@ -1,0 +1,258 @@
+// The executable on the X11 platform of a virtual display, under SIGTERM while a box is open and under a file-size
+// limit. The test finds the program's boxes among the display's windows and closes them as a user would.
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Polls `condition` until it holds or a minute passed.
+bool WaitFor(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return condition();
+}
+
+// The test's own connection to the display, to find and close the dialog windows of one process.
+class CDisplay
+{
+public:
+    CDisplay() : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(m_connection) != 0)
+            throw std::runtime_error("no connection to the X display");
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    }
+    ~CDisplay() { xcb_disconnect(m_connection); }
+    CDisplay(const CDisplay&) = delete;
+    CDisplay& operator=(const CDisplay&) = delete;
+
+    // The shown dialog windows (boxes among them) of the process.
+    std::vector<xcb_window_t> Dialogs(qint64 pid)
+    {
+        std::vector<xcb_window_t> dialogs;
+        auto* tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr);
+        if (tree == nullptr)
+            return dialogs;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            const xcb_window_t window = children[i];
+            auto* attributes = xcb_get_window_attributes_reply(
+                m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
+            const bool shown = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(attributes);
+            if (shown && Property(window, "_NET_WM_PID", XCB_ATOM_CARDINAL) == std::vector<std::uint32_t>{std::uint32_t(pid)}
+                && Contains(Property(window, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM), Atom("_NET_WM_WINDOW_TYPE_DIALOG")))
+                dialogs.push_back(window);
+        }
+        std::free(tree);
+        return dialogs;
+    }
+
+    // What the close box of a window manager does: the window is asked to close.
+    void Close(xcb_window_t window)
+    {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = Atom("WM_PROTOCOLS");
+        event.data.data32[0] = Atom("WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        xcb_flush(m_connection);
+    }
+
+private:
+    xcb_atom_t Atom(const char* name)
+    {
+        auto* reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr);
+        const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return atom;
+    }
+
+    std::vector<std::uint32_t> Property(xcb_window_t window, const char* name, xcb_atom_t type)
+    {
+        std::vector<std::uint32_t> values;
+        auto* reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, Atom(name), type, 0, 32), nullptr);
+        if (reply != nullptr && reply->format == 32) {
+            const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+            values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        return values;
+    }
+
+    static bool Contains(const std::vector<std::uint32_t>& values, std::uint32_t value)
+    {
+        return std::find(values.begin(), values.end(), value) != values.end();
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root = 0;
+};
+
+// A program folder in a temporary folder: the executable and a "settings.ini"; removed at the end.
+class ExecutableSignalsTest : public ::testing::Test
+{
+protected:
+    ExecutableSignalsTest()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kelvaro-signals-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed for " + pattern);
+        m_folder = pattern;
+        std::filesystem::copy_file(KELVARO_EXECUTABLE, m_folder / "Kelvaro");
+        std::filesystem::create_directories(m_folder / "Update" / "ConfDB");
+        std::filesystem::copy(KELVARO_CONFDB_SOURCE_DIR, m_folder / "Update" / "ConfDB");
+    }
+    ~ExecutableSignalsTest() override
+    {
+        if (m_program.state() != QProcess::NotRunning) {
+            m_program.kill();
+            m_program.waitForFinished(30000);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+
+    void WriteSettings(const std::string& mainDb)
+    {
+        std::ofstream(m_folder / "settings.ini", std::ios::binary) << "[MainDB]\r\n" << mainDb;
+    }
+
+    // Starts the executable on the display; `fileSizeLimit` bytes, when given, bound every file it writes.
+    void Start(rlim_t fileSizeLimit = RLIM_INFINITY)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((m_folder / "config").string()));
+        m_program.setProcessEnvironment(environment);
+        m_program.setChildProcessModifier([fileSizeLimit] {
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        m_program.start(QString::fromStdString((m_folder / "Kelvaro").string()), {});
+        ASSERT_TRUE(m_program.waitForStarted(30000));
+    }
+
+    std::string Log() const { return ReadFile(m_folder / "Log" / "Kelvaro.log"); }
+    bool Running() { return m_program.state() == QProcess::Running; }
+
+    // Until the program shows a box (or ends); the box's window, 0 when none came.
+    xcb_window_t WaitForBox()
+    {
+        std::vector<xcb_window_t> dialogs;
+        WaitFor([&] {
+            dialogs = m_display.Dialogs(m_program.processId());
+            return !dialogs.empty() || !Running();
+        });
+        return dialogs.empty() ? 0 : dialogs.front();
+    }
+
+    void ExpectEndWithStatusZero()
+    {
+        ASSERT_TRUE(m_program.waitForFinished(60000)) << "the program did not end";
+        EXPECT_EQ(QProcess::NormalExit, m_program.exitStatus());
+        EXPECT_EQ(0, m_program.exitCode()) << m_program.readAllStandardError().toStdString();
+        EXPECT_NE(Log().find("   INFO: Stop\r\n"), std::string::npos) << Log();
+    }
+
+    std::filesystem::path m_folder;
+    QProcess m_program;
+    CDisplay m_display;
+};
+
+}  // namespace
+
+// Reproduces a program that stayed alive without windows: SIGTERM while the start-up box was open closed every
+// window and left the process in its event loop. The box stays until it is answered; then the program ends.
+TEST_F(ExecutableSignalsTest, SigtermWhileTheStartUpBoxIsOpenEndsTheProgramAfterTheBox)
+{
+    // A server that takes no connection: the start-up shows its box.
+    WriteSettings("server=127.0.0.1/1\r\ndatabase=/nowhere/LoggersDB.fdb\r\n");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const xcb_window_t box = WaitForBox();
+    ASSERT_NE(box, 0u) << "no box came; the program " << (Running() ? "runs" : "ended");
+
+    kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
+    EXPECT_TRUE(WaitFor([this] { return Log().find("Termination requested") != std::string::npos || !Running(); }));
+    EXPECT_TRUE(Running()) << "the program ended under its box";
+    EXPECT_EQ(m_display.Dialogs(m_program.processId()), std::vector<xcb_window_t>{box});
+
+    m_display.Close(box);
+    ExpectEndWithStatusZero();
+}
+
+// Reproduces a program killed at start by the file-size limit: the write beyond it fails instead, the program shows
+// the box of that failure and keeps running until it is ended.
+TEST_F(ExecutableSignalsTest, AFileSizeLimitGivesTheFailingWritesBoxInsteadOfKillingTheProgram)
+{
+    // Room for the embedded engine's lock tables (1 MiB), too little for the new database's structure.
+    WriteSettings("server=\r\ndatabase=" + (m_folder / "Kelvaro.fdb").string() + "\r\n");
+    ASSERT_NO_FATAL_FAILURE(Start(1536 * 1024));
+    const xcb_window_t box = WaitForBox();
+    ASSERT_NE(box, 0u) << "no box came; the program " << (Running() ? "runs" : "ended with status ")
+                       << m_program.exitCode();
+    EXPECT_NE(Log().find("  ERROR: "), std::string::npos) << Log();
+
+    m_display.Close(box);
+    EXPECT_TRUE(WaitFor([this] { return m_display.Dialogs(m_program.processId()).empty() || !Running(); }));
+    ASSERT_TRUE(Running());
+    kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
+    ExpectEndWithStatusZero();
+}
+
+int main(int argc, char** argv)
+{
+    if (std::getenv("DISPLAY") == nullptr) {
+        std::fprintf(stderr, "These tests need an X display: run them under xvfb-run.\n");
+        return 1;
+    }
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

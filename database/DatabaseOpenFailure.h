@@ -1,0 +1,28 @@
+// DatabaseOpenFailure: why the engine would not open a database, in the kinds a user can act on.
+#pragma once
+
+#include <string>
+
+namespace FBC {
+class SQLException;
+}
+
+// The kind of a failed attach or create, judged from the engine's codes and the system error they carry, with
+// the engine's own message lines for a log or for a kind that has no plain words.
+struct DatabaseOpenFailure {
+    enum class Kind {
+        None,                  // nothing failed, or the failure was not the engine's
+        ServerNotAnswering,    // no server answers at the host and port
+        FileNotFound,          // the database file does not exist
+        AccountRefused,        // the server does not accept the account or its password
+        AccessDenied,          // the file or the database may not be opened by this user
+        FileInUse,             // another program holds the file open
+        Other,
+    };
+
+    Kind kind = Kind::None;
+    // The engine's message lines (UTF-8), empty for Kind::None.
+    std::string engineMessage;
+
+    static DatabaseOpenFailure FromEngine(const FBC::SQLException& error);
+};

@@ -1,0 +1,28 @@
+// What a test does when the machine lacks a locale it needs: fail where the set-up promises the locale, else skip.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+// Set by ./test.sh, whose set-up makes the locales or stops; a developer's own ctest run without them skips.
+inline constexpr const char* kRequireLocalesVariable = "KELVARO_REQUIRE_LOCALES";
+
+inline bool LocalesRequired()
+{
+    const char* value = std::getenv(kRequireLocalesVariable);
+    return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+}
+
+// Fails the test when the locales are required, else marks it skipped; the caller returns right after:
+//     if (!locale.IsActive())
+//         return ReportMissingLocale("de_DE.UTF-8");
+inline void ReportMissingLocale(const char* locale)
+{
+    if (LocalesRequired())
+        ADD_FAILURE() << "no " << locale << " locale on this machine, though " << kRequireLocalesVariable
+                      << " says the set-up made it (scripts/packages.sh)";
+    else
+        GTEST_SKIP() << "no " << locale << " locale on this machine";
+}
