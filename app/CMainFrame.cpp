@@ -21,6 +21,8 @@
 #include "app/CWaitCursor.h"
 #include "app/ShellLocale.h"
 #include "app/ShellText.h"
+#include "database/CArchSliceReader.h"
+#include "database/CdbLoggers.h"
 #include "devices/CDeviceSynchronizeTool.h"
 #include "devices/CLoggerSleuthhound.h"
 #include "foundation/CharacterSetConvertTool.h"
@@ -74,6 +76,7 @@ constexpr std::uint32_t IDS_EVENTS_ABANDONED = 46556;
 constexpr std::uint32_t IDS_PERIOD_INCOMPLETE = 46557;
 constexpr std::uint32_t IDS_THE_EVENT_LOG = 46558;
 constexpr std::uint32_t IDS_LOADED_INCOMPLETELY = 46559;
+constexpr std::uint32_t IDS_EVENT_LOAD_ABORTED = 46562;
 constexpr std::uint32_t IDS_READS_FAILED = 46560;
 constexpr std::uint32_t IDS_CONNECTION_LOST = 46561;
 constexpr std::uint32_t IDS_LOAD_LINKS_FAILED = 45049;
@@ -141,6 +144,12 @@ constexpr int kLayoutVersion = 1;
 constexpr CTime kArchiveSliceSeconds = 7200;
 constexpr CTime kEventSliceSeconds = 43200;
 constexpr int kSliceAttempts = 5;
+// The archive's slices are read ahead on attachments of their own while this thread feeds the views; the slices
+// waiting to be fed stay few. Two attachments keep a server busy; more only contend in the engine. While a slice is
+// awaited the event loop is served this often.
+constexpr int kReadingAttachments = 2;
+constexpr std::size_t kSlicesAhead = 64;
+constexpr std::chrono::milliseconds kSliceWaitServed{20};
 
 // The number of slices from `from` while a slice's start is before `to`; the last may be shorter.
 int SliceCount(CTime from, CTime to, CTime slice)
@@ -625,7 +634,8 @@ void CMainFrame::OnLogLine(const std::wstring& line)
     while (last > first && IsTrimmed(line[last - 1]))
         --last;
     const QString text = QString::fromStdWString(line.substr(first, last - first));
-    StatusPane(0).setText(text);
+    if (!m_loadHoldsStatus)
+        StatusPane(0).setText(text);
     if (m_outputPane)
         m_outputPane->AddLine(text);
 }
@@ -634,9 +644,8 @@ void CMainFrame::OnAbortLoad()
 {
     if (m_periodLoading == 0)
         return;
-    StatusPane(0).setText(Text(IDS_LOAD_ABORTED));
+    StatusPane(0).setText(Text(m_loadPhase == LoadPhase::Events ? IDS_EVENT_LOAD_ABORTED : IDS_LOAD_ABORTED));
     m_periodLoading = 0;
-    m_shortfall.aborted = true;
 }
 
 CToolbarView* CMainFrame::ArchiveToolbar() const
@@ -654,6 +663,9 @@ bool CMainFrame::OnLoadArchData(std::unique_ptr<MsgParamLoadArchData> param)
     if (m_loadRunning)
         return true;
     m_loadRunning = true;
+    // Status pane 0 tells how the load goes, not the log lines written meanwhile; they reach the pane through
+    // queued calls, so it is let go by one queued after them.
+    m_loadHoldsStatus = true;
     while (!m_pendingLoads.empty()) {
         const auto [from, to] = m_pendingLoads.front();
         m_pendingLoads.pop_front();
@@ -662,6 +674,13 @@ bool CMainFrame::OnLoadArchData(std::unique_ptr<MsgParamLoadArchData> param)
         LoadPeriod(from, to);
     }
     m_loadRunning = false;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_loadRunning)
+                m_loadHoldsStatus = false;
+        },
+        Qt::QueuedConnection);
     return true;
 }
 
@@ -688,6 +707,12 @@ void CMainFrame::LoadPeriod(CTime from, CTime to)
 
 bool CMainFrame::ReadArchSlice(std::int32_t paramId, CTime from, CTime to, CDBArchRecordList& records)
 {
+    if (m_sliceReader) {
+        const CArchSliceReader::Outcome outcome = m_sliceReader->Take(
+            {paramId, from, to}, records, [] { QCoreApplication::processEvents(); }, kSliceWaitServed);
+        if (outcome != CArchSliceReader::Outcome::NotRead)
+            return outcome == CArchSliceReader::Outcome::Read;
+    }
     return m_app.GetDatabase()->GetArchRecords(paramId, from, to, records);
 }
 
@@ -724,8 +749,10 @@ bool CMainFrame::CheckDatabaseBeforePhase()
     return IsDatabaseAlive();
 }
 
-void CMainFrame::BeginLoadPhase(std::uint32_t textId, const std::wstring& serialNo, CTime from, CTime to, int range)
+void CMainFrame::BeginLoadPhase(LoadPhase phase, std::uint32_t textId, const std::wstring& serialNo, CTime from,
+                                CTime to, int range)
 {
+    m_loadPhase = phase;
     m_periodLoading = 1;
     m_phaseAbandoned = false;
     if (CToolbarView* toolbar = ArchiveToolbar())
@@ -746,11 +773,14 @@ void CMainFrame::EndLoadPhase()
     // The reporter may have shown "Ready": what the load leaves behind is said last.
     if (!m_shortfall.parameters.empty() || m_shortfall.events)
         StatusPane(0).setText(Text(IDS_LOADED_INCOMPLETELY));
-    else if (m_shortfall.aborted)
+    else if (m_shortfall.eventsAborted)
+        StatusPane(0).setText(Text(IDS_EVENT_LOAD_ABORTED));
+    else if (m_shortfall.archiveAborted)
         StatusPane(0).setText(Text(IDS_LOAD_ABORTED));
     else
         ShowReady();
     m_periodLoading = 0;
+    m_loadPhase = LoadPhase::None;
     if (CToolbarView* toolbar = ArchiveToolbar())
         toolbar->EnableLoad(true);
 }
@@ -823,18 +853,31 @@ void CMainFrame::LoadArchivePeriod(CTime from, CTime to)
 
     const CWaitCursor wait;
     const int slices = SliceCount(start, to, kArchiveSliceSeconds);
-    BeginLoadPhase(IDS_LOADING_ARCHIVE, serialNo, start, to, slices * static_cast<int>(parameters.size()));
+    BeginLoadPhase(LoadPhase::Archive, IDS_LOADING_ARCHIVE, serialNo, start, to,
+                   slices * static_cast<int>(parameters.size()));
+    std::vector<CArchSliceReader::Slice> plan;
+    for (const CDeviceLogic& parameter : parameters) {
+        for (CTime sliceStart = start; sliceStart < to; sliceStart += kArchiveSliceSeconds)
+            plan.push_back({parameter.m_id, sliceStart, std::min(sliceStart + kArchiveSliceSeconds, to)});
+    }
+    const CdbLoggers& database = *m_app.GetDatabase();
+    m_sliceReader = std::make_unique<CArchSliceReader>(
+        CArchSliceReader::Settings{database.GetServer(), database.GetDatabase(), m_app.GetProgramLog()},
+        std::move(plan), kReadingAttachments, kSlicesAhead);
     std::size_t index = 0;
     CTime sliceStart = start;
     CDBArchRecordList records;
     RunStepwise([&] {
         while (index < parameters.size()) {
-            if (m_periodLoading == 0)
-                return false;
             if (sliceStart >= to) {
                 ++index;
                 sliceStart = start;
                 continue;
+            }
+            // An abort after the last slice leaves nothing unread: the load ends as it would have.
+            if (m_periodLoading == 0) {
+                m_shortfall.archiveAborted = true;
+                return false;
             }
             const CDeviceLogic& parameter = parameters[index];
             const CTime sliceEnd = std::min(sliceStart + kArchiveSliceSeconds, to);
@@ -862,6 +905,7 @@ void CMainFrame::LoadArchivePeriod(CTime from, CTime to)
         }
         return false;
     });
+    m_sliceReader.reset();
     EndLoadPhase();
 }
 
@@ -893,13 +937,18 @@ void CMainFrame::LoadEventPeriod(CTime from, CTime to)
         return;
     }
     const CWaitCursor wait;
-    BeginLoadPhase(IDS_LOADING_EVENTS, serialNo, start, to, SliceCount(start, to, kEventSliceSeconds));
+    BeginLoadPhase(LoadPhase::Events, IDS_LOADING_EVENTS, serialNo, start, to,
+                   SliceCount(start, to, kEventSliceSeconds));
     const std::int32_t deviceId = device->m_id;
     CTime sliceStart = start;
     CDBRowList<CDBDeviceEventRecord> events;
     RunStepwise([&] {
-        if (sliceStart >= to || m_periodLoading == 0)
+        if (sliceStart >= to)
             return false;
+        if (m_periodLoading == 0) {
+            m_shortfall.eventsAborted = true;
+            return false;
+        }
         const CTime sliceEnd = std::min(sliceStart + kEventSliceSeconds, to);
         std::wstring reason;
         if (!ReadSliceWithRetries(

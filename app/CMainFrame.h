@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+class CArchSliceReader;
 class CDetectedDevice;
 class CKelvaroApp;
 class CKelvaroDoc;
@@ -259,19 +260,22 @@ private:
     // Opens the dialog on the current connected logger.
     int OpenLoggerDialog(ShellDialog dialog);
 
-    // What a load could not read, for its closing warning.
+    // What a load could not read, for its closing warning, and what an abort left unread.
     struct LoadShortfall {
         std::vector<std::wstring> parameters;
         bool events = false;
-        bool aborted = false;
+        bool archiveAborted = false;
+        bool eventsAborted = false;
     };
+    enum class LoadPhase { None, Archive, Events };
     // Runs `step` once per pass of a nested event loop until it answers false.
     void RunStepwise(const std::function<bool()>& step);
     bool IsDatabaseAlive();
     // The connection check before a phase: the reporter runs when it is down; true when it is up (again).
     bool CheckDatabaseBeforePhase();
     // Loading flag, buttons, status text and progress range of a phase, and their end.
-    void BeginLoadPhase(std::uint32_t textId, const std::wstring& serialNo, CTime from, CTime to, int range);
+    void BeginLoadPhase(LoadPhase phase, std::uint32_t textId, const std::wstring& serialNo, CTime from, CTime to,
+                        int range);
     void EndLoadPhase();
     // Up to five reads of one slice; false with the reason when none succeeded.
     bool ReadSliceWithRetries(const std::function<bool()>& read, std::wstring& reason);
@@ -282,7 +286,13 @@ private:
     // Set when the running phase gave up on a slice.
     bool m_phaseAbandoned = false;
     bool m_loadRunning = false;
+    LoadPhase m_loadPhase = LoadPhase::None;
+    // From the start of a load until the log lines written during it have been shown: they go to the Output
+    // pane only.
+    bool m_loadHoldsStatus = false;
     std::deque<std::pair<CTime, CTime>> m_pendingLoads;
+    // While the archive phase runs: its slices, read ahead.
+    std::unique_ptr<CArchSliceReader> m_sliceReader;
 
     CKelvaroApp& m_app;
     std::map<int, QAction*> m_actions;

@@ -1,5 +1,6 @@
 // The user event log browser on a year of events in EVENTLOG on the embedded engine (1,000,000 rows from 20 users,
-// 5 hosts and 12 actions, texts of 0 to 80 characters): "All" loaded and shown, and a repaint of the grid after
+// 5 hosts and 12 actions, texts of 0 to 80 characters): the database read alone, "All" loaded and shown with the
+// longest pause of the event loop meanwhile, a heading click sorting every row, and a repaint of the grid after
 // scrolling it by a page.
 //
 // The database is filled once and kept under the build folder; a run whose database does not hold exactly the
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -317,6 +319,7 @@ public:
     Browser& operator=(const Browser&) = delete;
 
     CDialogUserLogBrowse& Dialog() { return *m_dialog; }
+    CKelvaroApp& App() { return *m_app; }
 
     // The one-hour period from the chosen start: an empty grid.
     void LoadNothing()
@@ -386,6 +389,37 @@ private:
     std::unique_ptr<CDialogUserLogBrowse> m_dialog;
 };
 
+// The longest time the event loop went without serving a timer of 1 ms while it runs, in milliseconds.
+class PauseMeter
+{
+public:
+    PauseMeter()
+    {
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        m_ticker.setInterval(1);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] { Tick(); });
+        m_sinceTick.start();
+        m_ticker.start();
+    }
+
+    double LongestMs()
+    {
+        Tick();
+        return m_longestMs;
+    }
+
+private:
+    void Tick()
+    {
+        m_longestMs = std::max(m_longestMs, static_cast<double>(m_sinceTick.nsecsElapsed()) / 1e6);
+        m_sinceTick.restart();
+    }
+
+    QTimer m_ticker;
+    QElapsedTimer m_sinceTick;
+    double m_longestMs = 0;
+};
+
 // One browser for every benchmark; it goes before the application in main.
 std::unique_ptr<Browser>& SharedBrowser()
 {
@@ -400,22 +434,49 @@ Browser& OpenBrowser()
     return *SharedBrowser();
 }
 
-// "All" loaded from EVENTLOG and shown, from an empty grid. Target at most 20 s. Also reported: the rows shown,
-// the first load's time (a fresh heap, the engine's cache cold: what the user meets), the mean of the later ones,
-// and the heap the browser holds per event afterwards.
+// The rows of the whole year read from EVENTLOG by the data-access object alone, as the browser's "All" asks for
+// them. Reported: events read and events a second.
+void BM_GetEventsAll(benchmark::State& state)
+{
+    Browser& browser = OpenBrowser();
+    CdbLoggers& db = *browser.App().GetDatabase();
+    std::size_t events = 0;
+    for (auto _ : state) {
+        CDBRowList<CDBEventRecord> read;
+        QElapsedTimer timer;
+        timer.start();
+        if (!db.GetEvents(kYearStart - 1, kYearStart + kYear, read))
+            throw std::runtime_error("reading EVENTLOG failed");
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        events = read.GetCount();
+    }
+    state.counters["events"] = static_cast<double>(events);
+    state.counters["events/s"] =
+        benchmark::Counter(static_cast<double>(events) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_GetEventsAll)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+// "All" loaded from EVENTLOG and shown, from an empty grid. Target at most 8 s, the event loop never held for
+// more than 250 ms. Also reported: the rows shown, the first load's time (a fresh heap, the engine's cache cold:
+// what the user meets), the mean of the later ones, the longest pause of the event loop, and the heap the browser
+// holds per event afterwards.
 void BM_LoadAllAndShow(benchmark::State& state)
 {
     Browser& browser = OpenBrowser();
     double first = -1;
     double later = 0;
     double bytesPerEvent = 0;
+    double longestPauseMs = 0;
     for (auto _ : state) {
         browser.LoadNothing();
         const std::size_t before = HeapInUse();
+        PauseMeter pauses;
         QElapsedTimer timer;
         timer.start();
         browser.LoadAll();
         const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        longestPauseMs = std::max(longestPauseMs, pauses.LongestMs());
         state.SetIterationTime(seconds);
         if (first < 0)
             first = seconds;
@@ -427,9 +488,48 @@ void BM_LoadAllAndShow(benchmark::State& state)
     state.counters["first_s"] = first;
     if (state.iterations() > 1)
         state.counters["later_s"] = later / static_cast<double>(state.iterations() - 1);
+    state.counters["pause_ms"] = longestPauseMs;
     state.counters["bytes/event"] = bytesPerEvent;
 }
 BENCHMARK(BM_LoadAllAndShow)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+// A click on a heading of the grid holding the year: the user (1), computer (2), action (3), description (4) or
+// date (0) column, each sorted ascending from the date order. Target: the event loop never held for more than
+// 250 ms. Reported: the longest pause.
+void BM_SortByHeading(benchmark::State& state)
+{
+    Browser& browser = OpenBrowser();
+    MyDgUserLog& grid = browser.Dialog().Grid();
+    if (grid.GetRowCount() != kEvents)
+        browser.LoadAll();
+    const int column = static_cast<int>(state.range(0));
+    double longestPauseMs = 0;
+    for (auto _ : state) {
+        // Back to the date order, ascending, then the heading under test.
+        while (grid.GetSortColumn() != MyDgUserLog::ColumnDateTime || !grid.IsAscending())
+            grid.OnTopHeadingClicked(MyDgUserLog::ColumnDateTime, -1, false, nullptr, nullptr, 0);
+        PauseMeter pauses;
+        QElapsedTimer timer;
+        timer.start();
+        if (column == MyDgUserLog::ColumnDateTime) {
+            grid.OnTopHeadingClicked(column, -1, false, nullptr, nullptr, 0);
+            grid.OnTopHeadingClicked(column, -1, false, nullptr, nullptr, 0);
+        } else {
+            grid.OnTopHeadingClicked(column, -1, false, nullptr, nullptr, 0);
+        }
+        grid.GetCellArea()->repaint();
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        longestPauseMs = std::max(longestPauseMs, pauses.LongestMs());
+    }
+    state.counters["pause_ms"] = longestPauseMs;
+    state.counters["rows"] = grid.GetRowCount();
+}
+BENCHMARK(BM_SortByHeading)
+    ->DenseRange(0, 4)
+    ->ArgNames({"column"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseManualTime();
 
 // A page down over the year of events, then the grid's cells painted at once. Target at most 16 ms. Also
 // reported: the slowest page and the cells a page paints.

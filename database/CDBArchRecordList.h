@@ -4,6 +4,9 @@
 #include "database/CDBArchRecord.h"
 #include "database/CDBRowList.h"
 
-class CDBArchRecordList : public CDBRowList<CDBArchRecord>
+#include <vector>
+
+// In one block: a period is read slice by slice into one list, emptied in between.
+class CDBArchRecordList : public CDBRowList<CDBArchRecord, std::vector<CDBArchRecord>>
 {
 };

@@ -4,15 +4,21 @@
 #include <cstddef>
 #include <list>
 
-// Holds copies of rows in the order they were appended; positions stay valid while other rows are added.
-// The caller owns the list; one thread at a time.
-template <typename Row>
+// Holds copies of rows in the order they were appended. With the default storage, positions stay valid while other
+// rows are added; with a vector the rows lie in one block, which RemoveAll keeps for the next rows. The caller owns
+// the list; one thread at a time.
+template <typename Row, typename Storage = std::list<Row>>
 class CDBRowList
 {
 public:
-    using iterator = typename std::list<Row>::iterator;
-    using const_iterator = typename std::list<Row>::const_iterator;
+    using iterator = typename Storage::iterator;
+    using const_iterator = typename Storage::const_iterator;
 
+    CDBRowList() = default;
+    CDBRowList(const CDBRowList&) = default;
+    CDBRowList(CDBRowList&&) noexcept = default;
+    CDBRowList& operator=(const CDBRowList&) = default;
+    CDBRowList& operator=(CDBRowList&&) noexcept = default;
     virtual ~CDBRowList() = default;
 
     void AddTail(const Row& row) { m_rows.push_back(row); }
@@ -27,5 +33,5 @@ public:
     const_iterator end() const { return m_rows.end(); }
 
 private:
-    std::list<Row> m_rows;
+    Storage m_rows;
 };

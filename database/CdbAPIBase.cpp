@@ -65,14 +65,24 @@ void CdbAPIBase::SetSharedLogger(CLogger* logger)
 
 bool CdbAPIBase::Connect()
 {
+    return Open(true, L"CdbAPIBase::Connect - ");
+}
+
+bool CdbAPIBase::Attach()
+{
+    return Open(false, L"CdbAPIBase::Attach - ");
+}
+
+bool CdbAPIBase::Open(bool ensureAccount, const wchar_t* context)
+{
     try {
         // The embedded engine checks no account, so there is none to add.
-        if (!m_server.empty())
+        if (ensureAccount && !m_server.empty())
             m_fbc.EnsureAccount(m_server, m_account, m_password);
         m_fbc.Init(m_server, m_database, m_account, m_password);
         return m_fbc.Open();
     } catch (...) {
-        LogCaught(*this, std::wstring(L"CdbAPIBase::Connect - ") + kUnknownException);
+        LogCaught(*this, context + std::wstring(kUnknownException));
     }
     return false;
 }

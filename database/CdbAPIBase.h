@@ -33,6 +33,9 @@ public:
     // opens a connection with the settings. False with an error line when that fails; the connection can still
     // come up later through GetConnection().IsConnected(true).
     bool Connect();
+    // Opens a connection with the settings, leaving the account as it is: a further attachment beside one that
+    // Connect opened. False with an error line when that fails.
+    bool Attach();
 
     // Runs a change (CoFBC::Execute).
     bool ExecuteSql(const std::wstring& sql, bool commit);
@@ -87,4 +90,8 @@ protected:
     CoFBC m_fbc;
     // Each operation builds its SQL text here before running it.
     std::wstring m_query;
+
+private:
+    // Connect and Attach; `context` begins the line of an exception that is no std::exception.
+    bool Open(bool ensureAccount, const wchar_t* context);
 };

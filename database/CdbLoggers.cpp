@@ -177,6 +177,23 @@ bool CdbLoggers::QueryRows(const RowReader& readRow, bool firstRowOnly)
     return ran;
 }
 
+bool CdbLoggers::QueryPreparedRows(const ParameterBinder& bind, const StatementReader& readRow)
+{
+    if (!m_fbc.IsConnected(false))
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(m_fbc.GetLock());
+    const FBC::Statement statement = m_fbc.ExecutePreparedQuery(m_query, bind);
+    if (!statement)
+        return false;
+    try {
+        while (statement->Fetch() && readRow(*statement.get())) {
+        }
+    } catch (const std::exception& error) {
+        LogException(error);
+    }
+    return true;
+}
+
 std::int32_t CdbLoggers::InsertRow(const char* procedure, const wchar_t* table, const std::wstring& columns,
                                   const std::wstring& values, bool commit,
                                   const std::function<void(FBC::IStatement&)>& bind)

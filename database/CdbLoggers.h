@@ -250,6 +250,9 @@ public:
     bool AddEvent(const CDBEventRecord& event);
     // By time.
     bool GetEvents(CTime from, CTime to, CDBRowList<CDBEventRecord>& events);
+    // As GetEvents, each event handed to `take` as it is read, until `take` answers false (the answer is true
+    // then all the same).
+    bool GetEvents(CTime from, CTime to, const std::function<bool(CDBEventRecord&& event)>& take);
     // As AddEvent, but uncommitted: the caller commits a downloaded event log once after its last event.
     bool AddDeviceEvent(const CDBDeviceEventRecord& event);
     // By time, and the events of one second by NUMBER.
@@ -257,12 +260,19 @@ public:
 
 protected:
     using RowReader = std::function<void(const FBC::Row& row)>;
+    using ParameterBinder = std::function<void(FBC::IStatement& statement)>;
+    // Answers false to end the walk.
+    using StatementReader = std::function<bool(FBC::IStatement& statement)>;
 
     // The query shapes: runs the query in the query text and hands each row (only the first with
     // `firstRowOnly`) to `readRow`, which appends it to a list or assigns it to the caller's object. False when
     // the connection is down (nothing logged) or the query fails; once the query ran the answer is true, also
     // when no row came or when reading a row threw (the exception is logged at level 3 and ends the walk).
     bool QueryRows(const RowReader& readRow, bool firstRowOnly);
+    // The list query of the query text, whose "?" parameters `bind` sets, on a statement that stays prepared from
+    // call to call: each row is fetched into the statement and handed to `readRow`, which reads its columns by
+    // number, until it answers false. Answers as QueryRows.
+    bool QueryPreparedRows(const ParameterBinder& bind, const StatementReader& readRow);
 
 private:
     // Logs `message` at level 3 when `condition` fails, and answers `condition`.
@@ -313,13 +323,17 @@ private:
     // page 1251 bytes in a blob, or stays NULL when the text is empty. Uncommitted.
     bool InsertEvent(const wchar_t* table, const std::wstring& columns, const std::wstring& values,
                      const std::wstring& text);
-    // The TEXT blob of an event row up to its first zero byte; empty when NULL. Throws when it cannot be read.
-    std::wstring ReadEventText(const FBC::Row& row);
+    // An event row's TEXT from the statement's columns `column` (a short text) and `column` + 1 (a long one, as
+    // its blob), up to its first zero byte; empty when NULL. Throws when it cannot be read.
+    std::wstring ReadEventText(FBC::IStatement& statement, int column);
 
     static CDBHostDescr ReadHostRow(const FBC::Row& row);
-    static CDBArchRecord ReadArchRow(const FBC::Row& row);
-    CDBEventRecord ReadEventRow(const FBC::Row& row);
-    CDBDeviceEventRecord ReadDeviceEventRow(const FBC::Row& row);
+    // The columns PARAM_ID, DATETIME, STATE, DATA, in this order.
+    static CDBArchRecord ReadArchRow(FBC::IStatement& statement);
+    // DATETIME, USER_ID, HOST_ID, ACTION_ID and the TEXT columns, in this order.
+    CDBEventRecord ReadEventRow(FBC::IStatement& statement);
+    // DATETIME, DEVICE_ID, NUMBER, BIT_INDEX, BIT_ACTIVE and the TEXT columns, in this order.
+    CDBDeviceEventRecord ReadDeviceEventRow(FBC::IStatement& statement);
 
     ConflictPause m_conflictPause;
     int m_retryDepth = 0;

@@ -16,8 +16,6 @@ using cdbloggers::Assignments;
 using cdbloggers::ColumnLiterals;
 using cdbloggers::ColumnNames;
 using cdbloggers::ColumnValues;
-using cdbloggers::GetColumn;
-using cdbloggers::GetInt16;
 using cdbloggers::GetInt32;
 using cdbloggers::GetText;
 using cdbloggers::GetTime;
@@ -34,6 +32,25 @@ const wchar_t kUnknownException[] = L"Unknown exception has been caught...";
 // the one text stays prepared from value to value.
 const wchar_t kInsertArchRecord[] = L"insert into ARCHDATA (PARAM_ID, DATETIME, STATE, DATA) values (?, ?, ?, ?)";
 
+// A period is read in many slices: one prepared statement serves them all.
+const wchar_t kSelectArchRecords[] = L"select PARAM_ID, DATETIME, STATE, DATA from ARCHDATA "
+                                     L"where PARAM_ID = ? and DATETIME > ? and DATETIME <= ? order by DATETIME";
+
+// An event's TEXT as two columns: up to 1024 bytes inline, which spares a blob read a row, and a longer text as
+// its blob. The first is NULL for a longer text or none, the second for a shorter one or none.
+const wchar_t kEventTextColumns[] =
+    L"iif(octet_length(TEXT) <= 1024, cast(TEXT as varchar(1024) character set octets), null), "
+    L"iif(octet_length(TEXT) > 1024, TEXT, null)";
+
+// Sets the two "?" of "DATETIME > ? and DATETIME <= ?".
+std::function<void(FBC::IStatement&)> BindRange(CTime from, CTime to)
+{
+    return [from, to](FBC::IStatement& statement) {
+        statement.Set(1, CTimeToTimestamp(from));
+        statement.Set(2, CTimeToTimestamp(to));
+    };
+}
+
 // The columns of HOST but ID.
 ColumnValues HostColumns(const CDBHostDescr& host)
 {
@@ -49,49 +66,64 @@ CDBHostDescr CdbLoggers::ReadHostRow(const FBC::Row& row)
     return CDBHostDescr(id, text, GetText(row, "IP"));
 }
 
-CDBArchRecord CdbLoggers::ReadArchRow(const FBC::Row& row)
+CDBArchRecord CdbLoggers::ReadArchRow(FBC::IStatement& statement)
 {
     CDBArchRecord record;
-    record.m_paramId = GetInt32(row, "PARAM_ID");
-    record.m_dateTime = GetTime(row, "DATETIME");
-    record.m_state = GetInt16(row, "STATE");
-    record.m_data = GetColumn<double>(row, "DATA");
+    FBC::Timestamp time;
+    // A NULL column leaves the value as it was: 0 here, as the readers by name give it.
+    record.m_state = 0;
+    ReadColumn("PARAM_ID", [&] { statement.Get(1, record.m_paramId); });
+    ReadColumn("DATETIME", [&] { statement.Get(2, time); });
+    ReadColumn("STATE", [&] { statement.Get(3, record.m_state); });
+    ReadColumn("DATA", [&] { statement.Get(4, record.m_data); });
+    record.m_dateTime = TimestampToCTime(time);
     return record;
 }
 
-CDBEventRecord CdbLoggers::ReadEventRow(const FBC::Row& row)
+CDBEventRecord CdbLoggers::ReadEventRow(FBC::IStatement& statement)
 {
-    const CTime time = GetTime(row, "DATETIME");
-    const std::int32_t userId = GetInt32(row, "USER_ID");
-    const std::int32_t hostId = GetInt32(row, "HOST_ID");
-    CDBEventRecord event(time, userId, hostId, GetInt32(row, "ACTION_ID"));
-    event.SetText(ReadEventText(row));
+    FBC::Timestamp time;
+    std::int32_t userId = 0;
+    std::int32_t hostId = 0;
+    std::int32_t actionId = 0;
+    ReadColumn("DATETIME", [&] { statement.Get(1, time); });
+    ReadColumn("USER_ID", [&] { statement.Get(2, userId); });
+    ReadColumn("HOST_ID", [&] { statement.Get(3, hostId); });
+    ReadColumn("ACTION_ID", [&] { statement.Get(4, actionId); });
+    CDBEventRecord event(TimestampToCTime(time), userId, hostId, actionId);
+    event.m_text = ReadEventText(statement, 5);
     return event;
 }
 
-CDBDeviceEventRecord CdbLoggers::ReadDeviceEventRow(const FBC::Row& row)
+CDBDeviceEventRecord CdbLoggers::ReadDeviceEventRow(FBC::IStatement& statement)
 {
-    const CTime time = GetTime(row, "DATETIME");
-    const std::int32_t deviceId = GetInt32(row, "DEVICE_ID");
-    const std::int32_t number = GetInt32(row, "NUMBER");
-    const std::int32_t bitIndex = GetInt32(row, "BIT_INDEX");
-    const std::int32_t bitActive = GetInt32(row, "BIT_ACTIVE");
-    return CDBDeviceEventRecord(deviceId, time, number, bitIndex, bitActive, ReadEventText(row));
+    CDBDeviceEventRecord event;
+    FBC::Timestamp time;
+    ReadColumn("DATETIME", [&] { statement.Get(1, time); });
+    ReadColumn("DEVICE_ID", [&] { statement.Get(2, event.m_deviceId); });
+    ReadColumn("NUMBER", [&] { statement.Get(3, event.m_number); });
+    ReadColumn("BIT_INDEX", [&] { statement.Get(4, event.m_bitIndex); });
+    ReadColumn("BIT_ACTIVE", [&] { statement.Get(5, event.m_bitActive); });
+    event.m_dateTime = TimestampToCTime(time);
+    event.m_text = ReadEventText(statement, 6);
+    return event;
 }
 
-std::wstring CdbLoggers::ReadEventText(const FBC::Row& row)
+std::wstring CdbLoggers::ReadEventText(FBC::IStatement& statement, int column)
 {
-    if (ReadColumn("TEXT", [&row] { return row->IsNull("TEXT"); }))
-        return std::wstring();
-    // The list query holds the connection's lock while it walks the rows, so the blob is read in one piece.
-    FBC::Blob blob = m_fbc.CreateBlob(false);
-    if (!blob)
-        throw std::runtime_error("column TEXT: no blob can be made on the read transaction");
     std::string bytes;
-    ReadColumn("TEXT", [&row, &blob, &bytes] {
-        row->Get("TEXT", blob);
-        blob->Load(bytes);
-    });
+    if (!ReadColumn("TEXT", [&] { return statement.IsNull(column); })) {
+        ReadColumn("TEXT", [&] { statement.Get(column, bytes); });
+    } else if (!ReadColumn("TEXT", [&] { return statement.IsNull(column + 1); })) {
+        // The list query holds the connection's lock while it walks the rows, so the blob is read in one piece.
+        FBC::Blob blob = m_fbc.CreateBlob(false);
+        if (!blob)
+            throw std::runtime_error("column TEXT: no blob can be made on the read transaction");
+        ReadColumn("TEXT", [&] {
+            statement.Get(column + 1, blob);
+            blob->Load(bytes);
+        });
+    }
     bytes.resize(std::min(bytes.find('\0'), bytes.size()));
     return CharacterSetConvertTool::ToWide(bytes);
 }
@@ -147,9 +179,17 @@ bool CdbLoggers::GetArchRecords(std::int32_t paramId, CTime from, CTime to, CDBA
     std::wstring toText;
     if (!RequireTime(from, fromText) || !RequireTime(to, toText))
         return false;
-    m_query = L"select * from ARCHDATA where PARAM_ID = " + Number(paramId) + L" and DATETIME > " + fromText +
-              L" and DATETIME <= " + toText + L" order by DATETIME";
-    return QueryRows([&records](const FBC::Row& row) { records.AddTail(ReadArchRow(row)); }, false);
+    m_query = kSelectArchRecords;
+    return QueryPreparedRows(
+        [paramId, from, to](FBC::IStatement& statement) {
+            statement.Set(1, paramId);
+            statement.Set(2, CTimeToTimestamp(from));
+            statement.Set(3, CTimeToTimestamp(to));
+        },
+        [&records](FBC::IStatement& statement) {
+            records.AddTail(ReadArchRow(statement));
+            return true;
+        });
 }
 
 bool CdbLoggers::InsertEvent(const wchar_t* table, const std::wstring& columns, const std::wstring& values,
@@ -201,13 +241,22 @@ bool CdbLoggers::AddEvent(const CDBEventRecord& event)
 
 bool CdbLoggers::GetEvents(CTime from, CTime to, CDBRowList<CDBEventRecord>& events)
 {
+    return GetEvents(from, to, [&events](CDBEventRecord&& event) {
+        events.AddTail(event);
+        return true;
+    });
+}
+
+bool CdbLoggers::GetEvents(CTime from, CTime to, const std::function<bool(CDBEventRecord&&)>& take)
+{
     std::wstring fromText;
     std::wstring toText;
     if (!RequireTime(from, fromText) || !RequireTime(to, toText))
         return false;
-    m_query = L"select * from EVENTLOG where DATETIME > " + fromText + L" and DATETIME <= " + toText +
-              L" order by DATETIME";
-    return QueryRows([this, &events](const FBC::Row& row) { events.AddTail(ReadEventRow(row)); }, false);
+    m_query = std::wstring(L"select DATETIME, USER_ID, HOST_ID, ACTION_ID, ") + kEventTextColumns +
+              L" from EVENTLOG where DATETIME > ? and DATETIME <= ? order by DATETIME";
+    return QueryPreparedRows(BindRange(from, to),
+                             [this, &take](FBC::IStatement& statement) { return take(ReadEventRow(statement)); });
 }
 
 bool CdbLoggers::AddDeviceEvent(const CDBDeviceEventRecord& event)
@@ -228,7 +277,16 @@ bool CdbLoggers::GetDeviceEvents(std::int32_t deviceId, CTime from, CTime to,
     std::wstring toText;
     if (!RequireTime(from, fromText) || !RequireTime(to, toText))
         return false;
-    m_query = L"select * from DEVICEHISTORY where DEVICE_ID = " + Number(deviceId) + L" and DATETIME > " +
-              fromText + L" and DATETIME <= " + toText + L" order by DATETIME, NUMBER";
-    return QueryRows([this, &events](const FBC::Row& row) { events.AddTail(ReadDeviceEventRow(row)); }, false);
+    m_query = std::wstring(L"select DATETIME, DEVICE_ID, NUMBER, BIT_INDEX, BIT_ACTIVE, ") + kEventTextColumns +
+              L" from DEVICEHISTORY where DEVICE_ID = ? and DATETIME > ? and DATETIME <= ? order by DATETIME, NUMBER";
+    return QueryPreparedRows(
+        [deviceId, from, to](FBC::IStatement& statement) {
+            statement.Set(1, deviceId);
+            statement.Set(2, CTimeToTimestamp(from));
+            statement.Set(3, CTimeToTimestamp(to));
+        },
+        [this, &events](FBC::IStatement& statement) {
+            events.AddTail(ReadDeviceEventRow(statement));
+            return true;
+        });
 }

@@ -136,6 +136,7 @@ bool CoFBC::Open()
         m_database->Connect();
         const bool attached = m_database->Connected();
         m_parameterChange.clear();
+        m_preparedQueries.clear();
         if (attached) {
             NoteWriteLost();
             m_readTransaction =
@@ -170,6 +171,7 @@ bool CoFBC::Close()
         LogError("CoFBC::Close, Another exception occurred!");
     }
     m_parameterChange.clear();
+    m_preparedQueries.clear();
     m_readTransaction.clear();
     m_writeTransaction.clear();
     m_writePending = false;
@@ -279,6 +281,37 @@ bool CoFBC::ExecuteWithParameters(const std::wstring& sql, const std::function<v
         m_parameterChange.clear();
     RecoverUpdate(statement, commit, committing, failure);
     return false;
+}
+
+FBC::Statement CoFBC::ExecutePreparedQuery(const std::wstring& sql,
+                                           const std::function<void(FBC::IStatement&)>& bind)
+{
+    const std::string text = EngineText(sql);
+    CThreadSafeAccessor guard(m_lock);
+    auto found = m_preparedQueries.find(text);
+    if (found == m_preparedQueries.end()) {
+        FBC::Statement made = MakeStatement(m_readTransaction);
+        if (!made)
+            return {};
+        found = m_preparedQueries.emplace(text, std::move(made)).first;
+    }
+    const FBC::Statement statement = found->second;
+    GetLogger().LogMultiByte(text);
+    try {
+        StartedTransaction(statement);
+        if (statement->Type() == FBC::StatementType::Unknown || statement->Sql() != text)
+            statement->Prepare(text);
+        bind(*statement.get());
+        statement->Execute();
+        return statement;
+    } catch (const std::exception& error) {
+        LogError(error.what());
+    } catch (...) {
+        LogError("CoFBC::ExecutePreparedQuery, A system exception occurred !");
+    }
+    m_preparedQueries.erase(text);
+    RecoverQuery(statement);
+    return {};
 }
 
 FBC::Blob CoFBC::CreateBlob(bool write)
@@ -408,6 +441,12 @@ bool CoFBC::RunQuery(const FBC::Statement& statement, const std::string& sql)
     } catch (...) {
         LogError("CoFBC::ExecuteQuery, A system exception occurred !");
     }
+    RecoverQuery(statement);
+    return false;
+}
+
+void CoFBC::RecoverQuery(const FBC::Statement& statement)
+{
     try {
         // A started (read) transaction is restarted, so the next query runs on a clean one; a transaction that
         // never started means the attachment itself is unusable.
@@ -425,7 +464,6 @@ bool CoFBC::RunQuery(const FBC::Statement& statement, const std::string& sql)
         Close();
         LogError(kSystemException);
     }
-    return false;
 }
 
 bool CoFBC::RunUpdate(const FBC::Statement& statement, const std::string& sql, bool commit)

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace FBC {
 class SQLException;
@@ -83,6 +84,12 @@ public:
     // duplicate key) and when the connection opens or closes.
     bool ExecuteWithParameters(const std::wstring& sql, const std::function<void(FBC::IStatement&)>& bind,
                                bool commit);
+    // Runs the query `sql`, whose "?" parameters `bind` sets, on a statement of the read transaction that stays
+    // prepared while later calls bring the same text, so a repeated query skips the engine's prepare. Its rows then
+    // come from the statement's own Fetch and are read by column number; the caller holds GetLock() from the call to
+    // the last fetch. Null on failure, with the recovery of ExecuteQuery; the statement is then made anew at the
+    // next call, as it is after the connection opens or closes.
+    FBC::Statement ExecutePreparedQuery(const std::wstring& sql, const std::function<void(FBC::IStatement&)>& bind);
     // A new blob on the write transaction (or the read transaction), which is started when needed; null on
     // failure.
     FBC::Blob CreateBlob(bool write);
@@ -116,6 +123,9 @@ private:
     // A statement on `transaction`; empty, with the error logged, when it cannot be made.
     FBC::Statement MakeStatement(const FBC::Transaction& transaction);
     bool RunQuery(const FBC::Statement& statement, const std::string& sql);
+    // After a failed query: the started read transaction restarts; one that never started (or fails to) means the
+    // attachment is unusable, and the connection closes.
+    void RecoverQuery(const FBC::Statement& statement);
     bool RunUpdate(const FBC::Statement& statement, const std::string& sql, bool commit);
     // Prepares and executes a change, with blob (when given) as its one parameter; on failure logs it, with
     // bindingErrorText before the text of a binding error, and recovers.
@@ -147,6 +157,8 @@ private:
     FBC::Transaction m_writeTransaction;
     // The statement of the last ExecuteWithParameters, prepared on the write transaction.
     FBC::Statement m_parameterChange;
+    // The statements of ExecutePreparedQuery by their text, prepared on the read transaction.
+    std::unordered_map<std::string, FBC::Statement> m_preparedQueries;
     // See GetLastDuplicateKey; every change, and every write blob, clears it first.
     std::string m_lastDuplicateKey;
     DatabaseOpenFailure m_lastOpenFailure;

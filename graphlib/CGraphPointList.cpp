@@ -17,6 +17,36 @@ bool IsFarApart(CTime older, CTime newer, float stepSeconds)
 
 }
 
+void CGraphPointList::Entries::push_back(const TG_Point& entry)
+{
+    const std::size_t at = m_head + m_size;
+    if (at / kEntriesPerBlock == m_blocks.size())
+        m_blocks.push_back(std::make_unique<TG_Point[]>(kEntriesPerBlock));
+    m_blocks[at / kEntriesPerBlock][at % kEntriesPerBlock] = entry;
+    ++m_size;
+}
+
+void CGraphPointList::Entries::pop_front(std::size_t count)
+{
+    m_head += count;
+    m_size -= count;
+    const std::size_t emptied = m_head / kEntriesPerBlock;
+    m_blocks.erase(m_blocks.begin(), m_blocks.begin() + static_cast<std::ptrdiff_t>(emptied));
+    m_head -= emptied * kEntriesPerBlock;
+}
+
+void CGraphPointList::Entries::clear()
+{
+    m_blocks.clear();
+    m_head = 0;
+    m_size = 0;
+}
+
+std::size_t CGraphPointList::Entries::MemoryBytes() const
+{
+    return m_blocks.size() * kEntriesPerBlock * sizeof(TG_Point) + m_blocks.capacity() * sizeof(void*);
+}
+
 bool CGraphPointList::Append(CTime time, float value, float stepSeconds, bool thin, std::int64_t holdSeconds)
 {
     if (!m_entries.empty()) {
@@ -53,15 +83,16 @@ bool CGraphPointList::Append(CTime time, float value, float stepSeconds, bool th
 
 void CGraphPointList::SetStep(float stepSeconds)
 {
-    std::deque<TG_Point> rebuilt;
-    for (const TG_Point& entry : m_entries) {
+    Entries rebuilt;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const TG_Point& entry = m_entries[i];
         if (entry.IsGap())
             continue;
         if (!rebuilt.empty() && IsFarApart(rebuilt.back().time, entry.time, stepSeconds))
             rebuilt.push_back(GapAfter(rebuilt.back()));
         rebuilt.push_back(entry);
     }
-    m_entries.swap(rebuilt);
+    m_entries = std::move(rebuilt);
     RebuildSummaries();
 }
 
@@ -117,7 +148,7 @@ void CGraphPointList::PopBack()
 
 void CGraphPointList::EraseFront(std::size_t count)
 {
-    m_entries.erase(m_entries.begin(), m_entries.begin() + static_cast<std::ptrdiff_t>(count));
+    m_entries.pop_front(count);
     m_dropped += count;
     for (std::size_t k = 0; k < kLevels; ++k) {
         std::deque<Bounds>& level = m_levels[k];
@@ -132,10 +163,10 @@ void CGraphPointList::EraseFront(std::size_t count)
 
 void CGraphPointList::RebuildSummaries()
 {
-    const std::deque<TG_Point> entries = std::move(m_entries);
+    const Entries entries = std::move(m_entries);
     Clear();
-    for (const TG_Point& entry : entries)
-        PushBack(entry);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        PushBack(entries[i]);
 }
 
 CGraphPointList::Bounds CGraphPointList::Summarise(std::size_t level, std::size_t block) const
@@ -224,22 +255,40 @@ CGraphPointList::Bounds CGraphPointList::RangeBounds(std::size_t a, std::size_t 
 
 std::size_t CGraphPointList::NextGap(std::size_t index) const
 {
+    return GapsFrom(index).Index();
+}
+
+CGraphPointList::GapCursor CGraphPointList::GapsFrom(std::size_t index) const
+{
     const auto it = std::lower_bound(m_gaps.begin(), m_gaps.end(), m_dropped + index);
-    return it == m_gaps.end() ? m_entries.size() : *it - m_dropped;
+    return GapCursor(this, static_cast<std::size_t>(it - m_gaps.begin()));
+}
+
+template <typename Before>
+std::size_t CGraphPointList::PartitionPoint(CTime time, Before before) const
+{
+    std::size_t first = 0;
+    std::size_t count = m_entries.size();
+    while (count > 0) {
+        const std::size_t half = count / 2;
+        if (before(m_entries[first + half].time, time)) {
+            first += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    return first;
 }
 
 std::size_t CGraphPointList::LowerBound(CTime time) const
 {
-    const auto it = std::partition_point(m_entries.begin(), m_entries.end(),
-                                         [time](const TG_Point& entry) { return entry.time < time; });
-    return static_cast<std::size_t>(it - m_entries.begin());
+    return PartitionPoint(time, [](CTime entry, CTime t) { return entry < t; });
 }
 
 std::size_t CGraphPointList::LastPointAtOrBefore(CTime time) const
 {
-    const auto it = std::partition_point(m_entries.begin(), m_entries.end(),
-                                         [time](const TG_Point& entry) { return entry.time <= time; });
-    std::size_t index = static_cast<std::size_t>(it - m_entries.begin());
+    std::size_t index = PartitionPoint(time, [](CTime entry, CTime t) { return entry <= t; });
     while (index > 0) {
         --index;
         if (!m_entries[index].IsGap())
@@ -268,7 +317,7 @@ std::size_t CGraphPointList::MemoryBytes() const
         const std::size_t blocks = count / (kDequeBlockBytes / elementBytes) + 1;
         return blocks * kDequeBlockBytes + (blocks + 2) * sizeof(void*);
     };
-    std::size_t bytes = dequeBytes(m_entries.size(), sizeof(TG_Point)) + dequeBytes(m_gaps.size(), sizeof(std::size_t));
+    std::size_t bytes = m_entries.MemoryBytes() + dequeBytes(m_gaps.size(), sizeof(std::size_t));
     for (const std::deque<Bounds>& level : m_levels)
         bytes += dequeBytes(level.size(), sizeof(Bounds));
     return bytes;

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
 
 // One entry: a sample, or a gap marker across which no line is drawn. A gap marker carries the time of the
 // point before it, so the times of all entries never decrease and can be searched.
@@ -65,7 +68,79 @@ public:
     // Index of the first gap marker at or after `index`; Size() when there is none.
     std::size_t NextGap(std::size_t index) const;
 
+    // The gap markers from an entry on, one after the other, each found in constant time. Valid while the list
+    // is unchanged.
+    class GapCursor
+    {
+    public:
+        // Index of the current gap marker; Size() past the last.
+        std::size_t Index() const
+        {
+            return m_position < m_list->m_gaps.size() ? m_list->m_gaps[m_position] - m_list->m_dropped
+                                                       : m_list->m_entries.size();
+        }
+        void Next() { ++m_position; }
+
+    private:
+        friend class CGraphPointList;
+        GapCursor(const CGraphPointList* list, std::size_t position) : m_list(list), m_position(position) {}
+
+        const CGraphPointList* m_list;
+        std::size_t m_position;
+    };
+    // At the first gap marker at or after `index`.
+    GapCursor GapsFrom(std::size_t index) const;
+
 private:
+    // The entries in blocks of a fixed size: appended at the back, dropped at the front, found by number in
+    // constant time. A loaded period of months makes a few hundred allocations instead of one per 32 points; the
+    // list of blocks stays short, so dropping its first costs little.
+    class Entries
+    {
+    public:
+        Entries() = default;
+        // The source is left empty.
+        Entries(Entries&& other) noexcept
+            : m_blocks(std::move(other.m_blocks)), m_head(std::exchange(other.m_head, 0)),
+              m_size(std::exchange(other.m_size, 0))
+        {
+            other.m_blocks.clear();
+        }
+        Entries& operator=(Entries&& other) noexcept
+        {
+            m_blocks = std::move(other.m_blocks);
+            other.m_blocks.clear();
+            m_head = std::exchange(other.m_head, 0);
+            m_size = std::exchange(other.m_size, 0);
+            return *this;
+        }
+
+        std::size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        const TG_Point& operator[](std::size_t index) const
+        {
+            const std::size_t at = m_head + index;
+            return m_blocks[at / kEntriesPerBlock][at % kEntriesPerBlock];
+        }
+        const TG_Point& front() const { return (*this)[0]; }
+        const TG_Point& back() const { return (*this)[m_size - 1]; }
+        void push_back(const TG_Point& entry);
+        void pop_back() { --m_size; }
+        // Drops the first `count` entries.
+        void pop_front(std::size_t count);
+        void clear();
+        // Bytes of the blocks and of their list.
+        std::size_t MemoryBytes() const;
+
+    private:
+        static constexpr std::size_t kEntriesPerBlock = 4096;
+
+        std::vector<std::unique_ptr<TG_Point[]>> m_blocks;
+        // The first entry's place in the first block.
+        std::size_t m_head = 0;
+        std::size_t m_size = 0;
+    };
+
     // Lowest and highest value of the points of a block and the numbers of entries that hold them; a block of gap
     // markers only has min > max.
     struct Bounds
@@ -105,12 +180,15 @@ private:
     Bounds Summarise(std::size_t level, std::size_t block) const;
     void Widen(Bounds& bounds, std::size_t level, std::size_t firstBlock, std::size_t endBlock) const;
 
+    // Index of the first entry whose time `before` does not place before `time`; the entries are ordered by time.
+    template <typename Before>
+    std::size_t PartitionPoint(CTime time, Before before) const;
     void PushBack(const TG_Point& entry);
     void PopBack();
     void EraseFront(std::size_t count);
     void RebuildSummaries();
 
-    std::deque<TG_Point> m_entries;
+    Entries m_entries;
     // Entries dropped at the front since the list was last emptied: entry i is number m_dropped + i overall.
     std::size_t m_dropped = 0;
     // Per level, the summaries of blocks number m_firstBlock[k], m_firstBlock[k] + 1, ...; the first may cover

@@ -6,15 +6,18 @@
 #include <QPainterPath>
 #include <QPaintEngine>
 #include <QPolygonF>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <atomic>
 #include <functional>
-#include <future>
+#include <latch>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -177,8 +180,19 @@ private:
         constexpr double kFar = 1 << 24;
         const int top = static_cast<int>(std::ceil(std::clamp(span.top, -kFar, kFar) - 0.5));
         const int bottom = static_cast<int>(std::floor(std::clamp(span.bottom, -kFar, kFar) - 0.5));
-        if (top <= bottom)
-            m_rects.emplace_back(column, top, 1, bottom - top + 1);
+        if (top > bottom)
+            return;
+        // A path after a gap marker mostly begins in the column where the one before ended: rows that meet or
+        // touch the rectangle given out last join it, which fills the same pixels with fewer rectangles.
+        if (!m_rects.empty()) {
+            QRect& previous = m_rects.back();
+            if (previous.left() == column && top <= previous.bottom() + 1 && bottom >= previous.top() - 1) {
+                previous.setTop(std::min(previous.top(), top));
+                previous.setBottom(std::max(previous.bottom(), bottom));
+                return;
+            }
+        }
+        m_rects.emplace_back(column, top, 1, bottom - top + 1);
     }
 
     double m_halfPen;
@@ -198,7 +212,9 @@ void DrawCurvePaths(CurveSink& sink, const CGraphPointList& points, std::size_t 
     // width, not the points. A strip of a few points gives each of them; a strip of more gives its first point,
     // its lowest and highest point in their order (from the summaries) and its last point: within the strip the
     // path then spans the same heights, and where it crosses into the next strip it runs as before. The pen of a
-    // column reaches whole strips when they are placed to start where its reach starts. Gap markers end a path.
+    // column reaches whole strips when they are placed to start where its reach starts. Gap markers end a path;
+    // they carry the time of the point before them, so a strip is found whole and then cut at its gap markers,
+    // and many gaps cost no more searching than none.
     const auto x = [&scale, ratio](const TG_Point& point) { return scale.X(point.time) * ratio; };
     const auto at = [&scale, ratio](double px, float value) { return QPointF(px, scale.Y(value) * ratio); };
     constexpr std::size_t kFewPoints = 3;
@@ -211,18 +227,39 @@ void DrawCurvePaths(CurveSink& sink, const CGraphPointList& points, std::size_t 
             open = true;
         }
     };
-    std::size_t gap = points.NextGap(first);
+    // The points of entries [a, b), which hold no gap marker.
+    const auto addPart = [&](std::size_t a, std::size_t b) {
+        if (b - a <= kFewPoints) {
+            for (std::size_t k = a; k < b; ++k)
+                add(at(x(points[k]), points[k].value));
+            return;
+        }
+        std::size_t lowest = a;
+        std::size_t highest = a;
+        points.FindExtremes(a, b - 1, lowest, highest);
+        const auto point = [&](std::size_t k) { add(at(x(points[k]), points[k].value)); };
+        point(a);
+        point(std::min(lowest, highest));
+        point(std::max(lowest, highest));
+        point(b - 1);
+    };
+    CGraphPointList::GapCursor gaps = points.GapsFrom(first);
+    std::size_t gap = gaps.Index();
+    const auto passGap = [&] {
+        sink.Finish();
+        open = false;
+        gaps.Next();
+        gap = gaps.Index();
+    };
+    const std::size_t end = last + 1;
     std::size_t i = first;
     std::size_t previousCount = 1;
     while (i <= last) {
         if (i == gap) {
-            sink.Finish();
-            open = false;
-            gap = points.NextGap(i + 1);
+            passGap();
             ++i;
             continue;
         }
-        const std::size_t end = std::min(last + 1, gap);
         const double columnEnd = std::floor(x(points[i]) - offset) + 1 + offset;
         // The first entry right of the strip: guessed from the strip before (points tend to come evenly), then
         // galloped to from the guess and halved.
@@ -255,18 +292,15 @@ void DrawCurvePaths(CurveSink& sink, const CGraphPointList& points, std::size_t 
         }
         const std::size_t j = high;
         previousCount = j - i;
-        if (j - i <= kFewPoints) {
-            for (std::size_t k = i; k < j; ++k)
-                add(at(x(points[k]), points[k].value));
-        } else {
-            std::size_t lowest = i;
-            std::size_t highest = i;
-            points.FindExtremes(i, j - 1, lowest, highest);
-            const auto point = [&](std::size_t k) { add(at(x(points[k]), points[k].value)); };
-            point(i);
-            point(std::min(lowest, highest));
-            point(std::max(lowest, highest));
-            point(j - 1);
+        for (std::size_t a = i; a < j;) {
+            if (a == gap) {
+                passGap();
+                ++a;
+                continue;
+            }
+            const std::size_t b = std::min(j, gap);
+            addPart(a, b);
+            a = b;
         }
         i = j;
     }
@@ -601,7 +635,8 @@ void CQuorGraphWnd::drawChannelCurve(QPainter& painter, const TG_Channel& channe
     if (inWindow(points[last]))
         dot(points[last]);
     // A point with gap markers on both sides is a dot.
-    for (std::size_t gap = points.NextGap(first); gap + 2 <= last; gap = points.NextGap(gap + 1)) {
+    for (CGraphPointList::GapCursor gaps = points.GapsFrom(first); gaps.Index() + 2 <= last; gaps.Next()) {
+        const std::size_t gap = gaps.Index();
         if (points[gap + 2].IsGap() && inWindow(points[gap + 1]))
             dot(points[gap + 1]);
     }
@@ -658,12 +693,27 @@ void CQuorGraphWnd::drawGraph(QPainter& painter)
                                              getRangeLastPoint(*curve.channel), scale, ratio,
                                              curve.channel->pen.widthF());
             };
-            std::vector<std::future<void>> others;
+            // The curves are shared out among this thread and the program's pool, whose threads outlive the paint
+            // (a thread made for each paint costs more than its share). Whoever is free takes the next curve, so
+            // this thread never waits for a pool thread that has not started; one that starts late finds nothing
+            // left and touches only the shared count.
+            struct Sharing {
+                explicit Sharing(std::size_t curves) : count(curves), done(static_cast<std::ptrdiff_t>(curves)) {}
+                const std::size_t count;
+                std::atomic<std::size_t> next{0};
+                std::latch done;
+            };
+            const auto sharing = std::make_shared<Sharing>(curves.size());
+            const auto work = [sharing, &rasterise, &curves] {
+                for (std::size_t k; (k = sharing->next++) < sharing->count;) {
+                    rasterise(curves[k]);
+                    sharing->done.count_down();
+                }
+            };
             for (std::size_t k = 1; k < curves.size(); ++k)
-                others.push_back(std::async(std::launch::async, rasterise, std::ref(curves[k])));
-            rasterise(curves.front());
-            for (std::future<void>& other : others)
-                other.get();
+                QThreadPool::globalInstance()->start(work);
+            work();
+            sharing->done.wait();
         }
         for (const Curve& curve : curves)
             drawChannelCurve(painter, *curve.channel, *curve.axis, m_graphWidth, m_graphHeight,

@@ -174,6 +174,7 @@ void CReport::ReloadData()
 {
     FillHeaderValues();
     m_rows.RemoveAll();
+    m_rows.SetRowWidth(m_channels.size());
     m_rowCursor = m_rows.end();
     m_statisticsValid = false;
     m_events.clear();

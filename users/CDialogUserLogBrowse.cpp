@@ -1,12 +1,16 @@
 #include "users/CDialogUserLogBrowse.h"
 
+#include "app/CBusyState.h"
 #include "app/CKelvaroApp.h"
 #include "app/CShellHooks.h"
 #include "app/CWaitCursor.h"
 #include "app/ShellLocale.h"
 #include "app/ShellText.h"
 #include "foundation/ResourceStrings.h"
+#include "devices/CModalWait.h"
+#include "devices/CUserInterface.h"
 #include "grid/CDGCell.h"
+#include "users/CUserLogLoader.h"
 
 #include <QCalendarWidget>
 #include <QDateTime>
@@ -15,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QTimer>
@@ -28,9 +33,6 @@ namespace {
 constexpr std::uint32_t IDS_USERS_FAILED = 40391;
 constexpr std::uint32_t IDS_HOSTS_FAILED = 40395;
 constexpr std::uint32_t IDS_EVENTS_FAILED = 40396;
-constexpr std::uint32_t IDS_UNKNOWN_USER = 40460;
-constexpr std::uint32_t IDS_UNKNOWN_HOST = 40461;
-constexpr std::uint32_t IDS_UNKNOWN_ACTION = 40462;
 constexpr std::uint32_t IDS_TITLE = 47581;
 constexpr std::uint32_t IDS_LOAD = 47582;
 constexpr std::uint32_t IDS_ALL = 47589;
@@ -40,6 +42,9 @@ constexpr std::uint32_t IDS_DISPLAY_EVENTS = 47592;
 constexpr std::uint32_t IDS_FROM = 47593;
 constexpr std::uint32_t IDS_TO = 47594;
 constexpr std::uint32_t IDS_START = 47595;
+constexpr std::uint32_t IDS_CANCEL = 47596;
+// How often the load's progress is shown.
+constexpr int kProgressPeriodMs = 100;
 
 // The period buttons 1040 to 1045: their texts and seconds.
 struct PeriodButton {
@@ -59,11 +64,6 @@ CTime Now()
 {
     const CDialogUserLogBrowse::Clock& clock = InstalledClock();
     return clock ? clock() : static_cast<CTime>(std::time(nullptr));
-}
-
-QString Format(std::uint32_t id, std::int32_t number)
-{
-    return QString::fromStdWString(FormatResourceString(id, std::to_wstring(number)));
 }
 
 QPushButton* Button(std::uint32_t text, int number, QWidget* parent)
@@ -131,6 +131,19 @@ CDialogUserLogBrowse::CDialogUserLogBrowse(CKelvaroApp& app, QWidget* parent) : 
     side->addLayout(interval);
     QPushButton* load = Button(IDS_LOAD, kLoad, this);
     side->addWidget(load);
+    m_loadProgress = new QProgressBar(this);
+    m_loadProgress->setObjectName(QString::number(kLoadProgress));
+    m_loadProgress->setRange(0, 1000);
+    m_loadProgress->setTextVisible(false);
+    m_loadProgress->hide();
+    m_cancelLoad = Button(IDS_CANCEL, kCancelLoad, this);
+    m_cancelLoad->hide();
+    // Clicked while the load holds the program busy.
+    CBusyState::SetAllowed(m_cancelLoad);
+    auto* loading = new QHBoxLayout;
+    loading->addWidget(m_loadProgress, 1);
+    loading->addWidget(m_cancelLoad);
+    side->addLayout(loading);
     side->addWidget(filterFrame, 1);
 
     auto* layout = new QHBoxLayout(this);
@@ -139,6 +152,10 @@ CDialogUserLogBrowse::CDialogUserLogBrowse(CKelvaroApp& app, QWidget* parent) : 
     m_grid.AttachGrid(this, kGrid);
 
     connect(load, &QPushButton::clicked, this, &CDialogUserLogBrowse::OnLoad);
+    connect(m_cancelLoad, &QPushButton::clicked, this, [this] {
+        if (m_loader != nullptr)
+            m_loader->Cancel();
+    });
     connect(selectAll, &QPushButton::clicked, this, &CDialogUserLogBrowse::OnSelectAll);
     connect(deselectAll, &QPushButton::clicked, this, &CDialogUserLogBrowse::OnDeselectAll);
     connect(m_calendar, &QCalendarWidget::selectionChanged, this, &CDialogUserLogBrowse::OnDateTimeChange);
@@ -155,13 +172,7 @@ CDialogUserLogBrowse::CDialogUserLogBrowse(CKelvaroApp& app, QWidget* parent) : 
     m_periodSet = true;
     UpdatePeriodTexts();
     ReadNames();
-    QStringList users;
-    for (const auto& entry : m_userNames)
-        users << entry.second;
-    QStringList computers;
-    for (const auto& entry : m_hostNames)
-        computers << entry.second;
-    m_grid.SetOpeningTexts(users, computers);
+    m_grid.SetOpeningTexts(m_names.UserTexts(), m_names.HostTexts());
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
@@ -189,13 +200,13 @@ void CDialogUserLogBrowse::ReadNames()
         m_actions.AddTail(m_app.FindActionDescr(ActionKey::kFactory));
     }
     for (const CDBActionDescr& action : m_actions)
-        m_actionNames[action.m_id] = QString::fromStdWString(action.m_text);
+        m_names.AddAction(action.m_id, QString::fromStdWString(action.m_text));
 
     CdbLoggers& db = *m_app.GetDatabase();
     CDBUserDescrList users;
     if (db.GetUsers(users)) {
         for (const CDBUserDescr& entry : users)
-            m_userNames[entry.m_id] = QString::fromStdWString(entry.GetFullName());
+            m_names.AddUser(entry.m_id, QString::fromStdWString(entry.GetFullName()));
     } else {
         ShellMessage(this, ShellText(IDS_USERS_FAILED), QMessageBox::Critical);
         m_app.ReportDatabaseError(false);
@@ -203,8 +214,8 @@ void CDialogUserLogBrowse::ReadNames()
     CDBRowList<CDBHostDescr> hosts;
     if (db.GetHosts(hosts)) {
         for (const CDBHostDescr& host : hosts)
-            m_hostNames[host.m_id] =
-                QStringLiteral("%1 [%2]").arg(QString::fromStdWString(host.m_text), QString::fromStdWString(host.m_ip));
+            m_names.AddHost(host.m_id, QStringLiteral("%1 [%2]").arg(QString::fromStdWString(host.m_text),
+                                                                     QString::fromStdWString(host.m_ip)));
     } else {
         ShellMessage(this, ShellText(IDS_HOSTS_FAILED), QMessageBox::Critical);
         m_app.ReportDatabaseError(false);
@@ -271,60 +282,71 @@ void CDialogUserLogBrowse::OnDateTimeChange()
 
 QString CDialogUserLogBrowse::GetUserText(std::int32_t userId) const
 {
-    const auto found = m_userNames.find(userId);
-    return found != m_userNames.end() ? found->second : Format(IDS_UNKNOWN_USER, userId);
+    return m_names.UserText(userId);
 }
 
 QString CDialogUserLogBrowse::GetHostText(std::int32_t hostId) const
 {
-    const auto found = m_hostNames.find(hostId);
-    return found != m_hostNames.end() ? found->second : Format(IDS_UNKNOWN_HOST, hostId);
+    return m_names.HostText(hostId);
 }
 
 QString CDialogUserLogBrowse::GetActionText(std::int32_t actionId) const
 {
-    const auto found = m_actionNames.find(actionId);
-    return found != m_actionNames.end() ? found->second : Format(IDS_UNKNOWN_ACTION, actionId);
+    return m_names.ActionText(actionId);
 }
 
 void CDialogUserLogBrowse::DeleteRecords()
 {
     m_grid.RemoveAllRecords();
-    m_shown.clear();
+    m_shownActions.clear();
     m_recordsByAction.clear();
     m_records.clear();
 }
 
 void CDialogUserLogBrowse::OnLoad()
 {
+    if (m_loader != nullptr)
+        return;
     const CTime start = GetStartTime();
     const CTime end = GetEndTime();
     CWaitCursor wait;
     DeleteRecords();
-    CDBRowList<CDBEventRecord> events;
-    if (!m_app.GetDatabase()->GetEvents(start, end, events)) {
+    CdbLoggers& db = *m_app.GetDatabase();
+    CUserLogLoader::Result result = CUserLogLoader::Result::Failed;
+    if (db.GetConnection().IsConnected(false)) {
+        CUserLogLoader loader({db.GetServer(), db.GetDatabase(), m_app.GetProgramLog()}, m_names, start, end);
+        m_loader = &loader;
+        m_loadProgress->setValue(0);
+        m_loadProgress->show();
+        m_cancelLoad->show();
+        QTimer progress;
+        connect(&progress, &QTimer::timeout, this, [this, &loader] { m_loadProgress->setValue(loader.Progress()); });
+        progress.start(kProgressPeriodMs);
+        CUserInterface::ModalWait().WaitForWorker(loader.End());
+        progress.stop();
+        m_loadProgress->hide();
+        m_cancelLoad->hide();
+        m_loader = nullptr;
+        result = loader.GetResult();
+        if (result == CUserLogLoader::Result::Loaded)
+            TakeRecords(loader.TakeRecords());
+    }
+    if (result == CUserLogLoader::Result::Failed) {
         ShellMessage(this, ShellText(IDS_EVENTS_FAILED), QMessageBox::Critical);
         m_app.ReportDatabaseError(true);
-        return;
     }
-    m_records.reserve(events.GetCount());
+}
+
+void CDialogUserLogBrowse::TakeRecords(std::vector<std::unique_ptr<MyDgUserLogRecord>> records)
+{
+    m_records = std::move(records);
+    m_shownActions = m_filterSet;
     std::vector<MyDgUserLogRecord*> shown;
-    for (const CDBEventRecord& event : events) {
-        auto record = std::make_unique<MyDgUserLogRecord>(event);
-        record->m_userText = GetUserText(event.m_userId);
-        record->m_hostText = GetHostText(event.m_hostId);
-        record->m_actionText = GetActionText(event.m_actionId);
-        record->m_descriptionText = QString::fromStdWString(event.m_text);
-        // The description has its own copy; the event's text is not kept twice.
-        record->m_text.clear();
-        record->m_text.shrink_to_fit();
+    for (const auto& record : m_records) {
         MyDgUserLogRecord* added = record.get();
-        m_records.push_back(std::move(record));
         m_recordsByAction[added->m_actionId].push_back(added);
-        if (m_filterSet.count(added->m_actionId) != 0) {
+        if (m_filterSet.count(added->m_actionId) != 0)
             shown.push_back(added);
-            m_shown.insert(added);
-        }
     }
     m_grid.SetRecords(shown);
 }
@@ -332,28 +354,19 @@ void CDialogUserLogBrowse::OnLoad()
 void CDialogUserLogBrowse::HideAction(std::int32_t actionId)
 {
     m_filterSet.erase(actionId);
+    m_shownActions.erase(actionId);
     m_grid.RemoveRecordsIf([actionId](const MyDgUserLogRecord* record) { return record->m_actionId == actionId; });
-    const auto found = m_recordsByAction.find(actionId);
-    if (found != m_recordsByAction.end()) {
-        for (const MyDgUserLogRecord* record : found->second)
-            m_shown.erase(record);
-    }
     m_grid.FitColumns();
 }
 
 void CDialogUserLogBrowse::ShowAction(std::int32_t actionId)
 {
     m_filterSet.insert(actionId);
-    std::vector<MyDgUserLogRecord*> batch;
-    const auto found = m_recordsByAction.find(actionId);
-    if (found != m_recordsByAction.end()) {
-        for (MyDgUserLogRecord* record : found->second) {
-            if (m_shown.insert(record).second)
-                batch.push_back(record);
-        }
+    if (m_shownActions.insert(actionId).second) {
+        const auto found = m_recordsByAction.find(actionId);
+        if (found != m_recordsByAction.end() && !found->second.empty())
+            m_grid.MergeRecords(found->second);
     }
-    if (!batch.empty())
-        m_grid.MergeRecords(std::move(batch));
     m_grid.FitColumns();
 }
 
@@ -369,7 +382,7 @@ void CDialogUserLogBrowse::OnDeselectAll()
 {
     CWaitCursor wait;
     m_grid.RemoveAllRecords();
-    m_shown.clear();
+    m_shownActions.clear();
     m_filterSet.clear();
     SetAllChecked(false);
 }
@@ -379,14 +392,17 @@ void CDialogUserLogBrowse::OnSelectAll()
     OnDeselectAll();
     CWaitCursor wait;
     SetAllChecked(true);
-    for (const CDBActionDescr& action : m_actions)
+    for (const CDBActionDescr& action : m_actions) {
         m_filterSet.insert(action.m_id);
+        m_shownActions.insert(action.m_id);
+    }
+    // Records of actions that are not offered too.
+    for (const auto& [actionId, records] : m_recordsByAction)
+        m_shownActions.insert(actionId);
     std::vector<MyDgUserLogRecord*> all;
     all.reserve(m_records.size());
-    for (const auto& record : m_records) {
+    for (const auto& record : m_records)
         all.push_back(record.get());
-        m_shown.insert(record.get());
-    }
     m_grid.SetRecords(all);
 }
 

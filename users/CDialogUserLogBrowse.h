@@ -3,6 +3,7 @@
 
 #include "database/CDBActionDescrList.h"
 #include "foundation/CTime.h"
+#include "users/CUserLogNames.h"
 #include "users/MyDgUserLog.h"
 
 #include <QDialog>
@@ -16,8 +17,11 @@
 #include <vector>
 
 class CKelvaroApp;
+class CUserLogLoader;
 class QCalendarWidget;
 class QLineEdit;
+class QProgressBar;
+class QPushButton;
 class QTimeEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -25,7 +29,8 @@ class QTreeWidgetItem;
 // Dialog 336. Opens on the local date at 00:00 for one day; at the first idle moment every offered action is
 // ticked and that day is loaded. Owns the loaded records; the grid borrows those shown. Names are looked up by id
 // in maps read when the dialog opens; a filter change moves all rows of one action in one pass and never reads
-// the database. User-interface thread only.
+// the database. A load reads on a worker thread while the window repaints, with its progress and a Cancel button
+// beside "Load". User-interface thread only.
 class CDialogUserLogBrowse : public QDialog
 {
     Q_OBJECT
@@ -43,6 +48,9 @@ public:
     static constexpr int kFilter = 1049;
     static constexpr int kSelectAll = 1013;
     static constexpr int kDeselectAll = 1014;
+    // The load's progress and its Cancel button, shown while a load runs.
+    static constexpr int kLoadProgress = 1050;
+    static constexpr int kCancelLoad = 1051;
 
     // The computer's clock in seconds since 1970 (UTC).
     using Clock = std::function<CTime()>;
@@ -53,7 +61,8 @@ public:
     CDialogUserLogBrowse(CKelvaroApp& app, QWidget* parent = nullptr);
     ~CDialogUserLogBrowse() override;
 
-    // Replaces the grid's records with the events of start < DATETIME <= end; a failed read shows 40396.
+    // Replaces the grid's records with the events of start < DATETIME <= end; a failed read shows 40396. Returns
+    // once the load has ended; a cancelled one leaves the grid empty.
     void OnLoad();
     void OnPeriodButton(std::int64_t seconds);
     void OnPeriodAll();
@@ -86,6 +95,8 @@ private:
     // Ticks or clears every box without reaching the filter handler.
     void SetAllChecked(bool checked);
     void DeleteRecords();
+    // The records of the load, each offered action's shown when its box is ticked.
+    void TakeRecords(std::vector<std::unique_ptr<MyDgUserLogRecord>> records);
 
     CKelvaroApp& m_app;
     MyDgUserLog m_grid;
@@ -96,14 +107,18 @@ private:
     QTreeWidget* m_filter;
     QLineEdit* m_from;
     QLineEdit* m_to;
+    QProgressBar* m_loadProgress;
+    QPushButton* m_cancelLoad;
     CDBActionDescrList m_actions;
-    std::unordered_map<std::int32_t, QString> m_userNames;
-    std::unordered_map<std::int32_t, QString> m_hostNames;
-    std::unordered_map<std::int32_t, QString> m_actionNames;
+    // Unknown ids' texts are kept as they are made.
+    mutable CUserLogNames m_names;
     std::unordered_set<std::int32_t> m_filterSet;
     std::vector<std::unique_ptr<MyDgUserLogRecord>> m_records;
     std::unordered_map<std::int32_t, std::vector<MyDgUserLogRecord*>> m_recordsByAction;
-    std::unordered_set<const MyDgUserLogRecord*> m_shown;
+    // The actions whose records are in the grid: all of one action or none.
+    std::unordered_set<std::int32_t> m_shownActions;
+    // While a load runs.
+    CUserLogLoader* m_loader = nullptr;
     bool m_setUp = false;
     bool m_changingBoxes = false;
 };

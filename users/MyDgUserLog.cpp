@@ -3,6 +3,9 @@
 #include "app/CShellHooks.h"
 #include "app/CWaitCursor.h"
 #include "app/ShellText.h"
+#include "devices/CModalWait.h"
+#include "devices/CUserInterface.h"
+#include "devices/CWorkerEnd.h"
 #include "grid/CDGCell.h"
 #include "grid/CDGGridInfo.h"
 #include "users/CDialogUserLogRecord.h"
@@ -12,12 +15,15 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
+#include <thread>
 
 namespace {
 
 constexpr std::uint32_t IDS_ERROR = 40024;
 constexpr std::array<std::uint32_t, MyDgUserLog::ColumnCount> kHeadings = {40114, 40160, 40161, 40162, 40163};
 constexpr std::array<int, MyDgUserLog::ColumnCount> kWidths = {15, 15, 15, 20, 50};
+// Rows up to this many sort in a blink; more sort on a worker thread.
+constexpr std::size_t kRowsSortedAtOnce = 20000;
 // The least width the opening fit leaves the action and description columns.
 constexpr int kNarrowestShare = 40;
 
@@ -138,9 +144,9 @@ void MyDgUserLog::OnMenuCommand(int, std::int32_t, int, unsigned id)
     RunExportCommand(id);
 }
 
-int MyDgUserLog::CompareKeys(const MyDgUserLogRecord& a, const MyDgUserLogRecord& b) const
+int MyDgUserLog::CompareKeys(int column, const MyDgUserLogRecord& a, const MyDgUserLogRecord& b)
 {
-    switch (m_sortColumn) {
+    switch (column) {
     case ColumnUser:
         return QString::compare(a.m_userText, b.m_userText, Qt::CaseSensitive);
     case ColumnComputer:
@@ -160,15 +166,36 @@ bool MyDgUserLog::NewcomerGoesBefore(const MyDgUserLogRecord& newcomer, const My
     return m_ascending ? order <= 0 : order > 0;
 }
 
+void MyDgUserLog::SortRows(std::vector<MyDgUserLogRecord*>& rows, int column, bool ascending)
+{
+    if (ascending)
+        std::stable_sort(rows.begin(), rows.end(), [column](const MyDgUserLogRecord* a, const MyDgUserLogRecord* b) {
+            return CompareKeys(column, *a, *b) < 0;
+        });
+    else
+        std::stable_sort(rows.begin(), rows.end(), [column](const MyDgUserLogRecord* a, const MyDgUserLogRecord* b) {
+            return CompareKeys(column, *a, *b) > 0;
+        });
+}
+
 void MyDgUserLog::Sort()
 {
     CWaitCursor wait;
-    if (m_ascending)
-        std::stable_sort(m_rows.begin(), m_rows.end(),
-                         [this](const MyDgUserLogRecord* a, const MyDgUserLogRecord* b) { return CompareKeys(*a, *b) < 0; });
-    else
-        std::stable_sort(m_rows.begin(), m_rows.end(),
-                         [this](const MyDgUserLogRecord* a, const MyDgUserLogRecord* b) { return CompareKeys(*a, *b) > 0; });
+    if (m_rows.size() <= kRowsSortedAtOnce) {
+        SortRows(m_rows, m_sortColumn, m_ascending);
+    } else {
+        // A copy is sorted: the grid paints from its rows meanwhile, and the records stay unchanged while the
+        // program is busy.
+        std::vector<MyDgUserLogRecord*> rows = m_rows;
+        CWorkerEnd end;
+        std::thread sorter([&rows, &end, column = m_sortColumn, ascending = m_ascending] {
+            SortRows(rows, column, ascending);
+            end.Signal();
+        });
+        CUserInterface::ModalWait().WaitForWorker(end);
+        sorter.join();
+        m_rows = std::move(rows);
+    }
     RedrawAll();
 }
 

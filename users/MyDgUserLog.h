@@ -49,7 +49,8 @@ public:
     // Merges records (in any order) into the sorted rows in one pass, each at the place InsertRecord would give
     // it; the row count follows.
     void MergeRecords(std::vector<MyDgUserLogRecord*> records);
-    // Stable sort by the sort column and direction, then a redraw.
+    // Stable sort by the sort column and direction, then a redraw. Many rows are sorted on a worker thread while
+    // the shell's modal wait keeps the window painting the rows as they were.
     void Sort();
 
     const std::vector<MyDgUserLogRecord*>& Rows() const { return m_rows; }
@@ -68,8 +69,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Negative, 0 or positive as a's key in the sort column is smaller, equal or greater than b's.
-    int CompareKeys(const MyDgUserLogRecord& a, const MyDgUserLogRecord& b) const;
+    // Negative, 0 or positive as a's key in column `column` is smaller, equal or greater than b's.
+    static int CompareKeys(int column, const MyDgUserLogRecord& a, const MyDgUserLogRecord& b);
+    int CompareKeys(const MyDgUserLogRecord& a, const MyDgUserLogRecord& b) const
+    {
+        return CompareKeys(m_sortColumn, a, b);
+    }
+    // Stable sort of `rows` by `column` in that direction; touches nothing of the grid.
+    static void SortRows(std::vector<MyDgUserLogRecord*>& rows, int column, bool ascending);
     // Whether `a` goes before `b` in the display order with `a` placed as a newcomer (before equals ascending,
     // after them descending).
     bool NewcomerGoesBefore(const MyDgUserLogRecord& newcomer, const MyDgUserLogRecord& row) const;

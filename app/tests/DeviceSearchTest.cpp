@@ -13,6 +13,7 @@
 #include "foundation/CIniFile.h"
 #include "foundation/ResourceStrings.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
 #include "testing/emulatedloggers/CEmulatedLoggers.h"
 
 #include <QAction>
@@ -793,6 +794,7 @@ TEST_F(DeviceSearchTest, AsANewUserSeesItBothEmulatedLoggersAreFoundAndOfferedIn
     EXPECT_TRUE(FindAction(frame, CMainFrame::kCommandDownload)->isEnabled());
     ExpectNoMissingTexts(frame);
     Screenshot(frame, QStringLiteral("app/main-frame-after-search"));
+    EXPECT_TRUE(TextsFit(frame));
 
     // The menu as the user opens it: the KX5's submenu shows its entries.
     frame.menuBar()->setActiveAction(menu.menuAction());

@@ -12,6 +12,7 @@
 #include "database/CdbLoggers.h"
 #include "devices/CDevice.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -132,6 +133,7 @@ TEST_F(GraphModeTest, GraphAndTableOfThreeChannels)
     }
     ExpectNoMissingTexts(frame);
     Screenshot(frame, QStringLiteral("app/main-frame-graph-mode"));
+    EXPECT_TRUE(TextsFit(frame));
 
     // The graph's right-click menu on the time axis goes through the menu hook.
     Hooks().ExpectMenu(CQuorGraphWnd::kViewTimeCommand);

@@ -5,6 +5,7 @@
 #include "app/CGraphicView.h"
 #include "app/CKelvaroDoc.h"
 #include "app/CMainFrame.h"
+#include "app/COutputWnd.h"
 #include "app/CShellGraphWnd.h"
 #include "app/CSwitchPane.h"
 #include "app/CTableView.h"
@@ -28,6 +29,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidgetItem>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -452,6 +454,75 @@ TEST_F(PeriodLoadTest, AbandonedReadsAreLoggedNamedInOneBoxAndLeaveTheStatusInco
     EXPECT_EQ(Text(46559), Frame().StatusPane(0).text());
     // What was read stays in the views.
     EXPECT_EQ(2, Table().Grid().GetRowCount());
+}
+
+TEST_F(PeriodLoadTest, AbortAfterTheLastArchiveSliceLeavesACompleteLoad)
+{
+    AddLogger(L"SN-14", 1);
+    AddValue(m_params[0], kFrom + 10, 20.0);
+    Commit();
+    // One slice; the abort is posted while it is read and so arrives once it has been read.
+    Frame().beforeArchiveRead = [&] {
+        QMetaObject::invokeMethod(
+            &Toolbar(), [&] { QTest::mouseClick(&Toolbar().AbortButton(), Qt::LeftButton); }, Qt::QueuedConnection);
+    };
+
+    ASSERT_TRUE(Load(kFrom, kFrom + 3600));
+    EXPECT_EQ(1u, Frame().archiveReads.size());
+    EXPECT_EQ(1u, Frame().eventReads.size());
+    EXPECT_EQ(1, Table().Grid().GetRowCount());
+    EXPECT_EQ(Text(57345), Frame().StatusPane(0).text());
+}
+
+TEST_F(PeriodLoadTest, AbortDuringTheEventPhaseSaysTheEventLogWasAborted)
+{
+    CDevice* device = AddLogger(L"SN-15", 1);
+    AddValue(m_params[0], kFrom + 10, 20.0);
+    for (const CDBDeviceEventRecord& event : {Event(device->m_id, kFrom + 5, 1, L"first half day"),
+                                              Event(device->m_id, kFrom + 50000, 2, L"second half day")})
+        ASSERT_TRUE(Db().AddDeviceEvent(event));
+    Commit();
+    // Clicked while the first of the day's two event slices is read.
+    QString shownOnAbort;
+    Frame().failEvents = [&](const std::vector<RecordingFrame::Read>& reads) {
+        if (reads.size() == 1) {
+            QTest::mouseClick(&Toolbar().AbortButton(), Qt::LeftButton);
+            shownOnAbort = Frame().StatusPane(0).text();
+        }
+        return false;
+    };
+
+    ASSERT_TRUE(Load(kFrom, kFrom + 86400));
+    EXPECT_EQ(1u, Frame().eventReads.size());
+    EXPECT_EQ((std::vector<std::wstring>{L"first half day"}), EventTexts());
+    EXPECT_EQ(Text(46562), shownOnAbort);
+    EXPECT_EQ(Text(46562), Frame().StatusPane(0).text());
+    EXPECT_TRUE(Toolbar().LoadButton().isEnabled());
+}
+
+TEST_F(PeriodLoadTest, GivenUpSliceLeavesTheEventPhaseItsStatusAndTheErrorLineToTheOutputPane)
+{
+    AddLogger(L"SN-16", 1);
+    AddValue(m_params[0], kFrom + 10, 20.0);
+    Commit();
+    Frame().failArchive = [](const std::vector<RecordingFrame::Read>&) { return true; };
+    Hooks().ExpectBox(Text(46557).replace(QStringLiteral("%1"), QStringLiteral("\nT1")), QMessageBox::Warning);
+
+    ASSERT_TRUE(Load(kFrom, kFrom + 3600));
+    ASSERT_EQ(1u, Frame().eventReads.size());
+    const QString loadingEvents = QString::fromStdWString(
+        FormatResourceString(40352, L"SN-16", FormatLocalDateTime(kFrom - 1).toStdWString(),
+                             FormatLocalDateTime(kFrom + 3600).toStdWString()));
+    EXPECT_EQ(loadingEvents, Frame().eventReads[0].status);
+    // The log lines written during the load are shown once the event loop runs again.
+    QTest::qWait(10);
+    EXPECT_EQ(Text(46559), Frame().StatusPane(0).text());
+    const QString error = Text(45005);
+    const COutputList& output = Frame().OutputPane().List();
+    bool errorListed = false;
+    for (int row = 0; row < output.count(); ++row)
+        errorListed = errorListed || output.item(row)->text().contains(error);
+    EXPECT_TRUE(errorListed);
 }
 
 TEST_F(PeriodLoadTest, LoadAskedDuringALoadWaitsForItsEnd)

@@ -113,6 +113,43 @@ TEST(ArchTableTest, RowsAscendWhateverTheArrivalOrder)
     }
 }
 
+// Far more values between rows than wait apart at once: they settle in batches while more come, some of them
+// into rows that settled before.
+TEST(ArchTableTest, ManyValuesBetweenRowsSettleInBatchesAsTheyWouldOneByOne)
+{
+    std::vector<CDBArchRecord> records;
+    for (CTime time = 0; time < 200000; time += 20)
+        records.push_back(Record(1, time, 1.0));
+    for (CTime time = 10; time < 200000; time += 20)
+        records.push_back(Record(2, time, 2.0));
+    for (CTime time = 199990; time >= 0; time -= 30)
+        records.push_back(Record(3, time, 3.0));
+    records.push_back(Record(2, 30, 9.0));
+    EXPECT_EQ(Fill(records), Expected(records));
+}
+
+TEST(ArchTableTest, PositionsCountRowsAndTheEndStaysTheEnd)
+{
+    CArchTable table;
+    const CArchTable::const_iterator endBefore = table.end();
+    EXPECT_EQ(table.begin(), table.end());
+    for (CTime time = 100; time > 0; time -= 10)
+        table.AddRecord(Record(1, time));
+    EXPECT_EQ(endBefore, table.end());
+    EXPECT_EQ(table.end() - table.begin(), 10);
+    CArchTable::const_iterator at = table.begin();
+    std::advance(at, 3);
+    EXPECT_EQ(at->GetTime(), 40);
+    EXPECT_EQ((at + 6)->GetTime(), 100);
+    EXPECT_EQ(at + 7, table.end());
+    EXPECT_EQ(at + 70, table.end());
+    EXPECT_EQ((table.end() - 1)->GetTime(), 100);
+    int rows = 0;
+    for (CArchTable::const_iterator row = table.begin(); row != endBefore; ++row)
+        ++rows;
+    EXPECT_EQ(rows, 10);
+}
+
 TEST(ArchTableTest, RemoveAllStartsAfresh)
 {
     CArchTable table;

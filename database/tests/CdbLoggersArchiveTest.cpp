@@ -281,6 +281,41 @@ TEST_F(CdbLoggersArchiveTest, EventTextsAreStoredWhole)
     }
 }
 
+// Texts up to 1024 bytes come in the row, longer ones as blobs: both sides of the limit come back whole.
+TEST_F(CdbLoggersArchiveTest, EventTextsOnBothSidesOfTheInlineLimitComeBackWhole)
+{
+    CTime time = kT0;
+    for (const std::size_t length : {std::size_t{1}, std::size_t{1023}, std::size_t{1024}, std::size_t{1025}}) {
+        SCOPED_TRACE(length);
+        std::wstring text;
+        for (std::size_t i = 0; i < length; ++i)
+            text += static_cast<wchar_t>(i % 2 == 0 ? L'Ж' : L'a' + i % 26);
+        ++time;
+        ASSERT_TRUE(m_db.AddEvent(Event(time, 1, text)));
+        ASSERT_TRUE(m_db.AddDeviceEvent(DeviceEvent(time, 1, text)));
+        ASSERT_TRUE(m_db.GetConnection().Commit());
+        EXPECT_EQ(EventTexts(time - 1, time), std::vector<std::wstring>{text});
+        CDBRowList<CDBDeviceEventRecord> events;
+        ASSERT_TRUE(m_db.GetDeviceEvents(7, time - 1, time, events));
+        ASSERT_EQ(events.GetCount(), 1u);
+        EXPECT_TRUE(events.begin()->m_text == text);
+    }
+}
+
+TEST_F(CdbLoggersArchiveTest, EventsHandedOneByOneStopWhenTheTakerSays)
+{
+    for (CTime t = kT0; t < kT0 + 5; ++t)
+        ASSERT_TRUE(m_db.AddEvent(Event(t, 1, L"event " + std::to_wstring(t - kT0))));
+    std::vector<std::wstring> taken;
+    EXPECT_TRUE(m_db.GetEvents(kT0 - 1, kT0 + 10, [&taken](CDBEventRecord&& event) {
+        taken.push_back(event.m_text);
+        return taken.size() < 3;
+    }));
+    EXPECT_EQ(taken, (std::vector<std::wstring>{L"event 0", L"event 1", L"event 2"}));
+    // The next query starts afresh.
+    EXPECT_EQ(EventTexts(kT0 - 1, kT0 + 10).size(), 5u);
+}
+
 TEST_F(CdbLoggersArchiveTest, CharactersOutsideTheCodePageAreStoredAsQuestionMarksWithAnErrorLine)
 {
     ClearLines();

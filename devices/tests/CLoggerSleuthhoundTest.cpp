@@ -120,11 +120,12 @@ protected:
         ASSERT_TRUE(WaitForEnd(hound, limit));
     }
 
-    // Waits until the search has ended by itself, which it does by its limit at the latest.
+    // Waits until the search has ended by itself: at its limit it stops, then waits for the workers still on their
+    // lines, which a loaded machine may hold up for a while.
     static bool WaitForEnd(const CLoggerSleuthhound& hound,
                            std::chrono::milliseconds limit = CLoggerSleuthhound::kDefaultSearchLimit)
     {
-        return WaitUntil([&hound] { return !hound.IsAlive(); }, 2 * limit);
+        return WaitUntil([&hound] { return !hound.IsAlive(); }, limit + std::chrono::minutes(1));
     }
 
     std::size_t CountInLog(const std::wstring& text)

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <deque>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -174,4 +177,48 @@ TEST(CGraphPointListTest, SummariesAgreeWithThePointsAfterThinningTrimmingAndSte
     check();
     list.SetStep(10.0f);
     check();
+}
+
+// Many blocks of entries, the oldest dropped as the hold passes them: every entry stays where a plain list of the
+// same appends has it, and searches and the gap markers agree with that list.
+TEST(CGraphPointListTest, EntriesOverManyBlocksMatchAPlainListWhileTheFrontIsTrimmed)
+{
+    CGraphPointList list;
+    std::deque<TG_Point> expected;
+    constexpr std::int64_t kHold = 50000;
+    for (CTime t = 0; t < 200000; t += (t / 7) % 5 == 0 ? 10 : 2) {
+        const float value = static_cast<float>(t % 997);
+        ASSERT_TRUE(list.Append(t, value, 2.0f, false, kHold));
+        if (!expected.empty() && expected.back().time + 3 < t)
+            expected.push_back(TG_Point{expected.back().time, 0.0f, 1});
+        expected.push_back(TG_Point{t, value, 0});
+        // The newest point older than the hold stays as the anchor, a gap marker before it does not.
+        std::size_t first = 0;
+        while (first < expected.size() && expected[first].time < t - kHold)
+            ++first;
+        if (first > 0)
+            expected.erase(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(
+                                                                   expected[first - 1].IsGap() ? first : first - 1));
+    }
+    ASSERT_EQ(list.Size(), expected.size());
+    std::vector<std::size_t> gaps;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(list[i].time, expected[i].time) << i;
+        ASSERT_EQ(list[i].value, expected[i].value) << i;
+        ASSERT_EQ(list[i].IsGap(), expected[i].IsGap()) << i;
+        if (expected[i].IsGap())
+            gaps.push_back(i);
+    }
+    ASSERT_FALSE(gaps.empty());
+    std::vector<std::size_t> walked;
+    for (CGraphPointList::GapCursor cursor = list.GapsFrom(0); cursor.Index() < list.Size(); cursor.Next())
+        walked.push_back(cursor.Index());
+    EXPECT_EQ(walked, gaps);
+    for (CTime t : {expected.front().time - 1, expected.front().time, expected[expected.size() / 2].time + 1,
+                    expected.back().time, expected.back().time + 1}) {
+        SCOPED_TRACE(t);
+        const auto lower = std::partition_point(expected.begin(), expected.end(),
+                                                [t](const TG_Point& entry) { return entry.time < t; });
+        EXPECT_EQ(list.LowerBound(t), static_cast<std::size_t>(lower - expected.begin()));
+    }
 }

@@ -80,6 +80,9 @@ TEST(ReportArchive, StoredLoadedAndStoredAgainGivesTheSameBytesAndPage)
     EXPECT_EQ(title->m_band, &loaded->GetBand(CReport::kReportHeader));
 
     loaded->SetValueText(12, L"21.50");
+    // A graph without points spans the second it was made in: both show the same hour.
+    for (CReport* report : {original.get(), loaded.get()})
+        report->GetGraphItem()->SetPeriod(1'700'000'000, 1'700'003'600);
     QImage before = PageImage(2100, 2970);
     QImage after = PageImage(2100, 2970);
     PrintBands(*original, before);

@@ -4,6 +4,7 @@
 #include "settingsui/CDialogInputLabel.h"
 #include "settingsui/CPropertyPageLoggerSettingsCommon.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 
 #include "devices/CDetectedDevice.h"
@@ -352,6 +353,7 @@ TEST_F(LoggingPageTest, PageAtItsMinimumSizeAndLarger)
     EXPECT_EQ(button.translated(240, 0), Child(Page::kSynchronizeButton).geometry());
     EXPECT_EQ(fill.adjusted(0, 0, 240, 0), Child(Page::kFillTime).geometry());
     Screenshot(*m_page, "settingsui/logging-page-larger");
+    EXPECT_TRUE(TextsFit(*m_page));
 }
 
 }  // namespace

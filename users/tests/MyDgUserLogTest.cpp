@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -229,4 +231,37 @@ TEST_F(MyDgUserLogTest, DoubleClickOpensTheRecordWithTheTextsAsShown)
     EXPECT_EQ(1, Hooks().DialogCount());
 }
 
+}
+
+// Enough rows to be sorted on a worker thread: the same stable order as a sort of the rows in place.
+TEST_F(MyDgUserLogTest, ManyRowsSortOnAWorkerToTheOrderOfAStableSort)
+{
+    constexpr int kRows = 30000;
+    const char* users[] = {"bob", "Zoe", "anna", "Oleh", "bob2"};
+    std::vector<std::string> descriptions;
+    std::vector<MyDgUserLogRecord*> records;
+    for (int i = 0; i < kRows; ++i) {
+        descriptions.push_back("row " + std::to_string(i));
+        records.push_back(Make({kNoon + (i * 7919) % 1000, users[(i * 31) % 5], "pc", "Login",
+                                descriptions.back().c_str()}));
+    }
+    m_grid.SetRecords(records);
+    // What a stable sort of the rows as they stand before the click gives.
+    const auto sorted = [this](auto before) {
+        std::vector<MyDgUserLogRecord*> rows = m_grid.Rows();
+        std::stable_sort(rows.begin(), rows.end(), before);
+        return rows;
+    };
+    const auto byUser = [](const MyDgUserLogRecord* a, const MyDgUserLogRecord* b) {
+        return a->m_userText < b->m_userText;
+    };
+    std::vector<MyDgUserLogRecord*> expected = sorted(byUser);
+    ClickHeading(1);
+    EXPECT_EQ(expected, m_grid.Rows());
+    expected = sorted([&byUser](const MyDgUserLogRecord* a, const MyDgUserLogRecord* b) { return byUser(b, a); });
+    ClickHeading(1);
+    EXPECT_EQ(expected, m_grid.Rows());
+    expected = sorted([](const MyDgUserLogRecord* a, const MyDgUserLogRecord* b) { return a->m_dateTime < b->m_dateTime; });
+    ClickHeading(0);
+    EXPECT_EQ(expected, m_grid.Rows());
 }

@@ -16,12 +16,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTimeEdit>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -285,6 +287,56 @@ TEST_F(UserLogBrowseTest, FailedUserReadShowsItsBoxAndTheDialogGoesOn)
     // The catalogue went with the connection, so no box is offered; "Select All" shows the day's login.
     Click(dialog, CDialogUserLogBrowse::kSelectAll);
     EXPECT_GE(dialog.Grid().GetRowCount(), 1);
+}
+
+TEST_F(UserLogBrowseTest, LoadShowsItsProgressAndCancelLeavesTheGridEmpty)
+{
+    Start();
+    // Many events of the day, so the load is still reading when the Cancel click comes.
+    constexpr int kEvents = 20000;
+    ASSERT_TRUE(App().GetDatabase()->GetConnection().Execute(
+        L"insert into EVENTLOG (DATETIME, USER_ID, HOST_ID, ACTION_ID, TEXT) "
+        L"with recursive R (N) as (select 0 from RDB$DATABASE union all select N + 1 from R where N < 199) "
+        L"select dateadd(second, A.N * 200 + B.N, timestamp '2026-06-13 08:00:00'), 1, 1, " +
+            std::to_wstring(ActionId(L"LOGIN")) + L", 'event' from R A cross join R B where A.N < 100",
+        true));
+    CDialogUserLogBrowse dialog(App());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }));
+    FindByNumber<QCalendarWidget>(dialog, CDialogUserLogBrowse::kCalendar)->setSelectedDate(QDate(2026, 6, 13));
+    auto* progress = FindByNumber<QWidget>(dialog, CDialogUserLogBrowse::kLoadProgress);
+    auto* cancel = FindByNumber<QPushButton>(dialog, CDialogUserLogBrowse::kCancelLoad);
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_FALSE(cancel->isVisible());
+
+    bool shownWhileLoading = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        shownWhileLoading = progress->isVisible() && cancel->isVisible();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    Click(dialog, CDialogUserLogBrowse::kLoad);
+    EXPECT_TRUE(shownWhileLoading);
+    EXPECT_EQ(0, dialog.Grid().GetRowCount());
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_FALSE(cancel->isVisible());
+
+    Click(dialog, CDialogUserLogBrowse::kLoad);
+    EXPECT_EQ(kEvents, dialog.Grid().GetRowCount());
+}
+
+TEST_F(UserLogBrowseTest, LoadWithoutTheDatabaseShowsItsBoxAndTheGridStaysEmpty)
+{
+    Start();
+    CDialogUserLogBrowse dialog(App());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }));
+    ASSERT_GE(dialog.Grid().GetRowCount(), 1);
+    App().DisconnectDatabase();
+    Hooks().ExpectBox(QString::fromStdWString(LoadResourceString(40396)), QMessageBox::Critical);
+    Click(dialog, CDialogUserLogBrowse::kLoad);
+    EXPECT_EQ(0, dialog.Grid().GetRowCount());
+    // The reporter connected again.
+    EXPECT_TRUE(App().IsConnected());
 }
 
 }

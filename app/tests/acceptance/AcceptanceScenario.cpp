@@ -179,7 +179,6 @@ TEST(AcceptanceScenario, SigtermDuringADownloadEndsTheProgramAfterIt)
     ExpectTheXcbPlatform();
     ScopedTimeZone zone("Europe/Kyiv");
     CEmulatedLoggers loggers;
-    PutZonesInOrder(loggers);
     CScriptedShellHooks hooks;
     CScenarioDriver::Setup setup{};
     setup.lastStep = 4;
