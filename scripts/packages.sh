@@ -3,7 +3,7 @@
 KELVARO_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
                   firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
                   clang libclang-rt-14-dev qt6-base-dev fonts-liberation fonts-dejavu-core locales
-                  poppler-utils xvfb xauth)
+                  poppler-utils xvfb xauth ccache)
 
 kelvaro_install_packages() {
   local missing=()
