@@ -12,7 +12,7 @@
 #include "devices/CDeviceProfile.h"
 #include "devices/CDeviceSynchronizeTool.h"
 #include "settingsui/RegisterSettingsOpeners.h"
-#include "settingsui/tests/TextFitSupport.h"
+#include "settingsui/tests/ScopedLanguage.h"
 #include "testing/appfixture/CApplicationFixture.h"
 #include "testing/cuttexts/CutTexts.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
@@ -377,7 +377,7 @@ TEST_F(DownloadDialogTest, UkrainianTextsFitTheDialog)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Зчитування даних"));
     ExpectNoMissingTexts(dialog);
-    ExpectNoCutTexts(dialog);
+    EXPECT_TRUE(TextsFit(dialog));
     Screenshot(dialog, QStringLiteral("settingsui/ukrainian-download-idle"));
 }
 

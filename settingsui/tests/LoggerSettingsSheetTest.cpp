@@ -16,7 +16,7 @@
 #include "devices/CDeviceProfile.h"
 #include "devices/CDeviceSynchronizeTool.h"
 #include "devices/CUserInterface.h"
-#include "settingsui/tests/TextFitSupport.h"
+#include "settingsui/tests/ScopedLanguage.h"
 #include "testing/emulator/EmuSettingsImageBuilder.h"
 #include "testing/uifakes/CFakeDocument.h"
 
@@ -593,7 +593,7 @@ TEST_F(LoggerSettingsSheetTest, OpenedSheetFitsEveryControlAndIgnoresEnterAndEsc
             }
             ExpectNoMissingTexts(*page);
             ExpectCaptionsClearOfTheirBoxes(*page);
-            ExpectNoCutTexts(*page);
+            EXPECT_TRUE(TextsFit(*page));
             // The page paints: laid out while the tab control switched, it must not stay without updates.
             EXPECT_TRUE(page->updatesEnabled());
         }
@@ -637,10 +637,10 @@ TEST_F(LoggerSettingsSheetTest, OpenedSheetFitsEveryTextInUkrainian)
             }
             ExpectNoMissingTexts(*page);
             ExpectCaptionsClearOfTheirBoxes(*page);
-            ExpectNoCutTexts(*page);
+            EXPECT_TRUE(TextsFit(*page));
             Screenshot(dialog, QStringLiteral("settingsui/ukrainian-logger-settings-%1").arg(i));
         }
-        ExpectNoCutTexts(dialog);
+        EXPECT_TRUE(TextsFit(dialog));
         QTest::mouseClick(FindByNumber<QPushButton>(dialog, Sheet::kCloseButton), Qt::LeftButton);
     });
     DialogRequest request;
