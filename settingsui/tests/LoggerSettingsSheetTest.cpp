@@ -102,6 +102,20 @@ std::vector<std::string> FileNames(const std::filesystem::path& folder)
 class LoggerSettingsSheetTest : public CApplicationFixture
 {
 protected:
+    // Every shown control of a sheet page lies inside it, with its text whole and clear of its box.
+    static void ExpectPageFitsItsTexts(QWidget& page)
+    {
+        for (QWidget* child : page.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isVisibleTo(&page)) {
+                EXPECT_TRUE(page.rect().contains(child->geometry()))
+                    << child->objectName().toStdString() << " " << child->metaObject()->className();
+            }
+        }
+        ExpectNoMissingTexts(page);
+        ExpectCaptionsClearOfTheirBoxes(page);
+        EXPECT_TRUE(TextsFit(page));
+    }
+
     void SetUp() override
     {
         m_loggers.WriteProgramFolder(ProgramFolder());
@@ -585,15 +599,7 @@ TEST_F(LoggerSettingsSheetTest, OpenedSheetFitsEveryControlAndIgnoresEnterAndEsc
             EXPECT_TRUE(page->isVisible());
             EXPECT_GE(page->width(), page->minimumWidth());
             EXPECT_GE(page->height(), page->minimumHeight());
-            for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-                if (child->isVisibleTo(page)) {
-                    EXPECT_TRUE(page->rect().contains(child->geometry()))
-                        << child->objectName().toStdString() << " " << child->metaObject()->className();
-                }
-            }
-            ExpectNoMissingTexts(*page);
-            ExpectCaptionsClearOfTheirBoxes(*page);
-            EXPECT_TRUE(TextsFit(*page));
+            ExpectPageFitsItsTexts(*page);
             // The page paints: laid out while the tab control switched, it must not stay without updates.
             EXPECT_TRUE(page->updatesEnabled());
         }
@@ -629,15 +635,7 @@ TEST_F(LoggerSettingsSheetTest, OpenedSheetFitsEveryTextInUkrainian)
             QCoreApplication::processEvents();
             QWidget* page = tabs->widget(i);
             SCOPED_TRACE(page->objectName().toStdString());
-            for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-                if (child->isVisibleTo(page)) {
-                    EXPECT_TRUE(page->rect().contains(child->geometry()))
-                        << child->objectName().toStdString() << " " << child->metaObject()->className();
-                }
-            }
-            ExpectNoMissingTexts(*page);
-            ExpectCaptionsClearOfTheirBoxes(*page);
-            EXPECT_TRUE(TextsFit(*page));
+            ExpectPageFitsItsTexts(*page);
             Screenshot(dialog, QStringLiteral("settingsui/ukrainian-logger-settings-%1").arg(i));
         }
         EXPECT_TRUE(TextsFit(dialog));
