@@ -129,7 +129,8 @@ TEST_F(AppReporterServerRestartTest, PeriodLoadLosingTheServerNamesWhatItCouldNo
                       QMessageBox::Warning);
     auto param = std::make_unique<MsgParamLoadArchData>();
     param->m_from = kFrom;
-    param->m_to = kFrom + 86400;
+    // Thirty days: more slices than are read ahead of the third, so the outage meets both parameters' reads.
+    param->m_to = kFrom + 30 * 86400;
     ASSERT_TRUE(frame->OnLoadArchData(std::move(param)));
 
     EXPECT_FALSE(frame->StatusPane(3).property("connected").toBool());
