@@ -297,6 +297,9 @@ private:
     // Runs `run` between a savepoint and, when it answers false, a rollback to that savepoint, so a failed
     // batch leaves none of its statements for the next commit. False when the savepoint cannot be set.
     bool WithinSavepoint(const std::function<bool()>& run);
+    // Undoes a failed batch with the savepoint statement `undo`; when nothing was pending before the batch, or the
+    // undo fails, rolls the whole write transaction back.
+    void UndoToSavepoint(const wchar_t* undo, bool pendingBefore);
     // Runs `write` (a change or a batch that undoes itself on failure) until it succeeds, fails otherwise than by
     // another transaction's lock, or has been refused kConflictAttempts times. Inside another such call it runs
     // once: the outermost write is tried again as a whole.

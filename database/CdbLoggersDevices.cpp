@@ -144,13 +144,21 @@ bool CdbLoggers::WithinSavepoint(const std::function<bool()>& run)
     // A failed statement undoes itself; the savepoint also undoes the statements of the batch before it, and
     // leaves what earlier calls put in the write transaction.
     std::lock_guard<std::recursive_mutex> lock(m_fbc.GetLock());
+    const bool pendingBefore = m_fbc.HasPendingChanges();
     if (!ExecuteSql(kSetSavepoint, false))
         return false;
     if (run())
         return true;
-    if (!m_fbc.Execute(kUndoSavepoint, false))
-        m_fbc.Rollback();
+    UndoToSavepoint(kUndoSavepoint, pendingBefore);
     return false;
+}
+
+void CdbLoggers::UndoToSavepoint(const wchar_t* undo, bool pendingBefore)
+{
+    // With nothing of earlier calls in it the transaction ends, so it holds nothing a lost or closed connection
+    // could be said to have taken with it.
+    if (!pendingBefore || !m_fbc.Execute(undo, false))
+        m_fbc.Rollback();
 }
 
 bool CdbLoggers::GetLabelByText(const std::wstring& text, CDBLabelDescr& label)
@@ -442,6 +450,7 @@ bool CdbLoggers::ReplaceDevVars(std::int32_t typeId, CDBRowList<CDBDevVarDescr>&
 bool CdbLoggers::ChangeDeviceTypeParts(std::int32_t typeId, const std::function<bool()>& work)
 {
     return RetryOnConflict([&] {
+        const bool pendingBefore = m_fbc.HasPendingChanges();
         if (!ExecuteSql(kSetUnitSavepoint, false))
             return false;
         // A change that keeps the row as it is still takes its lock until the end of the transaction.
@@ -452,8 +461,7 @@ bool CdbLoggers::ChangeDeviceTypeParts(std::int32_t typeId, const std::function<
             --m_unitDepth;
         }
         if (!done) {
-            if (!m_fbc.Execute(kUndoUnitSavepoint, false))
-                m_fbc.Rollback();
+            UndoToSavepoint(kUndoUnitSavepoint, pendingBefore);
             return false;
         }
         // A refused commit has rolled the unit back already.

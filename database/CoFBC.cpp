@@ -414,8 +414,15 @@ void CoFBC::EnsureAccount(const std::string& server, const std::string& account,
 
 void CoFBC::NoteWriteLost()
 {
-    if (TransactionStarted(m_writeTransaction))
+    // A started transaction that holds nothing its callers left uncommitted loses nothing.
+    if (m_writePending)
         m_writeLost = true;
+}
+
+bool CoFBC::HasPendingChanges()
+{
+    CThreadSafeAccessor guard(m_lock);
+    return m_writePending;
 }
 
 FBC::Statement CoFBC::MakeStatement(const FBC::Transaction& transaction)

@@ -94,9 +94,9 @@ public:
     // failure.
     FBC::Blob CreateBlob(bool write);
     // Commits the write transaction when started; true when nothing was started. A refused commit is logged and
-    // rolled back, and gives false. False, with an error line, also when a started write transaction went with
-    // the connection (closed, or attached anew) since the last commit, rollback or Init: its changes were not
-    // stored, though what was changed since is committed.
+    // rolled back, and gives false. False, with an error line, also when changes left uncommitted went with the
+    // connection (closed, or attached anew) since the last commit, rollback or Init: they were not stored, though
+    // what was changed since is committed.
     bool Commit();
     // Rolls the write transaction back when started; true when nothing was started, also when the changes went
     // with a lost connection. A rollback refused because the attachment is lost closes the connection.
@@ -114,11 +114,14 @@ public:
     // the caller may try again once the other transaction has ended.
     std::uint64_t GetConflictCount() const { return m_conflicts; }
 
+    // Whether the write transaction holds changes that their callers left uncommitted.
+    bool HasPendingChanges();
+
     // The connection's re-entrant lock, for callers that keep a sequence of calls together.
     std::recursive_mutex& GetLock() { return m_lock; }
 
 private:
-    // Remembers, before the write transaction is dropped, that changes went with it when it had started.
+    // Remembers, before the write transaction is dropped, that changes its callers left uncommitted went with it.
     void NoteWriteLost();
     // A statement on `transaction`; empty, with the error logged, when it cannot be made.
     FBC::Statement MakeStatement(const FBC::Transaction& transaction);
@@ -165,7 +168,7 @@ private:
     std::atomic<std::uint64_t> m_conflicts{0};
     // Whether the write transaction holds changes that their callers left uncommitted.
     bool m_writePending = false;
-    // Whether a started write transaction was dropped with the attachment since the last commit or rollback.
+    // Whether uncommitted changes were dropped with the attachment since the last commit or rollback.
     bool m_writeLost = false;
     // Set once Init has made a database object; read without the lock by the fast paths.
     std::atomic<bool> m_hasDatabase{false};

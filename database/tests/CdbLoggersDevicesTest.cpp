@@ -387,6 +387,54 @@ TEST_F(CdbLoggersDevicesTest, FailedSaveDeviceTypeRollsBackItsOwnStatementsOnly)
     EXPECT_EQ(CommittedCount("select count(*) from DEVICELOGIC where SHOWTEXT = 'pending'"), 1);
 }
 
+// Reproduces a save that kept failing: a refused batch left the write transaction started, and the connection
+// check after the error report closed it, so the next save's commit reported changes lost that never existed.
+TEST_F(CdbLoggersDevicesTest, SaveAfterARefusedBatchAndAReconnectionIsStored)
+{
+    const struct
+    {
+        const char* name;
+        std::function<bool(std::int32_t)> refused;
+    } cases[] = {
+        {"type update refused by a trigger",
+         [this](std::int32_t id) {
+             RunElsewhere("create exception REFUSE_TYPE 'refused'");
+             RunElsewhere("create trigger REFUSE_TYPE for SUPDEVTYPE before update as "
+                          "begin exception REFUSE_TYPE; end");
+             CDBDeviceTypeDescr type(id, 4, L"KT-100", L"1.02", 1, 1);
+             SetBytes(type, {7});
+             const bool saved = m_db.SaveDeviceType(type) != 0;
+             RunElsewhere("drop trigger REFUSE_TYPE");
+             RunElsewhere("drop exception REFUSE_TYPE");
+             return saved;
+         }},
+        {"type parts whose work fails",
+         [this](std::int32_t id) {
+             return m_db.ChangeDeviceTypeParts(id, [this, id] {
+                 return m_db.DeleteDevVars(id) && m_db.UpdateDeviceType(CDBDeviceTypeDescr(0, 0, L"", L"", 0, 0)) != 0;
+             });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunElsewhere("delete from SUPDEVTYPE");
+        const std::int32_t id = SaveType(L"KT-100", L"1.02", 4);
+        EXPECT_FALSE(c.refused(id));
+        EXPECT_FALSE(m_db.GetConnection().HasPendingChanges());
+        // The error report's connection check.
+        ASSERT_TRUE(m_db.GetConnection().Close());
+        ASSERT_TRUE(m_db.GetConnection().IsConnected(true));
+
+        CDBDeviceTypeDescr changed(id, 5, L"KT-100", L"1.02", 1, 0);
+        SetBytes(changed, {1, 2});
+        EXPECT_EQ(m_db.SaveDeviceType(changed), id);
+        EXPECT_EQ(Committed("select PROTOCOL_VERS from SUPDEVTYPE"), (std::vector<std::int32_t>{5}));
+        CDBDeviceTypeDescr read(id, 0, L"", L"", 0, 0);
+        ASSERT_TRUE(m_db.LoadDeviceTypeData(read));
+        EXPECT_EQ(Bytes(read), (std::vector<unsigned char>{1, 2}));
+    }
+}
+
 TEST_F(CdbLoggersDevicesTest, OnlyCurrentLabelLinksAreListed)
 {
     const ScopedTimeZone zone("EET-2");
