@@ -84,16 +84,26 @@ bool Gone(pid_t pid) {
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
-// Until the guardian has started a server process other than `old`; throws after 30 s.
+// Whether the server answers a service connection: a new process listens a moment after it starts.
+bool TakesConnections() {
+  try {
+    LoopbackServer::ConnectAdmin()->Disconnect();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// Until the guardian has started a server process other than `old` and it takes connections; throws after 30 s.
 void WaitForNewServer(const std::string& pidFile, pid_t old) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   for (;;) {
     const pid_t current = ReadPid(pidFile);
-    if (current > 0 && current != old && kill(current, 0) == 0) {
+    if (current > 0 && current != old && kill(current, 0) == 0 && TakesConnections()) {
       return;
     }
     if (std::chrono::steady_clock::now() >= end) {
-      throw std::runtime_error("the guardian started no new server process within 30 s of killing " +
+      throw std::runtime_error("no new server process took connections within 30 s of killing " +
                                std::to_string(old) + " (" + pidFile + ")");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
