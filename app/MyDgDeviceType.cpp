@@ -19,7 +19,7 @@ constexpr std::uint32_t IDS_EXPORT_DATA = 41142;
 constexpr std::array<MyDgCatalogueBase::ColumnDescr, 4> kColumns{{
     {40168, 30}, // Internal Name
     {40180, 30}, // Firmware Version
-    {40181, 20}, // Specification of variables
+    {40181, 20}, // Variable list
     {40182, 20}, // Template
 }};
 

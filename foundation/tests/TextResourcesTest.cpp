@@ -54,7 +54,7 @@ TEST(LoadResourceString, LanguageTableGapsShowTheBuiltInTextAndUnknownIdsQuestio
 
 // Regression: these texts were reworded to "variable list" and "description of variable"; the program shows them
 // as they were given.
-TEST(BuiltInStringTable, SpecificationOfVariablesTextsKeepTheirWording)
+TEST(BuiltInStringTable, VariableListTextsKeepTheirWording)
 {
     struct Case {
         std::uint32_t id;
