@@ -32,12 +32,13 @@
 namespace {
 
 // A fresh program folder: the update scripts, "settings.ini" with an embedded database not yet created, the root
-// password, the emulated loggers' ports and device maps; the user's configuration folder inside it. Removed at the
-// end; the artefacts live elsewhere.
+// password, the emulated loggers' ports and device maps; the user's configuration folder inside it; with
+// `languages` the language files of the program and the graph library. Removed at the end; the artefacts live
+// elsewhere.
 class CProgramFolder
 {
 public:
-    explicit CProgramFolder(const CEmulatedLoggers& loggers)
+    CProgramFolder(const CEmulatedLoggers& loggers, bool languages)
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "kelvaro-acceptance-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr)
@@ -50,6 +51,15 @@ public:
             << "[MainDB]\r\nserver=\r\ndatabase=" << DatabasePath().string() << "\r\n[Accounts]\r\nroot_password="
             << kRootPassword << "\r\n";
         loggers.WriteProgramFolder(m_folder);
+        if (languages) {
+            for (const char* folder : {"resources/lang", "graphlib/lang"}) {
+                for (const auto& file :
+                     std::filesystem::directory_iterator(std::filesystem::path(KELVARO_SOURCE_DIR) / folder)) {
+                    if (file.path().extension() == ".lng")
+                        std::filesystem::copy_file(file.path(), m_folder / file.path().filename());
+                }
+            }
+        }
         SetProgramFolder(m_folder.wstring() + L'/');
 
         const std::filesystem::path config = m_folder / "config";
@@ -95,7 +105,7 @@ struct RunOutcome {
 // steps and artefact folder; the rest of it is filled here.
 RunOutcome RunProgram(CEmulatedLoggers& loggers, CScriptedShellHooks& hooks, CScenarioDriver::Setup setup)
 {
-    CProgramFolder folder(loggers);
+    CProgramFolder folder(loggers, setup.language != 0);
     // As the executable's main does, with the test's hooks and driver attached.
     ApplyLocaleRule();
     RegisterSettingsOpeners();
@@ -134,6 +144,22 @@ TEST(AcceptanceScenario, FromStartToClose)
     CEmulatedLoggers loggers;
     CScriptedShellHooks hooks;
     const RunOutcome outcome = RunProgram(loggers, hooks, CScenarioDriver::Setup{});
+    EXPECT_TRUE(outcome.finished) << "The scenario stopped at step " << outcome.step.toStdString();
+    EXPECT_EQ(0, outcome.code);
+    hooks.VerifyAllUsed();
+}
+
+// The same run with the interface switched to Ukrainian before the first step.
+TEST(AcceptanceScenario, FromStartToCloseInUkrainian)
+{
+    ExpectTheXcbPlatform();
+    ScopedTimeZone zone("Europe/Kyiv");
+    CEmulatedLoggers loggers;
+    CScriptedShellHooks hooks;
+    CScenarioDriver::Setup setup{};
+    setup.language = 0x0422;
+    setup.artefactFolder = QStringLiteral("acceptance-ukrainian");
+    const RunOutcome outcome = RunProgram(loggers, hooks, setup);
     EXPECT_TRUE(outcome.finished) << "The scenario stopped at step " << outcome.step.toStdString();
     EXPECT_EQ(0, outcome.code);
     hooks.VerifyAllUsed();

@@ -5,6 +5,7 @@
 #include "app/CDeviceLogView.h"
 #include "app/CKelvaroApp.h"
 #include "app/CKelvaroDoc.h"
+#include "app/CLanguageManager.h"
 #include "app/CMainFrame.h"
 #include "app/CLoggerPaneView.h"
 #include "app/CSerialNoView.h"
@@ -23,6 +24,7 @@
 #include "database/CdbLoggers.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CDevice.h"
+#include "foundation/CStringTable.h"
 #include "foundation/CharacterSetConvertTool.h"
 #include "foundation/ResourceStrings.h"
 #include "reports/CReportView.h"
@@ -36,6 +38,7 @@
 #include "testing/screenshot/SaveScreenshot.h"
 #include "toolkit/CTkSysInfo.h"
 #include "users/CDialogUserLogBrowse.h"
+#include "users/CDialogUserRightManager.h"
 #include "users/MyDgUserLog.h"
 
 #include <QAbstractButton>
@@ -49,6 +52,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -57,6 +61,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QThread>
+#include <QTreeWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -83,9 +88,25 @@ constexpr int kCommandLogin = 32773;
 constexpr int kCommandLogout = 32774;
 constexpr int kCommandExit = 57665;
 
+constexpr std::uint32_t kMenuFile = 47400;
+constexpr std::uint32_t kNotLoggedIn = 40000;
+constexpr std::uint32_t kStopLogged = 45003;
+
 QString Wide(const std::wstring& text)
 {
     return QString::fromStdWString(text);
+}
+
+// The program's texts in the language in use, as it shows them.
+QString Text(std::uint32_t id)
+{
+    return Wide(LoadResourceString(id));
+}
+
+template <typename... Args>
+QString Text(std::uint32_t id, const Args&... args)
+{
+    return Wide(FormatResourceString(id, args...));
 }
 
 // What a command line writes to its standard output.
@@ -190,6 +211,10 @@ void CScenarioDriver::Run()
         {7, &CScenarioDriver::ExportTable},  {8, &CScenarioDriver::ChangeLoggingPeriod},
         {9, &CScenarioDriver::BrowseUserEventLog}, {10, &CScenarioDriver::LogoutAndClose},
     };
+    if (m_setup.language != 0 && !SwitchLanguage()) {
+        CloseEarly();
+        return;
+    }
     for (const auto& [number, step] : steps) {
         if (number > m_setup.lastStep)
             break;
@@ -222,6 +247,30 @@ void CScenarioDriver::CloseEarly()
     }
 }
 
+bool CScenarioDriver::SwitchLanguage()
+{
+    BeginStep(QStringLiteral("0 (language)"));
+    const QString name = CLanguageManager::GetLanguageName(m_setup.language);
+    const QList<QAction*> actions = m_frame->findChildren<QAction*>();
+    const auto entry = std::find_if(actions.begin(), actions.end(), [&name](QAction* action) {
+        const int number = action->data().toInt();
+        return number >= CMainFrame::kCommandFirstLanguage && number <= CMainFrame::kCommandLastLanguage
+               && action->text() == name;
+    });
+    if (entry == actions.end())
+        return Fail(QStringLiteral("the language menu offers no \"%1\"").arg(name));
+    (*entry)->trigger();
+    if (m_setup.app->GetLanguageManager().CurrentLanguage() != m_setup.language)
+        return Fail(QStringLiteral("the program speaks language 0x%1 after the switch to \"%2\"")
+                        .arg(m_setup.app->GetLanguageManager().CurrentLanguage(), 4, 16, QLatin1Char('0'))
+                        .arg(name));
+    const QString file = m_frame->menuBar()->actions().front()->text();
+    const std::wstring* english = BuiltInStringTable()->Find(kMenuFile);
+    if (english == nullptr || file == Wide(*english))
+        return Fail(QStringLiteral("the menu bar still reads \"%1\" after the switch").arg(file));
+    return true;
+}
+
 bool CScenarioDriver::Start()
 {
     BeginStep(QStringLiteral("1 (start)"));
@@ -236,7 +285,7 @@ bool CScenarioDriver::Start()
         return false;
     if (LogHas("The built-in account 'root' still has its initial password"))
         return Fail(QStringLiteral("the root account was reported on its initial password although it was set"));
-    if (m_frame->StatusPane(2).text() != QStringLiteral("You are not logged in."))
+    if (m_frame->StatusPane(2).text() != Text(kNotLoggedIn))
         return Fail(QStringLiteral("status pane 2 reads \"%1\"").arg(m_frame->StatusPane(2).text()));
     return Screenshot(QStringLiteral("1-start"));
 }
@@ -261,7 +310,7 @@ bool CScenarioDriver::Login()
     });
     if (!Trigger(kCommandLogin))
         return false;
-    const QString expected = QStringLiteral("You are logged in as 'root'");
+    const QString expected = Text(40005, L"root");
     return WaitFor([this, expected] { return m_frame->StatusPane(2).text() == expected; }, kStepDeadline,
                    QStringLiteral("status pane 2 reads \"%1\", not \"%2\"")
                        .arg(m_frame->StatusPane(2).text(), expected));
@@ -277,15 +326,18 @@ bool CScenarioDriver::Search()
         QString::fromStdString(loggers.WithGeneral([](CEmuCompleteLogger& logger) { return logger.Label(); }));
     const QString kx5Label = QString::fromStdString(loggers.WithKX5([](CEmuCompleteKX5& kx5) { return kx5.Label(); }));
     // The box the technician reads and closes with OK: both loggers, in the order of their ports.
-    m_setup.hooks->ExpectBox(
-        QStringLiteral("Several data loggers (2) are connected to the computer:\n"
-                       "- %1. [%2/%3], S/n: '%4', Label: '%5'\n"
-                       "- %6. [%7/%8], S/n: '%9', Label: '%10'\n")
-            .arg(Wide(loggers.GeneralPort()), CEmuCompleteLogger::kModelName, CEmuCompleteLogger::kVersion,
-                 generalSerial, generalLabel, Wide(loggers.KX5Port()), CEmuKX5Logger::kModelName,
-                 CEmuKX5Logger::kVersion, kx5Serial)
-            .arg(kx5Label),
-        QMessageBox::Information);
+    const auto line = [](const std::wstring& port, const char* model, const char* version, const QString& serial,
+                         const QString& label) {
+        return Text(40319, port, QString::fromLatin1(model).toStdWString(), QString::fromLatin1(version).toStdWString(),
+                    serial.toStdWString(), label.toStdWString())
+               + QLatin1Char('\n');
+    };
+    m_setup.hooks->ExpectBox(Text(40318, 2) + QLatin1Char('\n')
+                                 + line(loggers.GeneralPort(), CEmuCompleteLogger::kModelName,
+                                        CEmuCompleteLogger::kVersion, generalSerial, generalLabel)
+                                 + line(loggers.KX5Port(), CEmuKX5Logger::kModelName, CEmuKX5Logger::kVersion,
+                                        kx5Serial, kx5Label),
+                             QMessageBox::Information);
     const int boxesBefore = static_cast<int>(m_setup.hooks->Boxes().size());
     if (!Trigger(CMainFrame::kCommandSearch))
         return false;
@@ -300,8 +352,8 @@ bool CScenarioDriver::Search()
     QStringList entries;
     for (QAction* action : m_frame->ConnectedDevicesMenu().actions())
         entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    const QStringList expectedEntries{QStringLiteral("Data Logger #") + generalSerial,
-                                      QStringLiteral("Data Logger #") + kx5Serial, QStringLiteral("-"),
+    const QStringList expectedEntries{Text(41122, generalSerial.toStdWString()),
+                                      Text(41122, kx5Serial.toStdWString()), QStringLiteral("-"),
                                       Action(CMainFrame::kCommandSearch)->text()};
     if (entries != expectedEntries)
         return Fail(QStringLiteral("the \"Connected devices\" menu lists \"%1\", expected \"%2\"")
@@ -358,8 +410,8 @@ bool CScenarioDriver::CheckStoredLogger(const QString& serial)
 bool CScenarioDriver::Download()
 {
     BeginStep(QStringLiteral("4 (download)"));
-    const QString archiveStatus = QStringLiteral("Downloading archive ...");
-    const QString eventStatus = QStringLiteral("Downloading device event log...");
+    const QString archiveStatus = Text(40573);
+    const QString eventStatus = Text(40581);
     // The bar's positions as the user sees them, with the status line of the moment.
     std::set<std::pair<QString, int>> seen;
     CTime from = 0;
@@ -386,7 +438,9 @@ bool CScenarioDriver::Download()
             }
         });
         // The period offered is the last two days, the logger's whole archive: downloaded as it stands.
-        m_setup.hooks->ExpectBox(QStringLiteral("Data is downloaded successfully."), QMessageBox::Information);
+        if (!Screenshot(dialog, QStringLiteral("download-dialog")))
+            return;
+        m_setup.hooks->ExpectBox(Text(40572), QMessageBox::Information);
         QTest::mouseClick(download, Qt::LeftButton);
         auto& readArchive = static_cast<CDialogLoggerReadArchive&>(dialog);
         downloaded = readArchive.IsDownloaded();
@@ -543,7 +597,7 @@ bool CScenarioDriver::LoadedPeriod()
             CDBArchRecord stored;
             stored.m_data = value.data;
             const QString expected =
-                value.state == 12 ? QStringLiteral("alarm") : QString::fromStdWString(stored.GetDataText());
+                value.state == 12 ? Text(41002) : QString::fromStdWString(stored.GetDataText());
             const QString text = cellText(table->ColumnOf(m_parameters[channel]), row);
             if (text != expected)
                 return Fail(QStringLiteral("table row %1 (%2), channel %3 reads \"%4\", expected \"%5\"")
@@ -555,7 +609,7 @@ bool CScenarioDriver::LoadedPeriod()
         }
     }
     if (alarms == 0)
-        return Fail(QStringLiteral("the table shows no \"alarm\" although the logger missed values"));
+        return Fail(QStringLiteral("the table shows no \"%1\" although the logger missed values").arg(Text(41002)));
 
     // The summary strip: minimum, maximum and average of each channel's valid values within the period.
     for (const auto& [channel, values] : m_values) {
@@ -627,7 +681,7 @@ bool CScenarioDriver::PrintReport()
         return false;
     if (!Screenshot(QStringLiteral("6-report")))
         return false;
-    const QString pdf = ArtifactPath(QStringLiteral("acceptance/report.pdf"));
+    const QString pdf = ArtifactPath(QStringLiteral("%1/report.pdf").arg(m_setup.artefactFolder));
     QFile::remove(pdf);
     m_setup.hooks->ExpectPrint(pdf);
     if (!Trigger(CMainFrame::kCommandPrint))
@@ -644,9 +698,8 @@ bool CScenarioDriver::CheckPrintedText(const QString& pdf, int pages)
 {
     const QString text = RunCommand(QStringLiteral("pdftotext -layout '%1' -").arg(pdf));
     for (const QString& expected :
-         {QStringLiteral("Report"), QString::fromStdString(m_setup.loggers->GeneralSerialNumber()),
-          LocalTimeText(m_from), LocalTimeText(m_to), QStringLiteral("Page 1 of %1").arg(pages),
-          QStringLiteral("Page %1 of %1").arg(pages)}) {
+         {Text(40089), QString::fromStdString(m_setup.loggers->GeneralSerialNumber()), LocalTimeText(m_from),
+          LocalTimeText(m_to), Text(40061, 1, pages), Text(40061, pages, pages)}) {
         if (expected.isEmpty() || !text.contains(expected))
             return Fail(QStringLiteral("the printed report lacks \"%1\"").arg(expected));
     }
@@ -727,7 +780,7 @@ bool CScenarioDriver::ExportGrid(CDGCtrl& grid, const QString& fileName)
     // The grid's menu, its first file type (code page 1251), the box that ends the export.
     m_setup.hooks->ExpectMenu(static_cast<int>(CDGResizingCtrl::kIdExportMenu));
     m_setup.hooks->ExpectFileName(path, 0);
-    m_setup.hooks->ExpectBox(QStringLiteral("File was created successfully."), QMessageBox::Information);
+    m_setup.hooks->ExpectBox(Text(41923), QMessageBox::Information);
     grid.ShowPopupMenu(0, 0, QPoint(10, 10), CDGCtrl::kSectionCellArea);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -779,8 +832,9 @@ bool CScenarioDriver::ChangeLoggingPeriod()
         chosenPeriod = sheet->GetProfile().Body.Period;
         if (chosenPeriod == oldPeriod)
             return;
-        m_setup.hooks->ExpectBox(QStringLiteral("Task 'Write settings' completed successfully."),
-                                 QMessageBox::Information);
+        if (!Screenshot(dialog, QStringLiteral("settings-sheet")))
+            return;
+        m_setup.hooks->ExpectBox(Text(40861, LoadResourceString(41212)), QMessageBox::Information);
         QTest::mouseClick(apply, Qt::LeftButton);
         applied = true;
         QTest::mouseClick(close, Qt::LeftButton);
@@ -887,7 +941,28 @@ bool CScenarioDriver::BrowseUserEventLog()
         return false;
     if (!opened)
         return Fail(QStringLiteral("the user event log browser never opened"));
-    return browsed;
+    return browsed && ShowRightsManager();
+}
+
+bool CScenarioDriver::ShowRightsManager()
+{
+    BeginStep(QStringLiteral("9 (rights manager)"));
+    bool shown = false;
+    m_setup.hooks->ExpectDialog(CDialogUserRightManager::kDialogId, [&](QDialog& dialog) {
+        auto* manager = dynamic_cast<CDialogUserRightManager*>(&dialog);
+        if (manager == nullptr) {
+            Fail(QStringLiteral("dialog %1 is not the rights manager").arg(CDialogUserRightManager::kDialogId));
+            return;
+        }
+        if (manager->UsersTree().topLevelItemCount() == 0) {
+            Fail(QStringLiteral("the rights manager lists no account"));
+            return;
+        }
+        shown = Screenshot(dialog, QStringLiteral("8-rights-manager"));
+    });
+    if (!Trigger(CMainFrame::kCommandUserRights))
+        return false;
+    return shown;
 }
 
 bool CScenarioDriver::LogoutAndClose()
@@ -895,9 +970,10 @@ bool CScenarioDriver::LogoutAndClose()
     BeginStep(QStringLiteral("10 (logout and close)"));
     if (!Trigger(kCommandLogout))
         return false;
-    if (m_frame->StatusPane(2).text() != QStringLiteral("You are not logged in."))
+    if (m_frame->StatusPane(2).text() != Text(kNotLoggedIn))
         return Fail(QStringLiteral("after the logout status pane 2 reads \"%1\"").arg(m_frame->StatusPane(2).text()));
     m_finished = true;
+    m_stopText = CharacterSetConvertTool::ToMultiByte(LoadResourceString(kStopLogged));
     return Trigger(kCommandExit);
 }
 
@@ -905,7 +981,7 @@ void CScenarioDriver::CheckAfterTheEnd()
 {
     const std::vector<std::string> lines = LogFileLines();
     ASSERT_FALSE(lines.empty()) << "The program log is empty";
-    EXPECT_NE(std::string::npos, lines.back().find("Stop")) << "The program log ends with: " << lines.back();
+    EXPECT_NE(std::string::npos, lines.back().find(m_stopText)) << "The program log ends with: " << lines.back();
 }
 
 void CScenarioDriver::BeginStep(const QString& name)

@@ -39,6 +39,9 @@ public:
         // SIGTERM goes to the program while its archive downloads; after the last step the program is left to
         // end by itself, which it must within a minute.
         bool terminateDuringDownload = false;
+        // The interface language chosen from the Settings menu before the first step; 0 keeps the built-in
+        // English. Its file must lie in the program folder.
+        std::uint16_t language = 0;
     };
 
     explicit CScenarioDriver(Setup setup);
@@ -54,6 +57,8 @@ public:
 
 private:
     void Run();
+    // Chooses the run's language from the Settings menu.
+    bool SwitchLanguage();
     // Closes the program after a failed step or the run's last one, once it is idle.
     void CloseEarly();
     bool Start();
@@ -75,6 +80,8 @@ private:
     bool ChangeLoggingPeriod();
     // The user event log browser: this run's events, each by "root" on this computer, and their export.
     bool BrowseUserEventLog();
+    // The rights manager lists the accounts.
+    bool ShowRightsManager();
     bool LogoutAndClose();
     // Each connected logger's row of the serial-number pane carries the connected picture.
     bool CheckSerialNumberPane();
@@ -115,6 +122,8 @@ private:
     CTime m_to = 0;
     // The user events expected from step 8: the period change, then the settings change.
     std::vector<std::wstring> m_settingsEvents;
+    // The program log's last line as the run's language writes it (code page 1251), taken before the program ends.
+    std::string m_stopText = "Stop";
     CMainFrame* m_frame = nullptr;
     QString m_step;
     bool m_started = false;
