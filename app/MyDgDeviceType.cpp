@@ -17,9 +17,9 @@ constexpr std::uint32_t IDS_EDIT_TEMPLATE = 41114;
 constexpr std::uint32_t IDS_EXPORT_DATA = 41142;
 
 constexpr std::array<MyDgCatalogueBase::ColumnDescr, 4> kColumns{{
-    {40168, 30}, // Internal Name
-    {40180, 30}, // Firmware Version
-    {40181, 20}, // Variable list
+    {40168, 24}, // Internal Name
+    {40180, 24}, // Firmware Version
+    {40181, 32}, // Variable list
     {40182, 20}, // Template
 }};
 

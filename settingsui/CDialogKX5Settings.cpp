@@ -46,6 +46,8 @@ CDialogKX5Settings::CDialogKX5Settings(CDetectedDevice* device, QWidget* parent)
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QString::number(kTabs));
+    // Every tab shows its whole caption: the sheet widens to the tab strip rather than scrolling it.
+    m_tabs->setUsesScrollButtons(false);
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (QWidget* page = m_tabs->widget(index))
             page->setFocus();

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 using kx5page::Place;
 using kx5page::Text;
 
@@ -40,6 +42,17 @@ QPushButton* Button(QWidget* page, std::uint32_t textId, int number, int x, int 
     button->setAutoDefault(false);
     Place(button, number, x, y, 90, 24);
     return button;
+}
+
+// The button widens to the left to hold its text, keeping its right edge; the edit before it gives way.
+void GiveWay(QLineEdit* edit, QPushButton* button)
+{
+    constexpr int kGap = 4;
+    const QRect place = button->geometry();
+    const int width = std::max(place.width(), button->sizeHint().width());
+    button->setGeometry(place.right() + 1 - width, place.top(), width, place.height());
+    const QRect editPlace = edit->geometry();
+    edit->setGeometry(QRect(editPlace.topLeft(), QPoint(button->x() - kGap - 1, editPlace.bottom())));
 }
 
 void Caption(QWidget* page, std::uint32_t textId, int x, int y, int width)
@@ -69,12 +82,15 @@ CPropertyPageKX5SettingsCommon::CPropertyPageKX5SettingsCommon(CDetectedDevice* 
     Caption(this, 47992, 12, 22, 130);
     m_clockEdit = ReadOnlyEdit(this, kClockEdit, 146, 22, 198);
     QPushButton* synchronize = Button(this, 47662, kSynchronizeButton, 348, 22);
+    GiveWay(m_clockEdit, synchronize);
     Caption(this, 47663, 12, 54, 130);
     m_labelEdit = ReadOnlyEdit(this, kLabelEdit, 146, 54, 198);
     QPushButton* changeLabel = Button(this, 47664, kChangeLabelButton, 348, 54);
+    GiveWay(m_labelEdit, changeLabel);
     Caption(this, 47672, 12, 116, 130);
     m_periodEdit = ReadOnlyEdit(this, kPeriodEdit, 146, 116, 198);
     QPushButton* changePeriod = Button(this, 47664, kChangePeriodButton, 348, 116);
+    GiveWay(m_periodEdit, changePeriod);
     Caption(this, 47612, 12, 148, 130);
     m_fillTime = ReadOnlyEdit(this, kFillTime, 146, 148, 292);
 

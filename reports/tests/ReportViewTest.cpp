@@ -12,6 +12,8 @@
 #include "reports/RegisterReportOpeners.h"
 #include "reports/tests/ReportTestSupport.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
+#include "testing/language/ScopedLanguage.h"
 #include "testing/screenshot/SaveScreenshot.h"
 
 #include <QDir>
@@ -530,6 +532,36 @@ TEST_F(ReportViewTest, TheSwitchPaneMakesTheViewAndForwardsPageSetUp)
     Hooks().ExpectDialog(CReportView::kPageSetupDialogId, [](QDialog& dialog) { dialog.reject(); });
     EXPECT_TRUE(pane.OnCommand(CSwitchPane::kPageSetupCommand));
     EXPECT_EQ(0, pane.RebuildReport());
+}
+
+// The report pane, its toolbar and the report's own texts in each shipped language.
+TEST_F(ReportViewTest, ReportPaneFitsItsTextsInEveryShippedLanguage)
+{
+    for (const char* file : kShippedLanguageFiles) {
+        SCOPED_TRACE(file);
+        const ScopedLanguage language(file);
+        ASSERT_TRUE(language.Loaded());
+        CSwitchPane pane(&m_document);
+        pane.resize(1000, 700);
+        pane.CreateViews();
+        pane.ShowReport();
+        MakeCurrent();
+        auto* view = qobject_cast<CReportView*>(pane.ReportView());
+        ASSERT_NE(nullptr, view);
+        view->OnRebuildReport();
+        pane.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+        for (int b = 0; b < CReport::kBandCount; ++b) {
+            for (const auto& item : view->Report()->GetBand(static_cast<CReport::BandIndex>(b)).GetItems()) {
+                if (const auto* memo = dynamic_cast<const CReportMemo*>(item.get())) {
+                    EXPECT_TRUE(memo->LayOutText(QPoint()).Fits()) << QString::fromStdWString(memo->GetText()).toStdString();
+                }
+            }
+        }
+        ExpectNoMissingTexts(pane);
+        Screenshot(pane, QStringLiteral("reports/report-pane-%1").arg(QString::fromLatin1(file, 10)));
+        EXPECT_TRUE(TextsFit(pane));
+    }
 }
 
 TEST_F(ReportViewTest, APaperWithoutRoomShowsTheReasonInsteadOfPages)

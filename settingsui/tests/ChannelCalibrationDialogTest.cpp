@@ -7,6 +7,8 @@
 #include "devices/CDeviceExchangeService.h"
 #include "devices/CDeviceProfile.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
+#include "testing/language/ScopedLanguage.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 
 #include <QLabel>
@@ -199,6 +201,25 @@ TEST_F(ChannelCalibrationDialogTest, OpensOnTheFirstChannelPollsAndWrapsRoundThe
     EXPECT_FALSE(dialog.IsPolling());
     EXPECT_EQ(0, m_operator.Count(kDisableQuestion));
     twin.LinkDetectedDevice(nullptr);
+}
+
+TEST_F(ChannelCalibrationDialogTest, DialogFitsItsTextsInEveryShippedLanguage)
+{
+    Connect(2);
+    for (const char* file : kShippedLanguageFiles) {
+        SCOPED_TRACE(file);
+        const ScopedLanguage language(file);
+        ASSERT_TRUE(language.Loaded());
+        CDialogChannelCalibration dialog(m_device.get());
+        Open(dialog);
+        ASSERT_TRUE(dialog.isVisible());
+        WaitForCodes(dialog, 1);
+        ExpectNoMissingTexts(dialog);
+        Screenshot(dialog, QStringLiteral("settingsui/channel-calibration-%1").arg(QString::fromLatin1(file, 10)));
+        EXPECT_TRUE(TextsFit(dialog));
+        QTest::mouseClick(&Control<QPushButton>(dialog, CDialogChannelCalibration::kClose), Qt::LeftButton);
+        EXPECT_FALSE(dialog.isVisible());
+    }
 }
 
 TEST_F(ChannelCalibrationDialogTest, CalibrationStateOpensWithOnAndNoKeepsTheModeAtClosing)

@@ -18,6 +18,8 @@
 #include "grid/CDGGrid.h"
 #include "foundation/ResourceStrings.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
+#include "testing/language/ScopedLanguage.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -570,6 +572,23 @@ TEST_F(CatalogueDialogsTest, LogicalParametersFromTheTemplatesOpenInTheLogicDial
     EXPECT_EQ(Query("select count(*) from DEVICELOGIC"), Strings{"2"});
 }
 
+TEST_F(CatalogueDialogsTest, ManagerFitsItsTextsInEveryShippedLanguage)
+{
+    AddType(L"KL-100", {{L"T", 6, 1}}, true);
+    AddType(L"KL-200", {}, false);
+    for (const char* file : kShippedLanguageFiles) {
+        SCOPED_TRACE(file);
+        const ScopedLanguage language(file);
+        ASSERT_TRUE(language.Loaded());
+        CDialogDeviceTypeManager manager;
+        ShowLoaded(manager);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&manager));
+        ExpectNoMissingTexts(manager);
+        Screenshot(manager, QStringLiteral("settingsui/device-type-manager-%1").arg(QString::fromLatin1(file, 10)));
+        EXPECT_TRUE(TextsFit(manager));
+    }
+}
+
 TEST_F(CatalogueDialogsTest, ManagerFromTheMainFrameDeletesATemplateFromTheRowMenu)
 {
     const CDBDeviceTypeDescr first = AddType(L"KL-100", {{L"T", 6, 1}}, true);
@@ -597,6 +616,7 @@ TEST_F(CatalogueDialogsTest, ManagerFromTheMainFrameDeletesATemplateFromTheRowMe
         EXPECT_EQ(grid.width() >= 600 && grid.height() >= 250, true);
         ExpectNoMissingTexts(dialog);
         Screenshot(dialog, QStringLiteral("settingsui/device-type-manager"));
+        EXPECT_TRUE(TextsFit(dialog));
     });
     FindAction(frame, 32783)->trigger();
     EXPECT_EQ(Flags(first.m_id), "1 0");

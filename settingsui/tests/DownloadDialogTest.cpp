@@ -12,7 +12,7 @@
 #include "devices/CDeviceProfile.h"
 #include "devices/CDeviceSynchronizeTool.h"
 #include "settingsui/RegisterSettingsOpeners.h"
-#include "settingsui/tests/ScopedLanguage.h"
+#include "testing/language/ScopedLanguage.h"
 #include "testing/appfixture/CApplicationFixture.h"
 #include "testing/cuttexts/CutTexts.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
@@ -370,7 +370,7 @@ TEST_F(DownloadDialogTest, DefaultPeriodFollowsTheLoggersArchive)
 
 TEST_F(DownloadDialogTest, UkrainianTextsFitTheDialog)
 {
-    const ScopedLanguage ukrainian("resources/lang/KelvaroUKR.lng");
+    const ScopedLanguage ukrainian("KelvaroUKR.lng");
     ASSERT_TRUE(ukrainian.Loaded());
     Dialog dialog(m_device.get());
     dialog.show();

@@ -11,6 +11,7 @@
 #include "settingsui/tests/KX5PageTestSupport.h"
 #include "testing/appfixture/CApplicationFixture.h"
 #include "testing/cuttexts/CutTexts.h"
+#include "testing/language/ScopedLanguage.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 
 #include "app/CDialogOpeners.h"
@@ -498,6 +499,31 @@ TEST_F(KX5SettingsSheetTest, CloseAfterAClockTickDropsTheChangesAndSendsNothing)
     EXPECT_EQ(period, m_device->GetKX5Info()->Period);
     EXPECT_FALSE(m_device->GetKX5Info()->PeriodChanged);
     EXPECT_EQ(requests, RequestCount()) << "closing sent nothing to the logger";
+}
+
+TEST_F(KX5SettingsSheetTest, SheetFitsItsTextsInEveryShippedLanguage)
+{
+    RegisterSettingsOpeners();
+    for (const char* file : kShippedLanguageFiles) {
+        SCOPED_TRACE(file);
+        const ScopedLanguage language(file);
+        ASSERT_TRUE(language.Loaded());
+        Hooks().ExpectDialog(Sheet::kDialogId, [&](QDialog& dialog) {
+            auto& tabs = Child<QTabWidget>(dialog, Sheet::kTabs);
+            for (int i = 0; i < tabs.count(); ++i) {
+                tabs.setCurrentIndex(i);
+                QCoreApplication::processEvents();
+                SCOPED_TRACE(tabs.widget(i)->objectName().toStdString());
+                ExpectNoMissingTexts(dialog);
+                Screenshot(dialog, QStringLiteral("kx5-settings-sheet-%1-%2").arg(QString::fromLatin1(file, 10)).arg(i));
+                EXPECT_TRUE(TextsFit(dialog));
+            }
+        });
+        DialogRequest request;
+        request.connected = m_device.get();
+        CDialogOpeners::Open(ShellDialog::KX5Settings, request);
+    }
+    Hooks().VerifyAllUsed();
 }
 
 TEST_F(KX5SettingsSheetTest, AsANewUserSeesItTheSheetFromTheSettingsCommandKeepsItsClockRunning)

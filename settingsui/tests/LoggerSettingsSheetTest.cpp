@@ -16,7 +16,7 @@
 #include "devices/CDeviceProfile.h"
 #include "devices/CDeviceSynchronizeTool.h"
 #include "devices/CUserInterface.h"
-#include "settingsui/tests/ScopedLanguage.h"
+#include "testing/language/ScopedLanguage.h"
 #include "testing/emulator/EmuSettingsImageBuilder.h"
 #include "testing/uifakes/CFakeDocument.h"
 
@@ -623,7 +623,7 @@ TEST_F(LoggerSettingsSheetTest, OpenedSheetFitsEveryControlAndIgnoresEnterAndEsc
 // The longer Ukrainian texts fit the sheet as the English ones do.
 TEST_F(LoggerSettingsSheetTest, OpenedSheetFitsEveryTextInUkrainian)
 {
-    const ScopedLanguage ukrainian("resources/lang/KelvaroUKR.lng");
+    const ScopedLanguage ukrainian("KelvaroUKR.lng");
     ASSERT_TRUE(ukrainian.Loaded());
     RegisterSettingsOpeners();
     Hooks().ExpectDialog(Sheet::kDialogId, [](QDialog& dialog) {

@@ -6,6 +6,7 @@
 #include "database/CdbAPIBase.h"
 #include "foundation/CharacterSetConvertTool.h"
 #include "testing/cuttexts/CutTexts.h"
+#include "testing/language/ScopedLanguage.h"
 #include "users/CDialogConfirmLogin.h"
 #include "users/CDialogLogin.h"
 #include "users/PasswordCode.h"
@@ -360,6 +361,22 @@ TEST_F(LoginDialogsTest, NewUserSeesTheListTheCompletionAndNoPasswordCharacters)
     });
     App().OnUserLogin();
     EXPECT_EQ(App().GetCurrentUser(), nullptr);
+}
+
+TEST_F(LoginDialogsTest, LoginDialogFitsItsTextsInEveryShippedLanguage)
+{
+    for (const char* file : kShippedLanguageFiles) {
+        SCOPED_TRACE(file);
+        const ScopedLanguage language(file);
+        ASSERT_TRUE(language.Loaded());
+        Hooks().ExpectDialog(CDialogLogin::kDialogId, [&](QDialog& dialog) {
+            ExpectNoMissingTexts(dialog);
+            Screenshot(dialog, QStringLiteral("login-dialog-%1").arg(QString::fromLatin1(file, 10)));
+            EXPECT_TRUE(TextsFit(dialog));
+        });
+        App().OnUserLogin();
+        EXPECT_EQ(App().GetCurrentUser(), nullptr);
+    }
 }
 
 TEST_F(LoginDialogsTest, EnterInEitherFieldPressesLogin)

@@ -5,6 +5,7 @@
 #include "app/CMainFrame.h"
 #include "database/tests/SqlTestSupport.h"
 #include "testing/cuttexts/CutTexts.h"
+#include "testing/language/ScopedLanguage.h"
 #include "users/CDialogUser.h"
 #include "users/CDialogUserRightManager.h"
 #include "users/CDialogUsergroup.h"
@@ -391,6 +392,28 @@ TEST_F(RightsManagerTest, EveryFailedStepShowsItsBoxAndLeavesModelAndTreesAsTheD
         ExecuteCommitted(DatabasePath().string(), {"delete from USERS where LASTNAME in ('Fitters', 'Bondar')"});
     }
     EXPECT_EQ(Count("select count(*) from PRIVILEGIES") + "/" + Count("select count(*) from GROUPS"), before);
+}
+
+TEST_F(RightsManagerTest, ManagerFitsItsTextsInEveryShippedLanguage)
+{
+    ASSERT_TRUE(LogInAs(L"root"));
+    const std::int32_t lab = AddGroup(L"Lab", {L"LABEL"});
+    const std::int32_t koval = AddUser(L"Koval", {L"LABEL"});
+    ASSERT_TRUE(Db().AddUserToGroup(koval, lab));
+    for (const char* file : kShippedLanguageFiles) {
+        SCOPED_TRACE(file);
+        const ScopedLanguage language(file);
+        ASSERT_TRUE(language.Loaded());
+        CDialogUserRightManager manager(App());
+        manager.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&manager));
+        manager.GroupsTree().expandAll();
+        manager.UsersTree().expandAll();
+        QCoreApplication::processEvents();
+        ExpectNoMissingTexts(manager);
+        Screenshot(manager, QStringLiteral("rights-manager-%1").arg(QString::fromLatin1(file, 10)));
+        EXPECT_TRUE(TextsFit(manager));
+    }
 }
 
 TEST_F(RightsManagerTest, SelectionRulesRefusalsAndMembershipsOfHiddenAccounts)

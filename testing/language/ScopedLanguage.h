@@ -1,4 +1,4 @@
-// The settings dialogs' tests in another of the program's languages.
+// The user-interface tests in another of the program's languages.
 #pragma once
 
 #include "foundation/CLanguageFiles.h"
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 
-// The program's texts from a language file of the source tree while it lives, then the built-in ones again.
+// The program's texts from a shipped language file ("KelvaroUKR.lng") while it lives, then the built-in ones again.
 class ScopedLanguage
 {
 public:
@@ -17,7 +17,7 @@ public:
     {
         std::uint16_t language = 0;
         std::shared_ptr<const CStringTable> table;
-        m_loaded = CLanguageFiles::ReadLanguageFile(std::filesystem::path(KELVARO_SOURCE_DIR).append(file).wstring(),
+        m_loaded = CLanguageFiles::ReadLanguageFile(std::filesystem::path(KELVARO_LANGUAGE_DIR).append(file).wstring(),
                                                     language, table);
         SetCurrentStringTable(table);
     }
@@ -30,3 +30,6 @@ public:
 private:
     bool m_loaded = false;
 };
+
+// The shipped languages besides English, for tests that run once in each.
+inline constexpr const char* kShippedLanguageFiles[] = {"KelvaroUKR.lng", "KelvaroRUS.lng"};
