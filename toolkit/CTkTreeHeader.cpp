@@ -2,10 +2,13 @@
 
 #include "toolkit/CTkTreeCtrl.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionHeader>
+
+#include <cmath>
 
 namespace {
 
@@ -57,7 +60,8 @@ int CTkTreeHeader::HeadingWidth(int column) const
 {
     const QString text =
         model() != nullptr ? model()->headerData(column, orientation(), Qt::DisplayRole).toString() : QString();
-    return fontMetrics().horizontalAdvance(text) + 2 * kTextMargin + kArrowRoom;
+    // The text's exact width rounded up: the painter elides a text wider than its room by a fraction of a pixel.
+    return static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text))) + 2 * kTextMargin + kArrowRoom;
 }
 
 void CTkTreeHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
