@@ -22,4 +22,5 @@ kelvaro_run_fuzzers build-fuzz 20000
 build=build-test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKELVARO_SANITIZE=ON
 cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$(nproc)"
+# Three tests a core: most of them wait on serial lines, the database and the display much of their time.
+ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$(( $(nproc) * 3 ))"
