@@ -122,7 +122,6 @@ protected:
         m_started = true;
         CShellHooks::Install(&m_matching);
         m_frame = std::make_unique<CMainFrame>(App());
-        m_frame->SetSearchLimit(3s);
         // The machine's own serial ports stay out of the tests: only the pseudo-terminals listed are searched.
         m_frame->SetPortLister([](std::vector<std::wstring>& ports) {
             EnumComPorts(ports);
