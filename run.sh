@@ -24,8 +24,15 @@ if [ -e build/app/Kelvaro.fdb ] && [ "$(cd build/app && pwd)" != "$home" ]; then
   echo "      and set [MainDB] database= in $home/settings.ini to its new place." >&2
 fi
 
-build=build
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARO_TESTS=OFF -DKELVARO_BENCH=OFF
+# KELVARO_BUILD_DIR names a build folder of this checkout that is already configured (the tests' own build): the
+# program is built and installed from there as it is. Without it, build/ is configured and built here.
+if [ -n "${KELVARO_BUILD_DIR:-}" ]; then
+  build="$KELVARO_BUILD_DIR"
+  [ -f "$build/CMakeCache.txt" ] || { echo "run.sh: $build is not a configured build folder" >&2; exit 1; }
+else
+  build=build
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARO_TESTS=OFF -DKELVARO_BENCH=OFF
+fi
 cmake --build "$build"
 if ! cmake --install "$build" --prefix "$home" >/dev/null; then
   echo "run.sh: the program could not be installed into $home (is Kelvaro still running from there?)" >&2

@@ -18,7 +18,9 @@ kelvaro_start_firebird_server
 
 kelvaro_run_fuzzers build-fuzz 20000
 
+# Line tables are all the sanitizers' reports need, and they build faster than full debug information.
 build=build-test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVARO_SANITIZE=ON
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKELVARO_SANITIZE=ON
 cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$(nproc)"
+# Three tests a core: most of them wait on serial lines, the database and the display much of their time.
+ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$(( $(nproc) * 3 ))"

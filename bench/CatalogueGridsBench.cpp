@@ -1,9 +1,9 @@
 // The device-type catalogue grids with 5,000 rows each: setting the list (goal: at most 50 ms) and the repaint
 // after a page scroll (goal: at most 16 ms).
-#include "app/MyDgDeviceLogic.h"
-#include "app/MyDgDeviceTemplate.h"
-#include "app/MyDgDeviceType.h"
-#include "app/MyDgDeviceVars.h"
+#include "app/grids/MyDgDeviceLogic.h"
+#include "app/grids/MyDgDeviceTemplate.h"
+#include "app/grids/MyDgDeviceType.h"
+#include "app/grids/MyDgDeviceVars.h"
 
 #include "grid/CDGGrid.h"
 #include "grid/CDGGridInfo.h"

@@ -1,7 +1,7 @@
 // Export of a month of 10-second records (267,840 rows, 9 columns) from a grid with virtual rows to a delimited
 // file: the time and the growth of the peak resident memory over the export.
-#include "app/CDGResizingCtrl.h"
-#include "app/CShellHooks.h"
+#include "app/grids/CDGResizingCtrl.h"
+#include "app/shell/CShellHooks.h"
 
 #include "grid/CDGCell.h"
 

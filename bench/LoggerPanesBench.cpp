@@ -1,7 +1,7 @@
 // Filling the label pane and the serial-number pane through a content load: 10,000 loggers under 500 labels.
-#include "app/CKelvaroDoc.h"
-#include "app/CLabelView.h"
-#include "app/CSerialNoView.h"
+#include "app/document/CKelvaroDoc.h"
+#include "app/frame/CLabelView.h"
+#include "app/frame/CSerialNoView.h"
 
 #include <QApplication>
 

@@ -1,5 +1,5 @@
 // Appending program-log lines to the Output pane once it holds its 300 lines.
-#include "app/COutputWnd.h"
+#include "app/frame/COutputWnd.h"
 
 #include <QApplication>
 

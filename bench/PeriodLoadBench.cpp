@@ -4,13 +4,13 @@
 // Reported per case: the median, least and greatest time of three loads after a first one, the longest pause of the
 // event loop during them, and the peak resident memory of a load. A last benchmark repaints the graph view at
 // 1600 x 900 after the month's load, the whole month and zoomed.
-#include "app/CGraphicView.h"
-#include "app/CKelvaroApp.h"
-#include "app/CKelvaroDoc.h"
-#include "app/CMainFrame.h"
-#include "app/CShellGraphWnd.h"
-#include "app/CShellServices.h"
-#include "app/CSwitchPane.h"
+#include "app/views/CGraphicView.h"
+#include "app/shell/CKelvaroApp.h"
+#include "app/document/CKelvaroDoc.h"
+#include "app/frame/CMainFrame.h"
+#include "app/views/CShellGraphWnd.h"
+#include "app/shell/CShellServices.h"
+#include "app/frame/CSwitchPane.h"
 #include "database/CDBArchPeriodDescr.h"
 #include "database/CDBDeviceEventRecord.h"
 #include "database/CdbLoggers.h"

@@ -1,6 +1,6 @@
 // The table view with a month of ten-second values of eight channels (267,840 rows): the time of FillGrid, the
 // bytes the view holds per value afterwards, and a repaint after a page-down near the last row.
-#include "app/CTableView.h"
+#include "app/views/CTableView.h"
 #include "database/CDBArchRecord.h"
 #include "devices/CDevice.h"
 #include "grid/CDGGrid.h"

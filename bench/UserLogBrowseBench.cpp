@@ -5,8 +5,8 @@
 //
 // The database is filled once and kept under the build folder; a run whose database does not hold exactly the
 // planned events (an interrupted fill, a changed plan) throws it away and fills a new one.
-#include "app/CKelvaroApp.h"
-#include "app/CShellServices.h"
+#include "app/shell/CKelvaroApp.h"
+#include "app/shell/CShellServices.h"
 #include "database/CDBActionDescr.h"
 #include "database/CDBHostDescr.h"
 #include "database/CDBUserDescr.h"

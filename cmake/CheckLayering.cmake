@@ -1,6 +1,6 @@
 # Fails when a folder links or includes a folder of its own layer or above, or a Qt-free folder uses Qt.
 # -DLAYERS=<list of "folder folder ..." layers, lowest first; "a/b" names a subfolder with a library of its own>
-# -DQT_FREE=<folders> -DEDGES=<links file> -DSOURCE_DIR=<tree scanned for includes> -DEXEMPT=<folders not scanned>
+# -DQT_FREE=<folders> -DEDGES=<links file> -DSOURCE_DIR=<tree scanned for includes>
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/SourceLines.cmake)
 
@@ -65,25 +65,19 @@ foreach(edge ${edges})
   endif()
 endforeach()
 
+# Every source under a layered folder, once (a subfolder is scanned with its parent too); each belongs to the
+# deepest layered folder it lies in.
 set(sources)
 foreach(folder ${folders})
-  if(NOT folder MATCHES "/" AND IS_DIRECTORY ${SOURCE_DIR}/${folder})
+  if(IS_DIRECTORY ${SOURCE_DIR}/${folder})
     file(GLOB_RECURSE found RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
     list(APPEND sources ${found})
   endif()
 endforeach()
+list(REMOVE_DUPLICATES sources)
 list(SORT sources)
 foreach(source ${sources})
   if(source MATCHES "/tests/")
-    continue()
-  endif()
-  set(exempt FALSE)
-  foreach(folder ${EXEMPT})
-    if(source MATCHES "^${folder}/")
-      set(exempt TRUE)
-    endif()
-  endforeach()
-  if(exempt)
     continue()
   endif()
   layered_folder("${source}" user)

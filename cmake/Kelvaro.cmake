@@ -32,6 +32,9 @@ function(kelvaro_tests name)
     return()
   endif()
   add_executable(${name} ${sources})
+  # A test program starts once for every test it holds: linked at a fixed address, it leaves the loader no
+  # relocations to apply, which halves the start of a sanitizer build.
+  target_link_options(${name} PRIVATE -no-pie)
   if(ARG_QT)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} testing_qtmain GTest::gmock GTest::gtest)
   else()

@@ -1,12 +1,11 @@
 # Whole-tree checks run by CTest: the folders' layering and the string ids of the user-interface folders.
 
 # Folders in layer order; a folder may use only folders of a lower layer. Folders of one layer never use each other.
-# A name with a '/' is a subfolder with a library of its own.
+# A name with a '/' is a subfolder with a library of its own; its parent need not be a layer itself (app only holds
+# its subfolders).
 set(KELVARO_LAYERS
-  "resources" "foundation" "dbclient/values" "comm dbclient" "database" "devices" "graphlib grid" "toolkit" "app"
-  "reports settingsui users")
-# The executable's main, which wires the top folders into the shell.
-set(KELVARO_LAYER_EXEMPT app/main)
+  "resources" "foundation" "dbclient/values" "comm dbclient" "database" "devices" "graphlib grid" "toolkit"
+  "app/document" "app/shell" "app/grids" "app/views" "app/frame" "reports settingsui users" "program")
 # Folders that never use Qt.
 set(KELVARO_QT_FREE resources foundation comm dbclient database devices)
 
@@ -17,9 +16,10 @@ function(kelvaro_write_link_edges out)
   foreach(layer ${KELVARO_LAYERS})
     string(REPLACE " " ";" folders "${layer}")
     foreach(folder ${folders})
-      if(folder MATCHES "/" OR NOT EXISTS ${PROJECT_SOURCE_DIR}/${folder}/CMakeLists.txt)
+      if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${folder}/CMakeLists.txt)
         continue()
       endif()
+      # A subfolder is listed on its own and may be reached again through its parent; the duplicates go below.
       set(dirs ${PROJECT_SOURCE_DIR}/${folder})
       get_property(subdirs DIRECTORY ${PROJECT_SOURCE_DIR}/${folder} PROPERTY SUBDIRECTORIES)
       list(APPEND dirs ${subdirs})
@@ -62,7 +62,6 @@ if(KELVARO_TESTS)
   set(check ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake)
   add_test(NAME source_layering
     COMMAND ${CMAKE_COMMAND} "-DLAYERS=${KELVARO_LAYERS}" "-DQT_FREE=${KELVARO_QT_FREE}" -DEDGES=${edges}
-            "-DEXEMPT=${KELVARO_LAYER_EXEMPT}"
             -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -P ${check})
   # The check itself must catch a folder that links or includes one above it.
   add_test(NAME source_layering_catches_upward_use
@@ -71,12 +70,12 @@ if(KELVARO_TESTS)
             -P ${check})
   set_tests_properties(source_layering_catches_upward_use PROPERTIES
     PASS_REGULAR_EXPRESSION
-      "app links settingsui[^@]*devices links Qt6::Core[^@]*toolkit/Planted.cpp:2: toolkit includes app")
+      "app/frame links settingsui[^@]*app/grids links app/views[^@]*devices links Qt6::Core[^@]*app/shell/PlantedUpward.cpp:2: app/shell includes app/frame[^@]*toolkit/Planted.cpp:2: toolkit includes app/shell")
 
   set(ids ${PROJECT_SOURCE_DIR}/cmake/CheckStringIds.cmake)
   add_test(NAME source_string_ids
     COMMAND ${CMAKE_COMMAND} -DTABLES=${PROJECT_SOURCE_DIR}/resources/strings/en -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
-            "-DFOLDERS=toolkit;app;settingsui;reports;users" -P ${ids})
+            "-DFOLDERS=toolkit;app;settingsui;reports;users;program" -P ${ids})
   # ... and a text id or an IDS_ constant that the table lacks.
   add_test(NAME source_string_ids_catches_missing_id
     COMMAND ${CMAKE_COMMAND} -DTABLES=${PROJECT_SOURCE_DIR}/resources/strings/en

@@ -1,7 +1,7 @@
 // CReport: a printable band report, its page, bands, data and archive form.
 #pragma once
 
-#include "app/CDocumentReport.h"
+#include "app/document/CDocumentReport.h"
 #include "database/CArchTable.h"
 #include "database/CDBDeviceEventRecord.h"
 #include "devices/CDeviceLogic.h"

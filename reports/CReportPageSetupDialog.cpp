@@ -1,6 +1,6 @@
 #include "reports/CReportPageSetupDialog.h"
 
-#include "app/CShellHooks.h"
+#include "app/shell/CShellHooks.h"
 #include "foundation/ResourceStrings.h"
 
 #include <QFormLayout>

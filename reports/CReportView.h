@@ -1,7 +1,7 @@
 // CReportView: the document's report as a column of pages, with printing, print preview and page set-up.
 #pragma once
 
-#include "app/CPaneChild.h"
+#include "app/views/CPaneChild.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>

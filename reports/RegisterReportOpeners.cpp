@@ -1,7 +1,7 @@
 #include "reports/RegisterReportOpeners.h"
 
-#include "app/CDialogOpeners.h"
-#include "app/CDocumentReport.h"
+#include "app/shell/CDialogOpeners.h"
+#include "app/document/CDocumentReport.h"
 #include "foundation/ResourceStrings.h"
 #include "reports/CReport.h"
 #include "reports/CReportView.h"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks ./run.sh as a new user meets it: a clone of the checkout $1 in a temporary folder, ./run.sh run there twice
-# on a virtual display with a temporary KELVARO_HOME and no terminal, build/ deleted between the runs. Each run must
+# on a virtual display with a temporary KELVARO_HOME and no terminal, build/ deleted between the runs. Given a build
+# folder $3 of the checkout (the tests' own), run.sh installs from it instead of building the clone. Each run must
 # start the program from KELVARO_HOME and connect it to its embedded database; then the program is ended by its
 # process id. Checked: the first run writes settings.ini (mode 0600) with a root password whose code the database
 # holds and says where it is; the second keeps the database file (same inode, a row written between the runs
@@ -10,6 +11,8 @@
 set -euo pipefail
 source_dir="$(cd "$1" && pwd)"
 seconds_per_run=${2:-2400}
+prebuilt=""
+[ -n "${3:-}" ] && prebuilt="$(cd "$3" && pwd)"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/kelvaro-run-check-XXXXXX")"
 runner=""
@@ -33,6 +36,13 @@ command -v isql-fb >/dev/null 2>&1 || fail "isql-fb is missing: install the fire
 git clone -q "$source_dir" "$work/kelvaro" || fail "cannot clone $source_dir"
 
 export KELVARO_HOME="$work/home"
+if [ -n "$prebuilt" ]; then
+  export KELVARO_BUILD_DIR="$prebuilt"
+  build_dir="$prebuilt"
+else
+  unset KELVARO_BUILD_DIR
+  build_dir="$work/kelvaro/build"
+fi
 program="$KELVARO_HOME/Kelvaro"
 log="$KELVARO_HOME/Log/Kelvaro.log"
 database="$KELVARO_HOME/Kelvaro.fdb"
@@ -71,7 +81,9 @@ run_once() {
   wait "$runner" 2>/dev/null || true
   runner=""
   [ "$(count 'INFO: Stop')" -ge "$runs" ] || fail "run $runs: the program log has no \"Stop\" after SIGTERM"
-  [ -z "$(find "$work/kelvaro/build" -name '*.fdb' -print -quit)" ] || fail "run $runs: build/ holds a database file"
+  if [ -d "$work/kelvaro/build" ] && [ -n "$(find "$work/kelvaro/build" -name '*.fdb' -print -quit)" ]; then
+    fail "run $runs: build/ holds a database file"
+  fi
 }
 
 sql() {
@@ -111,8 +123,8 @@ cmp -s "$settings" "$work/settings.first" || fail "the second run changed settin
 grep -q "Log in as root" "$work/run.out" && fail "the second run spoke of the password again"
 # The README's way to try the program without loggers, from the build run.sh made: the loggers' ports go into
 # settings.ini, which stays the user's alone, and their device maps into DevMaps.
-emulator="$work/kelvaro/build/testing/emulatedloggers/emulated-loggers"
-"$emulator" --help >/dev/null || fail "build/testing/emulatedloggers/emulated-loggers --help does not run"
+emulator="$build_dir/testing/emulatedloggers/emulated-loggers"
+"$emulator" --help >/dev/null || fail "$emulator --help does not run"
 setsid "$emulator" "$KELVARO_HOME" >"$work/emulator.out" 2>&1 &
 runner=$!
 deadline=$((SECONDS + 120))

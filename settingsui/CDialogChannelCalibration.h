@@ -1,7 +1,7 @@
 // The dialog in which an engineer calibrates the measuring channels of a connected logger.
 #pragma once
 
-#include "app/MyDgChannelCalibration.h"
+#include "app/grids/MyDgChannelCalibration.h"
 #include "settingsui/CAdcCodePoller.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 // The logical parameters of one data logger.
 #pragma once
 
-#include "app/MyDgDeviceLogic.h"
+#include "app/grids/MyDgDeviceLogic.h"
 #include "settingsui/CatalogueDialogs_p.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 // The template of logical parameters of one device type.
 #pragma once
 
-#include "app/MyDgDeviceTemplate.h"
+#include "app/grids/MyDgDeviceTemplate.h"
 #include "database/CDBDeviceTypeDescr.h"
 #include "settingsui/CatalogueDialogs_p.h"
 

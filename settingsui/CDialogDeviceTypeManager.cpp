@@ -1,7 +1,7 @@
 #include "settingsui/CDialogDeviceTypeManager.h"
 
-#include "app/CKelvaroDoc.h"
-#include "app/CShellHooks.h"
+#include "app/document/CKelvaroDoc.h"
+#include "app/shell/CShellHooks.h"
 #include "database/CdbLoggers.h"
 #include "devices/CApplicationServices.h"
 #include "devices/CDevice.h"

@@ -1,7 +1,7 @@
 // The list of device types known to the database, with the commands on their variables, templates and loggers.
 #pragma once
 
-#include "app/MyDgDeviceType.h"
+#include "app/grids/MyDgDeviceType.h"
 #include "settingsui/CatalogueDialogs_p.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "settingsui/CDialogDeviceTypeSettings.h"
 
-#include "app/CShellHooks.h"
+#include "app/shell/CShellHooks.h"
 #include "comm/VariableTypeSize.h"
 #include "settingsui/CatalogueDialogs_p.h"
 #include "settingsui/SettingsText_p.h"

@@ -1,6 +1,6 @@
 #include "settingsui/CDialogDeviceVariables.h"
 
-#include "app/CShellHooks.h"
+#include "app/shell/CShellHooks.h"
 #include "database/CdbLoggers.h"
 #include "devices/CDeviceSynchronizeTool.h"
 #include "settingsui/CDialogDeviceTypeSettings.h"

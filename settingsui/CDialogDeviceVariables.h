@@ -1,7 +1,7 @@
 // The variables of one device type, with the state of their role assignment.
 #pragma once
 
-#include "app/MyDgDeviceVars.h"
+#include "app/grids/MyDgDeviceVars.h"
 #include "devices/CDeviceType.h"
 #include "settingsui/CatalogueDialogs_p.h"
 

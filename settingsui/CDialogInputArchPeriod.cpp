@@ -1,7 +1,7 @@
 #include "settingsui/CDialogInputArchPeriod.h"
 
-#include "app/CShellHooks.h"
-#include "app/ShellLocale.h"
+#include "app/shell/CShellHooks.h"
+#include "app/shell/ShellLocale.h"
 #include "settingsui/SettingsText_p.h"
 
 #include <QComboBox>

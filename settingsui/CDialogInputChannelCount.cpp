@@ -1,6 +1,6 @@
 #include "settingsui/CDialogInputChannelCount.h"
 
-#include "app/CShellHooks.h"
+#include "app/shell/CShellHooks.h"
 #include "settingsui/SettingsText_p.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "settingsui/CDialogKX5Settings.h"
 
-#include "app/CKelvaroApp.h"
-#include "app/CShellHooks.h"
+#include "app/shell/CKelvaroApp.h"
+#include "app/shell/CShellHooks.h"
 #include "database/CdbLoggers.h"
 #include "devices/CApplicationServices.h"
 #include "devices/CDetectedDevice.h"

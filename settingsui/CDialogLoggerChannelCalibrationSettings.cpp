@@ -1,7 +1,7 @@
 #include "settingsui/CDialogLoggerChannelCalibrationSettings.h"
 
-#include "app/CShellHooks.h"
-#include "app/ShellText.h"
+#include "app/shell/CShellHooks.h"
+#include "app/shell/ShellText.h"
 #include "devices/CDeviceChannelSettings.h"
 #include "foundation/ResourceStrings.h"
 #include "settingsui/ChannelDialogs_p.h"

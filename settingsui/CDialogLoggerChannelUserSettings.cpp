@@ -1,8 +1,8 @@
 #include "settingsui/CDialogLoggerChannelUserSettings.h"
 
-#include "app/CShellHooks.h"
-#include "app/ShellLocale.h"
-#include "app/ShellText.h"
+#include "app/shell/CShellHooks.h"
+#include "app/shell/ShellLocale.h"
+#include "app/shell/ShellText.h"
 #include "devices/CDeviceChannelSettings.h"
 #include "foundation/ResourceStrings.h"
 #include "settingsui/ChannelDialogs_p.h"

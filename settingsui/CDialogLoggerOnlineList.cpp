@@ -1,8 +1,8 @@
 #include "settingsui/CDialogLoggerOnlineList.h"
 
-#include "app/CKelvaroApp.h"
-#include "app/CKelvaroDoc.h"
-#include "app/CShellHooks.h"
+#include "app/shell/CKelvaroApp.h"
+#include "app/document/CKelvaroDoc.h"
+#include "app/shell/CShellHooks.h"
 #include "database/CDBUserDescr.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CDeviceSynchronizeTool.h"

@@ -1,7 +1,7 @@
 #include "settingsui/CDialogLoggerPhisicalChannelIndexes.h"
 
-#include "app/CShellHooks.h"
-#include "app/ShellText.h"
+#include "app/shell/CShellHooks.h"
+#include "app/shell/ShellText.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CDeviceExchangeService.h"
 #include "devices/CDeviceProfile.h"

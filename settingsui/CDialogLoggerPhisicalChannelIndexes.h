@@ -1,7 +1,7 @@
 // The dialog in which the operator says which physical input feeds each channel of a connected logger.
 #pragma once
 
-#include "app/MyDgPhisicalChannelIndex.h"
+#include "app/grids/MyDgPhisicalChannelIndex.h"
 
 #include <QDialog>
 

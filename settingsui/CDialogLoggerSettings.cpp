@@ -1,8 +1,8 @@
 #include "settingsui/CDialogLoggerSettings.h"
 
-#include "app/CKelvaroApp.h"
-#include "app/CShellHooks.h"
-#include "app/CWaitCursor.h"
+#include "app/shell/CKelvaroApp.h"
+#include "app/shell/CShellHooks.h"
+#include "app/shell/CWaitCursor.h"
 #include "devices/CApplicationServices.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CDevice.h"

@@ -1,6 +1,6 @@
 #include "settingsui/CDialogSelectSensorTypeList.h"
 
-#include "app/ShellText.h"
+#include "app/shell/ShellText.h"
 #include "devices/CDeviceChannelSettings.h"
 #include "settingsui/ChannelDialogs_p.h"
 

@@ -1,8 +1,8 @@
 #include "settingsui/CPropertyPageKX5SettingsChannel.h"
 
-#include "app/CShellHooks.h"
-#include "app/ShellLocale.h"
-#include "app/ShellText.h"
+#include "app/shell/CShellHooks.h"
+#include "app/shell/ShellLocale.h"
+#include "app/shell/ShellText.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/MeasurementVocabulary.h"
 #include "foundation/ResourceStrings.h"

@@ -1,7 +1,7 @@
 #include "settingsui/CPropertyPageKX5SettingsCommon.h"
 
-#include "app/CShellHooks.h"
-#include "app/ShellLocale.h"
+#include "app/shell/CShellHooks.h"
+#include "app/shell/ShellLocale.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CDeviceArchiveInfo.h"
 #include "devices/CDeviceBatteryInfo.h"

@@ -1,7 +1,7 @@
 #include "settingsui/CPropertyPageKX5SettingsStart.h"
 
-#include "app/CShellHooks.h"
-#include "app/ShellLocale.h"
+#include "app/shell/CShellHooks.h"
+#include "app/shell/ShellLocale.h"
 #include "comm/DevDateTime.h"
 #include "devices/CDetectedDevice.h"
 #include "settingsui/CPropertyPageKX5Settings_p.h"

@@ -1,6 +1,6 @@
 #include "settingsui/CPropertyPageKX5Settings_p.h"
 
-#include "app/ShellLocale.h"
+#include "app/shell/ShellLocale.h"
 #include "foundation/ResourceStrings.h"
 
 #include <QTabWidget>

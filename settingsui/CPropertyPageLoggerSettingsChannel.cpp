@@ -1,7 +1,7 @@
 #include "settingsui/CPropertyPageLoggerSettingsChannel.h"
 
-#include "app/CKelvaroApp.h"
-#include "app/CShellHooks.h"
+#include "app/shell/CKelvaroApp.h"
+#include "app/shell/CShellHooks.h"
 #include "devices/CApplicationServices.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CDevice.h"

@@ -1,6 +1,6 @@
 #include "settingsui/CPropertyPageLoggerSettingsChannel_Multizone.h"
 
-#include "app/ShellLocale.h"
+#include "app/shell/ShellLocale.h"
 #include "devices/CDeviceChannelSettings.h"
 #include "settingsui/ChannelPanels_p.h"
 #include "settingsui/TypedFloat_p.h"

@@ -1,6 +1,6 @@
 #include "settingsui/CPropertyPageLoggerSettingsReport.h"
 
-#include "app/CShellHooks.h"
+#include "app/shell/CShellHooks.h"
 #include "devices/CDeviceProfile.h"
 #include "settingsui/SettingsText_p.h"
 

@@ -1,7 +1,7 @@
 #include "settingsui/CPropertyPageLoggerSettingsStart.h"
 
-#include "app/CShellHooks.h"
-#include "app/ShellLocale.h"
+#include "app/shell/CShellHooks.h"
+#include "app/shell/ShellLocale.h"
 #include "dbclient/values/DayNumber.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CDeviceProfile.h"

@@ -1,6 +1,6 @@
 #include "settingsui/CatalogueDialogs_p.h"
 
-#include "app/CKelvaroApp.h"
+#include "app/shell/CKelvaroApp.h"
 #include "devices/CApplicationServices.h"
 #include "devices/CDeviceSynchronizeTool.h"
 #include "devices/CUserInterface.h"

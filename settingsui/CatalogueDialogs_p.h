@@ -2,7 +2,7 @@
 // program log, the database and its reporter, and the texts naming a type.
 #pragma once
 
-#include "app/CDGResizingCtrl.h"
+#include "app/grids/CDGResizingCtrl.h"
 #include "database/CDBDeviceTypeDescr.h"
 #include "foundation/ResourceStrings.h"
 

@@ -1,7 +1,7 @@
 // Pieces the channel dialogs share: the sensor-type texts and the OK and Cancel buttons.
 #pragma once
 
-#include "app/ShellText.h"
+#include "app/shell/ShellText.h"
 #include "devices/MeasurementVocabulary.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 // Pieces the two alarm panels of the channel page share: delays in whole units and their refusal texts.
 #pragma once
 
-#include "app/CShellHooks.h"
+#include "app/shell/CShellHooks.h"
 #include "settingsui/SettingsText_p.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "settingsui/LoggerLabelChange_p.h"
 
-#include "app/CShellHooks.h"
+#include "app/shell/CShellHooks.h"
 #include "devices/CApplicationServices.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CDeviceExchangeService.h"

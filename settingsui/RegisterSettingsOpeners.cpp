@@ -1,8 +1,8 @@
 #include "settingsui/RegisterSettingsOpeners.h"
 
-#include "app/CDialogOpeners.h"
-#include "app/CMainFrame.h"
-#include "app/CShellHooks.h"
+#include "app/shell/CDialogOpeners.h"
+#include "app/frame/CMainFrame.h"
+#include "app/shell/CShellHooks.h"
 #include "devices/CApplicationServices.h"
 #include "settingsui/CDialogChangeBattery.h"
 #include "settingsui/CDialogChannelCalibration.h"

@@ -1,7 +1,7 @@
 // A typed number for a 32-bit float field of a logger's settings.
 #pragma once
 
-#include "app/ShellLocale.h"
+#include "app/shell/ShellLocale.h"
 
 #include <QString>
 

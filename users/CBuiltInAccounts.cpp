@@ -1,6 +1,6 @@
 #include "users/CBuiltInAccounts.h"
 
-#include "app/CKelvaroApp.h"
+#include "app/shell/CKelvaroApp.h"
 #include "users/CUser.h"
 #include "users/CUsergroup.h"
 

@@ -1,7 +1,7 @@
 #include "users/CDialogChangePassword.h"
 
-#include "app/CShellHooks.h"
-#include "app/ShellText.h"
+#include "app/shell/CShellHooks.h"
+#include "app/shell/ShellText.h"
 #include "users/PasswordCode.h"
 
 #include <QDialogButtonBox>

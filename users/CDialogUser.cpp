@@ -1,9 +1,9 @@
 #include "users/CDialogUser.h"
 
-#include "app/CDialogOpeners.h"
-#include "app/CKelvaroApp.h"
-#include "app/CShellHooks.h"
-#include "app/ShellText.h"
+#include "app/shell/CDialogOpeners.h"
+#include "app/shell/CKelvaroApp.h"
+#include "app/shell/CShellHooks.h"
+#include "app/shell/ShellText.h"
 #include "users/FactoryRefusal.h"
 #include "users/NameChecks.h"
 #include "users/PasswordCode.h"

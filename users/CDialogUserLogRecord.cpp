@@ -1,6 +1,6 @@
 #include "users/CDialogUserLogRecord.h"
 
-#include "app/ShellText.h"
+#include "app/shell/ShellText.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>

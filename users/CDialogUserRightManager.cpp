@@ -1,9 +1,9 @@
 #include "users/CDialogUserRightManager.h"
 
-#include "app/CKelvaroApp.h"
-#include "app/CShellHooks.h"
-#include "app/CWaitCursor.h"
-#include "app/ShellText.h"
+#include "app/shell/CKelvaroApp.h"
+#include "app/shell/CShellHooks.h"
+#include "app/shell/CWaitCursor.h"
+#include "app/shell/ShellText.h"
 #include "foundation/ResourceStrings.h"
 #include "users/CDialogUser.h"
 #include "users/CDialogUsergroup.h"

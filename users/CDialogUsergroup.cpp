@@ -1,7 +1,7 @@
 #include "users/CDialogUsergroup.h"
 
-#include "app/CShellHooks.h"
-#include "app/ShellText.h"
+#include "app/shell/CShellHooks.h"
+#include "app/shell/ShellText.h"
 #include "users/CBuiltInAccounts.h"
 #include "users/NameChecks.h"
 #include "users/RightsDialogLayout.h"

@@ -1,8 +1,8 @@
 #include "users/MyDgUserLog.h"
 
-#include "app/CShellHooks.h"
-#include "app/CWaitCursor.h"
-#include "app/ShellText.h"
+#include "app/shell/CShellHooks.h"
+#include "app/shell/CWaitCursor.h"
+#include "app/shell/ShellText.h"
 #include "devices/CModalWait.h"
 #include "devices/CUserInterface.h"
 #include "devices/CWorkerEnd.h"

@@ -1,7 +1,7 @@
 // The grid of the user event log browser: records sorted by any column, exported, opened on a double click.
 #pragma once
 
-#include "app/CDGResizingCtrl.h"
+#include "app/grids/CDGResizingCtrl.h"
 #include "users/MyDgUserLogRecord.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "users/PasswordCode.h"
 
-#include "app/CShellHooks.h"
-#include "app/ShellText.h"
+#include "app/shell/CShellHooks.h"
+#include "app/shell/ShellText.h"
 #include "foundation/CharacterSetConvertTool.h"
 #include "foundation/MD5Tool.h"
 

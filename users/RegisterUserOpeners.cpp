@@ -1,9 +1,9 @@
 #include "users/RegisterUserOpeners.h"
 
-#include "app/CDialogOpeners.h"
-#include "app/CKelvaroApp.h"
-#include "app/CShellHooks.h"
-#include "app/ShellText.h"
+#include "app/shell/CDialogOpeners.h"
+#include "app/shell/CKelvaroApp.h"
+#include "app/shell/CShellHooks.h"
+#include "app/shell/ShellText.h"
 #include "devices/CUserInterface.h"
 #include "foundation/ResourceStrings.h"
 #include "users/CDialogChangePassword.h"

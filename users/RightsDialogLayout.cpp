@@ -1,6 +1,6 @@
 #include "users/RightsDialogLayout.h"
 
-#include "app/ShellText.h"
+#include "app/shell/ShellText.h"
 #include "toolkit/CTkLayoutManager.h"
 #include "users/CActionLists.h"
 

@@ -1,8 +1,8 @@
 #include "users/RightsManagerOpener.h"
 
-#include "app/CKelvaroApp.h"
-#include "app/CShellHooks.h"
-#include "app/ShellText.h"
+#include "app/shell/CKelvaroApp.h"
+#include "app/shell/CShellHooks.h"
+#include "app/shell/ShellText.h"
 #include "devices/CUserInterface.h"
 #include "foundation/ResourceStrings.h"
 #include "users/CDialogUserRightManager.h"

@@ -1,7 +1,7 @@
 // The opener of the rights manager, installed by RegisterUserOpeners.
 #pragma once
 
-#include "app/CDialogOpeners.h"
+#include "app/shell/CDialogOpeners.h"
 
 // Runs the rights manager modally over `request.parent`; Rejected without the application object.
 int OpenRightsManager(const DialogRequest& request);

@@ -1,7 +1,7 @@
 // A label written to the current logger reaches the report's header and the archive toolbar at once, through the
 // synchronisation that follows the write, as the logger settings sheet runs it.
-#include "app/CKelvaroDoc.h"
-#include "app/CToolbarView.h"
+#include "app/document/CKelvaroDoc.h"
+#include "app/frame/CToolbarView.h"
 #include "comm/CDevMap.h"
 #include "devices/CDeviceExchangeService.h"
 #include "devices/CDeviceSynchronizeTool.h"

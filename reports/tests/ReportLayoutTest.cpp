@@ -1,4 +1,4 @@
-#include "app/CKelvaroDoc.h"
+#include "app/document/CKelvaroDoc.h"
 #include "graphlib/CQuorGraphWnd.h"
 #include "reports/CReport.h"
 #include "reports/CReportBand.h"

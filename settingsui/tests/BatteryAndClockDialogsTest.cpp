@@ -3,7 +3,7 @@
 #include "settingsui/CDialogChangeBattery.h"
 #include "settingsui/CDialogClockCalibration.h"
 
-#include "app/CDialogOpeners.h"
+#include "app/shell/CDialogOpeners.h"
 #include "settingsui/RegisterSettingsOpeners.h"
 #include "testing/appfixture/CApplicationFixture.h"
 #include "testing/cuttexts/CutTexts.h"

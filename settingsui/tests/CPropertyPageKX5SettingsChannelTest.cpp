@@ -1,6 +1,6 @@
 #include "settingsui/CPropertyPageKX5SettingsChannel.h"
 
-#include "app/ShellLocale.h"
+#include "app/shell/ShellLocale.h"
 #include "devices/MeasurementVocabulary.h"
 #include "settingsui/tests/KX5PageTestSupport.h"
 #include "testing/appfixture/CApplicationFixture.h"

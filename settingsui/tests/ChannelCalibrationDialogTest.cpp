@@ -1,8 +1,8 @@
 // The channel-calibration dialog against the emulated general logger over a pseudo-terminal.
 #include "settingsui/CDialogChannelCalibration.h"
 
-#include "app/CBusyState.h"
-#include "app/CShellHooks.h"
+#include "app/shell/CBusyState.h"
+#include "app/shell/CShellHooks.h"
 #include "devices/CDevice.h"
 #include "devices/CDeviceExchangeService.h"
 #include "devices/CDeviceProfile.h"

@@ -4,7 +4,7 @@
 #include "settingsui/CPropertyPageLoggerSettingsChannel_Multizone.h"
 #include "testing/appfixture/CApplicationFixture.h"
 
-#include "app/CKelvaroApp.h"
+#include "app/shell/CKelvaroApp.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CDevice.h"
 #include "devices/CDeviceProfile.h"

@@ -1,10 +1,10 @@
 // The download dialog against the emulated general logger and KX5, with the program's embedded database.
 #include "settingsui/CDialogLoggerReadArchive.h"
 
-#include "app/CBusyState.h"
-#include "app/CDialogOpeners.h"
-#include "app/CKelvaroDoc.h"
-#include "app/CMainFrame.h"
+#include "app/shell/CBusyState.h"
+#include "app/shell/CDialogOpeners.h"
+#include "app/document/CKelvaroDoc.h"
+#include "app/frame/CMainFrame.h"
 #include "database/CDBArchRecordList.h"
 #include "database/CdbLoggers.h"
 #include "foundation/CLogger.h"

@@ -8,8 +8,8 @@
 #include "testing/appfixture/CApplicationFixture.h"
 #include "testing/cuttexts/CutTexts.h"
 
-#include "app/CDialogOpeners.h"
-#include "app/CShellHooks.h"
+#include "app/shell/CDialogOpeners.h"
+#include "app/shell/CShellHooks.h"
 #include "database/CdbLoggers.h"
 #include "devices/CUserInterface.h"
 

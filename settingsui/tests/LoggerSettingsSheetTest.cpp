@@ -8,8 +8,8 @@
 #include "testing/cuttexts/CutTexts.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 
-#include "app/CDialogOpeners.h"
-#include "app/ShellLocale.h"
+#include "app/shell/CDialogOpeners.h"
+#include "app/shell/ShellLocale.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CDevice.h"
 #include "devices/CDeviceExchangeService.h"

@@ -8,9 +8,9 @@
 #include "testing/cuttexts/CutTexts.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 
-#include "app/CDialogOpeners.h"
-#include "app/CKelvaroDoc.h"
-#include "app/CUpdateHint.h"
+#include "app/shell/CDialogOpeners.h"
+#include "app/document/CKelvaroDoc.h"
+#include "app/document/CUpdateHint.h"
 #include "database/CDBUserDescr.h"
 #include "devices/CDevice.h"
 #include "devices/CDeviceExchangeService.h"

@@ -1,7 +1,7 @@
 // The physical-index dialog against the emulated general logger over a pseudo-terminal.
 #include "settingsui/CDialogLoggerPhisicalChannelIndexes.h"
 
-#include "app/CShellHooks.h"
+#include "app/shell/CShellHooks.h"
 #include "devices/CDeviceExchangeService.h"
 #include "devices/CDeviceProfile.h"
 #include "grid/CDGEdit.h"

@@ -2,7 +2,7 @@
 #include "settingsui/CPropertyPageLoggerSettingsButtons.h"
 #include "settingsui/CPropertyPageLoggerSettingsReport.h"
 #include "settingsui/CPropertyPageLoggerSettingsStart.h"
-#include "app/ShellLocale.h"
+#include "app/shell/ShellLocale.h"
 #include "testing/appfixture/CApplicationFixture.h"
 
 #include "devices/CDetectedDevice.h"

@@ -1,6 +1,6 @@
 #include "testing/appfixture/CApplicationFixture.h"
 
-#include "app/CDialogOpeners.h"
+#include "app/shell/CDialogOpeners.h"
 #include "devices/CUserInterface.h"
 #include "foundation/ModulePath.h"
 #include "testing/screenshot/SaveScreenshot.h"

@@ -1,8 +1,8 @@
 // The base of the user-interface tests: a program folder, the shell's services, scripted hooks and helpers.
 #pragma once
 
-#include "app/CKelvaroApp.h"
-#include "app/CShellServices.h"
+#include "app/shell/CKelvaroApp.h"
+#include "app/shell/CShellServices.h"
 #include "testing/appfixture/CScriptedShellHooks.h"
 #include "testing/appfixture/CStatusViewRecorder.h"
 #include "testing/timezone/ScopedTimeZone.h"

@@ -1,7 +1,7 @@
 // The shell's hooks answering from a test's script: boxes, dialogs, file names, printing and menus.
 #pragma once
 
-#include "app/CShellHooks.h"
+#include "app/shell/CShellHooks.h"
 
 #include <QMessageBox>
 #include <QString>

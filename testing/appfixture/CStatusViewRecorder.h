@@ -1,7 +1,7 @@
 // A status view that records what the application object tells the main window.
 #pragma once
 
-#include "app/CStatusView.h"
+#include "app/shell/CStatusView.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // The login and confirm-login dialogs against an embedded database, through the shell's openers.
 #include "testing/appfixture/CApplicationFixture.h"
 
-#include "app/CDialogOpeners.h"
+#include "app/shell/CDialogOpeners.h"
 #include "database/CDBEventRecord.h"
 #include "database/CdbAPIBase.h"
 #include "foundation/CharacterSetConvertTool.h"

@@ -1,7 +1,7 @@
 // The password code and the change-password dialog.
 #include "testing/appfixture/CApplicationFixture.h"
 
-#include "app/CDialogOpeners.h"
+#include "app/shell/CDialogOpeners.h"
 #include "testing/cuttexts/CutTexts.h"
 #include "users/CDialogChangePassword.h"
 #include "users/PasswordCode.h"

@@ -1,8 +1,8 @@
 // The rights manager, driven offscreen as a user would, against an embedded database with injected failures.
 #include "testing/appfixture/CApplicationFixture.h"
 
-#include "app/CDialogOpeners.h"
-#include "app/CMainFrame.h"
+#include "app/shell/CDialogOpeners.h"
+#include "app/frame/CMainFrame.h"
 #include "database/tests/SqlTestSupport.h"
 #include "testing/cuttexts/CutTexts.h"
 #include "testing/language/ScopedLanguage.h"

@@ -2,8 +2,8 @@
 #include "users/CDialogUserLogBrowse.h"
 #include "users/RegisterUserOpeners.h"
 
-#include "app/CDialogOpeners.h"
-#include "app/CMainFrame.h"
+#include "app/shell/CDialogOpeners.h"
+#include "app/frame/CMainFrame.h"
 #include "foundation/ResourceStrings.h"
 #include "grid/CDGGridInfo.h"
 #include "testing/appfixture/CApplicationFixture.h"

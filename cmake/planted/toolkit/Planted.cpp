@@ -1,2 +1,2 @@
 // A planted fault for the layering check: the toolkit including the shell above it.
-#include "app/CShellHooks.h"
+#include "app/shell/CShellHooks.h"

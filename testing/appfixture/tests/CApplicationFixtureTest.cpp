@@ -1,7 +1,7 @@
 // The fixture's scripted hooks: each kind of request gets its answer, and what was not scripted fails.
 #include "testing/appfixture/CApplicationFixture.h"
 
-#include "app/CShellHooks.h"
+#include "app/shell/CShellHooks.h"
 #include "devices/CUserInterface.h"
 
 #include <QDialog>

@@ -1,0 +1,8 @@
+#include "app/shell/ExecAppDialog.h"
+
+#include "app/shell/CShellHooks.h"
+
+int ExecAppDialog(QDialog& dialog)
+{
+    return CShellHooks::Current().ExecDialog(dialog);
+}

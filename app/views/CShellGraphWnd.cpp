@@ -1,0 +1,13 @@
+#include "app/views/CShellGraphWnd.h"
+
+#include "app/shell/CShellHooks.h"
+
+QAction* CShellGraphWnd::execPopupMenu(QMenu& menu, const QPoint& globalPoint)
+{
+    return CShellHooks::Current().ExecPopupMenu(menu, globalPoint);
+}
+
+void CShellGraphWnd::showMessageBox(const QString& text)
+{
+    ShellMessage(this, text, QMessageBox::Warning);
+}

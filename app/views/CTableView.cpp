@@ -1,0 +1,161 @@
+#include "app/views/CTableView.h"
+
+#include "app/document/CKelvaroDoc.h"
+#include "app/document/CUpdateHint.h"
+#include "app/shell/CWaitCursor.h"
+#include "app/grids/GridPrinting.h"
+#include "app/shell/ShellText.h"
+#include "database/CDBArchRecord.h"
+#include "devices/CDeviceSynchronizeTool.h"
+#include "devices/MeasurementVocabulary.h"
+#include "grid/CDGCell.h"
+
+#include <utility>
+
+namespace {
+
+constexpr std::uint32_t IDS_UNKNOWN_STATE = 41000;
+constexpr std::uint32_t IDS_STATE_OFF = 41001;
+constexpr std::uint32_t IDS_STATE_ALARM = 41002;
+
+}
+
+CTableGrid::CTableGrid()
+    : m_stateTexts{ShellText(IDS_STATE_OFF), ShellText(IDS_STATE_ALARM), ShellText(IDS_UNKNOWN_STATE)}
+{
+}
+
+void CTableGrid::OnGetCell(int col, std::int32_t row, CDGCell* cell)
+{
+    if (!PrepareVirtualRow(col, row, m_rows.RowCount(), cell))
+        return;
+    const auto index = static_cast<std::size_t>(row);
+    if (col < 0) {
+        cell->SetText(CTableRows::TimeText(m_rows.TimeAt(index)));
+        return;
+    }
+    const CTableRows::Value* value = m_rows.ValueAt(index, col);
+    cell->SetText(value != nullptr ? CTableRows::ValueText(*value, m_stateTexts) : QString());
+}
+
+CTableView::CTableView(CKelvaroDoc* document, QWidget* parent)
+    : QWidget(parent), m_document(document), m_grid(new CTableGrid)
+{
+    m_grid->CreateGrid(DGRect{}, this, kGridId);
+    m_grid->SetHost([this](unsigned message, std::intptr_t parameter) { return OnGridReport(message, parameter); });
+    if (m_document != nullptr)
+        connect(m_document, &CKelvaroDoc::UpdateHint, this, &CTableView::OnUpdate);
+}
+
+CTableView::~CTableView() = default;
+
+void CTableView::resizeEvent(QResizeEvent*)
+{
+    m_grid->setGeometry(rect());
+}
+
+void CTableView::InitialUpdate()
+{
+    SetArchivePrintOptions(*m_grid);
+    BuildColumns(m_document != nullptr ? m_document->GetCurrentDevice() : nullptr);
+}
+
+void CTableView::OnUpdate(const CUpdateHint& hint)
+{
+    if (hint.Number() == CDocumentServices::kHintCurrentDataReset)
+        BuildColumns(hint.Device());
+}
+
+int CTableView::ColumnOf(std::int32_t paramId) const
+{
+    const auto found = m_columnMap.find(paramId);
+    return found == m_columnMap.end() ? -1 : found->second;
+}
+
+void CTableView::BuildColumns(CDevice* device)
+{
+    const CWaitCursor wait;
+    m_grid->ResetGrid();
+    m_grid->Rows().Reset(0);
+    m_columnMap.clear();
+    m_gathered.Reset(0);
+    if (device == nullptr)
+        return;
+    CDeviceSynchronizeTool tool;
+    if (!tool.LoadDeviceLogic(*device))
+        return;
+    int column = 0;
+    for (const CDeviceLogic& logic : device->m_logic) {
+        if (logic.m_archival == 0)
+            continue;
+        m_grid->SetColumnCount(column + 1, false);
+        const QString unit =
+            QString::fromStdWString(GetMeasureUnitSymbol(static_cast<std::uint16_t>(logic.m_measUnitId)));
+        m_grid->SetColumnHeading(column,
+                                 QStringLiteral("%1, %2").arg(QString::fromStdWString(logic.m_showText), unit));
+        m_columnMap[logic.m_id] = column;
+        ++column;
+    }
+    m_grid->Rows().Reset(column);
+    m_gathered.Reset(column);
+    m_grid->RedrawAll();
+}
+
+void CTableView::ClearTable()
+{
+    m_gathered.Reset(m_grid->Rows().ColumnCount());
+}
+
+void CTableView::AddRecord(const CDBArchRecord& record)
+{
+    const auto found = m_columnMap.find(record.m_paramId);
+    if (found != m_columnMap.end())
+        m_gathered.Add(found->second, record.m_dateTime, record.m_data, record.m_state);
+}
+
+void CTableView::FillGrid()
+{
+    const CWaitCursor wait;
+    m_grid->Rows().Fill(std::move(m_gathered));
+    m_grid->SetRowCount(static_cast<std::int32_t>(m_grid->Rows().RowCount()), false);
+    m_grid->RedrawAll();
+    ClearTable();
+}
+
+void CTableView::BeginPeriod(CTime, CTime)
+{
+    ClearTable();
+}
+
+void CTableView::EndPeriod()
+{
+    FillGrid();
+}
+
+long CTableView::OnGridReport(unsigned message, std::intptr_t parameter)
+{
+    if (message != CDGResizingCtrl::kMsgCommand)
+        return CDGResizingCtrl::kHostNothingToDo;
+    if (parameter == MyDgTableView::kCmdFilePrint)
+        Print();
+    else if (parameter == MyDgTableView::kCmdFilePrintPreview)
+        PrintPreview();
+    else
+        return CDGResizingCtrl::kHostNothingToDo;
+    return CDGResizingCtrl::kHostDone;
+}
+
+void CTableView::Print()
+{
+    PrintGridWithDialog(this, *m_grid);
+}
+
+void CTableView::PrintDirect()
+{
+    PrintGridDirect(*m_grid);
+}
+
+void CTableView::PrintPreview()
+{
+    PreviewGrid(this, *m_grid);
+}

@@ -1,0 +1,87 @@
+// The table view: one row per time stamp of the loaded period, one column per archival logical parameter.
+#pragma once
+
+#include "app/views/CPaneChild.h"
+#include "app/views/CTableColumnValues.h"
+#include "app/views/CTableRows.h"
+#include "app/grids/MyDgTableView.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <unordered_map>
+
+class CDBArchRecord;
+class CDevice;
+class CKelvaroDoc;
+class CUpdateHint;
+
+// The table grid's rows are virtual: it keeps the loaded values compactly and makes a cell's text when the cell is
+// drawn, exported or printed.
+class CTableGrid : public MyDgTableView
+{
+    Q_OBJECT
+
+public:
+    CTableGrid();
+
+    CTableRows& Rows() { return m_rows; }
+    const CTableRows& Rows() const { return m_rows; }
+    void OnGetCell(int col, std::int32_t row, CDGCell* cell) override;
+
+private:
+    CTableRows m_rows;
+    CTableRows::StateTexts m_stateTexts;
+};
+
+// Its grid (number 322) fills the view. Columns follow the document's current data logger (hint 10111); rows
+// follow period loads: values gathered between the period's start and end, shown at the end. Prints all rows with
+// the headings on every page. User-interface thread only.
+class CTableView : public QWidget, public CPaneChild
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kGridId = 322;
+
+    // `document` may be null (no columns are ever built then); it must outlive the view.
+    explicit CTableView(CKelvaroDoc* document, QWidget* parent = nullptr);
+    ~CTableView() override;
+
+    CTableGrid& Grid() { return *m_grid; }
+    // The column of a logical parameter (the PARAM_ID of its values); -1 when it has none.
+    int ColumnOf(std::int32_t paramId) const;
+
+    // Drops the rows, the columns, the column map and the values gathered, then gives `device`'s archival
+    // parameters their columns headed "name, unit"; nothing more without a device or when its parameters cannot be
+    // loaded.
+    void BuildColumns(CDevice* device);
+    // Forgets the values gathered so far.
+    void ClearTable();
+    // One value of the period being loaded; a value of a parameter without a column is dropped.
+    void AddRecord(const CDBArchRecord& record);
+    // Shows the values gathered as the grid's rows and forgets them.
+    void FillGrid();
+
+    void InitialUpdate() override;
+    void BeginPeriod(CTime from, CTime to) override;
+    void EndPeriod() override;
+
+    // The print dialog, then every page on the printer chosen.
+    void Print() override;
+    // Every page on the default printer, without a dialog.
+    void PrintDirect();
+    void PrintPreview() override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void OnUpdate(const CUpdateHint& hint);
+    long OnGridReport(unsigned message, std::intptr_t parameter);
+
+    CKelvaroDoc* m_document;
+    CTableGrid* m_grid;
+    CTableColumnValues m_gathered;
+    std::unordered_map<std::int32_t, int> m_columnMap;
+};
