@@ -167,7 +167,8 @@ CMainFrame* FindMainFrame()
 
 }
 
-CScenarioDriver::CScenarioDriver(Setup setup) : m_setup(std::move(setup))
+CScenarioDriver::CScenarioDriver(Setup setup)
+    : m_setup(std::move(setup)), m_stopText(CharacterSetConvertTool::ToMultiByte(LoadResourceString(kStopLogged)))
 {
 }
 
@@ -264,6 +265,7 @@ bool CScenarioDriver::SwitchLanguage()
         return Fail(QStringLiteral("the program speaks language 0x%1 after the switch to \"%2\"")
                         .arg(m_setup.app->GetLanguageManager().CurrentLanguage(), 4, 16, QLatin1Char('0'))
                         .arg(name));
+    m_stopText = CharacterSetConvertTool::ToMultiByte(LoadResourceString(kStopLogged));
     const QString file = m_frame->menuBar()->actions().front()->text();
     const std::wstring* english = BuiltInStringTable()->Find(kMenuFile);
     if (english == nullptr || file == Wide(*english))
@@ -973,7 +975,6 @@ bool CScenarioDriver::LogoutAndClose()
     if (m_frame->StatusPane(2).text() != Text(kNotLoggedIn))
         return Fail(QStringLiteral("after the logout status pane 2 reads \"%1\"").arg(m_frame->StatusPane(2).text()));
     m_finished = true;
-    m_stopText = CharacterSetConvertTool::ToMultiByte(LoadResourceString(kStopLogged));
     return Trigger(kCommandExit);
 }
 

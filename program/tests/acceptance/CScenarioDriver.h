@@ -123,7 +123,7 @@ private:
     // The user events expected from step 8: the period change, then the settings change.
     std::vector<std::wstring> m_settingsEvents;
     // The program log's last line as the run's language writes it (code page 1251), taken before the program ends.
-    std::string m_stopText = "Stop";
+    std::string m_stopText;
     CMainFrame* m_frame = nullptr;
     QString m_step;
     bool m_started = false;
