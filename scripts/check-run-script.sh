@@ -107,8 +107,9 @@ password="$(setting root_password)"
 [ -n "$password" ] || fail "settings.ini gives no root_password"
 grep -qF "Log in as root with the password in $settings" "$work/run.out" || fail "run.sh did not say how to log in"
 code="$(printf '%s' "$password" | iconv -f UTF-8 -t CP1251 | md5sum | cut -c 1-32)"
-sql "select 'code=' || PWDCODE from USERS where LASTNAME = 'root';" | grep -q "code=$code" \
-  || fail "root's password code in the database is not the code of the password in settings.ini"
+answer="$(sql "select 'code=' || PWDCODE from USERS where LASTNAME = 'root';")"
+grep -q "code=$code" <<<"$answer" \
+  || fail "root's password code in the database is not the code of the password in settings.ini ($code); isql said: $answer"
 sql "insert into OPTIONS (NAME, DATA) values ('RUN_CHECK', 'kept'); commit;" >/dev/null
 inode="$(stat -c %i "$database")"
 cp -p "$settings" "$work/settings.first"
