@@ -244,7 +244,7 @@ TEST_F(LoggerSettingsSheetTest, WithoutLogicalParametersTheFourFixedPagesAreShow
     EXPECT_EQ("Settings of Data Logger #0001", m_sheet->windowTitle());
 }
 
-TEST_F(LoggerSettingsSheetTest, AsTheLoggerComesFromTheFactoryEveryPageAppliesUnchanged)
+TEST_F(LoggerSettingsSheetTest, AsTheLoggerComesFromTheFactoryEveryPageAppliesUnchangedAndNoChangeIsRecorded)
 {
     const std::vector<std::uint8_t> image =
         m_loggers.WithGeneral([](CEmuCompleteLogger& logger) { return logger.Image(); });
@@ -252,11 +252,13 @@ TEST_F(LoggerSettingsSheetTest, AsTheLoggerComesFromTheFactoryEveryPageAppliesUn
     // The four fixed pages and a page for each of the four channels, every one of them applied.
     ASSERT_EQ(8, Child<QTabWidget>(Sheet::kTabs).count());
     const std::size_t writes = LoggerWrites();
+    const std::size_t events = Application().UserEvents().size();
     Hooks().ExpectBox(kWriteDone, QMessageBox::Information);
     Click(Sheet::kApplyButton);
     Hooks().VerifyAllUsed();
     EXPECT_GT(LoggerWrites(), writes);
     EXPECT_EQ(image, m_loggers.WithGeneral([](CEmuCompleteLogger& logger) { return logger.Image(); }));
+    EXPECT_EQ(events, Application().UserEvents().size()) << "nothing was changed, so no change is recorded";
     EXPECT_EQ(0u, CountLog(L"ERROR: "));
 }
 
