@@ -52,6 +52,8 @@ public:
     // The settings image of a logger that has one (not KX5); the write operations run on a copy of the device
     // and change the device's own image only after success. A KX5 logger is refused before any traffic.
     bool ReadSettings(CDetectedDevice& device);
+    // Records the period change, and the settings change only when the image written differs from the one the
+    // device held: writing the same image again records nothing.
     bool WriteSettings(CDetectedDevice& device, const CDeviceProfile& profile);
     bool WriteChannelCount(CDetectedDevice& device, std::uint8_t channelCount);
     bool WriteCertificationInfo(CDetectedDevice& device, const std::wstring& certificateNumber, CTime validUntil);

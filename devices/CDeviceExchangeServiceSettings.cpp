@@ -63,13 +63,16 @@ bool CDeviceExchangeService::WriteSettings(CDetectedDevice& device, const CDevic
     // Periods are kept in half-seconds and shown in whole seconds.
     const std::int32_t oldPeriod = own->Body.Period;
     const std::int32_t newPeriod = profile.Body.Period;
+    // The image the logger held before: the same bytes written again change nothing worth a user event.
+    const bool changed = !own->PacksToSameImage(profile);
     *own = profile;
     if (oldPeriod != newPeriod) {
         LogUserEvent(kActionArchPeriod,
                      FormatResourceString(40875, device.GetSerialNumber(), oldPeriod / 2, newPeriod / 2));
         CDeviceSynchronizeTool().SyncLoggingPeriod(device);
     }
-    LogUserEvent(kActionLoggerConfig, FormatResourceString(40876, device.GetSerialNumber()));
+    if (changed)
+        LogUserEvent(kActionLoggerConfig, FormatResourceString(40876, device.GetSerialNumber()));
     return true;
 }
 

@@ -234,6 +234,13 @@ bool CDeviceProfile::Pack()
     return true;
 }
 
+bool CDeviceProfile::PacksToSameImage(const CDeviceProfile& other) const
+{
+    CDeviceProfile mine(*this);
+    CDeviceProfile theirs(other);
+    return mine.Pack() && theirs.Pack() && ReadAll(mine.Image) == ReadAll(theirs.Image);
+}
+
 bool CDeviceProfile::SaveToFile(const std::wstring& path)
 {
     if (!Pack())

@@ -48,6 +48,9 @@ public:
     // header length or above 65535, a header and body that disagree on the body version or the number of
     // channel blocks, or a failed header or body packing.
     bool Pack();
+    // Whether both profiles pack to the same image bytes, i.e. a logger holding one would hold the other; false
+    // when either cannot be packed. Neither profile changes.
+    bool PacksToSameImage(const CDeviceProfile& other) const;
 
     // Packs, then writes the header Version byte and the image to a temporary file beside `path` and renames
     // it to `path`, so a failed save leaves the old file as it was. A path not starting with '/' lies in the

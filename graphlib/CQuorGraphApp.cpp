@@ -1,9 +1,12 @@
 #include "graphlib/CQuorGraphApp.h"
 
 #include "graphlib/CGraphModuleState.h"
+#include "graphlib/CQuorGraphWnd.h"
 
 #include "foundation/ModulePath.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QSettings>
 
 namespace {
@@ -39,6 +42,12 @@ void CQuorGraphApp::SwitchLanguage()
     // The program folder is read now: the library is loaded before the program can set it.
     m_languageManager.SetLocations(GetProgramFolder(), GetModulePath());
     m_languageManager.Switch(wanted, CLanguageManager::UserDefaultLanguages());
+    // The graph windows that exist take their captions from the language now in use.
+    QEvent change(QEvent::LanguageChange);
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (qobject_cast<CQuorGraphWnd*>(widget) != nullptr)
+            QCoreApplication::sendEvent(widget, &change);
+    }
 }
 
 CQuorGraphApp* CQuorGraphApp::Instance()

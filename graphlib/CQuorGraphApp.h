@@ -20,7 +20,8 @@ public:
 
     // Settings are read from QSettings(regKey, profile).
     void SetRegistryParams(const QString& regKey, const QString& profile);
-    // Switches to the language of the profile value "LanguageId", or the user's default language.
+    // Switches to the language of the profile value "LanguageId", or the user's default language; the graph windows
+    // that exist set their captions again.
     void SwitchLanguage();
 
     CLanguageManager& LanguageManager() { return m_languageManager; }

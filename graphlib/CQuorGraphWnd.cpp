@@ -59,6 +59,25 @@ void CQuorGraphWnd::createWindowButtons()
     connect(m_restoreButton.get(), &QPushButton::clicked, this, [this] { OnRestoreButtonClicked(); });
 }
 
+void CQuorGraphWnd::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        const auto setCaption = [](QPushButton& button, std::uint32_t id) {
+            const QString caption = CMsg(id);
+            button.setText(caption);
+            button.resize(ButtonRectForText(button, caption).size());
+        };
+        if (m_restoreButton)
+            setCaption(*m_restoreButton, 40200);
+        for (TG_Axis& axis : m_axes) {
+            if (axis.autoscaleButton)
+                setCaption(*axis.autoscaleButton, 40212);
+        }
+        adjustLayout();
+    }
+    QWidget::changeEvent(event);
+}
+
 void CQuorGraphWnd::createChannelWindows(TG_Channel& channel)
 {
     channel.button = std::make_unique<QCheckBox>(channel.name + QStringLiteral("_button"), this);

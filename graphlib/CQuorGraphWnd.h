@@ -351,6 +351,8 @@ protected:
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    // QEvent::LanguageChange (sent by the library's language switch): the buttons take their captions again.
+    void changeEvent(QEvent* event) override;
 
     // Hooks that tests override: the context menu's answer (null for none) and the message box.
     virtual QAction* execPopupMenu(QMenu& menu, const QPoint& globalPoint);

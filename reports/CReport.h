@@ -131,6 +131,10 @@ public:
     // The label ("<No Label>" when it has none) and serial number of the logger shown, changed meanwhile, into the
     // report header; the rows and pages stay.
     void ShowDeviceTexts(const CDevice& device);
+    // After a language change, every text in the new language: the header's captions with the label and serial
+    // texts of `device` (null: none selected), the data sections and the placeholders. The channels, rows, events,
+    // graph points and page parameters stay; the pages are to be laid out again.
+    void ReloadTexts(const CDevice* device);
     // The start of a period load: the period, the logging period of the current logger (may be null) at its
     // start, and ReloadData.
     void BeginPeriod(CDevice* current, CTime start, CTime end);

@@ -151,6 +151,21 @@ void CReport::ShowDeviceTexts(const CDevice& device)
     FillHeaderValues();
 }
 
+void CReport::ReloadTexts(const CDevice* device)
+{
+    if (device != nullptr) {
+        SetDeviceTexts(*device);
+    } else {
+        m_labelText = LoadResourceString(40050);
+        m_serialText = LoadResourceString(40041);
+    }
+    BuildDataSections();
+    FillHeaderValues();
+    ResetValues();
+    if (m_graphItem != nullptr)
+        m_graphItem->GetGraphWnd().setTitle(QString::fromStdWString(m_graphItem->m_caption));
+}
+
 void CReport::BeginPeriod(CDevice* current, CTime start, CTime end)
 {
     SetPeriod(start, end);

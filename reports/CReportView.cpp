@@ -60,6 +60,14 @@ void CReportView::OnUpdate(const CUpdateHint& hint)
         if (hint.Connected() == nullptr)
             ReloadForDevice(hint.Device());
         break;
+    case CKelvaroDoc::kHintLanguageChanged:
+        // The loaded data stays; only its texts change.
+        if (report != nullptr) {
+            const CWaitCursor wait;
+            report->ReloadTexts(current);
+            UpdateLayout();
+        }
+        break;
     case CDocumentServices::kHintDeviceSynchronized:
         // The current logger's label or row changed: the header shows it, the loaded data stays.
         if (report != nullptr && current != nullptr && hint.Device() == current) {

@@ -17,7 +17,8 @@ class QPrinter;
 // The switch pane's report place. Logical unit 0.1 mm: scroll positions and steps are in it, and one unit is
 // logicalDpi / 254 screen pixels. Pages are drawn once into a cached image of the visible pages, reused while the
 // user scrolls within them and dropped at every layout, page set-up, end of printing and change of the logger's label
-// (hint 10108, which the header shows at once; the loaded data stays). The report belongs to the
+// (hint 10108, which the header shows at once; the loaded data stays). A language change (hint 10002) puts the
+// report's texts in the new language and lays it out again, keeping the loaded data. The report belongs to the
 // document and is looked up at each use. User-interface thread only.
 class CReportView : public QAbstractScrollArea, public CPaneChild
 {

@@ -1,5 +1,6 @@
 #include "settingsui/CDialogLoggerSettings.h"
 
+#include "app/shell/CFileDialogFolders.h"
 #include "app/shell/CKelvaroApp.h"
 #include "app/shell/CShellHooks.h"
 #include "app/shell/CWaitCursor.h"
@@ -10,7 +11,6 @@
 #include "devices/CDeviceSynchronizeTool.h"
 #include "devices/CDocumentServices.h"
 #include "devices/CUserInterface.h"
-#include "foundation/ModulePath.h"
 #include "settingsui/CPropertyPageLoggerSettingsButtons.h"
 #include "settingsui/CPropertyPageLoggerSettingsChannel.h"
 #include "settingsui/CPropertyPageLoggerSettingsCommon.h"
@@ -87,11 +87,6 @@ void CDialogLoggerSettings::BuildControls()
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs, 1);
     layout->addLayout(buttons);
-}
-
-QString CDialogLoggerSettings::ProfileFolder()
-{
-    return QString::fromStdWString(GetProgramFolder()) + QStringLiteral("Profile/");
 }
 
 bool CDialogLoggerSettings::OnInitDialog()
@@ -263,10 +258,9 @@ void CDialogLoggerSettings::OnStopLogging()
 void CDialogLoggerSettings::OnLoadProfile()
 {
     CShellHooks::FileRequest request;
-    request.folder = ProfileFolder();
     request.filters = QStringList{ProfileFilter(), Text(47909)};
     request.defaultSuffix = kProfileSuffix;
-    const QString path = CShellHooks::Current().AskFileName(this, request);
+    const QString path = CFileDialogFolders::AskFileName(this, request, CFileDialogFolders::Kind::LoggerProfile);
     if (path.isEmpty())
         return;
     CWaitCursor wait;
@@ -308,11 +302,10 @@ void CDialogLoggerSettings::OnSaveProfile()
 {
     CShellHooks::FileRequest request;
     request.save = true;
-    request.folder = ProfileFolder();
     request.fileName = QStringLiteral("LoggerSettings.") + kProfileSuffix;
     request.filters = QStringList{ProfileFilter()};
     request.defaultSuffix = kProfileSuffix;
-    const QString path = CShellHooks::Current().AskFileName(this, request);
+    const QString path = CFileDialogFolders::AskFileName(this, request, CFileDialogFolders::Kind::LoggerProfile);
     if (path.isEmpty())
         return;
     CWaitCursor wait;

@@ -60,8 +60,6 @@ public:
 
     const CDeviceProfile& GetProfile() const { return m_profile; }
     const std::vector<CSettingsSheetPage*>& GetPages() const { return m_pages; }
-    // "Profile/" in the program folder.
-    static QString ProfileFolder();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

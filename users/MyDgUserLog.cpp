@@ -33,6 +33,7 @@ void MyDgUserLog::OnSetup()
 {
     CDGResizingCtrl::OnSetup();
     SetSideHeadingWidth(0);
+    SetSideHeadingNumbersRows(true);
     SetTopHeadingRowCount(1);
     CDGCell cell;
     GetHeadingDefault(&cell);
@@ -67,7 +68,7 @@ void MyDgUserLog::OnGetCell(int col, std::int32_t row, CDGCell* cell)
         if (col == -1) {
             cell->SetText(QString());
         } else if (col >= 0 && col < ColumnCount) {
-            QString text = ShellText(kHeadings[static_cast<std::size_t>(col)]);
+            QString text = PlainHeading(col);
             if (col == m_sortColumn)
                 text += QStringLiteral("  ") + QLatin1Char(m_ascending ? '^' : 'v');
             cell->SetText(text);
@@ -106,6 +107,13 @@ void MyDgUserLog::OnGetCell(int col, std::int32_t row, CDGCell* cell)
     }
     if (row % 2 == 1)
         cell->SetBackColor(kOddRowColor);
+}
+
+QString MyDgUserLog::PlainHeading(int col)
+{
+    if (col < 0 || col >= ColumnCount)
+        return UnknownColumnText();
+    return ShellText(kHeadings[static_cast<std::size_t>(col)]);
 }
 
 void MyDgUserLog::OnTopHeadingClicked(int col, std::int32_t, bool down, DGRect*, QPoint*, int)

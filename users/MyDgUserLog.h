@@ -23,6 +23,8 @@ public:
 
     void OnSetup() override;
     void OnGetCell(int col, std::int32_t row, CDGCell* cell) override;
+    // The column's heading without the sort mark the grid draws after it.
+    QString PlainHeading(int col) override;
     // On release over a heading: a new column sorts ascending, the same column again reverses the order.
     void OnTopHeadingClicked(int col, std::int32_t row, bool down, DGRect* cell, QPoint* point, int processed) override;
     // Opens the record dialog with the texts the row shows.

@@ -322,23 +322,22 @@ bool CSwitchPane::RecreateViews()
 {
     if (CBusyState::Instance().RefuseChange(QStringLiteral("RecreateViews")))
         return false;
-    for (QWidget* child : m_children) {
-        if (child != nullptr)
-            child->hide();
-    }
+    // The archive toolbar is a form of fixed texts: it is made anew and keeps its period. The views, the summary
+    // strip and the report toolbar hold what is loaded and chosen; they stay and take the new language's texts from
+    // the document's hint 10002.
+    QWidget* old = m_children[kArchiveToolbar];
     std::optional<CArchivePeriodValues> period;
     if (CPaneChild* toolbar = ChildAt(kArchiveToolbar))
         period = toolbar->PeriodValues();
-    for (int place = 0; place < kPlaceCount; ++place) {
-        QWidget* old = m_children[place];
-        QWidget* made = MakeChild(static_cast<Place>(place));
-        if (place == kArchiveToolbar && period) {
-            if (auto* toolbar = dynamic_cast<CPaneChild*>(made))
-                toolbar->SetPeriodValues(*period);
-        }
-        m_children[place] = made;
-        delete old;
+    if (old != nullptr)
+        old->hide();
+    QWidget* made = MakeChild(kArchiveToolbar);
+    if (period) {
+        if (auto* toolbar = dynamic_cast<CPaneChild*>(made))
+            toolbar->SetPeriodValues(*period);
     }
+    m_children[kArchiveToolbar] = made;
+    delete old;
     RecalcLayout();
     ShowMode(m_currentMode, ViewOfMode(m_currentMode));
     return true;

@@ -103,9 +103,10 @@ public:
     // The rebuild request, answered by the shown view; kAbort when there is none.
     std::int32_t RebuildReport();
 
-    // After a language change: every toolbar and view made anew, loaded data dropped, the archive toolbar's period
-    // kept, the current mode shown again. Refused (false, a warning line) while the program is busy, so a load
-    // never feeds a destroyed view.
+    // After a language change: the archive toolbar made anew with its period kept; the other toolbars and the
+    // views keep their windows, the loaded data and the report choices (they set their texts again on hint 10002);
+    // the current mode shown again. Refused (false, a warning line) while the program is busy, so a load never
+    // feeds a destroyed toolbar.
     bool RecreateViews();
 
     QWidget* ArchiveToolbar() const { return m_children[kArchiveToolbar]; }

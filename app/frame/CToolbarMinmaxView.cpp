@@ -78,8 +78,14 @@ void CToolbarMinmaxView::InitialUpdate()
 
 void CToolbarMinmaxView::OnUpdate(const CUpdateHint& hint)
 {
-    if (hint.Number() == CDocumentServices::kHintCurrentDataReset)
+    if (hint.Number() == CDocumentServices::kHintCurrentDataReset) {
         BuildRows(hint.Device());
+    } else if (hint.Number() == CKelvaroDoc::kHintLanguageChanged) {
+        m_grid->SetHeadingTexts();
+        for (const auto& row : m_rows)
+            row->m_unit = QString::fromStdWString(GetMeasureUnitSymbol(row->m_unitCode));
+        ShowValues();
+    }
 }
 
 void CToolbarMinmaxView::BuildRows(CDevice* device)
@@ -95,7 +101,8 @@ void CToolbarMinmaxView::BuildRows(CDevice* device)
                 continue;
             auto row = std::make_unique<CSummaryArchInfo>(logic.m_id);
             row->m_name = QString::fromStdWString(logic.m_showText);
-            row->m_unit = QString::fromStdWString(GetMeasureUnitSymbol(static_cast<std::uint16_t>(logic.m_measUnitId)));
+            row->m_unitCode = static_cast<std::uint16_t>(logic.m_measUnitId);
+            row->m_unit = QString::fromStdWString(GetMeasureUnitSymbol(row->m_unitCode));
             m_rows.push_back(std::move(row));
         }
     }

@@ -33,6 +33,8 @@ public:
 
     std::int32_t m_paramId;
     QString m_name;
+    // The unit's code and its symbol in the current language.
+    std::uint16_t m_unitCode = 0;
     QString m_unit;
     double m_minimum = kNoMinimum;
     double m_maximum = kNoMaximum;
@@ -43,7 +45,8 @@ public:
 
 // Sits below the graph, table and device log views. Rows follow the document's current data logger (hint 10111);
 // its height (the top heading, a row height per row and 8) follows the rows, and the switch pane lays out again
-// when it changes. User-interface thread only.
+// when it changes. A language change (hint 10002) sets the headings and units again and keeps the values.
+// User-interface thread only.
 class CToolbarMinmaxView : public QWidget, public CPaneChild
 {
     Q_OBJECT

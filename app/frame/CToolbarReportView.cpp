@@ -37,31 +37,31 @@ T* Numbered(T* widget, int number)
 CToolbarReportView::CToolbarReportView(CKelvaroDoc* document, QWidget* parent)
     : QWidget(parent),
       m_document(document),
-      m_table(Numbered(new QCheckBox(ShellText(IDS_TABLE)), kTableId)),
-      m_eventLog(Numbered(new QCheckBox(ShellText(IDS_EVENT_LOG)), kEventLogId)),
-      m_graph(Numbered(new QCheckBox(ShellText(IDS_GRAPH)), kGraphId)),
-      m_pageSetup(Numbered(new QPushButton(ShellText(IDS_PAGE_SETUP)), kPageSetupId)),
+      m_table(Numbered(new QCheckBox, kTableId)),
+      m_eventLog(Numbered(new QCheckBox, kEventLogId)),
+      m_graph(Numbered(new QCheckBox, kGraphId)),
+      m_pageSetup(Numbered(new QPushButton, kPageSetupId)),
+      m_included(new QGroupBox(this)),
+      m_channelBox(new QGroupBox(this)),
+      m_channelPlace(Numbered(new QWidget(m_channelBox), kChannelGridId)),
       m_channels(new MyDgChannelList)
 {
-    auto* included = new QGroupBox(ShellText(IDS_INCLUDED), this);
-    auto* includedLayout = new QVBoxLayout(included);
+    auto* includedLayout = new QVBoxLayout(m_included);
     for (QCheckBox* box : {m_table, m_eventLog, m_graph})
         includedLayout->addWidget(box);
 
-    auto* channels = new QGroupBox(ShellText(IDS_CHANNELS), this);
-    auto* channelsLayout = new QVBoxLayout(channels);
-    auto* place = Numbered(new QWidget(channels), kChannelGridId);
-    place->setWindowTitle(ShellText(IDS_CHANNEL_TABLE));
-    channelsLayout->addWidget(place);
+    auto* channelsLayout = new QVBoxLayout(m_channelBox);
+    channelsLayout->addWidget(m_channelPlace);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(included);
-    layout->addWidget(channels, 1);
+    layout->addWidget(m_included);
+    layout->addWidget(m_channelBox, 1);
     layout->addWidget(m_pageSetup);
+    SetTexts();
 
-    m_channels->setParent(channels);
-    m_channels->AttachGrid(channels, kChannelGridId);
+    m_channels->setParent(m_channelBox);
+    m_channels->AttachGrid(m_channelBox, kChannelGridId);
     m_channels->SetHost([this](unsigned message, std::intptr_t) {
         return message == MyDgChannelList::kMsgChannelChanged ? OnChannelChanged() : CDGResizingCtrl::kHostNothingToDo;
     });
@@ -87,10 +87,23 @@ void CToolbarReportView::InitialUpdate()
     ShowChannels(m_document != nullptr ? m_document->GetCurrentDevice() : nullptr);
 }
 
+void CToolbarReportView::SetTexts()
+{
+    m_table->setText(ShellText(IDS_TABLE));
+    m_eventLog->setText(ShellText(IDS_EVENT_LOG));
+    m_graph->setText(ShellText(IDS_GRAPH));
+    m_pageSetup->setText(ShellText(IDS_PAGE_SETUP));
+    m_included->setTitle(ShellText(IDS_INCLUDED));
+    m_channelBox->setTitle(ShellText(IDS_CHANNELS));
+    m_channelPlace->setWindowTitle(ShellText(IDS_CHANNEL_TABLE));
+}
+
 void CToolbarReportView::OnUpdate(const CUpdateHint& hint)
 {
     if (hint.Number() == CDocumentServices::kHintCurrentDataReset)
         ShowChannels(hint.Device());
+    else if (hint.Number() == CKelvaroDoc::kHintLanguageChanged)
+        SetTexts();
 }
 
 void CToolbarReportView::ShowChannels(CDevice* device)

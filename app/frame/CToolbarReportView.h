@@ -12,12 +12,14 @@ class CKelvaroDoc;
 class CUpdateHint;
 class MyDgChannelList;
 class QCheckBox;
+class QGroupBox;
 class QPushButton;
 
 // At the left of the switch pane in the report mode. Its channel grid lists the archival parameters of the
 // document's current data logger (hint 10111); the check boxes and the channel rows change the document's report
 // and ask the shown view to rebuild it, and do nothing while the document has no report. "Page Setup..." goes to
-// the shown view through the switch pane. User-interface thread only.
+// the shown view through the switch pane. A language change (hint 10002) sets the captions again and keeps the
+// choices. User-interface thread only.
 class CToolbarReportView : public QWidget, public CPaneChild
 {
     Q_OBJECT
@@ -49,6 +51,8 @@ public:
     QPushButton& PageSetupButton() { return *m_pageSetup; }
 
 private:
+    // Every caption in the current language.
+    void SetTexts();
     void OnUpdate(const CUpdateHint& hint);
     void OnSectionBox(QCheckBox* box);
     std::int32_t RebuildReport() override;
@@ -59,5 +63,8 @@ private:
     QCheckBox* m_eventLog;
     QCheckBox* m_graph;
     QPushButton* m_pageSetup;
+    QGroupBox* m_included;
+    QGroupBox* m_channelBox;
+    QWidget* m_channelPlace;
     MyDgChannelList* m_channels;
 };

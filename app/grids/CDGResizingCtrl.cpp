@@ -1,6 +1,7 @@
 #include "app/grids/CDGResizingCtrl.h"
 
 #include "app/grids/CCsvExportFile.h"
+#include "app/shell/CFileDialogFolders.h"
 #include "app/shell/CShellHooks.h"
 #include "app/grids/GridColumnScaling.h"
 #include "app/shell/ShellText.h"
@@ -167,6 +168,12 @@ QString CDGResizingCtrl::UnknownColumnText()
     return ShellText(IDS_UNKNOWN_COLUMN);
 }
 
+QString CDGResizingCtrl::PlainHeading(int col)
+{
+    const QString* text = GetCellText(col, -1);
+    return text != nullptr ? *text : QString();
+}
+
 bool CDGResizingCtrl::StartExportMenu()
 {
     EmptyMenu();
@@ -192,7 +199,7 @@ void CDGResizingCtrl::ExportData()
     request.filters = QStringList{DelimitedFilter(IDS_DELIMITED_FILES), DelimitedFilter(IDS_DELIMITED_FILES_UTF8),
                                   QStringLiteral("%1 (*.*)").arg(ShellText(IDS_ALL_FILES))};
     request.filterIndex = 0;
-    const QString path = hooks.AskFileName(this, request);
+    const QString path = CFileDialogFolders::AskFileName(this, request, CFileDialogFolders::Kind::CsvExport);
     if (path.isEmpty())
         return;
 
@@ -205,12 +212,18 @@ void CDGResizingCtrl::ExportData()
         if (file.Open()) {
             const std::int32_t rows = GetRowCount();
             const int cols = GetColumnCount();
-            QStringList fields(static_cast<qsizetype>(cols) + 1);
+            const int firstCol = m_sideHeadingNumbersRows ? 0 : -1;
+            QStringList fields(static_cast<qsizetype>(cols - firstCol));
             bool ok = true;
             for (std::int32_t row = -1; row < rows && ok; ++row) {
-                for (int col = -1; col < cols; ++col) {
-                    const QString* text = GetCellText(col, row);
-                    fields[col + 1] = text != nullptr ? *text : QString();
+                for (int col = firstCol; col < cols; ++col) {
+                    QString& field = fields[col - firstCol];
+                    if (row < 0 && col >= 0) {
+                        field = PlainHeading(col);
+                    } else {
+                        const QString* text = GetCellText(col, row);
+                        field = text != nullptr ? *text : QString();
+                    }
                 }
                 ok = file.WriteLine(std::span<const QString>(fields.cbegin(), fields.cend()));
             }

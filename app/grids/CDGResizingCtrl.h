@@ -61,8 +61,13 @@ public:
     void MeasureWidths();
     // Scales every column by target / sum of the widths, each truncated; nothing when the widths add up to 0.
     void ScaleColumns(int target);
-    // Asks for a file and writes every row the grid shows, headings included; reports the outcome in a box.
+    // Asks for a file (in the folder of the last export) and writes every row the grid shows: the headings as
+    // PlainHeading gives them, then the rows; a side heading that only numbers the rows is left out. Reports the
+    // outcome in a box.
     void ExportData();
+    // A top heading as the user reads it, without the marks the grid draws beside it (a sort mark): what the
+    // export writes. The heading cell's text by default.
+    virtual QString PlainHeading(int col);
 
     bool IsResizing() const { return m_resizing; }
     int GetColumnAreaWidth() const { return m_columnAreaWidth; }
@@ -70,6 +75,8 @@ public:
 
 protected:
     void SetResizing(bool on) { m_resizing = on; }
+    // The side heading holds nothing but row numbers: the export leaves that column out.
+    void SetSideHeadingNumbersRows(bool on) { m_sideHeadingNumbersRows = on; }
 
     // Row conventions of grids with virtual rows. False for a heading row (left as stored) and for a row at or
     // beyond `count` (its text emptied); otherwise the data cells of odd rows get the odd-row colour and true.
@@ -91,6 +98,7 @@ protected:
 
 private:
     bool m_resizing = true;
+    bool m_sideHeadingNumbersRows = false;
     bool m_fitPending = false;
     int m_columnAreaWidth = 0;
     int m_frameWidth = 0;

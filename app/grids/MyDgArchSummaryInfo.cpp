@@ -26,16 +26,21 @@ void MyDgArchSummaryInfo::OnSetup()
     SetDefaultRowHeight(16);
     SetColumnCount(static_cast<int>(kColumnHeadings.size()));
     SetRowCount(0);
-    SetCellText(-1, -1, ShellText(IDS_CHANNEL));
-    for (int col = 0; col < static_cast<int>(kColumnHeadings.size()); ++col) {
-        SetCellText(col, -1, ShellText(kColumnHeadings[static_cast<std::size_t>(col)]));
+    SetHeadingTexts();
+    for (int col = 0; col < static_cast<int>(kColumnWeights.size()); ++col)
         SetColumnWidth(col, kColumnWeights[static_cast<std::size_t>(col)]);
-    }
     FitColumns();
     SetVScrollMode(1);
     SetHScrollMode(1);
     SetRowHighlight(true, true);
     SetMultiSelect(false);
+}
+
+void MyDgArchSummaryInfo::SetHeadingTexts()
+{
+    SetCellText(-1, -1, ShellText(IDS_CHANNEL));
+    for (int col = 0; col < static_cast<int>(kColumnHeadings.size()); ++col)
+        SetCellText(col, -1, ShellText(kColumnHeadings[static_cast<std::size_t>(col)]));
 }
 
 bool MyDgArchSummaryInfo::OnCanSizeColumn(int)

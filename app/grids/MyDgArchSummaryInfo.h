@@ -11,6 +11,8 @@ class MyDgArchSummaryInfo : public CDGResizingCtrl
 
 public:
     void OnSetup() override;
+    // The corner and column headings in the current language.
+    void SetHeadingTexts();
     bool OnCanSizeColumn(int col) override;
     bool OnCanSizeRow(std::int32_t row) override;
     bool OnCanSizeTopHeading() override;

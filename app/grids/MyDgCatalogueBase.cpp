@@ -12,6 +12,7 @@ constexpr std::uint32_t IDS_ROW_NUMBER_HEADING = 40166;
 void MyDgCatalogueBase::SetUpCatalogueColumns(std::span<const ColumnDescr> columns)
 {
     SetSideHeadingWidth(30);
+    SetSideHeadingNumbersRows(true);
     SetTopHeadingRowCount(1);
     CDGCell cell;
     GetHeadingDefault(&cell);

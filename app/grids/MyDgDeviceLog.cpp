@@ -28,14 +28,19 @@ void MyDgDeviceLog::OnSetup()
     SetColumnCount(1);
     SetRowCount(0);
     SetCellAlignment(0, -1, 33);
-    SetCellText(-1, -1, ShellText(IDS_DATE_AND_TIME));
-    SetCellText(0, -1, ShellText(IDS_EVENT_DESCRIPTION));
+    SetHeadingTexts();
     SetColumnWidth(0, 95);
     SetVScrollMode(1);
     SetHScrollMode(1);
     SetRowHighlight(true, true);
     SetMultiSelect(false);
     EnableMenu(true);
+}
+
+void MyDgDeviceLog::SetHeadingTexts()
+{
+    SetCellText(-1, -1, ShellText(IDS_DATE_AND_TIME));
+    SetCellText(0, -1, ShellText(IDS_EVENT_DESCRIPTION));
 }
 
 void MyDgDeviceLog::OnGetCell(int col, std::int32_t row, CDGCell* cell)

@@ -16,6 +16,8 @@ class MyDgDeviceLog : public CDGResizingCtrl
 
 public:
     void OnSetup() override;
+    // The two headings in the current language.
+    void SetHeadingTexts();
     void OnGetCell(int col, std::int32_t row, CDGCell* cell) override;
     bool OnMenuStart(int col, std::int32_t row, int section) override;
     void OnMenuCommand(int col, std::int32_t row, int section, unsigned id) override;

@@ -30,7 +30,7 @@ void MyDgTableView::OnSetup()
     SetTimeSideHeadingWidth(110);
     SetColumnCount(0);
     SetRowCount(0);
-    SetCellText(-1, -1, ShellText(IDS_DATE_AND_TIME));
+    SetCornerHeading();
     SetVScrollMode(1);
     SetHScrollMode(1);
     EnableMenu(true);
@@ -45,6 +45,11 @@ void MyDgTableView::ResetGrid()
         GetGridInfo()->ResetMemoryDataSource();
     EnableUpdate(true);
     RedrawAll();
+    SetCornerHeading();
+}
+
+void MyDgTableView::SetCornerHeading()
+{
     SetCellText(-1, -1, ShellText(IDS_DATE_AND_TIME));
 }
 

@@ -18,6 +18,8 @@ public:
     void OnSetup() override;
     // Empties the grid, stored texts and headings included, and puts the corner text back.
     void ResetGrid();
+    // The corner text "Date and Time" in the current language.
+    void SetCornerHeading();
     // Sets a column's heading and widens the column, when needed, so that the heading shows whole.
     void SetColumnHeading(int col, const QString& heading);
 

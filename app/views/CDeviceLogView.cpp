@@ -27,8 +27,12 @@ void CDeviceLogView::InitialUpdate()
 
 void CDeviceLogView::OnUpdate(const CUpdateHint& hint)
 {
-    if (hint.Number() == CDocumentServices::kHintCurrentDataReset)
+    if (hint.Number() == CDocumentServices::kHintCurrentDataReset) {
         RemoveRows();
+    } else if (hint.Number() == CKelvaroDoc::kHintLanguageChanged) {
+        m_grid->SetHeadingTexts();
+        m_grid->RedrawAll();
+    }
 }
 
 void CDeviceLogView::RemoveRows()

@@ -13,7 +13,7 @@ class CUpdateHint;
 
 // Its grid (number 325) fills the view and holds the event rows. The rows are emptied at once when the document's
 // current data logger changes (hint 10111) and at a period start; events arrive one by one, and the grid repaints
-// once the period ends. Prints all rows with the headings on every page. User-interface thread only.
+// once the period ends. A language change (hint 10002) sets the headings again and keeps the rows. Prints all rows with the headings on every page. User-interface thread only.
 class CDeviceLogView : public QWidget, public CPaneChild
 {
     Q_OBJECT

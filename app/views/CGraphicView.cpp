@@ -61,6 +61,14 @@ void CGraphicView::OnUpdate(const CUpdateHint& hint)
 {
     if (hint.Number() == CDocumentServices::kHintCurrentDataReset)
         BuildChannels(hint.Device());
+    else if (hint.Number() == CKelvaroDoc::kHintLanguageChanged)
+        SetAxisNames();
+}
+
+void CGraphicView::SetAxisNames()
+{
+    for (const auto& [axis, unitCode] : m_axisUnits)
+        m_graph->setAxisName(axis, QString::fromStdWString(GetMeasureUnitText(unitCode)));
 }
 
 void CGraphicView::InitialUpdate()
@@ -76,6 +84,7 @@ void CGraphicView::BuildChannels(CDevice* device)
     for (auto id = ids.rbegin(); id != ids.rend(); ++id)
         m_graph->removeChannel(static_cast<int>(*id), false);
     m_channelMap.clear();
+    m_axisUnits.clear();
     if (device == nullptr)
         return;
     CDeviceSynchronizeTool tool;
@@ -87,12 +96,13 @@ void CGraphicView::BuildChannels(CDevice* device)
             continue;
         const int channel = m_graph->addChannel(QString::fromStdWString(logic.m_showText), false);
         m_channelMap[logic.m_id] = channel;
-        const QString axisName =
-            QString::fromStdWString(GetMeasureUnitText(static_cast<std::uint16_t>(logic.m_measUnitId)));
+        const auto unitCode = static_cast<std::uint16_t>(logic.m_measUnitId);
+        const QString axisName = QString::fromStdWString(GetMeasureUnitText(unitCode));
         int axis = m_graph->getAxisIdByName(axisName);
         if (axis == -1)
             axis = m_graph->addAxis(axisName);
         m_graph->assignAxisToChannel(channel, axis);
+        m_axisUnits[axis] = unitCode;
     }
 }
 

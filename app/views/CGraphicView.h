@@ -17,7 +17,8 @@ class QPainter;
 class QPrinter;
 
 // Its graph window (number 318) fills the view. Channels follow the document's current data logger (hint 10111),
-// points follow period loads; one A4 landscape page prints the graph. User-interface thread only.
+// points follow period loads; a language change (hint 10002) names the axes again and keeps the points. One A4
+// landscape page prints the graph. User-interface thread only.
 class CGraphicView : public QWidget, public CPaneChild
 {
     Q_OBJECT
@@ -60,10 +61,14 @@ protected:
 
 private:
     void OnUpdate(const CUpdateHint& hint);
+    // Each axis named after its unit in the current language.
+    void SetAxisNames();
     void PrintPage(QPrinter& printer);
 
     CKelvaroDoc* m_document;
     CShellGraphWnd* m_graph;
     std::unordered_map<std::int32_t, int> m_channelMap;
+    // The unit code of each axis the channels were given.
+    std::unordered_map<int, std::uint16_t> m_axisUnits;
     std::int64_t m_showInterval = 60;
 };

@@ -25,6 +25,12 @@ CTableGrid::CTableGrid()
 {
 }
 
+void CTableGrid::SetTexts()
+{
+    SetCornerHeading();
+    m_stateTexts = {ShellText(IDS_STATE_OFF), ShellText(IDS_STATE_ALARM), ShellText(IDS_UNKNOWN_STATE)};
+}
+
 void CTableGrid::OnGetCell(int col, std::int32_t row, CDGCell* cell)
 {
     if (!PrepareVirtualRow(col, row, m_rows.RowCount(), cell))
@@ -64,6 +70,19 @@ void CTableView::OnUpdate(const CUpdateHint& hint)
 {
     if (hint.Number() == CDocumentServices::kHintCurrentDataReset)
         BuildColumns(hint.Device());
+    else if (hint.Number() == CKelvaroDoc::kHintLanguageChanged)
+        SetHeadingTexts();
+}
+
+void CTableView::SetHeadingTexts()
+{
+    m_grid->SetTexts();
+    for (std::size_t col = 0; col < m_headings.size(); ++col) {
+        const ColumnHeading& heading = m_headings[col];
+        const QString unit = QString::fromStdWString(GetMeasureUnitSymbol(heading.unitCode));
+        m_grid->SetColumnHeading(static_cast<int>(col), QStringLiteral("%1, %2").arg(heading.name, unit));
+    }
+    m_grid->RedrawAll();
 }
 
 int CTableView::ColumnOf(std::int32_t paramId) const
@@ -78,27 +97,25 @@ void CTableView::BuildColumns(CDevice* device)
     m_grid->ResetGrid();
     m_grid->Rows().Reset(0);
     m_columnMap.clear();
+    m_headings.clear();
     m_gathered.Reset(0);
     if (device == nullptr)
         return;
     CDeviceSynchronizeTool tool;
     if (!tool.LoadDeviceLogic(*device))
         return;
-    int column = 0;
     for (const CDeviceLogic& logic : device->m_logic) {
         if (logic.m_archival == 0)
             continue;
-        m_grid->SetColumnCount(column + 1, false);
-        const QString unit =
-            QString::fromStdWString(GetMeasureUnitSymbol(static_cast<std::uint16_t>(logic.m_measUnitId)));
-        m_grid->SetColumnHeading(column,
-                                 QStringLiteral("%1, %2").arg(QString::fromStdWString(logic.m_showText), unit));
-        m_columnMap[logic.m_id] = column;
-        ++column;
+        m_columnMap[logic.m_id] = static_cast<int>(m_headings.size());
+        m_headings.push_back(
+            {QString::fromStdWString(logic.m_showText), static_cast<std::uint16_t>(logic.m_measUnitId)});
     }
-    m_grid->Rows().Reset(column);
-    m_gathered.Reset(column);
-    m_grid->RedrawAll();
+    const int columns = static_cast<int>(m_headings.size());
+    m_grid->SetColumnCount(columns, false);
+    m_grid->Rows().Reset(columns);
+    m_gathered.Reset(columns);
+    SetHeadingTexts();
 }
 
 void CTableView::ClearTable()

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 class CDBArchRecord;
 class CDevice;
@@ -28,6 +29,8 @@ public:
     CTableRows& Rows() { return m_rows; }
     const CTableRows& Rows() const { return m_rows; }
     void OnGetCell(int col, std::int32_t row, CDGCell* cell) override;
+    // The corner heading and the texts of the states 11 and 12 and of unknown states, in the current language.
+    void SetTexts();
 
 private:
     CTableRows m_rows;
@@ -35,8 +38,9 @@ private:
 };
 
 // Its grid (number 322) fills the view. Columns follow the document's current data logger (hint 10111); rows
-// follow period loads: values gathered between the period's start and end, shown at the end. Prints all rows with
-// the headings on every page. User-interface thread only.
+// follow period loads: values gathered between the period's start and end, shown at the end. A language change
+// (hint 10002) sets the headings and state texts again and keeps the rows. Prints all rows with the headings on
+// every page. User-interface thread only.
 class CTableView : public QWidget, public CPaneChild
 {
     Q_OBJECT
@@ -77,11 +81,20 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // What a column's heading "name, unit" is made of.
+    struct ColumnHeading {
+        QString name;
+        std::uint16_t unitCode;
+    };
+
     void OnUpdate(const CUpdateHint& hint);
     long OnGridReport(unsigned message, std::intptr_t parameter);
+    // Every text of the grid in the current language; the rows stay.
+    void SetHeadingTexts();
 
     CKelvaroDoc* m_document;
     CTableGrid* m_grid;
     CTableColumnValues m_gathered;
     std::unordered_map<std::int32_t, int> m_columnMap;
+    std::vector<ColumnHeading> m_headings;
 };

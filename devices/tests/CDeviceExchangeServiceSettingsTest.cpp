@@ -59,16 +59,20 @@ protected:
 
 }
 
-TEST_F(ServiceSettingsTest, PeriodChangeIsRecordedBeforeTheSettingsChange)
+TEST_F(ServiceSettingsTest, PeriodChangeIsRecordedBeforeTheSettingsChangeAndTheSameImageRecordsNothing)
 {
+    const std::uint32_t startDelay = device->GetProfile()->Body.StartDelay;
     const struct {
         const char* name;
         std::uint16_t period;
+        std::uint32_t startDelay;
         std::vector<std::pair<std::wstring, std::wstring>> events;
     } cases[] = {
-        // In this order: the logger keeps the period of the first case.
-        {"same period", kLoggerPeriod, {{L"LOGGER_CONFIG", L"The settings of the data logger #SN-5 are changed."}}},
-        {"new period", 7200,
+        // In this order: each case starts from what the one before left in the logger.
+        {"same image", kLoggerPeriod, startDelay, {}},
+        {"another start delay", kLoggerPeriod, startDelay + 60,
+         {{L"LOGGER_CONFIG", L"The settings of the data logger #SN-5 are changed."}}},
+        {"new period", 7200, startDelay + 60,
          {{L"ARCH_PERIOD",
            L"The logging period of the data logger #SN-5 is changed. Old period: 300 sec. New period: 3600 sec."},
           {L"LOGGER_CONFIG", L"The settings of the data logger #SN-5 are changed."}}},
@@ -78,6 +82,7 @@ TEST_F(ServiceSettingsTest, PeriodChangeIsRecordedBeforeTheSettingsChange)
         CFakeUserInterface own;
         CDeviceProfile profile(*device->GetProfile());
         profile.Body.Period = c.period;
+        profile.Body.StartDelay = c.startDelay;
 
         EXPECT_TRUE(service.WriteSettings(*device, profile));
 

@@ -1,11 +1,13 @@
 #include "graphlib/CGraphModuleState.h"
 #include "graphlib/CLanguageManager.h"
 #include "graphlib/CMsg.h"
+#include "graphlib/CQuorGraphWnd.h"
 #include "graphlib/QuorGraphLibrary.h"
 
 #include "foundation/CStringTable.h"
 #include "foundation/ModulePath.h"
 
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -126,28 +128,43 @@ TEST(LanguageNamesTest, LocaleNamesMapToLanguageIdentifiers)
     EXPECT_EQ(CLanguageManager::AbbreviatedName(0x0022), L"");
 }
 
-TEST(GraphLibraryModuleTest, ProfileValueChoosesTheLanguageOfTheLibrary)
+// A graph window made before a switch takes its button captions from the new language.
+TEST(GraphLibraryModuleTest, ProfileValueChoosesTheLanguageOfTheLibraryAndItsWindows)
 {
     QTemporaryDir config;
     QTemporaryDir program;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
     {
         std::ofstream file((program.path() + QStringLiteral("/QuorGraphUUKR.lng")).toStdString(), std::ios::binary);
-        file << "0x0422\n40000\tГрафік\n40212\tАвтомасштаб\n";
+        file << "0x0422\n40000\tГрафік\n40200\tВідновити масштаб\n40212\tАвтомасштаб\n";
     }
     SetProgramFolder((program.path() + QLatin1Char('/')).toStdWString());
     setRegistryParamsForGraphLibrary(QStringLiteral("QUOR"), QStringLiteral("KelvaroTest"));
-    {
-        QSettings settings(QStringLiteral("QUOR"), QStringLiteral("KelvaroTest"));
-        settings.setValue(QStringLiteral("LanguageId"), 0x0422);
+    CQuorGraphWnd window;
+    const int axis = window.addAxis(QStringLiteral("T"));
+    auto* restore = window.findChild<QPushButton*>(QString::number(CQuorGraphWnd::kRestoreButtonId));
+    auto* autoscale = window.findChild<QPushButton*>(QString::number(CQuorGraphWnd::kAutoscaleButtonBase + axis));
+    ASSERT_NE(nullptr, restore);
+    ASSERT_NE(nullptr, autoscale);
+    const QString englishRestore = restore->text();
+
+    const struct {
+        int language;
+        QString autoscale;
+        QString restore;
+    } cases[] = {
+        {0x0422, QStringLiteral("Автомасштаб"), QStringLiteral("Відновити масштаб")},
+        {0x0409, QStringLiteral("Autoscale"), englishRestore},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        QSettings(QStringLiteral("QUOR"), QStringLiteral("KelvaroTest")).setValue(QStringLiteral("LanguageId"),
+                                                                                 c.language);
+        switchLanguageOfGraphLibrary();
+        EXPECT_EQ(c.autoscale, QString(CMsg(40212)));
+        EXPECT_EQ(c.autoscale, autoscale->text());
+        EXPECT_EQ(c.restore, restore->text());
+        EXPECT_GE(restore->width(), restore->fontMetrics().horizontalAdvance(c.restore)) << "the caption fits";
     }
-    switchLanguageOfGraphLibrary();
-    EXPECT_EQ(QString(CMsg(40212)), QStringLiteral("Автомасштаб"));
-    {
-        QSettings settings(QStringLiteral("QUOR"), QStringLiteral("KelvaroTest"));
-        settings.setValue(QStringLiteral("LanguageId"), 0x0409);
-    }
-    switchLanguageOfGraphLibrary();
-    EXPECT_EQ(QString(CMsg(40212)), QStringLiteral("Autoscale"));
     SetProgramFolder(std::wstring());
 }

@@ -1,4 +1,4 @@
-// Helpers of the report tests: page images and the test-artefact folder.
+// Helpers of the report tests: page images, the test-artefact folder and the PDF tools.
 #include "reports/tests/ReportTestSupport.h"
 
 #include "reports/CReport.h"
@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QPainter>
+
+#include <cstdio>
 
 QImage PageImage(int width, int height)
 {
@@ -49,4 +51,23 @@ int InkIn(const QImage& image, const QRect& rect)
             if (image.pixel(x, y) != qRgb(255, 255, 255))
                 ++ink;
     return ink;
+}
+
+std::string RunCommand(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+            output += buffer;
+        pclose(pipe);
+    }
+    return output;
+}
+
+int PdfPageCount(const QString& path)
+{
+    const std::string info = RunCommand("pdfinfo '" + path.toStdString() + "' 2>/dev/null");
+    const auto at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
 }

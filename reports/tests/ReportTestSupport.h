@@ -1,8 +1,10 @@
-// Helpers of the report tests: page images and the test-artefact folder.
+// Helpers of the report tests: page images, the test-artefact folder and the PDF tools.
 #pragma once
 
 #include <QImage>
 #include <QString>
+
+#include <string>
 
 class CReport;
 
@@ -14,3 +16,8 @@ void PrintBands(CReport& report, QImage& image);
 QString SaveArtifact(const QImage& image, const QString& name);
 // Number of pixels in `rect` that are not white.
 int InkIn(const QImage& image, const QRect& rect);
+
+// The standard output of a shell command line.
+std::string RunCommand(const std::string& command);
+// The pages of a PDF file as pdfinfo counts them; -1 when it cannot.
+int PdfPageCount(const QString& path);

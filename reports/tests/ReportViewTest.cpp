@@ -52,26 +52,6 @@ CDeviceLogic Channel(int id, const std::wstring& text)
     return logic;
 }
 
-// The output of a command line.
-std::string RunCommand(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            output += buffer;
-        pclose(pipe);
-    }
-    return output;
-}
-
-int PdfPageCount(const QString& path)
-{
-    const std::string info = RunCommand("pdfinfo '" + path.toStdString() + "' 2>/dev/null");
-    const auto at = info.find("Pages:");
-    return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
-}
-
 // The "Page k of N" line of each page of the PDF, in page order.
 QStringList PageNumbers(const QString& path)
 {

@@ -194,9 +194,11 @@ protected:
         while (combo.currentIndex() != index)
             QTest::keyClick(&combo, index < combo.currentIndex() ? Qt::Key_Up : Qt::Key_Down);
     }
+    // A profile file in a folder of the user's, outside the program folder.
     std::filesystem::path ProfilePath(const std::string& name) const
     {
-        return ProgramFolder() / "Profile" / name;
+        std::filesystem::create_directories(DocumentsFolder() / "profiles");
+        return DocumentsFolder() / "profiles" / name;
     }
     QString SaveProfile(const std::filesystem::path& path)
     {
@@ -244,7 +246,7 @@ TEST_F(LoggerSettingsSheetTest, WithoutLogicalParametersTheFourFixedPagesAreShow
     EXPECT_EQ("Settings of Data Logger #0001", m_sheet->windowTitle());
 }
 
-TEST_F(LoggerSettingsSheetTest, AsTheLoggerComesFromTheFactoryEveryPageAppliesUnchanged)
+TEST_F(LoggerSettingsSheetTest, AsTheLoggerComesFromTheFactoryEveryPageAppliesUnchangedAndNoChangeIsRecorded)
 {
     const std::vector<std::uint8_t> image =
         m_loggers.WithGeneral([](CEmuCompleteLogger& logger) { return logger.Image(); });
@@ -252,11 +254,13 @@ TEST_F(LoggerSettingsSheetTest, AsTheLoggerComesFromTheFactoryEveryPageAppliesUn
     // The four fixed pages and a page for each of the four channels, every one of them applied.
     ASSERT_EQ(8, Child<QTabWidget>(Sheet::kTabs).count());
     const std::size_t writes = LoggerWrites();
+    const std::size_t events = Application().UserEvents().size();
     Hooks().ExpectBox(kWriteDone, QMessageBox::Information);
     Click(Sheet::kApplyButton);
     Hooks().VerifyAllUsed();
     EXPECT_GT(LoggerWrites(), writes);
     EXPECT_EQ(image, m_loggers.WithGeneral([](CEmuCompleteLogger& logger) { return logger.Image(); }));
+    EXPECT_EQ(events, Application().UserEvents().size()) << "nothing was changed, so no change is recorded";
     EXPECT_EQ(0u, CountLog(L"ERROR: "));
 }
 
@@ -419,9 +423,11 @@ TEST_F(LoggerSettingsSheetTest, SavedProfileLoadsAsTheSameImageWithoutWritingAnd
     EXPECT_EQ(writes, LoggerWrites());
     const auto& request = Hooks().FileRequests().at(1);
     EXPECT_FALSE(request.save);
-    EXPECT_EQ(CDialogLoggerSettings::ProfileFolder(), request.folder);
     EXPECT_EQ((QStringList{"PZF Data Logger Profiles (*.pzf)", "All Files (*)"}), request.filters);
     EXPECT_EQ("LoggerSettings.pzf", Hooks().FileRequests().at(0).fileName);
+    // The first dialog opens in the documents folder, the next ones where the last profile was saved or loaded.
+    EXPECT_EQ(QString::fromStdString(DocumentsFolder().string()), Hooks().FileRequests().at(0).folder);
+    EXPECT_EQ(QString::fromStdString(first.parent_path().string()), request.folder);
 
     // A profile of another start delay, loaded and closed: neither the logger nor its image change.
     CDeviceProfile other = saved;

@@ -115,6 +115,12 @@ CApplicationFixture::CApplicationFixture()
     const std::filesystem::path config = m_folder / "config";
     std::filesystem::create_directories(config, error);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    std::string documents = (std::filesystem::temp_directory_path() / "kelvaro-documents-XXXXXX").string();
+    if (mkdtemp(documents.data()) == nullptr)
+        ADD_FAILURE() << "mkdtemp failed for " << documents;
+    m_documents = documents;
+    std::ofstream(config / "user-dirs.dirs", std::ios::binary)
+        << "XDG_DOCUMENTS_DIR=\"" << m_documents.string() << "\"\n";
     // QSettings keeps the configuration folder it found first; point it at this test's.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(config.string()));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(config.string()));
@@ -144,6 +150,7 @@ CApplicationFixture::~CApplicationFixture()
     SetProgramFolder(L"");
     std::error_code ignored;
     std::filesystem::remove_all(m_folder, ignored);
+    std::filesystem::remove_all(m_documents, ignored);
 }
 
 QAction* CApplicationFixture::FindAction(QObject& root, int number)

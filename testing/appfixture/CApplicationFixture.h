@@ -24,8 +24,8 @@
 class QWidget;
 
 // For each test: a temporary program folder holding "Update/ConfDB/" with the update scripts and a "settings.ini"
-// whose [MainDB] names an embedded database file in that folder (not yet created); XDG_CONFIG_HOME in the folder
-// and TZ set to "Europe/Kyiv"; the message boxes and the modal wait of the shell installed for the device
+// whose [MainDB] names an embedded database file in that folder (not yet created); XDG_CONFIG_HOME in the folder,
+// naming a temporary documents folder of its own, and TZ set to "Europe/Kyiv"; the message boxes and the modal wait of the shell installed for the device
 // domain, the application object a recording fake whose program log the test reads; the shell's hooks answered
 // from Hooks()' script. Every expectation of the script must be used by the end of the test. Needs the offscreen
 // platform (the test main of widget tests sets it). Everything is put back when the test ends.
@@ -38,6 +38,9 @@ protected:
     CScriptedShellHooks& Hooks() { return m_hooks; }
     CFakeApplication& Application() { return m_application; }
     const std::filesystem::path& ProgramFolder() const { return m_folder; }
+    // The user's documents folder for the test (QStandardPaths::DocumentsLocation): a temporary folder of its own,
+    // outside the program folder.
+    const std::filesystem::path& DocumentsFolder() const { return m_documents; }
     // The database file that "settings.ini" names.
     std::filesystem::path DatabasePath() const { return m_folder / "Kelvaro.fdb"; }
 
@@ -84,6 +87,7 @@ protected:
 
 private:
     std::filesystem::path m_folder;
+    std::filesystem::path m_documents;
     std::optional<std::string> m_oldConfigHome;
     ScopedTimeZone m_zone{"Europe/Kyiv"};
     CFakeApplication m_application;

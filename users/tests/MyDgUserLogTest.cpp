@@ -186,21 +186,38 @@ TEST_F(MyDgUserLogTest, InsertedAndMergedRecordsGoBeforeEqualKeysAscendingAndAft
     EXPECT_EQ("", Text(0, m_grid.GetRowCount()));
 }
 
-TEST_F(MyDgUserLogTest, ExportWritesRowNumbersAndTheMarkedHeading)
+// The headings as the user reads them, without the sort mark either way it points, and without the row numbers the
+// grid hides. The file dialog opens in the documents folder, then in the folder of the last export.
+TEST_F(MyDgUserLogTest, ExportWritesTheHeadingsAsReadWithoutSortMarkOrRowNumbers)
 {
-    Load({{kNoon, "root", "pc [10.0.0.1]", "Login", "x"}, {kNoon + 1, "root", "pc [10.0.0.1]", "Logout", "y"}});
-    ClickHeading(1);
-    const std::string path = (ProgramFolder() / "log.csv").string();
-    Hooks().ExpectMenu(static_cast<int>(CDGResizingCtrl::kIdExportMenu));
-    Hooks().ExpectFileName(QString::fromStdString(path));
-    Hooks().ExpectBox(QStringLiteral("File was created successfully."), QMessageBox::Information);
-    m_grid.ShowPopupMenu(0, 0, QPoint(10, 10), CDGCtrl::kSectionCellArea);
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(";Date and Time;User  ^;Computer;Action;Description\r\n"
-              "1;13.06.2026 15:00:00;root;pc [10.0.0.1];Login;x\r\n"
-              "2;13.06.2026 15:00:01;root;pc [10.0.0.1];Logout;y\r\n",
-              bytes);
+    Load({{kNoon, "anna", "pc [10.0.0.1]", "Login", "x"}, {kNoon + 1, "root", "pc [10.0.0.1]", "Logout", "y"}});
+    const std::filesystem::path exports = DocumentsFolder() / "exports";
+    std::filesystem::create_directories(exports);
+    const struct {
+        const char* heading;
+        std::filesystem::path path;
+        std::filesystem::path dialogFolder;
+        const char* rows;
+    } cases[] = {
+        {"User  ^", exports / "up.csv", DocumentsFolder(),
+         "13.06.2026 15:00:00;anna;pc [10.0.0.1];Login;x\r\n13.06.2026 15:00:01;root;pc [10.0.0.1];Logout;y\r\n"},
+        {"User  v", exports / "down.csv", exports,
+         "13.06.2026 15:00:01;root;pc [10.0.0.1];Logout;y\r\n13.06.2026 15:00:00;anna;pc [10.0.0.1];Login;x\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.heading);
+        ClickHeading(1);
+        ASSERT_EQ(c.heading, Text(1, -1)) << "the grid itself shows the mark";
+        Hooks().ExpectMenu(static_cast<int>(CDGResizingCtrl::kIdExportMenu));
+        Hooks().ExpectFileName(QString::fromStdString(c.path.string()));
+        Hooks().ExpectBox(QStringLiteral("File was created successfully."), QMessageBox::Information);
+        m_grid.ShowPopupMenu(0, 0, QPoint(10, 10), CDGCtrl::kSectionCellArea);
+        Hooks().VerifyAllUsed();
+        EXPECT_EQ(QString::fromStdString(c.dialogFolder.string()), Hooks().FileRequests().back().folder);
+        std::ifstream in(c.path, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(std::string("Date and Time;User;Computer;Action;Description\r\n") + c.rows, bytes);
+    }
 }
 
 TEST_F(MyDgUserLogTest, DoubleClickOpensTheRecordWithTheTextsAsShown)

@@ -367,7 +367,13 @@ TEST_F(ArchiveViewsTest, TableExportWritesTheTextsShown)
     Hooks().ExpectBox(QStringLiteral("File was created successfully."), QMessageBox::Information);
     grid.ShowPopupMenu(0, 0, QPoint(10, 10), CDGCtrl::kSectionCellArea);
     std::ifstream in(path, std::ios::binary);
-    EXPECT_EQ(shown, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(shown, written);
+    // The headings as the user reads them, the side heading's own first.
+    EXPECT_EQ(0u, written.find("\xEF\xBB\xBF"
+                               "Date and Time;T1 Room, °C;RH Room, %;T2 Fridge, °C\r\n"))
+        << written;
+    EXPECT_EQ(QString::fromStdString(DocumentsFolder().string()), Hooks().FileRequests().back().folder);
 }
 
 TEST_F(ArchiveViewsTest, MenusOfferThePrintCommandsOfEachView)

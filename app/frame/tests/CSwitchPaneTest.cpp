@@ -1,5 +1,5 @@
-// The switch pane: its layout in each mode, the mode commands, what it forwards to its children and the views made
-// again after a language change.
+// The switch pane: its layout in each mode, the mode commands, what it forwards to its children and what a language
+// change makes anew and keeps.
 #include "app/frame/CSwitchPane.h"
 
 #include "app/shell/CBusyState.h"
@@ -271,41 +271,43 @@ TEST_F(SwitchPaneTest, ToolbarThatCannotBeMadeIsToldAndLeftOut)
     EXPECT_EQ((std::vector<int>{189}), Shown(*pane));
 }
 
-TEST_F(SwitchPaneTest, LanguageChangeMakesNewEmptyViewsAndKeepsTheArchivePeriod)
+TEST_F(SwitchPaneTest, LanguageChangeRemakesOnlyTheArchiveToolbarAndKeepsTheLoadedViews)
 {
     int made = 0;
     auto pane = MakePane(AllFakes(&made));
     ASSERT_EQ(7, made);
     const CArchivePeriodValues period{QDate(2026, 3, 1), QTime(8, 30), QDate(2026, 3, 2), QTime(17, 45, 10)};
     static_cast<FakeChild*>(pane->ArchiveToolbar())->SetPeriodValues(period);
-    CGraphicView* oldGraph = pane->GraphView();
-    const int channel = oldGraph->Graph().addChannel(QStringLiteral("T"), true);
+    CGraphicView* graph = pane->GraphView();
+    const int channel = graph->Graph().addChannel(QStringLiteral("T"), true);
     pane->BeginPeriod(1'700'000'000, 1'700'003'600);
-    oldGraph->Graph().addNextPoint(channel, 1.0f, 1'700'000'100);
+    graph->Graph().addNextPoint(channel, 1.0f, 1'700'000'100);
     pane->EndPeriod();
     pane->ShowTable();
-    std::vector<QPointer<QWidget>> old;
-    for (QWidget* child : pane->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        old.emplace_back(child);
+    QPointer<QWidget> oldArchiveToolbar = pane->ArchiveToolbar();
+    std::vector<QWidget*> kept{pane->SummaryStrip(), pane->ReportToolbar(), graph, pane->TableView(),
+                               pane->DeviceLogView(), pane->ReportView()};
 
-    // Refused while the program is busy: the load that made it busy still feeds the same views.
+    // Refused while the program is busy: the load that made it busy still feeds the same toolbar.
     {
         const CBusyState::Guard busy;
         EXPECT_FALSE(pane->RecreateViews());
     }
     EXPECT_EQ(7, made);
-    EXPECT_EQ(oldGraph, pane->GraphView());
+    EXPECT_EQ(oldArchiveToolbar, pane->ArchiveToolbar());
     EXPECT_EQ(1u, CountLog(L"WARNING"));
 
     ASSERT_TRUE(pane->RecreateViews());
-    EXPECT_EQ(14, made);
-    for (const QPointer<QWidget>& child : old)
-        EXPECT_TRUE(child.isNull());
-    ASSERT_NE(nullptr, pane->GraphView());
-    EXPECT_EQ(0, pane->GraphView()->Graph().getChannelsCount());
-    EXPECT_EQ(60, pane->GraphView()->ShowInterval());
+    EXPECT_EQ(8, made);
+    EXPECT_TRUE(oldArchiveToolbar.isNull());
     EXPECT_EQ(period, static_cast<FakeChild*>(pane->ArchiveToolbar())->PeriodValues());
+    EXPECT_EQ(kept, (std::vector<QWidget*>{pane->SummaryStrip(), pane->ReportToolbar(), pane->GraphView(),
+                                           pane->TableView(), pane->DeviceLogView(), pane->ReportView()}));
+    EXPECT_EQ(1, graph->Graph().getChannelsCount());
+    EXPECT_EQ(1'700'000'100, graph->Graph().getStartDataTime()) << "the loaded points stay";
+    EXPECT_EQ(3600, graph->ShowInterval());
     EXPECT_EQ(CSwitchPane::kTableMode, pane->CurrentMode());
     EXPECT_EQ((std::vector<int>{324, 192, 302}), Shown(*pane));
+    EXPECT_EQ(QRect(0, 0, 1000, 90), Rect(pane->ArchiveToolbar()));
     EXPECT_EQ(QRect(0, 90, 1000, 500), Rect(pane->TableView()));
 }

@@ -44,6 +44,7 @@ public:
     }
     bool OnMenuStart(int, std::int32_t, int) override { return StartExportMenu(); }
     void OnMenuCommand(int, std::int32_t, int, unsigned id) override { RunExportCommand(id); }
+    using CDGResizingCtrl::SetSideHeadingNumbersRows;
 
     // The corner and column headings, then the rows.
     void Fill(const QStringList& headings, std::vector<QStringList> data)
@@ -117,6 +118,12 @@ TEST_F(GridExportTest, WritesEveryRowAsTheGridShowsIt)
              g.SetSideHeadingWidth(0);
          },
          0, "#;Text\r\n1;x\r\n2;y\r\n", kCreated},
+        {"side heading of row numbers",
+         [](CTestGrid& g) {
+             g.Fill({"#", "Text"}, {{"1", "x"}, {"2", "y"}});
+             g.SetSideHeadingNumbersRows(true);
+         },
+         0, "Text\r\nx\r\ny\r\n", kCreated},
         {"texts that need quotes",
          [](CTestGrid& g) { g.Fill({"", "A", "B", "C"}, {{"1", "a;b", "line\nfeed", "say \"hi\""}}); }, 0,
          ";A;B;C\r\n1;\"a;b\";\"line\nfeed\";\"say \"\"hi\"\"\"\r\n", kCreated},

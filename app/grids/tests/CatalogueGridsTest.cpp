@@ -592,7 +592,7 @@ TEST_F(CatalogueGridsTest, DeviceTypesKeepTheirDataThroughTheAccessors)
     EXPECT_EQ(Text(types, 2, 5), "Available");
 }
 
-TEST_F(CatalogueGridsTest, DeviceTypeExportWritesRowNumbersAndTheFourColumns)
+TEST_F(CatalogueGridsTest, DeviceTypeExportWritesTheFourColumnsWithoutRowNumbers)
 {
     MyDgDeviceType types;
     Create(types);
@@ -605,9 +605,10 @@ TEST_F(CatalogueGridsTest, DeviceTypeExportWritesRowNumbersAndTheFourColumns)
     RightClick(types.GetCellArea(), CellCentre(types, 0, 0));
     std::ifstream in(path, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(bytes, "#;Internal Name;Firmware Version;Specification of variables;Template\r\n"
-                     "1;KX5;2.1;Available;No\r\n"
-                     "2;\xD2\xE5\xF0\xEC\xEE-1;1.0;No;Available\r\n");
+    // The row numbers are the grid's, not the catalogue's: left out.
+    EXPECT_EQ(bytes, "Internal Name;Firmware Version;Specification of variables;Template\r\n"
+                     "KX5;2.1;Available;No\r\n"
+                     "\xD2\xE5\xF0\xEC\xEE-1;1.0;No;Available\r\n");
 }
 
 TEST_F(CatalogueGridsTest, VariableAndParameterCellTexts)

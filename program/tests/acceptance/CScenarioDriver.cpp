@@ -132,13 +132,18 @@ int PdfPageCount(const QString& path)
 
 // A grid's heading line and rows as its export writes them: the side heading first, ";" between fields, CR LF,
 // code page 1251.
-QByteArray GridAsExported(CDGCtrl& grid)
+// The grid's texts as the user reads them: each heading without the sort mark ("  ^", "  v") drawn after it, and
+// the side heading unless it only numbers the rows.
+QByteArray GridAsExported(CDGCtrl& grid, bool rowNumbers)
 {
+    static const QRegularExpression sortMark(QStringLiteral("  [v^]$"));
     QString lines;
     for (std::int32_t row = -1; row < grid.GetRowCount(); ++row) {
-        for (int col = -1; col < grid.GetColumnCount(); ++col) {
+        for (int col = rowNumbers ? 0 : -1; col < grid.GetColumnCount(); ++col) {
             QString cell;
             grid.CopyCellText(col, row, &cell);
+            if (row < 0)
+                cell.remove(sortMark);
             lines += cell + (col + 1 < grid.GetColumnCount() ? QStringLiteral(";") : QStringLiteral("\r\n"));
         }
     }
@@ -769,14 +774,14 @@ bool CScenarioDriver::ExportTable()
     if (table == nullptr)
         return Fail(QStringLiteral("the table view is not shown"));
     CTableGrid& grid = table->Grid();
-    if (!ExportGrid(grid, QStringLiteral("table.csv")))
+    if (!ExportGrid(grid, QStringLiteral("table.csv"), false))
         return false;
     return Trigger(CMainFrame::kCommandViewGraph);
 }
 
-bool CScenarioDriver::ExportGrid(CDGCtrl& grid, const QString& fileName)
+bool CScenarioDriver::ExportGrid(CDGCtrl& grid, const QString& fileName, bool rowNumbers)
 {
-    const QByteArray shown = GridAsExported(grid);
+    const QByteArray shown = GridAsExported(grid, rowNumbers);
     const QString path = ArtifactPath(QStringLiteral("%1/%2").arg(m_setup.artefactFolder, fileName));
     QFile::remove(path);
     // The grid's menu, its first file type (code page 1251), the box that ends the export.
@@ -935,7 +940,8 @@ bool CScenarioDriver::BrowseUserEventLog()
                 return;
             }
         }
-        if (!Screenshot(*dialog, QStringLiteral("7-user-event-log")) || !ExportGrid(grid, QStringLiteral("user-events.csv")))
+        if (!Screenshot(*dialog, QStringLiteral("7-user-event-log"))
+            || !ExportGrid(grid, QStringLiteral("user-events.csv"), true))
             return;
         browsed = true;
     });

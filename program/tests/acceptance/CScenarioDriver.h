@@ -75,8 +75,9 @@ private:
     bool PrintReport();
     // The table's grid exported to a CSV file, equal to the texts it shows.
     bool ExportTable();
-    // Exports the grid through its menu to `fileName` in the artefact folder; the file equals the grid's texts.
-    bool ExportGrid(CDGCtrl& grid, const QString& fileName);
+    // Exports the grid through its menu to `fileName` in the artefact folder; the file equals the grid's texts as
+    // read, without the side heading when `rowNumbers` says it only numbers the rows.
+    bool ExportGrid(CDGCtrl& grid, const QString& fileName, bool rowNumbers);
     bool ChangeLoggingPeriod();
     // The user event log browser: this run's events, each by "root" on this computer, and their export.
     bool BrowseUserEventLog();
