@@ -221,6 +221,8 @@ CDialogLoggerReadArchive::CDialogLoggerReadArchive(CDetectedDevice* device, QWid
     percentFont.setWeight(QFont::Bold);
     m_percent->setFont(percentFont);
     m_status = Numbered(new QLabel(this), kStatus);
+    // A long status (a logger that does not answer, in any language) takes a second line, not a wider dialog.
+    m_status->setWordWrap(true);
 
     m_download = Numbered(new QPushButton(ShellText(IDS_DOWNLOAD), this), kDownload);
     m_download->setDefault(true);

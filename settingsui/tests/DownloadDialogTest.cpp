@@ -8,6 +8,7 @@
 #include "database/CDBArchRecordList.h"
 #include "database/CdbLoggers.h"
 #include "foundation/CLogger.h"
+#include "foundation/ResourceStrings.h"
 #include "devices/CDevice.h"
 #include "devices/CDeviceProfile.h"
 #include "devices/CDeviceSynchronizeTool.h"
@@ -380,6 +381,12 @@ TEST_F(DownloadDialogTest, UkrainianTextsFitTheDialog)
     ExpectNoMissingTexts(dialog);
     EXPECT_TRUE(TextsFit(dialog));
     Screenshot(dialog, QStringLiteral("settingsui/ukrainian-download-idle"));
+
+    // The longest status, as a lost logger shows it.
+    FindByNumber<QLabel>(dialog, Dialog::kStatus)->setText(QString::fromStdWString(FormatResourceString(40579, 2, 3)));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(TextsFit(dialog));
+    Screenshot(dialog, QStringLiteral("settingsui/ukrainian-download-no-answer"));
 }
 
 TEST_F(DownloadDialogTest, KX5OpensWithTodayFromMidnight)
@@ -565,7 +572,12 @@ public:
         m_watch.callOnTimeout([this, status, bar, abort, abortWhenTold] {
             if (m_seen.empty() || m_seen.back().status != status->text() || m_seen.back().bar != bar->value())
                 m_seen.push_back({Clock::now(), status->text(), bar->value()});
-            if (abortWhenTold && !m_abortAt && status->text().startsWith(kNoAnswer)) {
+            if (status->text().startsWith(kNoAnswer) && !m_told) {
+                m_told = true;
+                if (onTold)
+                    onTold();
+            }
+            if (abortWhenTold && !m_abortAt && m_told) {
                 m_abortAt = Clock::now();
                 QTest::mouseClick(abort, Qt::LeftButton);
             }
@@ -584,6 +596,9 @@ public:
 
     static inline const QString kNoAnswer = QStringLiteral("The data logger does not answer.");
 
+    // Runs on the window's thread when the status first says that the logger does not answer.
+    std::function<void()> onTold;
+
     std::optional<Clock::time_point> LostAt() const { return m_lostAt; }
     std::optional<Clock::time_point> AbortAt() const { return m_abortAt; }
     const std::vector<Seen>& SeenStatuses() const { return m_seen; }
@@ -593,6 +608,7 @@ private:
     std::function<void()> m_lose;
     std::optional<Clock::time_point> m_lostAt;
     std::optional<Clock::time_point> m_abortAt;
+    bool m_told = false;
     QTimer m_watch;
     std::vector<Seen> m_seen;
 };
@@ -667,6 +683,12 @@ TEST_F(DownloadDialogTest, ALoggerLostMidArchiveIsToldWhileItIsTriedAndTheNextDo
         const std::size_t events = EventRows();
         {
             LostLoggerDialog dialog(m_device.get(), 100, lose, c.abort);
+            if (i == 0) {
+                dialog.onTold = [&dialog] {
+                    Screenshot(dialog, QStringLiteral("settingsui/download-no-answer"));
+                    EXPECT_TRUE(TextsFit(dialog));
+                };
+            }
             dialog.show();
             SetPeriod(dialog, from, to);
             ClosingBoxes boxes(dialog);

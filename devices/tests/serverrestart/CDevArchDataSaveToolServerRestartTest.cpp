@@ -185,10 +185,11 @@ TEST_F(CDevArchDataSaveToolServerRestartTest, ServerDownForTwentySecondsMidSaveL
     {
         CDevArchDataSaveTool saver(&m_device, LoopbackServer::Host(), m_server.Path());
         ASSERT_NO_FATAL_FAILURE(Save(saver, static_cast<std::uint32_t>(total / 4), std::chrono::seconds(20)));
-        // The outage hit the save: an insert of the period was refused.
+        // The outage hit the save (an insert or a commit of the period was refused): the worker sought the server
+        // while it was down.
         const std::vector<std::wstring> lines = Lines();
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::wstring& line) {
-            return line.find(L"insert into ARCHDATA") != std::wstring::npos;
+            return line.find(L"Unable to complete network request") != std::wstring::npos;
         }));
         EXPECT_EQ(saver.GetResultCode(), 0) << saver.GetResultText();
         EXPECT_EQ(saver.GetStoredCount(), total);
