@@ -6,6 +6,11 @@ bool CDevArchReaderBase::OnProgress(std::uint32_t, std::uint32_t)
     return true;
 }
 
-void CDevArchReaderBase::OnNoAnswer()
+void CDevArchReaderBase::OnNoAnswer(std::uint32_t, std::uint32_t)
 {
+}
+
+bool CDevArchReaderBase::IsStopRequested()
+{
+    return false;
 }

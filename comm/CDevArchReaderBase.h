@@ -11,7 +11,11 @@ public:
 
     // Records done and records still to read; false cancels the download. The base goes on.
     virtual bool OnProgress(std::uint32_t done, std::uint32_t remaining);
-    // A request of the download got no answer within its time-out; the download tries on. The base does
-    // nothing.
-    virtual void OnNoAnswer();
+    // The logger left a request of the download unanswered; the download now tries again, this being try
+    // `attempt` of `attempts` (the first try counts as 1). The base does nothing.
+    virtual void OnNoAnswer(std::uint32_t attempt, std::uint32_t attempts);
+    // Whether the caller wants the download to stop. Asked while a reply is awaited and between the packets of
+    // one, so that a stop ends the download at once rather than at the next progress report, which then
+    // cancels it. The base never does.
+    virtual bool IsStopRequested();
 };

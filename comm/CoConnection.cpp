@@ -56,6 +56,10 @@ std::int8_t CoConnection::WaitRx(std::uint32_t)
     return 0;
 }
 
+void CoConnection::OnExchangeSucceeded()
+{
+}
+
 std::int8_t CoConnection::PollRx(std::uint32_t timeoutMs)
 {
     const std::uint32_t start = m_clock->Now();

@@ -37,6 +37,8 @@ public:
     virtual void WaitTxReady(std::uint32_t limitMs);
     // 1 as soon as bytes are readable, -1 after timeoutMs; the base returns 0.
     virtual std::int8_t WaitRx(std::uint32_t timeoutMs);
+    // The protocol tells the channel of every exchange that succeeded. The base does nothing.
+    virtual void OnExchangeSucceeded();
 
     // More than the reopen interval has passed since the last open attempt (true before the first).
     bool IsReopenDue();

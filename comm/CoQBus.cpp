@@ -132,7 +132,7 @@ std::uint8_t CoQBus::ReceivePacket(ReplyHandler handler)
             m_clock->Sleep(kReadPauseMs);
     };
 
-    const bool responded = connection->WaitRx(timeoutMs) == 1;
+    const bool responded = WaitForReply(*connection, timeoutMs);
     int parsed = 0;
     if (responded) {
         Continue(kDebug, Format(L"[+%u ms]", ElapsedSince(start)));
@@ -198,6 +198,29 @@ std::uint8_t CoQBus::ReceivePacket(ReplyHandler handler)
     if (m_discardAfterReply)
         DiscardTrash();
     return result;
+}
+
+bool CoQBus::IsStopRequested() const
+{
+    return m_archRun.reader != nullptr && m_archRun.reader->IsStopRequested();
+}
+
+bool CoQBus::WaitForReply(CoConnection& connection, std::uint32_t timeoutMs)
+{
+    if (m_archRun.reader == nullptr)
+        return connection.WaitRx(timeoutMs) == 1;
+    // In slices on the connection's own clock, asking the reader in between.
+    CTickClock& clock = connection.GetClock();
+    const std::uint32_t start = clock.Now();
+    for (;;) {
+        const std::uint32_t left = timeoutMs - std::min(timeoutMs, clock.Now() - start);
+        const std::int8_t waited = connection.WaitRx(std::min(kStopPollMs, left));
+        if (waited == 1)
+            return true;
+        // 0: a channel that cannot wait at all.
+        if (waited == 0 || clock.Now() - start >= timeoutMs || IsStopRequested())
+            return false;
+    }
 }
 
 std::uint8_t CoQBus::ReceiveInto(std::span<std::uint8_t> buffer)
@@ -316,6 +339,8 @@ void CoQBus::RecordSuccess(std::uint8_t address)
     CQBusDeviceEntry& device = GetDevice(address);
     device.failures = 0;
     ++device.queries;
+    if (CoConnection* connection = GetConnection())
+        connection->OnExchangeSucceeded();
 }
 
 void CoQBus::RecordFailure(std::uint8_t address, std::uint8_t result)
@@ -348,8 +373,7 @@ void CoQBus::RecordFailure(std::uint8_t address, std::uint8_t result)
     case RES_NO_RESPONSE:
         ++device.noResponseErrors;
         kind = L"NO RESPONSE";
-        if (m_archRun.reader != nullptr)
-            m_archRun.reader->OnNoAnswer();
+        m_archRun.noAnswer = true;
         break;
     default:
         ++device.otherErrors;

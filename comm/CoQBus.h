@@ -52,6 +52,8 @@ public:
     static constexpr std::uint32_t kDeadPeriodMs = 60000;
     static constexpr std::uint32_t kTxReadyLimitMs = 500;
     static constexpr std::uint32_t kReadPauseMs = 15;
+    // How often a download's wait for a reply asks whether its reader wants it to stop.
+    static constexpr std::uint32_t kStopPollMs = 90;
     static constexpr std::uint32_t kDrainPasses = 11;
     static constexpr std::uint32_t kTrashBufferSize = 128;
     static constexpr std::uint32_t kIdentityLength = 32;
@@ -294,6 +296,14 @@ private:
                                    CDevArchRecordList& list, CDevArchReaderBase* reader);
     // Reads away what arrives on the line until it stays quiet for 100 ms.
     void DrainLine();
+    // Whether the reader of the running download asks it to stop.
+    bool IsStopRequested() const;
+    // Waits up to `timeoutMs` for the first byte of a reply; a download whose reader asks to stop gives the
+    // wait up. True when bytes came.
+    bool WaitForReply(CoConnection& connection, std::uint32_t timeoutMs);
+    // After a failed batch: tells the reader that the logger left the batch unanswered and is asked again,
+    // while tries are left.
+    void TellNoAnswer(CDevArchReaderBase* reader, std::uint32_t failedBatches);
     // The records of one version-4 reply, packet by packet, into `list`.
     std::uint8_t ProcessArchPackets(std::uint8_t address, std::uint32_t requested, FBC::Timestamp& time,
                                     CDevArchRecordList& list, std::uint32_t& processed);
@@ -340,8 +350,10 @@ private:
         std::uint32_t corrupt = 0;
         // Skipped since the last delivered record; counted as corrupt once another one is delivered.
         std::uint32_t skippedSinceDelivered = 0;
-        // The caller's callback while a download runs, told of every request that gets no answer.
+        // The caller's callback while a download runs.
         CDevArchReaderBase* reader = nullptr;
+        // A request of the current batch got no answer.
+        bool noAnswer = false;
     };
     ArchRun m_archRun;
     CQBusQuery m_query;

@@ -7,6 +7,9 @@
 #include "comm/VariableTypeSize.h"
 #include "foundation/HexConversion.h"
 
+#include <utility>
+#include <vector>
+
 using namespace qbus_internal;
 
 namespace {
@@ -51,6 +54,8 @@ void CoQBus::PushArchValues(const CQBusDeviceEntry& device, const CArchRecordCod
                                size, Wide(device.name).c_str(), Wide(device.version).c_str()));
     }
     const bool byIndex = device.protocolVersion >= 4;
+    std::vector<CoDevArchRecord> recordValues;
+    recordValues.reserve(values.size());
     for (const CArchRecordCodec::FieldValue& value : values) {
         const CArchFieldDescr& field = *value.field;
         CoDevArchRecord archValue;
@@ -69,8 +74,10 @@ void CoQBus::PushArchValues(const CQBusDeviceEntry& device, const CArchRecordCod
                 archValue.m_channel = static_cast<std::uint8_t>(offset / elementSize);
             }
         }
-        list.PushRecord(archValue);
+        recordValues.push_back(std::move(archValue));
     }
+    // The record's values go in together: the save worker stores a record whole or not at all.
+    list.PushWholeRecord(std::move(recordValues));
 }
 
 std::uint32_t CoQBus::CheckArchRecordsV3(std::uint8_t address, std::span<const std::uint8_t> records,

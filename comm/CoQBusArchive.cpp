@@ -167,6 +167,12 @@ void CoQBus::DrainLine()
     }
 }
 
+void CoQBus::TellNoAnswer(CDevArchReaderBase* reader, std::uint32_t failedBatches)
+{
+    if (reader != nullptr && m_archRun.noAnswer && failedBatches < kFailedBatchLimit && !IsStopRequested())
+        reader->OnNoAnswer(failedBatches + 1, kFailedBatchLimit);
+}
+
 void CoQBus::PrintArchGeometry(const CArchiveDescr& geometry)
 {
     Log(kDebug, Format(L"memStart : %Xh", geometry.m_memStart));
@@ -282,9 +288,11 @@ std::uint8_t CoQBus::DownloadArchive(const CParameterMap& parameters, CDevArchRe
     while (remaining > 0 && failedBatches < kFailedBatchLimit) {
         DrainLine();
         const std::uint32_t count = std::min(perBatch, remaining);
+        m_archRun.noAnswer = false;
         const std::uint32_t got = ReadArchRecordsByNumber(address, next, count, time, records);
         if (got == 0 || got > count) {
             ++failedBatches;
+            TellNoAnswer(reader, failedBatches);
             m_clock->Sleep(kFailedBatchPauseMs);
         } else {
             remaining -= got;
@@ -321,6 +329,7 @@ std::uint8_t CoQBus::DownloadArchiveV4(std::uint8_t address, const FBC::Timestam
         DrainLine();
         std::uint32_t count = std::min(remaining, kBatchRecords);
         m_archRun.endOfArchive = false;
+        m_archRun.noAnswer = false;
         const std::uint8_t result = ReadArchByTime(address, count, time, list);
         if (count == 0 && (m_archRun.endOfArchive || to < time)) {
             // The logger holds no record from the time asked on, or its first one lies after the period: the
@@ -332,6 +341,7 @@ std::uint8_t CoQBus::DownloadArchiveV4(std::uint8_t address, const FBC::Timestam
             if (result == RES_OK)
                 Log(kDebug, L" * the batch processed no record");
             ++failedBatches;
+            TellNoAnswer(reader, failedBatches);
             m_clock->Sleep(kFailedBatchPauseMs);
         } else {
             remaining -= std::min(remaining, count);
@@ -554,7 +564,8 @@ std::uint32_t CoQBus::ReadArchRecordsByNumber(std::uint8_t address, std::uint32_
     std::uint8_t result = ReadArchRecords(address, firstRecordNumber, received, buffer);
     std::uint32_t processed = 0;
     if (result == RES_OK) {
-        while (received < count) {
+        // A stop asked meanwhile keeps what came and asks for no more.
+        while (received < count && !IsStopRequested()) {
             std::uint32_t more = 0;
             const std::span<std::uint8_t> rest = std::span<std::uint8_t>(buffer).subspan(std::size_t{received} * recordSize);
             if (ReceiveMoreRecords(address, firstRecordNumber + received, rest, more) != RES_OK || more == 0)
@@ -685,9 +696,9 @@ std::uint8_t CoQBus::ReadArchByTime(std::uint8_t address, std::uint32_t& count, 
         m_archRun.delivered = before.delivered;
         m_archRun.corrupt = before.corrupt;
     } else {
-        CoDevArchRecord value;
-        while (batch.PopRecord(value))
-            list.PushRecord(value);
+        std::vector<CoDevArchRecord> values;
+        while (batch.PopWholeRecord(values))
+            list.PushWholeRecord(std::move(values));
     }
     count = processed;
     Log(kDebug, L"* read request has been finished");
@@ -767,6 +778,8 @@ std::uint8_t CoQBus::ProcessArchPackets(std::uint8_t address, std::uint32_t requ
             DrainLine();
             break;
         }
+        if (IsStopRequested())
+            break;
         result = ReceiveMoreArchive(address, {});
     }
     Log(kDebug, Format(L" * records were read:      %d", static_cast<int>(read)));

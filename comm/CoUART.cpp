@@ -31,6 +31,7 @@ void CoUART::AttachPort(CoSerialPort* port)
 {
     Close();
     m_port = port;
+    m_reopened = false;
 }
 
 CoSerialPort* CoUART::GetPort()
@@ -53,10 +54,17 @@ bool CoUART::IsOpen(bool tryOpen)
             Log(kError, L"Unknown error occurred while opening СОМ port (CoUART::IsOpen)");
         }
         StampOpenAttempt();
-        if (m_port->IsActive())
-            LogBoth(kInfo, L"Data exchange via port " + m_port->GetPortName() + L" was restored");
+        m_reopened = m_reopened || m_port->IsActive();
     }
     return m_port->IsActive();
+}
+
+void CoUART::OnExchangeSucceeded()
+{
+    if (!m_reopened || m_port == nullptr)
+        return;
+    m_reopened = false;
+    LogBoth(kInfo, L"Data exchange via port " + m_port->GetPortName() + L" was restored");
 }
 
 void CoUART::Close()

@@ -12,7 +12,9 @@ class CSerialException;
 // UART, whose destructor closes it). Opens the port on demand and, after it was lost, at most once
 // per reopen interval. No operation throws: a port error is logged, closes the port and reads or
 // writes nothing; with a shared logger set, the loss ("interrupted") and the return ("restored") of
-// the port also go there. Without an attached port every operation does nothing. Log section "CoUART".
+// the port also go there. The return is told once an exchange over the reopened port has succeeded, so a
+// port that opens but leads nowhere (a logger unplugged or silent) is never reported back. Without an attached
+// port every operation does nothing. Log section "CoUART".
 class CoUART : public CoConnection
 {
 public:
@@ -36,6 +38,8 @@ public:
     // Does not open the port.
     void WaitTxReady(std::uint32_t limitMs) override;
     std::int8_t WaitRx(std::uint32_t timeoutMs) override;
+    // Reports the return of a port that was opened again since the last exchange that succeeded.
+    void OnExchangeSucceeded() override;
 
 private:
     // Runs `use` on the port, opening it when needed; false when there is no port, when it is not open
@@ -47,4 +51,6 @@ private:
     void TraceBytes(const wchar_t* mark, const std::uint8_t* bytes, std::uint32_t count);
 
     CoSerialPort* m_port = nullptr;
+    // Opened again, and no exchange has succeeded since.
+    bool m_reopened = false;
 };

@@ -27,7 +27,7 @@ constexpr std::uint32_t IDS_SAVE_FLOW_ENDS = 45611;
 constexpr std::uint32_t IDS_POINT_WITHOUT_LOGIC = 45612;
 constexpr std::uint32_t IDS_RECONNECT_FAILED = 45613;
 constexpr std::uint32_t IDS_COMMIT_FAILED = 45614;
-constexpr std::uint32_t IDS_VALUES_NOT_STORED = 45615;
+constexpr std::uint32_t IDS_RECORDS_NOT_STORED = 45615;
 constexpr std::uint32_t IDS_NO_VALUE_MATCHED = 45616;
 constexpr std::uint32_t IDS_VALUES_UNMATCHED = 45617;
 constexpr std::uint32_t IDS_SAVE_STOPPED = 45618;
@@ -77,12 +77,12 @@ void CDevArchDataSaveTool::SetSharedLogger(CLogger* logger)
 
 std::uint32_t CDevArchDataSaveTool::LeftCount() const
 {
-    return IsAlive() ? 0 : RecordList.GetCount();
+    return IsAlive() ? 0 : RecordList.GetWholeRecordCount();
 }
 
-std::uint32_t CDevArchDataSaveTool::GetNotStoredCount() const
+std::uint32_t CDevArchDataSaveTool::GetNotStoredRecordCount() const
 {
-    return m_notStored + LeftCount();
+    return m_notStoredRecords + LeftCount();
 }
 
 std::int32_t CDevArchDataSaveTool::GetResultCode() const
@@ -111,8 +111,8 @@ std::wstring CDevArchDataSaveTool::GetResultText() const
     default:
         return LoadResourceString(IDS_SAVE_UNKNOWN_CODE);
     }
-    if (const std::uint32_t notStored = GetNotStoredCount(); notStored != 0)
-        text += L". " + FormatResourceString(IDS_VALUES_NOT_STORED, notStored);
+    if (const std::uint32_t notStored = GetNotStoredRecordCount(); notStored != 0)
+        text += L". " + FormatResourceString(IDS_RECORDS_NOT_STORED, notStored);
     if (m_unmatched != 0)
         text += L". " + FormatResourceString(IDS_VALUES_UNMATCHED, m_unmatched.load());
     return text;
@@ -135,34 +135,26 @@ void CDevArchDataSaveTool::Run(void*)
         }
     }
 
-    CoDevArchRecord record;
+    std::vector<CoDevArchRecord> record;
     while (m_running) {
-        bool taken = RecordList.PopRecord(record);
-        if (!taken && !m_pending.empty()) {
+        // Between records only: when the download has no record ready, or after a batch of values.
+        if (!m_pending.empty() && (RecordList.GetWholeRecordCount() == 0 || m_pending.size() >= kCommitValues)) {
             if (!Commit())
                 RequestStop();
             continue;
         }
-        if (!taken)
-            taken = RecordList.WaitPopRecord(record, kIdleWait);
-        if (!taken)
-            continue;
-        ++m_offered;
-        CDBDevLogicDescr logic;
-        if (!FindLogic(record, logic)) {
-            ++m_unmatched;
-            continue;
-        }
-        if (!WriteRecord(BuildValue(record, logic)))
+        if (RecordList.WaitPopWholeRecord(record, kIdleWait) && !SaveRecord(record))
             RequestStop();
     }
 
+    // The record in hand is whole: a stop comes between records.
     if (m_resultCode == kResultSuccess && !m_pending.empty())
         Commit();
     // Values inserted but never committed are lost with the transaction.
-    m_notStored += static_cast<std::uint32_t>(m_pending.size());
+    for (const CDBArchRecord& value : m_pending)
+        NoteNotStored(value.m_dateTime);
     m_pending.clear();
-    if (m_notStored != 0 && m_resultCode == kResultSuccess)
+    if (m_notStoredRecords != 0 && m_resultCode == kResultSuccess)
         m_resultCode = kResultDatabaseError;
     // Without a matching logical parameter nothing can be stored: the logger's parameters were not loaded or
     // not synchronised with the database.
@@ -243,27 +235,42 @@ CDBArchRecord CDevArchDataSaveTool::BuildValue(const CoDevArchRecord& record, co
     return value;
 }
 
-bool CDevArchDataSaveTool::InsertCounted(const CDBArchRecord& value)
+bool CDevArchDataSaveTool::SaveRecord(const std::vector<CoDevArchRecord>& values)
+{
+    for (const CoDevArchRecord& field : values) {
+        ++m_offered;
+        CDBDevLogicDescr logic;
+        if (!FindLogic(field, logic)) {
+            ++m_unmatched;
+            continue;
+        }
+        const CDBArchRecord value = BuildValue(field, logic);
+        if (!WriteRecord(value)) {
+            // Its values inserted so far are lost with the transaction, the rest were never inserted.
+            NoteNotStored(value.m_dateTime);
+            return false;
+        }
+    }
+    return true;
+}
+
+CDevArchDataSaveTool::Insert CDevArchDataSaveTool::InsertValue(const CDBArchRecord& value)
 {
     if (m_database.AddArchRecord(value)) {
         m_pending.push_back(value);
-        return true;
+        return Insert::Pending;
     }
     CoFBC& connection = m_database.GetConnection();
     if (connection.IsConnected(false)) {
         const Presence presence = FindStored(value);
-        if (presence == Presence::Stored) {
-            ++m_alreadyPresent;
-            return true;
-        }
+        if (presence == Presence::Stored)
+            return Insert::Present;
         // A lookup that failed too may have found the connection lost meanwhile.
-        if (presence == Presence::Absent || connection.IsConnected(false)) {
-            ++m_notStored;
-            return true;
-        }
+        if (presence == Presence::Absent || connection.IsConnected(false))
+            return Insert::Refused;
     }
     m_inTransaction = false;
-    return false;
+    return Insert::Lost;
 }
 
 CDevArchDataSaveTool::Presence CDevArchDataSaveTool::FindStored(const CDBArchRecord& value)
@@ -328,25 +335,48 @@ bool CDevArchDataSaveTool::Reinsert()
     std::deque<CDBArchRecord> lost;
     lost.swap(m_pending);
     m_inTransaction = true;
-    for (std::size_t i = 0; i < lost.size(); ++i) {
-        if (!InsertCounted(lost[i])) {
+    std::deque<CDBArchRecord> committed;
+    bool connected = true;
+    for (std::size_t i = 0; connected && i < lost.size(); ++i) {
+        switch (InsertValue(lost[i])) {
+        case Insert::Pending:
+            break;
+        case Insert::Present:
+            committed.push_back(lost[i]);
+            break;
+        case Insert::Refused:
+            NoteNotStored(lost[i].m_dateTime);
+            break;
+        case Insert::Lost:
             m_pending.insert(m_pending.end(), lost.begin() + static_cast<std::ptrdiff_t>(i), lost.end());
-            return false;
+            connected = false;
+            break;
         }
     }
-    return true;
+    NoteStored(committed);
+    return connected;
 }
 
 bool CDevArchDataSaveTool::WriteRecord(const CDBArchRecord& value)
 {
-    if (InsertCounted(value))
-        return true;
+    Insert inserted = InsertValue(value);
     const auto outageStart = std::chrono::steady_clock::now();
-    while (RestoreConnection(outageStart)) {
-        if (Reinsert() && InsertCounted(value))
-            return true;
+    while (inserted == Insert::Lost && RestoreConnection(outageStart)) {
+        if (Reinsert())
+            inserted = InsertValue(value);
     }
-    ++m_notStored;
+    switch (inserted) {
+    case Insert::Pending:
+        return true;
+    case Insert::Present:
+        ++m_alreadyPresent;
+        return true;
+    case Insert::Refused:
+        NoteNotStored(value.m_dateTime);
+        return true;
+    case Insert::Lost:
+        break;
+    }
     GiveUp(IDS_RECONNECT_FAILED);
     return false;
 }
@@ -359,7 +389,8 @@ bool CDevArchDataSaveTool::Commit()
     for (;;) {
         // A commit of a transaction that lost its values would report them stored: commit only a whole one.
         if (m_inTransaction && connection.Commit()) {
-            NoteStored();
+            NoteStored(m_pending);
+            m_pending.clear();
             return true;
         }
         // A refused commit rolls its transaction back: insert the values again, on a new connection if the old
@@ -376,14 +407,19 @@ bool CDevArchDataSaveTool::Commit()
     return false;
 }
 
-void CDevArchDataSaveTool::NoteStored()
+void CDevArchDataSaveTool::NoteStored(const std::deque<CDBArchRecord>& values)
 {
     // Values come in time order, the values of a record one after the other: a new time starts a new record.
-    for (const CDBArchRecord& value : m_pending) {
+    for (const CDBArchRecord& value : values) {
         if (m_storedRecords == 0 || value.m_dateTime != m_lastStoredTime)
             ++m_storedRecords;
         m_lastStoredTime = value.m_dateTime;
     }
-    m_stored += static_cast<std::uint32_t>(m_pending.size());
-    m_pending.clear();
+    m_stored += static_cast<std::uint32_t>(values.size());
+}
+
+void CDevArchDataSaveTool::NoteNotStored(CTime time)
+{
+    if (m_notStoredTimes.insert(time).second)
+        ++m_notStoredRecords;
 }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,14 +27,16 @@ class CoDevArchRecord;
 
 // The owner builds it, sets a shared logger, starts it, hands RecordList to the download, then stops it and
 // reads GetResultText. The worker has its own connection; only the list is shared with the download.
-// Values stay pending until their commit succeeds and are inserted again after a reconnection; a lost server
-// connection is sought again with a growing pause for up to the outage limit (60 s) before the run fails, also
-// after the owner has asked for the stop, unless the owner abandons the run, which ends the wait at once (result
-// kResultStopped). A value
-// already in ARCHDATA (same parameter and time) counts as present; any other refused value makes the run a failure
-// whose text tells how many values were not stored, the values left in the list when the worker ended included.
-// Values that match no logical parameter of the logger are counted and named in the result text; when values
-// came and none matched, the run fails.
+// It takes the list's records whole (one time with all its values) and commits only between records, when the
+// list has no record ready or a batch of values is pending, so a record is in the database completely or not
+// at all, whenever a stop, an abandon or a lost server meets it. A stop lets it finish the record in hand and
+// commit. Values stay pending until their commit succeeds and are inserted again after a reconnection; a lost
+// server connection is sought again with a growing pause for up to the outage limit (60 s) before the run
+// fails, also after the owner has asked for the stop, unless the owner abandons the run, which ends the wait at
+// once (result kResultStopped). A value already in ARCHDATA (same parameter and time) counts as present; any
+// other refused value makes the run a failure. The result text counts the records not stored, those left in
+// the list when the worker ended included. Values that match no logical parameter of the logger are counted and
+// named in the result text; when values came and none matched, the run fails.
 class CDevArchDataSaveTool : public CLoggable, public CVThread
 {
 public:
@@ -42,9 +45,11 @@ public:
     static constexpr std::int32_t kResultConversionError = 2;
     // Values came and none matched a logical parameter of the logger.
     static constexpr std::int32_t kResultNoLogicalParameter = 3;
-    // The worker was stopped while values were still waiting in the list, or abandoned while they waited for the
-    // database.
+    // The worker was stopped while records were still waiting in the list, or abandoned while they waited for
+    // the database.
     static constexpr std::int32_t kResultStopped = 4;
+    // Pending values after which the worker commits at the end of the record in hand, though more records wait.
+    static constexpr std::size_t kCommitValues = 1000;
 
     // Copies the logger's logical parameters (loaded, each bound to its variable) and, when its connected logger
     // is a KX5 one, that logger's KX5 parameters, whose unit multipliers then scale the channel measurements
@@ -54,25 +59,26 @@ public:
     ~CDevArchDataSaveTool() override;
 
     std::wstring GetResultText() const;
-    // Once the worker has ended, a success with values left in the list (appended after it ended, too) is
+    // Once the worker has ended, a success with records left in the list (appended after it ended, too) is
     // kResultStopped.
     std::int32_t GetResultCode() const;
-    // Values refused by the database (not already present), lost with a failed connection or commit, or, once the
-    // worker has ended, still in the list.
-    std::uint32_t GetNotStoredCount() const;
+    // Once the worker has ended: the records of which a value was refused by the database (not already
+    // present) or lost with a failed connection or commit, and the records still in the list.
+    std::uint32_t GetNotStoredRecordCount() const;
     // Values whose point and channel matched no logical parameter of the logger.
     std::uint32_t GetUnmatchedCount() const { return m_unmatched; }
     // Values that were already in ARCHDATA.
     std::uint32_t GetAlreadyPresentCount() const { return m_alreadyPresent; }
+    // Values committed by this run.
     std::uint32_t GetStoredCount() const { return m_stored; }
-    // Records (values of one time) stored, and the time of the last one; 0 when none.
+    // Records (values of one time) committed by this run, and the time of the last one; 0 when none.
     std::uint32_t GetStoredRecordCount() const { return m_storedRecords; }
     CTime GetLastStoredTime() const { return m_lastStoredTime; }
 
     // Also used by the worker's own connection.
     void SetSharedLogger(CLogger* logger) override;
-    // Asks the worker to stop and to give up waiting for a lost database at once; what it has not stored by then
-    // stays unstored and is counted. Any thread.
+    // Asks the worker to stop after the record in hand and to give up waiting for a lost database at once; what
+    // it has not stored by then stays unstored and is counted. Any thread.
     void Abandon();
     // How long a lost connection is sought again before the run fails; set before Start.
     void SetOutageLimit(std::chrono::milliseconds limit) { m_outageLimit = limit; }
@@ -83,26 +89,38 @@ protected:
     void Run(void* parameter) override;
 
 private:
+    enum class Insert {
+        Pending,    // in the open transaction
+        Present,    // already in ARCHDATA
+        Refused,    // refused by a live database
+        Lost,       // the connection is lost
+    };
+
     bool ConnectDatabase();
     bool FindLogic(const CoDevArchRecord& record, CDBDevLogicDescr& logic);
     CDBArchRecord BuildValue(const CoDevArchRecord& record, const CDBDevLogicDescr& logic) const;
+    // Inserts every value of one record; false when the connection was lost for good on the way.
+    bool SaveRecord(const std::vector<CoDevArchRecord>& values);
+    // Inserts the value, riding out a lost connection; false when the connection is lost for good.
     bool WriteRecord(const CDBArchRecord& value);
-    // Inserts and keeps the value pending; a refusal on a live connection is counted (present or not
-    // stored). False only when the connection is lost.
-    bool InsertCounted(const CDBArchRecord& value);
+    // Inserts the value and keeps it pending; a value already stored (pending or in ARCHDATA) is Present.
+    Insert InsertValue(const CDBArchRecord& value);
     enum class Presence { Stored, Absent, Unknown };
     // Whether the same parameter and time is pending or in ARCHDATA; Unknown when the lookup failed.
     Presence FindStored(const CDBArchRecord& value);
     // Connects again and again, pausing longer each time, until it succeeds (true) or the outage that began
     // at `outageStart` has lasted the outage limit (false).
     bool RestoreConnection(std::chrono::steady_clock::time_point outageStart);
-    // Values left in the list once the worker has ended.
+    // Records left in the list once the worker has ended.
     std::uint32_t LeftCount() const;
-    // Inserts the pending values again into the transaction of a new connection.
+    // Inserts the pending values again into the transaction of a new connection. Values found in ARCHDATA then
+    // were committed by a commit whose answer the lost connection did not bring, and count as stored.
     bool Reinsert();
     bool Commit();
-    // Counts the pending values as stored once their commit succeeded.
-    void NoteStored();
+    // Counts values as stored once their commit succeeded.
+    void NoteStored(const std::deque<CDBArchRecord>& values);
+    // Counts the record of that time as not stored.
+    void NoteNotStored(CTime time);
     void Fail(std::uint32_t messageId, std::int32_t resultCode);
     // The end of a run that cannot store the rest: kResultStopped when the owner abandoned the run, else a
     // database error with the message.
@@ -122,7 +140,9 @@ private:
     // Whether every pending value is in the connection's open transaction.
     bool m_inTransaction = true;
     std::atomic<CLogger*> m_sharedLogger{nullptr};
-    std::atomic<std::uint32_t> m_notStored{0};
+    // The times of the records not stored, and their number.
+    std::set<CTime> m_notStoredTimes;
+    std::atomic<std::uint32_t> m_notStoredRecords{0};
     std::atomic<std::uint32_t> m_alreadyPresent{0};
     std::atomic<std::uint32_t> m_stored{0};
     std::atomic<std::uint32_t> m_storedRecords{0};

@@ -41,7 +41,7 @@ std::wstring LocalTimeText(CTime time)
     return text;
 }
 
-// Passes progress and silence on to the caller's callback and remembers whether it asked to stop.
+// Passes progress, silence and stop requests on to the caller's callback and remembers whether it asked to stop.
 class CancelWatch : public CDevArchReaderBase
 {
 public:
@@ -54,7 +54,8 @@ public:
         return goOn;
     }
 
-    void OnNoAnswer() override { m_reader->OnNoAnswer(); }
+    void OnNoAnswer(std::uint32_t attempt, std::uint32_t attempts) override { m_reader->OnNoAnswer(attempt, attempts); }
+    bool IsStopRequested() override { return m_reader->IsStopRequested(); }
 
     bool Cancelled() const { return m_cancelled; }
 

@@ -46,6 +46,7 @@
 
 #include <ctime>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -70,6 +71,7 @@ constexpr std::uint32_t IDS_EVENTS_ERROR = 40585;
 constexpr std::uint32_t IDS_EVENTS_CANCELLED = 40586;
 constexpr std::uint32_t IDS_SAVING = 40587;
 constexpr std::uint32_t IDS_PREPARING = 40588;
+constexpr std::uint32_t IDS_NOT_STORED_SUMMARY = 40589;
 constexpr std::uint32_t IDS_LOG_READ_PERCENT = 45130;
 constexpr std::uint32_t IDS_LOG_USER_ABORT = 45131;
 constexpr std::uint32_t IDS_LOG_SAVE_EVENTS = 45140;
@@ -219,6 +221,8 @@ CDialogLoggerReadArchive::CDialogLoggerReadArchive(CDetectedDevice* device, QWid
     percentFont.setWeight(QFont::Bold);
     m_percent->setFont(percentFont);
     m_status = Numbered(new QLabel(this), kStatus);
+    // A long status (a logger that does not answer, in any language) takes a second line, not a wider dialog.
+    m_status->setWordWrap(true);
 
     m_download = Numbered(new QPushButton(ShellText(IDS_DOWNLOAD), this), kDownload);
     m_download->setDefault(true);
@@ -308,6 +312,7 @@ void CDialogLoggerReadArchive::OnDownload()
     }
 
     m_abort = false;
+    m_abortPressed = false;
     if (!DownloadArchive())
         m_abort = true;
     if (m_abort)
@@ -327,8 +332,10 @@ void CDialogLoggerReadArchive::OnDownload()
 void CDialogLoggerReadArchive::OnAbort()
 {
     m_abort = true;
-    if (m_saving != nullptr)
-        m_saving->Abandon();
+    m_abortPressed = true;
+    // The read stops at once through IsStopRequested; the save worker after the record in hand.
+    if (CDevArchDataSaveTool* saver = m_saver.load())
+        saver->Abandon();
     Log(kInformation, LoadResourceString(IDS_LOG_USER_ABORT));
 }
 
@@ -360,14 +367,21 @@ bool CDialogLoggerReadArchive::OnProgress(std::uint32_t done, std::uint32_t rema
         m_noAnswer = false;
     QueueWorkerProgress();
     Log(kDebug, FormatResourceString(IDS_LOG_READ_PERCENT, percent));
+    return !IsStopRequested();
+}
+
+bool CDialogLoggerReadArchive::IsStopRequested()
+{
     // A save worker that stopped by itself can store nothing more: the read stops as on Abort.
     if (const CDevArchDataSaveTool* saver = m_saver.load(); saver != nullptr && !saver->IsRunning())
         m_abort = true;
-    return !m_abort;
+    return m_abort;
 }
 
-void CDialogLoggerReadArchive::OnNoAnswer()
+void CDialogLoggerReadArchive::OnNoAnswer(std::uint32_t attempt, std::uint32_t attempts)
 {
+    m_attempt = attempt;
+    m_attempts = attempts;
     m_noAnswer = true;
     QueueWorkerProgress();
 }
@@ -381,20 +395,28 @@ void CDialogLoggerReadArchive::QueueWorkerProgress()
 void CDialogLoggerReadArchive::ShowWorkerProgress()
 {
     m_progressQueued = false;
-    if (!m_running || m_saving != nullptr)
+    if (!m_running || m_readEnded)
         return;
     SetProgress(m_workerPercent);
-    ShowStatus(m_noAnswer ? IDS_NO_ANSWER : m_stepStatus);
+    // After Abort the step is ending, whatever the logger does meanwhile.
+    if (m_noAnswer && !m_abort)
+        m_status->setText(settingsui::Format(IDS_NO_ANSWER, m_attempt.load(), m_attempts.load()));
+    else
+        ShowStatus(m_stepStatus);
 }
 
-QString CDialogLoggerReadArchive::StoredSummary(const CDevArchDataSaveTool& saver) const
+QString CDialogLoggerReadArchive::StoredSummary(const CDevArchDataSaveTool& saver, bool withNotStored) const
 {
-    if (saver.GetStoredRecordCount() == 0)
-        return {};
-    const QString time =
-        QDateTime::fromSecsSinceEpoch(saver.GetLastStoredTime()).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
-    return QStringLiteral("\n")
-           + settingsui::Format(IDS_STORED_SUMMARY, saver.GetStoredRecordCount(), time.toStdWString());
+    QString summary;
+    if (saver.GetStoredRecordCount() != 0) {
+        const QString time =
+            QDateTime::fromSecsSinceEpoch(saver.GetLastStoredTime()).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+        summary += QStringLiteral("\n")
+                   + settingsui::Format(IDS_STORED_SUMMARY, saver.GetStoredRecordCount(), time.toStdWString());
+    }
+    if (withNotStored && saver.GetNotStoredRecordCount() != 0)
+        summary += QStringLiteral("\n") + settingsui::Format(IDS_NOT_STORED_SUMMARY, saver.GetNotStoredRecordCount());
+    return summary;
 }
 
 void CDialogLoggerReadArchive::SetProgress(unsigned percent)
@@ -405,6 +427,7 @@ void CDialogLoggerReadArchive::SetProgress(unsigned percent)
 
 void CDialogLoggerReadArchive::EnterBusy()
 {
+    m_readEnded = false;
     m_download->setEnabled(false);
     m_abortButton->setEnabled(true);
     m_progress->show();
@@ -465,6 +488,7 @@ bool CDialogLoggerReadArchive::DownloadArchive()
     if (m_saveOutageLimit)
         saver.SetOutageLimit(*m_saveOutageLimit);
     saver.Start();
+    m_saver = &saver;
 
     bool stored = false;
     {
@@ -476,32 +500,39 @@ bool CDialogLoggerReadArchive::DownloadArchive()
         CExchangeTask* task = tool.AddTask(std::move(owned));
         tool.SetArchiveRecordList(&saver.RecordList);
         tool.SetArchiveReader(this);
-        m_saver = &saver;
         tool.RunModal();
-        m_saver = nullptr;
+        m_readEnded = true;
 
         FinishSaving(saver);
+        m_saver = nullptr;
 
-        // Every box that ends a step short of a complete download says what was kept.
-        const QString summary = StoredSummary(saver);
+        // Every box that ends a step short of a complete download says what was kept. The dialog is idle behind
+        // it: nothing there says that anything still runs.
+        const QString summary = StoredSummary(saver, false);
+        std::vector<std::pair<QString, QMessageBox::Icon>> boxes;
         if (task->m_state != CExchangeTask::kStateFinished) {
-            ShowBox(ShellText(IDS_ARCHIVE_FAILED) + summary, QMessageBox::Critical);
+            boxes.emplace_back(ShellText(IDS_ARCHIVE_FAILED) + summary, QMessageBox::Critical);
         } else if (task->m_result == CExchangeTask::kResultSuccess) {
-            const bool saved = saver.GetResultCode() == CDevArchDataSaveTool::kResultSuccess;
+            const std::int32_t saved = saver.GetResultCode();
+            stored = saved == CDevArchDataSaveTool::kResultSuccess;
+            // Records that Abort left unstored are no error: the interruption's message counts them.
+            const bool leftByAbort = m_abortPressed && saved == CDevArchDataSaveTool::kResultStopped;
             if (m_abort)
-                ShowBox(ShellText(IDS_ARCHIVE_INTERRUPTED) + (saved ? summary : QString()),
-                        QMessageBox::Information);
-            if (!saved)
-                ShowBox(settingsui::Format(IDS_ARCHIVE_SAVE_ERROR, saver.GetResultText()) + summary,
-                        QMessageBox::Critical);
-            else
-                stored = true;
+                boxes.emplace_back(ShellText(IDS_ARCHIVE_INTERRUPTED)
+                                       + (leftByAbort ? StoredSummary(saver, true) : stored ? summary : QString()),
+                                   QMessageBox::Information);
+            if (!stored && !leftByAbort)
+                boxes.emplace_back(settingsui::Format(IDS_ARCHIVE_SAVE_ERROR, saver.GetResultText()) + summary,
+                                   QMessageBox::Critical);
         } else if (task->m_result == CExchangeTask::kResultFailed) {
-            ShowBox(settingsui::Format(IDS_ARCHIVE_ERROR, task->GetErrorText()) + summary,
-                    QMessageBox::Critical);
+            boxes.emplace_back(settingsui::Format(IDS_ARCHIVE_ERROR, task->GetErrorText()) + summary,
+                               QMessageBox::Critical);
         } else {
-            ShowBox(ShellText(IDS_ARCHIVE_CANCELLED) + summary, QMessageBox::Critical);
+            boxes.emplace_back(ShellText(IDS_ARCHIVE_CANCELLED) + summary, QMessageBox::Critical);
         }
+        EnterIdle();
+        for (const auto& [text, icon] : boxes)
+            ShowBox(text, icon);
     }
     EnterIdle();
     return stored;
@@ -512,7 +543,6 @@ void CDialogLoggerReadArchive::FinishSaving(CDevArchDataSaveTool& saver)
     ShowStatus(IDS_SAVING);
     // The second run of the bar starts from empty, also when the worker has kept up with the download.
     SetProgress(0);
-    m_saving = &saver;
     const std::uint32_t initial = saver.RecordList.GetCount();
     if (initial != 0 && saver.IsAlive()) {
         QEventLoop loop;
@@ -530,7 +560,6 @@ void CDialogLoggerReadArchive::FinishSaving(CDevArchDataSaveTool& saver)
     // The worker finishes the record in hand and commits before it ends, waiting for a database that is away
     // unless Abort gives that up.
     CWorkerWaiter::WaitFor(saver);
-    m_saving = nullptr;
 }
 
 bool CDialogLoggerReadArchive::DownloadEventLog()
@@ -552,6 +581,7 @@ bool CDialogLoggerReadArchive::DownloadEventLog()
         // The read reports its progress and stops at its next chunk after Abort.
         tool.SetArchiveReader(this);
         tool.RunModal();
+        m_readEnded = true;
 
         if (task->m_state != CExchangeTask::kStateFinished) {
             ShowBox(ShellText(IDS_EVENTS_FAILED), QMessageBox::Critical);

@@ -27,11 +27,13 @@ class QTimeEdit;
 // (the exchange tool's worker feeding the save worker) and the event log into DEVICEHISTORY; it ends with Accepted
 // only after both steps succeeded, and then DownloadedPeriod holds the period for the main frame's load. A failed
 // or interrupted step leaves the dialog open and idle; its message tells how many records were stored, up to which
-// time, and that downloading the period again completes the rest. While a step runs the program is busy: input
-// reaches only Abort, and Esc or the close box press Abort, the dialog staying open until the step has ended; no
-// worker outlives a step. Abort while downloading stops the read, and what came is still saved; Abort while saving
-// stops the save worker too, also while it waits for the database. The dialog is the progress callback of both
-// reads (OnProgress and OnNoAnswer, on the exchange worker's thread); every widget is touched on the
+// time, how many read were not, and that downloading the period again completes the rest. While a step runs the
+// program is busy: input reaches only Abort, and Esc or the close box press Abort, the dialog staying open until
+// the step has ended; no worker outlives a step. Abort reaches whichever worker runs or waits: the read stops at
+// once, also while it waits for a silent logger, and the save worker stops after the record in hand, also while
+// it waits for the database, so a record is stored whole or not at all. While the logger leaves requests
+// unanswered the status says so and which try follows. The dialog is the progress callback of both reads
+// (OnProgress, OnNoAnswer and IsStopRequested, on the exchange worker's thread); every widget is touched on the
 // user-interface thread only. The logger must outlive the dialog.
 class CDialogLoggerReadArchive : public QDialog, public CDevArchReaderBase
 {
@@ -69,9 +71,11 @@ public:
     // Records done and still to read, on the exchange worker's thread: shows the percent, logs it, and asks the
     // read to stop once Abort was pressed or the save worker has stopped.
     bool OnProgress(std::uint32_t done, std::uint32_t remaining) override;
-    // On the exchange worker's thread: the status says that the logger does not answer until the next record
-    // comes.
-    void OnNoAnswer() override;
+    // On the exchange worker's thread: the status says that the logger does not answer and which try follows,
+    // until the next record comes.
+    void OnNoAnswer(std::uint32_t attempt, std::uint32_t attempts) override;
+    // On the exchange worker's thread: Abort was pressed or the save worker has stopped.
+    bool IsStopRequested() override;
 
     // The two buttons.
     void OnDownload();
@@ -101,8 +105,9 @@ private:
     void ShowWorkerProgress();
     // Asks the user-interface thread to show what the worker stored.
     void QueueWorkerProgress();
-    // What the save worker stored, for the end of a step that did not store everything; empty when nothing.
-    QString StoredSummary(const CDevArchDataSaveTool& saver) const;
+    // What the save worker stored and, with `withNotStored`, what it did not, for the end of a step that did not
+    // store everything; empty when there is nothing to tell.
+    QString StoredSummary(const CDevArchDataSaveTool& saver, bool withNotStored) const;
     void EnterBusy();
     void EnterIdle();
     void ShowStatus(std::uint32_t textId);
@@ -110,6 +115,8 @@ private:
 
     CDetectedDevice* m_device;
     std::atomic<bool> m_abort{false};
+    // Set by Abort (the button, Esc, the close box), not by a failed step.
+    std::atomic<bool> m_abortPressed{false};
     std::atomic<bool> m_identityFailed{false};
     bool m_running = false;
     bool m_downloaded = false;
@@ -118,17 +125,21 @@ private:
     std::string m_saveServer;
     std::string m_saveDatabase;
     bool m_saveDatabaseSet = false;
-    // The save worker of the running archive step; read by the exchange worker through OnProgress.
+    // The save worker of the running archive step; read by the exchange worker through OnProgress, abandoned by
+    // Abort.
     std::atomic<CDevArchDataSaveTool*> m_saver{nullptr};
     std::atomic<unsigned> m_workerPercent{0};
     std::atomic<bool> m_progressQueued{false};
-    // Set while the logger leaves requests unanswered; the records done at the last report.
+    // Set while the logger leaves requests unanswered, with the try that follows; the records done at the last
+    // report.
     std::atomic<bool> m_noAnswer{false};
+    std::atomic<std::uint32_t> m_attempt{0};
+    std::atomic<std::uint32_t> m_attempts{0};
     std::atomic<std::uint32_t> m_lastDone{0};
     // The status of the running step, shown again once the logger answers.
     std::uint32_t m_stepStatus = 0;
-    // The save worker while it drains what the download left; Abort then abandons it.
-    CDevArchDataSaveTool* m_saving = nullptr;
+    // Set once the running step's read has ended: its last reports no longer reach the window.
+    bool m_readEnded = false;
     std::optional<std::chrono::milliseconds> m_saveOutageLimit;
 
     QLineEdit* m_serialNumber;

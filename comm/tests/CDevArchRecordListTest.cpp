@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -42,6 +43,54 @@ TEST(CDevArchRecordListTest, CarriesAMillionValuesAcrossThreadsInOrder)
     EXPECT_EQ(received, kCount);
     EXPECT_EQ(outOfOrder, 0u);
     EXPECT_EQ(list.GetCount(), 0u);
+}
+
+// The values of one archive record come out together while the producer goes on appending, so a consumer
+// never holds part of a record; a record partly taken value by value gives the rest of it.
+TEST(CDevArchRecordListTest, AWholeRecordIsTakenWholeWhileTheProducerAppends)
+{
+    constexpr std::uint32_t kRecords = 100000;
+    constexpr std::uint32_t kFields = 4;
+    CDevArchRecordList list;
+    std::thread producer([&list] {
+        for (std::uint32_t i = 0; i < kRecords; ++i) {
+            std::vector<CoDevArchRecord> values;
+            for (std::uint32_t field = 0; field < kFields; ++field)
+                values.push_back(Record(i * kFields + field));
+            list.PushWholeRecord(std::move(values));
+        }
+    });
+    std::uint32_t received = 0;
+    std::uint32_t broken = 0;
+    std::vector<CoDevArchRecord> values;
+    while (received < kRecords && list.WaitPopWholeRecord(values, 10s)) {
+        bool whole = values.size() == kFields;
+        for (std::uint32_t field = 0; whole && field < kFields; ++field)
+            whole = values[field].m_address == received * kFields + field;
+        broken += whole ? 0 : 1;
+        ++received;
+    }
+    producer.join();
+    EXPECT_EQ(received, kRecords);
+    EXPECT_EQ(broken, 0u);
+
+    list.PushWholeRecord({Record(1), Record(2), Record(3)});
+    list.PushWholeRecord({});
+    list.PushRecord(Record(4));
+    EXPECT_EQ(list.GetWholeRecordCount(), 2u);
+    CoDevArchRecord first;
+    ASSERT_TRUE(list.PopRecord(first));
+    EXPECT_EQ(list.GetWholeRecordCount(), 2u);
+    ASSERT_TRUE(list.PopWholeRecord(values));
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0].m_address, 2u);
+    EXPECT_EQ(values[1].m_address, 3u);
+    ASSERT_TRUE(list.PopWholeRecord(values));
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].m_address, 4u);
+    EXPECT_FALSE(list.PopWholeRecord(values));
+    EXPECT_EQ(values[0].m_address, 4u);
+    EXPECT_EQ(list.GetWholeRecordCount(), 0u);
 }
 
 TEST(CDevArchRecordListTest, EmptyListGivesNothingAndKeepsTheTarget)

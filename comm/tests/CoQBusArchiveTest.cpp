@@ -57,7 +57,7 @@ CParameterMap Period(const FBC::Timestamp& from, const FBC::Timestamp& to)
     return parameters;
 }
 
-// Remembers every progress call and counts the unanswered requests told; cancels at the call given.
+// Remembers every progress call and every try told after an unanswered batch; cancels at the call given.
 class CRecordingReader : public CDevArchReaderBase
 {
 public:
@@ -67,9 +67,9 @@ public:
         calls.emplace_back(done, remaining);
         return static_cast<int>(calls.size()) - 1 != m_cancelAt;
     }
-    void OnNoAnswer() override { ++noAnswers; }
+    void OnNoAnswer(std::uint32_t attempt, std::uint32_t attempts) override { tries.emplace_back(attempt, attempts); }
     std::vector<std::pair<std::uint32_t, std::uint32_t>> calls;
-    int noAnswers = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> tries;
 
 private:
     int m_cancelAt;
@@ -341,29 +341,88 @@ TEST_F(CoQBusArchiveTest, DeviceThatStopsHalfWayGivesAPartialRead)
     ExpectRecords(kBase, kBase + 177);
 }
 
-// The reader hears of each request of its download that gets no answer, as it happens, and of no request after
-// the download: one silent reply that a retry rides out, and a device that stops answering for good.
-TEST_F(CoQBusArchiveTest, UnansweredRequestsOfADownloadAreToldToItsReaderOnly)
+// The reader hears of each batch that the logger left unanswered and that is asked again, with the try that
+// follows: a silent batch that the next try rides out, and a device that stops answering for good. A silence
+// that a batch survives with part of its records is no failed try.
+TEST_F(CoQBusArchiveTest, UnansweredBatchesAreToldToTheReaderWithTheTryThatFollows)
 {
+    using Tries = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    const struct {
+        const char* name;
+        std::size_t answered;    // replies before the silence
+        bool once;               // only the next reply is silent, else every later one
+        Tries told;
+        std::uint8_t result;
+    } cases[] = {
+        // Identification, structure (2 reads) and geometry answered; the first batch's reply lost.
+        {"first batch silent once", 4, true, {{2, 3}}, 1},
+        {"silent for good from the first batch", 4, false, {{2, 3}, {3, 3}}, 226},
+        // The first batch's first packet answered: a batch with part of its records is no failed try.
+        {"silent for good from within a batch", 5, false, {{2, 3}, {3, 3}}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CEmulatedBusStack local;
+        local.UseDevMapLibrary();
+        Device d;
+        d.memory.recordsPerPacket = 50;
+        auto logger = MakeDevice(d);
+        logger->Archive().Write(kBase, kBase + 999);
+        if (!c.once)
+            logger->StopAnsweringAfter(c.answered);
+        local.emulator.AddDevice(std::move(logger));
+        if (c.once) {
+            for (std::size_t i = 0; i < c.answered; ++i)
+                local.emulator.QueueFault(CEmuFault{});
+            local.emulator.QueueFault(CEmuFault::Silence());
+        }
+        CRecordingReader reader;
+        CDevArchRecordList values;
+        EXPECT_EQ(local.bus.DownloadArchive(Period(RecordTime(kBase), RecordTime(kBase + 999)), values, &reader),
+                  c.result);
+        EXPECT_EQ(reader.tries, c.told);
+        // Nothing is told once the download is over.
+        local.bus.DownloadArchive(Period(RecordTime(kBase), RecordTime(kBase + 999)), values, nullptr);
+        EXPECT_EQ(reader.tries, c.told);
+    }
+}
+
+// A reader that asks to stop ends the wait for a silent logger at once, not after the reply time-out and the
+// tries that would follow, and keeps every whole record that came before.
+TEST_F(CoQBusArchiveTest, AStopRequestedWhileALoggerIsSilentEndsTheWaitAtOnce)
+{
+    class StoppingReader : public CRecordingReader
+    {
+    public:
+        explicit StoppingReader(CFakeTickClock& clock) : m_clock(clock) {}
+        bool OnProgress(std::uint32_t done, std::uint32_t remaining) override
+        {
+            // Asked to stop a moment into the next batch, once its line is drained and its reply awaited.
+            if (done > 0 && m_stopAt == 0)
+                m_stopAt = m_clock.Now() + 150;
+            return CRecordingReader::OnProgress(done, remaining) && !IsStopRequested();
+        }
+        bool IsStopRequested() override { return m_stopAt != 0 && m_clock.Now() >= m_stopAt; }
+        std::uint32_t StopAt() const { return m_stopAt; }
+
+    private:
+        CFakeTickClock& m_clock;
+        std::uint32_t m_stopAt = 0;
+    };
     Device d;
     d.memory.recordsPerPacket = 50;
     AddDevice(d).Archive().Write(kBase, kBase + 999);
-    // Identification, structure (2 reads), geometry and a first packet answered; the next reply lost.
-    for (int i = 0; i < 5; ++i)
-        stack.emulator.QueueFault(CEmuFault{});
-    stack.emulator.QueueFault(CEmuFault::Silence());
-    CRecordingReader reader;
+    // Identification, structure, geometry and the first batch (3 packets) answered.
+    device->StopAnsweringAfter(4 + 3);
+    StoppingReader reader(stack.clock);
     EXPECT_EQ(stack.bus.DownloadArchive(Period(RecordTime(kBase), RecordTime(kBase + 999)), list, &reader), 1);
-    EXPECT_EQ(reader.noAnswers, 1);
-    ExpectRecords(kBase, kBase + 999);
-
-    stack.emulator.SetPersistentFault(CEmuFault::Silence());
-    CRecordingReader lost;
-    EXPECT_NE(stack.bus.DownloadArchive(Period(RecordTime(kBase), RecordTime(kBase + 999)), list, &lost), 1);
-    const int told = lost.noAnswers;
-    EXPECT_GT(told, 0);
-    EXPECT_NE(stack.bus.DownloadArchive(Period(RecordTime(kBase), RecordTime(kBase + 999)), list, nullptr), 1);
-    EXPECT_EQ(lost.noAnswers, told);
+    ASSERT_NE(reader.StopAt(), 0u);
+    // Within the wait for stray bytes before the request and a poll of the line, not after the reply time-out
+    // and two more tries.
+    EXPECT_LT(stack.clock.Now() - reader.StopAt(), CoProtocol::kDefaultReplyTimeoutMs / 2);
+    EXPECT_TRUE(reader.tries.empty());
+    EXPECT_EQ(stack.CountShared(L"The archive downloading was interrupted by client"), 1u);
+    ExpectRecords(kBase, kBase + 127);
 }
 
 TEST_F(CoQBusArchiveTest, BadRecordsAreSkippedAndAskedAgain)

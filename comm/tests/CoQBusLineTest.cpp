@@ -96,6 +96,21 @@ TEST_P(CoQBusLineTest, IdentifiesReadsAndReaddressesADevice)
         bus.GetDevice(9).protocolVersion = 1;
         EXPECT_EQ(RES_OK, ReadMemory(bus, 9, buffer));
         EXPECT_EQ(RES_NO_RESPONSE, ReadMemory(bus, 3, buffer));
+
+        // The port lost and opened again: its return is told once an exchange over it succeeded, not when it
+        // only opened onto a logger that keeps silent.
+        const std::wstring restored = L"Data exchange via port " + line.SlavePathWide() + L" was restored";
+        emulator.SetPersistentFault(CEmuFault::Silence());
+        port.Close();
+        EXPECT_EQ(RES_NO_RESPONSE, ReadMemory(bus, 9, buffer));
+        EXPECT_TRUE(port.IsActive());
+        EXPECT_EQ(std::wstring::npos, programText.find(restored));
+        emulator.ClearFaults();
+        EXPECT_EQ(RES_OK, ReadMemory(bus, 9, buffer));
+        EXPECT_EQ(RES_OK, ReadMemory(bus, 9, buffer));
+        const std::size_t first = programText.find(restored);
+        ASSERT_NE(std::wstring::npos, first);
+        EXPECT_EQ(std::wstring::npos, programText.find(restored, first + 1));
     }
     EXPECT_FALSE(port.IsActive());
 }

@@ -89,7 +89,9 @@ private:
 
 }
 
-TEST_F(CoUARTTest, ReopensAtMostOncePerIntervalAndReportsTheReturn)
+// The return is reported once an exchange over the reopened port succeeded, never for a port that only opened
+// (reproduces "restored" lines about a line whose logger was gone).
+TEST_F(CoUARTTest, ReopensAtMostOncePerIntervalAndReportsTheReturnAfterAnExchange)
 {
     SetPortName(port);
     uart.AttachPort(&port);
@@ -114,9 +116,12 @@ TEST_F(CoUARTTest, ReopensAtMostOncePerIntervalAndReportsTheReturn)
     clock.Advance(1);
     EXPECT_TRUE(uart.IsOpen(true));
     const std::wstring restored = L"Data exchange via port " + portPath + L" was restored";
+    EXPECT_EQ(0u, CountOccurrences(sharedText, restored));
+    EXPECT_EQ(1u, uart.Write(&byte, 1));
+    uart.OnExchangeSucceeded();
+    uart.OnExchangeSucceeded();
     EXPECT_EQ(1u, CountOccurrences(sharedText, restored));
     EXPECT_EQ(1u, CountOccurrences(ownText, restored));
-    EXPECT_EQ(1u, uart.Write(&byte, 1));
     EXPECT_TRUE(sharedText.find(L"interrupted") == std::wstring::npos);
 }
 

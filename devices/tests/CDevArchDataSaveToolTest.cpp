@@ -175,7 +175,7 @@ TEST_F(CDevArchDataSaveToolTest, ValuesAlreadyStoredAreCountedAsPresent)
 
     EXPECT_EQ(tool.GetResultCode(), 0);
     EXPECT_EQ(tool.GetAlreadyPresentCount(), 2u);
-    EXPECT_EQ(tool.GetNotStoredCount(), 0u);
+    EXPECT_EQ(tool.GetNotStoredRecordCount(), 0u);
     EXPECT_EQ(Stored(11), (std::vector<Row>{{11, kT0, 0, 5.0}, {11, kT0 + 1, 0, 7.0}}));
 }
 
@@ -191,9 +191,9 @@ TEST_F(CDevArchDataSaveToolTest, RefusedValuesFailTheRunAndAreCounted)
                 Record(1, 0, "T", kT0 + 3, 8.0)});
 
     EXPECT_EQ(tool.GetResultCode(), 1);
-    EXPECT_EQ(tool.GetNotStoredCount(), 2u);
+    EXPECT_EQ(tool.GetNotStoredRecordCount(), 2u);
     EXPECT_EQ(tool.GetResultText(),
-              L"Error during operation or no connection with the database. 2 values were not stored in the database");
+              L"Error during operation or no connection with the database. 2 records were not stored in the database");
     EXPECT_EQ(Stored(11), (std::vector<Row>{{11, kT0, 0, 6.0}, {11, kT0 + 3, 0, 8.0}}));
 }
 
@@ -210,9 +210,10 @@ TEST_F(CDevArchDataSaveToolTest, RefusedCommitFailsTheRunAndCountsTheValuesItHel
     EXPECT_FALSE(tool.IsRunning());
     EXPECT_EQ(tool.GetResultCode(), 1);
     EXPECT_EQ(tool.GetStoredCount(), 0u);
-    EXPECT_EQ(tool.GetNotStoredCount(), 3u);
+    // Two times: two records.
+    EXPECT_EQ(tool.GetNotStoredRecordCount(), 2u);
     EXPECT_EQ(tool.GetResultText(),
-              L"Error during operation or no connection with the database. 3 values were not stored in the database");
+              L"Error during operation or no connection with the database. 2 records were not stored in the database");
     // Each of the three attempts held all three values again.
     EXPECT_EQ(LinesContaining(L"no commit"), 3u);
     EXPECT_EQ(LinesContaining(L"Error while saving archive. Failed to commit transaction."), 1u);
@@ -230,16 +231,16 @@ TEST_F(CDevArchDataSaveToolTest, FailedConnectionStopsTheWorkerWithNothingStored
 
     EXPECT_FALSE(tool.IsRunning());
     EXPECT_EQ(tool.GetResultCode(), 1);
-    EXPECT_EQ(tool.GetResultText(), L"Error during operation or no connection with the database. 1 values were not "
+    EXPECT_EQ(tool.GetResultText(), L"Error during operation or no connection with the database. 1 records were not "
                                     L"stored in the database");
     EXPECT_EQ(LinesContaining(L"Unable to connect to the database"), 1u);
     EXPECT_EQ(CommittedCount("select count(*) from ARCHDATA"), 0);
 
-    // The download goes on appending until it notices that the worker has stopped: those values are lost too.
+    // The download goes on appending until it notices that the worker has stopped: those records are lost too.
     for (int i = 1; i <= 4; ++i)
         tool.RecordList.PushRecord(Record(1, 0, "T", kT0 + i, 6.0));
-    EXPECT_EQ(tool.GetNotStoredCount(), 5u);
-    EXPECT_EQ(tool.GetResultText(), L"Error during operation or no connection with the database. 5 values were not "
+    EXPECT_EQ(tool.GetNotStoredRecordCount(), 5u);
+    EXPECT_EQ(tool.GetResultText(), L"Error during operation or no connection with the database. 5 records were not "
                                     L"stored in the database");
 }
 
@@ -266,7 +267,7 @@ TEST_F(CDevArchDataSaveToolTest, StoppingWithRecordsLeftCommitsWhatWasStored)
     for (std::uint32_t i = 0; i < kRecords; ++i)
         tool.RecordList.PushRecord(Record(1, 0, "T", kT0 + i, static_cast<double>(i)));
     ASSERT_TRUE(tool.Start());
-    // The list never runs dry, so nothing is committed before the stop.
+    // The list never runs dry: what is committed before the stop is committed in batches.
     while (tool.RecordList.GetCount() > kRecords - 50 && tool.IsRunning())
         std::this_thread::yield();
     tool.StopAndWait();
@@ -274,15 +275,60 @@ TEST_F(CDevArchDataSaveToolTest, StoppingWithRecordsLeftCommitsWhatWasStored)
     const std::uint32_t left = tool.RecordList.GetCount();
     ASSERT_GT(left, 0u) << "the worker took every record before it was stopped";
     EXPECT_EQ(tool.GetResultCode(), CDevArchDataSaveTool::kResultStopped);
-    EXPECT_EQ(tool.GetNotStoredCount(), left);
-    EXPECT_EQ(tool.GetResultText(), L"Saving stopped before every value was stored. " + std::to_wstring(left) +
-                                        L" values were not stored in the database");
+    EXPECT_EQ(tool.GetNotStoredRecordCount(), left);
+    EXPECT_EQ(tool.GetResultText(), L"Saving stopped before every record was stored. " + std::to_wstring(left) +
+                                        L" records were not stored in the database");
     EXPECT_EQ(tool.GetStoredCount(), kRecords - left);
     EXPECT_EQ(CommittedCount("select count(*) from ARCHDATA"), static_cast<std::int32_t>(kRecords - left));
     // The records taken are the oldest ones, each stored with its value.
     EXPECT_EQ(CommittedCount("select count(*) from ARCHDATA where PARAM_ID = 11 and DATA = DATEDIFF(SECOND FROM "
                              "TIMESTAMP '2013-05-14 10:00:00' TO DATETIME)"),
               static_cast<std::int32_t>(kRecords - left));
+}
+
+// Reproduces an Abort that left a minute with fewer values than channels: whenever a stop or an abandon meets the
+// worker, it finishes the record in hand and commits, so every stored time has all its values, the counts are
+// whole records and every record is either stored or counted as not stored.
+TEST_F(CDevArchDataSaveToolTest, AStopOrAnAbandonStoresWholeRecordsOnly)
+{
+    constexpr std::uint32_t kRecords = 3000;
+    const struct {
+        const char* name;
+        bool abandon;
+        std::uint32_t takenBeforeStop;
+    } cases[] = {
+        {"stopped early", false, 7},
+        {"stopped later", false, 1301},
+        {"abandoned early", true, 11},
+        {"abandoned later", true, 1503},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunElsewhere("delete from ARCHDATA");
+        CDevArchDataSaveTool tool(m_device.get(), "", m_temp.Path());
+        tool.SetSharedLogger(&m_shared);
+        for (std::uint32_t i = 0; i < kRecords; ++i) {
+            const CTime time = kT0 + CTime{i} * 60;
+            tool.RecordList.PushWholeRecord({Record(1, 0, "T", time, i), Record(2, 1, "T", time, i + 0.25),
+                                             Record(3, 3, "Hum", time, i + 0.5), Record(4, 2, "t", time, i + 0.75)});
+        }
+        ASSERT_TRUE(tool.Start());
+        while (tool.RecordList.GetWholeRecordCount() > kRecords - c.takenBeforeStop && tool.IsRunning())
+            std::this_thread::yield();
+        if (c.abandon)
+            tool.Abandon();
+        tool.StopAndWait();
+
+        ASSERT_GT(tool.RecordList.GetWholeRecordCount(), 0u) << "the worker took every record before the stop";
+        EXPECT_EQ(CommittedCount("select count(*) from (select DATETIME from ARCHDATA group by DATETIME having "
+                                 "count(*) <> 4)"),
+                  0);
+        const std::int32_t times = CommittedCount("select count(distinct DATETIME) from ARCHDATA");
+        EXPECT_EQ(static_cast<std::uint32_t>(times), tool.GetStoredRecordCount());
+        EXPECT_EQ(tool.GetStoredRecordCount() + tool.GetNotStoredRecordCount(), kRecords);
+        EXPECT_EQ(tool.GetLastStoredTime(), kT0 + CTime{times - 1} * 60);
+        EXPECT_EQ(tool.GetResultCode(), CDevArchDataSaveTool::kResultStopped);
+    }
 }
 
 TEST_F(CDevArchDataSaveToolTest, EmptyRunEndsWithSuccess)

@@ -8,6 +8,7 @@
 #include "database/CDBArchRecordList.h"
 #include "database/CdbLoggers.h"
 #include "foundation/CLogger.h"
+#include "foundation/ResourceStrings.h"
 #include "devices/CDevice.h"
 #include "devices/CDeviceProfile.h"
 #include "devices/CDeviceSynchronizeTool.h"
@@ -16,6 +17,7 @@
 #include "testing/appfixture/CApplicationFixture.h"
 #include "testing/cuttexts/CutTexts.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
+#include "testing/emulatorline/CEmulatorLine.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -75,12 +77,12 @@ public:
     std::vector<std::pair<QString, QMessageBox::Icon>> boxes;
 };
 
-// The download dialog that presses Abort itself at one chosen progress report, as a user watching the bar would,
-// so that the next report is the one that stops the read.
+// The download dialog that presses Abort itself at one chosen progress report, as a user watching the bar would.
 class AbortingDialog : public Dialog
 {
 public:
-    // `readStart` 1 presses Abort at the archive's first report, 2 at the event log's.
+    // `readStart` 1 presses Abort at the archive's first report after a record came, 2 at the event log's first
+    // report.
     AbortingDialog(CDetectedDevice* device, int readStart) : Dialog(device), m_readStart(readStart) {}
 
     bool OnProgress(std::uint32_t done, std::uint32_t remaining) override
@@ -88,7 +90,7 @@ public:
         // The archive reports after each batch; the event log's read opens with a report of nothing done.
         if (m_reads == 0 || done == 0)
             ++m_reads;
-        if (m_reads == m_readStart && !m_pressed) {
+        if (m_reads == m_readStart && (m_readStart != 1 || done > 0) && !m_pressed) {
             m_pressed = true;
             OnAbort();
         }
@@ -379,6 +381,12 @@ TEST_F(DownloadDialogTest, UkrainianTextsFitTheDialog)
     ExpectNoMissingTexts(dialog);
     EXPECT_TRUE(TextsFit(dialog));
     Screenshot(dialog, QStringLiteral("settingsui/ukrainian-download-idle"));
+
+    // The longest status, as a lost logger shows it.
+    FindByNumber<QLabel>(dialog, Dialog::kStatus)->setText(QString::fromStdWString(FormatResourceString(40579, 2, 3)));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(TextsFit(dialog));
+    Screenshot(dialog, QStringLiteral("settingsui/ukrainian-download-no-answer"));
 }
 
 TEST_F(DownloadDialogTest, KX5OpensWithTodayFromMidnight)
@@ -428,11 +436,19 @@ TEST_F(DownloadDialogTest, AbortDuringTheArchiveKeepsWhatCameAndReadsNoEvents)
     PressDownload(dialog);
     CShellHooks::Install(&Hooks());
 
-    // The box tells what was kept.
+    // The box tells what was kept, and what came but was not stored when the save stopped after the record in
+    // hand.
     const std::vector<CTime> times = StoredRecordTimes(from - 1, to);
     ASSERT_FALSE(times.empty());
+    EXPECT_EQ(4 * times.size(), ArchiveTotal(from - 1, to));
     ASSERT_EQ(1u, boxes.boxes.size());
-    EXPECT_EQ(kArchiveInterrupted + StoredSummary(times), boxes.boxes[0].first);
+    const QString kept = kArchiveInterrupted + StoredSummary(times);
+    const QString& text = boxes.boxes[0].first;
+    EXPECT_TRUE(text == kept
+                || (text.startsWith(kept + QStringLiteral("\n"))
+                    && text.endsWith(QStringLiteral(" records read from the data logger were not stored in the "
+                                                    "database."))))
+        << text.toStdString();
     EXPECT_EQ(QMessageBox::Information, boxes.boxes[0].second);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(FindByNumber<QPushButton>(dialog, Dialog::kDownload)->isEnabled());
@@ -532,86 +548,222 @@ TEST_F(DownloadDialogTest, ASaveWorkerThatCannotConnectStopsTheDownloadAsAbortDo
 
 namespace {
 
-// The download dialog over a logger that falls silent after the archive's first batch, as a logger whose line is
-// pulled out would; keeps every status the user saw meanwhile.
-class LineLostDialog : public Dialog
+using Clock = std::chrono::steady_clock;
+
+// The download dialog over a logger that is lost once the archive's read has done `lostAfter` records: `lose` runs
+// on the exchange worker's thread, as a line pulled out meanwhile. Keeps every status the user saw with its time
+// and the bar's value then; with `abortWhenTold` it presses Abort as soon as the status says that the logger does
+// not answer.
+class LostLoggerDialog : public Dialog
 {
 public:
-    LineLostDialog(CDetectedDevice* device, CLoggerEmulator& line) : Dialog(device), m_line(line)
+    struct Seen {
+        Clock::time_point at;
+        QString status;
+        int bar;
+    };
+
+    LostLoggerDialog(CDetectedDevice* device, std::uint32_t lostAfter, std::function<void()> lose, bool abortWhenTold)
+        : Dialog(device), m_lostAfter(lostAfter), m_lose(std::move(lose))
     {
         auto* status = findChild<QLabel*>(QString::number(kStatus));
-        m_watch.callOnTimeout([this, status] {
-            if (m_statuses.empty() || m_statuses.back() != status->text())
-                m_statuses.push_back(status->text());
+        auto* bar = findChild<QProgressBar*>(QString::number(kProgress));
+        auto* abort = findChild<QPushButton*>(QString::number(kAbort));
+        m_watch.callOnTimeout([this, status, bar, abort, abortWhenTold] {
+            if (m_seen.empty() || m_seen.back().status != status->text() || m_seen.back().bar != bar->value())
+                m_seen.push_back({Clock::now(), status->text(), bar->value()});
+            if (status->text().startsWith(kNoAnswer) && !m_told) {
+                m_told = true;
+                if (onTold)
+                    onTold();
+            }
+            if (abortWhenTold && !m_abortAt && m_told) {
+                m_abortAt = Clock::now();
+                QTest::mouseClick(abort, Qt::LeftButton);
+            }
         });
         m_watch.start(5);
     }
 
     bool OnProgress(std::uint32_t done, std::uint32_t remaining) override
     {
-        if (done > 0 && !m_silenced) {
-            m_silenced = true;
-            CEmulatedLoggers::SilenceAfter(m_line, 0);
+        if (done >= m_lostAfter && !m_lostAt) {
+            m_lostAt = Clock::now();
+            m_lose();
         }
         return Dialog::OnProgress(done, remaining);
     }
 
-    const std::vector<QString>& Statuses() const { return m_statuses; }
+    static inline const QString kNoAnswer = QStringLiteral("The data logger does not answer.");
+
+    // Runs on the window's thread when the status first says that the logger does not answer.
+    std::function<void()> onTold;
+
+    std::optional<Clock::time_point> LostAt() const { return m_lostAt; }
+    std::optional<Clock::time_point> AbortAt() const { return m_abortAt; }
+    const std::vector<Seen>& SeenStatuses() const { return m_seen; }
 
 private:
-    CLoggerEmulator& m_line;
-    bool m_silenced = false;
+    const std::uint32_t m_lostAfter;
+    std::function<void()> m_lose;
+    std::optional<Clock::time_point> m_lostAt;
+    std::optional<Clock::time_point> m_abortAt;
+    bool m_told = false;
     QTimer m_watch;
-    std::vector<QString> m_statuses;
+    std::vector<Seen> m_seen;
+};
+
+// Keeps each box with the moment it came and the dialog's state behind it.
+class ClosingBoxes : public CShellHooks
+{
+public:
+    struct Box {
+        QString text;
+        QMessageBox::Icon icon;
+        Clock::time_point at;
+        QString status;
+        bool barShown;
+    };
+
+    explicit ClosingBoxes(QWidget& dialog) : m_dialog(dialog) {}
+
+    QMessageBox::StandardButton ShowMessageBox(QWidget*, const QString& text, QMessageBox::Icon icon,
+                                               QMessageBox::StandardButtons, QMessageBox::StandardButton) override
+    {
+        boxes.push_back({text, icon, Clock::now(),
+                         m_dialog.findChild<QLabel*>(QString::number(Dialog::kStatus))->text(),
+                         m_dialog.findChild<QProgressBar*>(QString::number(Dialog::kProgress))->isVisible()});
+        return QMessageBox::Ok;
+    }
+
+    std::vector<Box> boxes;
+
+private:
+    QWidget& m_dialog;
 };
 
 }
 
-// Reproduces a message that kept quiet about what was stored: the logger lost in the middle of its archive. While
-// it is silent the status says so; the box tells how many records were stored and up to when, and a second
-// download of the same period completes the rest.
-TEST_F(DownloadDialogTest, ALoggerLostMidArchiveTellsWhatWasStoredAndTheNextDownloadCompletesIt)
+// Reproduces a lost logger that the dialog kept quiet about while it stood at "100 % Saving to database...": the
+// line pulled out (the pseudo-terminal hung up) or left open but silent in the middle of the archive. Within a few
+// seconds the status says that the logger does not answer and which try follows, never "Saving" or 100 % while
+// it waits; Abort ends the wait at once; the closing box counts the whole records stored up to their last time,
+// as the database has them; no "restored" line is logged for the dead port; and the next download of the period,
+// with the logger back, completes it without doubling anything.
+TEST_F(DownloadDialogTest, ALoggerLostMidArchiveIsToldWhileItIsTriedAndTheNextDownloadCompletesThePeriod)
 {
-    const CTime from = m_device->GetProfile()->Header.LoggingStartTime;
-    const CTime to = Now();
-    {
-        LineLostDialog dialog(m_device.get(), m_loggers.GeneralEmulator());
-        dialog.show();
-        SetPeriod(dialog, from, to);
-        RecordingBoxes boxes;
-        CShellHooks::Install(&boxes);
-        PressDownload(dialog);
-        CShellHooks::Install(&Hooks());
+    const struct {
+        const char* name;
+        bool hangUp;    // else the line stays open and the logger silent
+        bool abort;
+    } cases[] = {
+        {"line hung up, tries run out", true, false},
+        {"line hung up, Abort", true, true},
+        {"line silent, tries run out", false, false},
+        {"line silent, Abort", false, true},
+    };
+    const CTime start = m_device->GetProfile()->Header.LoggingStartTime;
+    // The logger back after a hang-up: plugged in at another port.
+    std::vector<std::unique_ptr<CEmulatorLine>> replugged;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        // Six hours of its own for every case.
+        const CTime from = start + static_cast<CTime>(i) * 6 * 3600;
+        const CTime to = from + 6 * 3600;
+        CLoggerEmulator& emulator = m_loggers.GeneralEmulator();
+        const auto lose = [&, hangUp = c.hangUp] {
+            if (!hangUp)
+                CEmulatedLoggers::SilenceAfter(emulator, 0);
+            else if (replugged.empty())
+                m_loggers.HangUpGeneral();
+            else
+                replugged.back()->HangUp();
+        };
+        const std::size_t events = EventRows();
+        {
+            LostLoggerDialog dialog(m_device.get(), 100, lose, c.abort);
+            if (i == 0) {
+                dialog.onTold = [&dialog] {
+                    Screenshot(dialog, QStringLiteral("settingsui/download-no-answer"));
+                    EXPECT_TRUE(TextsFit(dialog));
+                };
+            }
+            dialog.show();
+            SetPeriod(dialog, from, to);
+            ClosingBoxes boxes(dialog);
+            CShellHooks::Install(&boxes);
+            PressDownload(dialog);
+            CShellHooks::Install(&Hooks());
+            ASSERT_TRUE(dialog.LostAt().has_value());
 
+            // Told within a few seconds, with the try that follows; the bar never at 100 % and nothing saving
+            // meanwhile.
+            const std::vector<LostLoggerDialog::Seen>& seen = dialog.SeenStatuses();
+            const auto told = std::find_if(seen.begin(), seen.end(), [](const LostLoggerDialog::Seen& s) {
+                return s.status.startsWith(LostLoggerDialog::kNoAnswer);
+            });
+            ASSERT_NE(told, seen.end());
+            EXPECT_EQ(QStringLiteral("The data logger does not answer. Trying again: attempt 2 of 3..."), told->status);
+            EXPECT_LE(told->at - *dialog.LostAt(), std::chrono::seconds(5));
+            bool lastTry = false;
+            for (auto it = told; it != seen.end(); ++it) {
+                if (!it->status.startsWith(LostLoggerDialog::kNoAnswer))
+                    continue;
+                lastTry = lastTry || it->status.contains(QStringLiteral("attempt 3 of 3"));
+                EXPECT_LT(it->bar, 100);
+                for (auto before = seen.begin(); before != it; ++before)
+                    EXPECT_NE(QStringLiteral("Saving to database..."), before->status);
+            }
+            EXPECT_EQ(!c.abort, lastTry);
+
+            // The box counts what the database holds, whole records only, and the dialog is idle behind it.
+            const std::vector<CTime> times = StoredRecordTimes(from - 1, to);
+            ASSERT_FALSE(times.empty());
+            EXPECT_EQ(4 * times.size(), ArchiveTotal(from - 1, to));
+            ASSERT_EQ(1u, boxes.boxes.size());
+            const ClosingBoxes::Box& box = boxes.boxes[0];
+            if (c.abort) {
+                ASSERT_TRUE(dialog.AbortAt().has_value());
+                EXPECT_LE(box.at - *dialog.AbortAt(), std::chrono::seconds(2));
+                EXPECT_EQ(kArchiveInterrupted + StoredSummary(times), box.text);
+                EXPECT_EQ(QMessageBox::Information, box.icon);
+            } else {
+                EXPECT_EQ(QStringLiteral("Error while downloading archive: The archive was read only in part.")
+                              + StoredSummary(times),
+                          box.text);
+                EXPECT_EQ(QMessageBox::Critical, box.icon);
+            }
+            EXPECT_TRUE(box.status.isEmpty()) << box.status.toStdString();
+            EXPECT_FALSE(box.barShown);
+            EXPECT_EQ(events, EventRows());
+            EXPECT_TRUE(dialog.isVisible());
+        }
+        for (const std::wstring& line : LogLines())
+            EXPECT_EQ(std::wstring::npos, line.find(L"was restored")) << line;
+
+        // The logger back: the next download of the period completes it.
+        if (c.hangUp) {
+            replugged.push_back(std::make_unique<CEmulatorLine>(emulator, CEmulatorLine::Options{}));
+            m_device->SetPortName(replugged.back()->SlavePathWide());
+        } else {
+            emulator.ClearFaults();
+        }
+        Dialog again(m_device.get());
+        again.show();
+        SetPeriod(again, from, to);
+        Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
+        PressDownload(again);
+        EXPECT_EQ(QDialog::Accepted, again.result());
+        // Every record of the period, one a minute without a gap, once.
         const std::vector<CTime> times = StoredRecordTimes(from - 1, to);
-        ASSERT_FALSE(times.empty());
-        ASSERT_EQ(1u, boxes.boxes.size());
-        EXPECT_EQ(QStringLiteral("Error while downloading archive: The archive was read only in part.")
-                      + StoredSummary(times),
-                  boxes.boxes[0].first);
-        EXPECT_EQ(QMessageBox::Critical, boxes.boxes[0].second);
-        const std::vector<QString>& statuses = dialog.Statuses();
-        EXPECT_NE(std::find(statuses.begin(), statuses.end(), QStringLiteral("The data logger does not answer...")),
-                  statuses.end());
-        EXPECT_EQ(0u, EventRows());
-        EXPECT_TRUE(dialog.isVisible());
+        ASSERT_GT(times.size(), 350u);
+        EXPECT_GE(times.front(), from);
+        EXPECT_GT(times.back(), to - 120);
+        for (std::size_t t = 1; t < times.size(); ++t)
+            ASSERT_EQ(times[t] - times[t - 1], 60) << "gap after " << times[t - 1];
+        EXPECT_EQ(4 * times.size(), ArchiveTotal(from - 1, to));
     }
-
-    m_loggers.GeneralEmulator().ClearFaults();
-    Dialog again(m_device.get());
-    again.show();
-    SetPeriod(again, from, to);
-    Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
-    PressDownload(again);
-    EXPECT_EQ(QDialog::Accepted, again.result());
-    // Every record of the period, one a minute without a gap, once.
-    const std::vector<CTime> times = StoredRecordTimes(from - 1, to);
-    ASSERT_GT(times.size(), 2700u);
-    EXPECT_GE(times.front(), from);
-    EXPECT_GT(times.back(), to - 120);
-    for (std::size_t i = 1; i < times.size(); ++i)
-        ASSERT_EQ(times[i] - times[i - 1], 60) << "gap after " << times[i - 1];
-    EXPECT_EQ(4 * times.size(), ArchiveTotal(from - 1, to));
 }
 
 TEST_F(DownloadDialogTest, AnEmptyEventLogCommitsAndSucceeds)

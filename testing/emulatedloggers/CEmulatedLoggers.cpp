@@ -161,6 +161,11 @@ void CEmulatedLoggers::SwapSerialNumber(const std::string& serialNumber, std::si
     WithGeneral([&serialNumber](CEmuCompleteLogger& logger) { logger.SetSerialNumber(serialNumber); }, index);
 }
 
+void CEmulatedLoggers::HangUpGeneral(std::size_t index)
+{
+    m_lines.at(m_generalLines.at(index))->line->HangUp();
+}
+
 void CEmulatedLoggers::SilenceAfter(CLoggerEmulator& emulator, std::size_t replies)
 {
     for (std::size_t i = 0; i < replies; ++i)

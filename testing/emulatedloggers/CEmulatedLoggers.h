@@ -76,6 +76,9 @@ public:
     void SwapSerialNumber(const std::string& serialNumber, std::size_t index = 0);
     // The logger at the line answers `replies` more requests, then nothing.
     static void SilenceAfter(CLoggerEmulator& emulator, std::size_t replies);
+    // The line of general logger `index` hangs up for good, as when the logger is unplugged: its port then reads
+    // EIO.
+    void HangUpGeneral(std::size_t index = 0);
 
     // Writes both device maps into `folder` (created when missing).
     static void WriteDevMaps(const std::filesystem::path& folder);

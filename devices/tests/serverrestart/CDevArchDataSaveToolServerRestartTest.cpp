@@ -104,6 +104,7 @@ protected:
     {
         saver.SetSharedLogger(&m_log);
         for (std::uint32_t record = 0; record < kRecords; ++record) {
+            std::vector<CoDevArchRecord> values;
             for (std::int32_t channel = 0; channel < kChannels; ++channel) {
                 CoDevArchRecord value;
                 value.m_address = 0x100 + static_cast<std::uint32_t>(channel);
@@ -111,8 +112,9 @@ protected:
                 value.m_name = "Ch";
                 value.m_timestamp = CTimeToTimestamp(kStart + CTime{record} * 60);
                 value.m_value = Value(record, channel);
-                saver.RecordList.PushRecord(value);
+                values.push_back(value);
             }
+            saver.RecordList.PushWholeRecord(std::move(values));
         }
         const std::uint32_t total = saver.RecordList.GetCount();
         ASSERT_TRUE(saver.Start());
@@ -183,14 +185,16 @@ TEST_F(CDevArchDataSaveToolServerRestartTest, ServerDownForTwentySecondsMidSaveL
     {
         CDevArchDataSaveTool saver(&m_device, LoopbackServer::Host(), m_server.Path());
         ASSERT_NO_FATAL_FAILURE(Save(saver, static_cast<std::uint32_t>(total / 4), std::chrono::seconds(20)));
-        // The outage hit the save: an insert of the period was refused.
+        // The outage hit the save (an insert or a commit of the period was refused): the worker sought the server
+        // while it was down.
         const std::vector<std::wstring> lines = Lines();
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::wstring& line) {
-            return line.find(L"insert into ARCHDATA") != std::wstring::npos;
+            return line.find(L"Unable to complete network request") != std::wstring::npos;
         }));
         EXPECT_EQ(saver.GetResultCode(), 0) << saver.GetResultText();
         EXPECT_EQ(saver.GetStoredCount(), total);
-        EXPECT_EQ(saver.GetNotStoredCount(), 0u);
+        EXPECT_EQ(saver.GetNotStoredRecordCount(), 0u);
+        EXPECT_EQ(saver.GetStoredRecordCount(), kRecords);
         const Stored stored = Committed();
         EXPECT_EQ(stored.size(), total);
         EXPECT_EQ(Missing(stored), 0u);
@@ -272,7 +276,7 @@ TEST_F(CDevArchDataSaveToolServerRestartTest, AStopRidesAnOutageOutAndAbandoning
         if (abandon) {
             EXPECT_EQ(saver.GetResultCode(), CDevArchDataSaveTool::kResultStopped);
             EXPECT_EQ(saver.GetResultText(),
-                      L"Saving stopped before every value was stored. 1 values were not stored in the database");
+                      L"Saving stopped before every record was stored. 1 records were not stored in the database");
         } else {
             EXPECT_EQ(saver.GetResultCode(), CDevArchDataSaveTool::kResultSuccess) << saver.GetResultText();
         }

@@ -7,6 +7,7 @@
 #include "database/EnsureDatabaseFile.h"
 #include "dbclient/FBCStatementFactory.h"
 #include "dbclient/FBCTransactionFactory.h"
+#include "dbclient/values/TimestampConversions.h"
 #include "devices/CDevice.h"
 #include "devices/CDeviceProfile.h"
 #include "foundation/CLogger.h"
@@ -26,8 +27,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,6 +89,41 @@ public:
         transaction->Commit();
         database->Disconnect();
         return rows;
+    }
+
+    // Runs `sql` as the administrator on an attachment of its own and commits.
+    void Execute(const std::string& sql)
+    {
+        FBC::Database database = m_server.NewConnection(m_path);
+        database->Connect();
+        FBC::Transaction transaction = FBC::TransactionFactory(database, 0, 1, 1, 0);
+        transaction->Start();
+        FBC::StatementFactory(database, transaction)->Execute(sql);
+        transaction->Commit();
+        database->Disconnect();
+    }
+
+    // The committed archive rows of each time within [from, to], as another user of the database finds them.
+    std::map<CTime, std::int64_t> StoredMinutes(CTime from, CTime to)
+    {
+        FBC::Database database = m_server.NewConnection(m_path);
+        database->Connect();
+        FBC::Transaction transaction = FBC::TransactionFactory(database, 0, 0, 1, 0);
+        transaction->Start();
+        FBC::Statement select = FBC::StatementFactory(database, transaction);
+        select->Execute("select DATETIME, count(*) from ARCHDATA group by DATETIME");
+        std::map<CTime, std::int64_t> minutes;
+        for (FBC::Row row; select->Fetch(row);) {
+            FBC::Timestamp time;
+            std::int64_t rows = 0;
+            row->Get(1, time);
+            row->Get(2, rows);
+            if (const CTime at = TimestampToCTime(time); at >= from && at <= to)
+                minutes.emplace(at, rows);
+        }
+        transaction->Commit();
+        database->Disconnect();
+        return minutes;
     }
 
     // Until the restarted server takes an attachment again.
@@ -172,48 +211,6 @@ public:
     int m_inserts = 0;
 };
 
-// The download dialog that takes the server down at the archive's first report after a value was committed, so that
-// the rest of the download reaches a save worker that waits for the database.
-class OutageDialog : public Dialog
-{
-public:
-    OutageDialog(CDetectedDevice* device, DownloadDialogServerRestartTest& test) : Dialog(device), m_test(test) {}
-
-    bool OnProgress(std::uint32_t done, std::uint32_t remaining) override
-    {
-        if (done > 0 && !m_test.m_outage && m_test.m_outageError.empty()) {
-            try {
-                // The save worker commits whenever it has caught up with the download.
-                const auto deadline = std::chrono::steady_clock::now() + 60s;
-                while (m_test.CommittedRows("ARCHDATA") == 0 && std::chrono::steady_clock::now() < deadline)
-                    std::this_thread::sleep_for(50ms);
-                m_test.m_archiveAtOutage = m_test.CommittedRows("ARCHDATA");
-                m_test.m_outage.emplace();
-            } catch (const std::exception& error) {
-                m_test.m_outageError = error.what();
-            }
-        }
-        return Dialog::OnProgress(done, remaining);
-    }
-
-private:
-    DownloadDialogServerRestartTest& m_test;
-};
-
-// Answers every box with OK and keeps its text.
-class RecordingBoxes : public CShellHooks
-{
-public:
-    QMessageBox::StandardButton ShowMessageBox(QWidget*, const QString& text, QMessageBox::Icon,
-                                               QMessageBox::StandardButtons, QMessageBox::StandardButton) override
-    {
-        boxes.push_back(text);
-        return QMessageBox::Ok;
-    }
-
-    std::vector<QString> boxes;
-};
-
 const QString kSucceeded = QStringLiteral("Data is downloaded successfully.");
 const char* const kLostConnection =
     "Saving device event log interrupted because of an error connection to the database.";
@@ -261,59 +258,257 @@ TEST_F(DownloadDialogServerRestartTest, ServerDownThroughTheEventSaveStoresNoEve
     EXPECT_EQ(m_archiveAtOutage, CommittedRows("ARCHDATA"));
 }
 
-// Reproduces an Abort that took effect only when the save worker gave up the outage: pressed while the saved values
-// wait for a server that is away, it ends the wait at once, though the worker would wait an hour. What was stored
-// stays, the message counts what was not, and a second download stores the rest once.
-TEST_F(DownloadDialogServerRestartTest, AbortWhileSavingDuringAnOutageEndsTheWaitAndTheNextDownloadCompletes)
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Where the download is when the test acts.
+enum class Phase {
+    Reading,                // Abort while the archive is read
+    Saving,                 // Abort while the read records are saved
+    ReadingServerLost,      // Abort while the archive is read and the save waits for a server that is down
+    SavingServerLost,       // Abort while the read records wait for a server that is down
+    EventLog,               // Abort while the event log is read
+    KilledMidSave,          // the server killed while the records are saved, and back at once; no Abort
+};
+
+// The download dialog of a test that acts at chosen moments: `onReport` runs on the exchange worker's thread at
+// each progress report before the dialog's own handling, `watch` on the window's thread every 10 ms with the status
+// and the bar. HoldUntilStopped, called from `onReport`, keeps the read at that report until Abort was pressed, as
+// a read still running would.
+class ActingDialog : public Dialog
 {
-    const CTime from = m_device->GetProfile()->Header.LoggingStartTime;
-    const CTime to = from + 12 * 3600;
-    OutageDialog dialog(m_device.get(), *this);
-    dialog.SetSaveOutageLimit(std::chrono::hours(1));
-    dialog.show();
-    SetPeriod(dialog, from, to);
-    // Abort as soon as the dialog waits for the save worker.
-    auto* status = FindByNumber<QLabel>(dialog, Dialog::kStatus);
-    QTimer abortWhenSaving;
-    bool pressed = false;
-    abortWhenSaving.callOnTimeout([&] {
-        if (!pressed && status->text() == QStringLiteral("Saving to database...")) {
-            pressed = true;
-            QTest::mouseClick(FindByNumber<QPushButton>(dialog, Dialog::kAbort), Qt::LeftButton);
+public:
+    explicit ActingDialog(CDetectedDevice* device) : Dialog(device)
+    {
+        auto* status = findChild<QLabel*>(QString::number(kStatus));
+        auto* bar = findChild<QProgressBar*>(QString::number(kProgress));
+        m_watch.callOnTimeout([this, status, bar] {
+            if (watch)
+                watch(status->text(), bar->value());
+        });
+        m_watch.start(10);
+    }
+
+    bool OnProgress(std::uint32_t done, std::uint32_t remaining) override
+    {
+        if (onReport)
+            onReport(done);
+        return Dialog::OnProgress(done, remaining);
+    }
+
+    void HoldUntilStopped()
+    {
+        held = true;
+        const auto end = Clock::now() + std::chrono::seconds(60);
+        while (!IsStopRequested() && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    void PressAbort()
+    {
+        abortAt = Clock::now();
+        QTest::mouseClick(findChild<QPushButton*>(QString::number(kAbort)), Qt::LeftButton);
+    }
+
+    std::function<void(std::uint32_t done)> onReport;
+    std::function<void(const QString& status, int bar)> watch;
+    std::atomic<bool> held{false};
+    std::optional<Clock::time_point> abortAt;
+
+private:
+    QTimer m_watch;
+};
+
+// Keeps each box with the moment it came.
+class TimedBoxes : public CShellHooks
+{
+public:
+    QMessageBox::StandardButton ShowMessageBox(QWidget*, const QString& text, QMessageBox::Icon,
+                                               QMessageBox::StandardButtons, QMessageBox::StandardButton) override
+    {
+        boxes.emplace_back(text, Clock::now());
+        return QMessageBox::Ok;
+    }
+
+    std::vector<std::pair<QString, Clock::time_point>> boxes;
+};
+
+// What a box adds when a download stored part of the period: the stored records and the last one's time.
+QString StoredSummary(const std::map<CTime, std::int64_t>& minutes)
+{
+    if (minutes.empty())
+        return {};
+    return QStringLiteral("\n%1 records up to %2 were stored in the database; downloading the same period again "
+                          "completes the rest.")
+        .arg(minutes.size())
+        .arg(QDateTime::fromSecsSinceEpoch(minutes.rbegin()->first).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+}
+
+}
+
+// Reproduces an Abort that stopped the save part-way through a record (a minute with fewer values than channels)
+// and one that took effect only when the save worker gave a lost server up, 45 s later. Abort at every phase of a
+// download, with the server up, down, or killed and back: the dialog ends within 2 s of the press, every stored
+// minute has all its channels, the closing box counts the stored records as the database has them and, where the
+// whole period was read, the records read but not stored; the next download of the period completes it and
+// doubles nothing. The save is slowed down by a trigger, so that it lags behind the read as over a slow network.
+TEST_F(DownloadDialogServerRestartTest, AbortAtEveryPhaseStoresWholeRecordsOnlyAndTheNextDownloadCompletes)
+{
+    const struct {
+        const char* name;
+        Phase phase;
+        QString box;    // the first box, without what it counts
+    } cases[] = {
+        {"reading", Phase::Reading, QStringLiteral("Downloading archive interrupted.")},
+        {"saving", Phase::Saving, QStringLiteral("Downloading archive interrupted.")},
+        {"reading, server down", Phase::ReadingServerLost, QStringLiteral("Downloading archive interrupted.")},
+        {"saving, server down", Phase::SavingServerLost, QStringLiteral("Downloading archive interrupted.")},
+        {"event log", Phase::EventLog, QStringLiteral("Downloading device event log interrupted.")},
+        {"server killed while saving", Phase::KilledMidSave, kSucceeded},
+    };
+    Execute("create trigger SLOW_ARCHDATA for ARCHDATA active before insert position 0 as "
+            "declare variable i integer = 0; begin while (i < 20000) do i = i + 1; end");
+    const CTime start = m_device->GetProfile()->Header.LoggingStartTime;
+    ASSERT_GT(start, 0);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        // Six hours of their own for every case.
+        const CTime from = start + static_cast<CTime>(i) * 6 * 3600;
+        const CTime to = from + 6 * 3600;
+        const std::int64_t events = CommittedRows("DEVICEHISTORY");
+
+        std::optional<ServerOutage> outage;
+        std::string outageError;
+        bool killed = false;
+        ActingDialog dialog(m_device.get());
+        // Far longer than any test runs: only the server's return or Abort ends the save's wait.
+        dialog.SetSaveOutageLimit(std::chrono::hours(1));
+        dialog.show();
+        SetPeriod(dialog, from, to);
+        dialog.onReport = [&](std::uint32_t done) {
+            const bool lost = c.phase == Phase::ReadingServerLost || c.phase == Phase::SavingServerLost;
+            if (done >= 200 && lost && !outage && outageError.empty()) {
+                try {
+                    // Once the save has committed something: what it holds then waits for the server.
+                    const auto deadline = Clock::now() + std::chrono::seconds(60);
+                    while (StoredMinutes(from - 1, to).empty() && Clock::now() < deadline)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    outage.emplace();
+                } catch (const std::exception& error) {
+                    outageError = error.what();
+                }
+            }
+            const bool holdRead = c.phase == Phase::Reading || c.phase == Phase::ReadingServerLost;
+            if ((holdRead && done >= 200 && !dialog.held) || (c.phase == Phase::EventLog && done == 0))
+                dialog.HoldUntilStopped();
+        };
+        dialog.watch = [&](const QString& status, int bar) {
+            if (dialog.abortAt || killed)
+                return;
+            const bool saving = status == QStringLiteral("Saving to database...") && bar >= 10;
+            switch (c.phase) {
+            case Phase::Reading:
+            case Phase::ReadingServerLost:
+            case Phase::EventLog:
+                if (dialog.held)
+                    dialog.PressAbort();
+                break;
+            case Phase::Saving:
+                if (saving)
+                    dialog.PressAbort();
+                break;
+            case Phase::SavingServerLost:
+                if (status == QStringLiteral("Saving to database...") && outage)
+                    dialog.PressAbort();
+                break;
+            case Phase::KilledMidSave:
+                if (saving) {
+                    killed = true;
+                    try {
+                        LoopbackServer::KillServerProcess();
+                    } catch (const std::exception& error) {
+                        outageError = error.what();
+                    }
+                }
+                break;
+            }
+        };
+        TimedBoxes boxes;
+        CShellHooks::Install(&boxes);
+        PressDownload(dialog);
+        CShellHooks::Install(&Hooks());
+        dialog.watch = {};
+        ASSERT_EQ("", outageError);
+        if (outage) {
+            ASSERT_NO_THROW(outage->Restore());
+            ASSERT_TRUE(WaitForServer()) << "the server did not take attachments again within 60 s";
         }
-    });
-    abortWhenSaving.start(10);
-    RecordingBoxes boxes;
-    CShellHooks::Install(&boxes);
-    PressDownload(dialog);
-    CShellHooks::Install(&Hooks());
-    abortWhenSaving.stop();
-    ASSERT_EQ("", m_outageError);
-    ASSERT_TRUE(m_outage.has_value());
-    ASSERT_GT(m_archiveAtOutage, 0) << "nothing was committed before the outage";
-    EXPECT_TRUE(pressed);
-    EXPECT_TRUE(dialog.isVisible());
-    EXPECT_FALSE(dialog.IsDownloaded());
 
-    ASSERT_NO_THROW(m_outage->Restore());
-    ASSERT_TRUE(WaitForServer()) << "the server did not take attachments again within 60 s";
-    const std::int64_t stored = CommittedRows("ARCHDATA");
-    EXPECT_GE(stored, m_archiveAtOutage);
+        // Ended within 2 s of Abort, with one box.
+        ASSERT_EQ(1u, boxes.boxes.size());
+        const auto& [text, at] = boxes.boxes[0];
+        if (c.phase == Phase::KilledMidSave) {
+            EXPECT_TRUE(killed);
+            EXPECT_EQ(QDialog::Accepted, dialog.result());
+        } else {
+            ASSERT_TRUE(dialog.abortAt.has_value()) << "Abort was never pressed";
+            EXPECT_LE(at - *dialog.abortAt, std::chrono::seconds(2));
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(events, CommittedRows("DEVICEHISTORY"));
+        }
 
-    // A second download of the same period stores the rest; the first message counted exactly that rest.
-    std::unique_ptr<Dialog> again = OpenDialog();
-    Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
-    PressDownload(*again);
-    EXPECT_EQ(QDialog::Accepted, again->result());
-    const std::int64_t total = CommittedRows("ARCHDATA");
-    ASSERT_GT(total, stored);
-    ASSERT_EQ(2u, boxes.boxes.size());
-    EXPECT_EQ(QStringLiteral("Downloading archive interrupted."), boxes.boxes[0]);
-    EXPECT_TRUE(boxes.boxes[1].startsWith(QStringLiteral("Error while saving archive: Saving stopped before every "
-                                                         "value was stored. %1 values were not stored in the database.")
-                                              .arg(total - stored)))
-        << boxes.boxes[1].toStdString();
-    EXPECT_TRUE(boxes.boxes[1].contains(QStringLiteral(" records up to "))) << boxes.boxes[1].toStdString();
+        // Whole minutes only, counted as the database has them.
+        const std::map<CTime, std::int64_t> stored = StoredMinutes(from - 1, to);
+        ASSERT_FALSE(stored.empty());
+        for (const auto& [minute, rows] : stored)
+            EXPECT_EQ(4, rows) << "minute " << minute;
+        std::uint32_t notStored = 0;
+        if (c.phase == Phase::EventLog || c.phase == Phase::KilledMidSave) {
+            EXPECT_EQ(c.box, text);
+        } else {
+            const QString counted = c.box + StoredSummary(stored);
+            ASSERT_TRUE(text.startsWith(counted)) << text.toStdString();
+            const QString rest = text.mid(counted.size());
+            const QString notStoredLine = QStringLiteral(" records read from the data logger were not stored in the "
+                                                         "database.");
+            if (!rest.isEmpty()) {
+                ASSERT_TRUE(rest.startsWith(QStringLiteral("\n")) && rest.endsWith(notStoredLine))
+                    << text.toStdString();
+                notStored = rest.mid(1, rest.size() - 1 - notStoredLine.size()).toUInt();
+                EXPECT_GT(notStored, 0u) << text.toStdString();
+            }
+            // Saved while the server was down: something waited for it and was counted.
+            if (c.phase == Phase::SavingServerLost) {
+                EXPECT_GT(notStored, 0u) << text.toStdString();
+            }
+        }
+
+        // The next download of the period completes it, every minute once with all its channels.
+        if (c.phase != Phase::KilledMidSave) {
+            std::unique_ptr<Dialog> again = std::make_unique<Dialog>(m_device.get());
+            again->show();
+            SetPeriod(*again, from, to);
+            Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
+            PressDownload(*again);
+            EXPECT_EQ(QDialog::Accepted, again->result());
+        }
+        const std::map<CTime, std::int64_t> all = StoredMinutes(from - 1, to);
+        ASSERT_GT(all.size(), 350u);
+        EXPECT_GE(all.begin()->first, from);
+        EXPECT_GT(all.rbegin()->first, to - 120);
+        CTime previous = all.begin()->first - 60;
+        for (const auto& [minute, rows] : all) {
+            EXPECT_EQ(4, rows) << "minute " << minute;
+            ASSERT_EQ(minute - previous, 60) << "gap before " << minute;
+            previous = minute;
+        }
+        // Where the whole period was read, the first box counted every record it did not store.
+        if (c.phase == Phase::Saving || c.phase == Phase::SavingServerLost) {
+            EXPECT_EQ(all.size(), stored.size() + notStored);
+        }
+    }
 }
 
 // The server restarted between two inserts: the try that lost it is rolled back, the next one attaches again
