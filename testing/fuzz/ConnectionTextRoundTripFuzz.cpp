@@ -1,5 +1,5 @@
 // Random connection settings and texts: whatever Format writes, Parse reads back as the same fields; whatever
-// Parse reads and Format writes again reads back the same.
+// Parse reads, Format writes, and that text reads back the same.
 #include "database/CSqlConnectionText.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -17,13 +17,14 @@ bool Same(const CSqlConnectionText& a, const CSqlConnectionText& b)
            && a.charset == b.charset && a.dialect == b.dialect;
 }
 
-// Formats `settings`; when that is accepted, the text must parse into the same fields.
-void CheckRoundTrip(const CSqlConnectionText& settings)
+// Formats `settings`; when that is accepted, the text must parse into the same fields. `mustFormat`: the settings
+// came from Parse, so Format must take them.
+void CheckRoundTrip(const CSqlConnectionText& settings, bool mustFormat)
 {
     std::string text;
     std::string error;
     if (!settings.Format(text, error)) {
-        if (error.empty())
+        if (error.empty() || mustFormat)
             std::abort();
         return;
     }
@@ -44,13 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.password = provider.ConsumeRandomLengthString(16);
     settings.charset = provider.ConsumeRandomLengthString(16);
     settings.dialect = provider.ConsumeIntegralInRange(0, 4);
-    CheckRoundTrip(settings);
+    CheckRoundTrip(settings, false);
 
     // The rest as a text to read.
     CSqlConnectionText parsed;
     std::string error;
     if (parsed.Parse(provider.ConsumeRemainingBytesAsString(), error))
-        CheckRoundTrip(parsed);
+        CheckRoundTrip(parsed, true);
     else if (error.empty())
         std::abort();
     return 0;
