@@ -7,6 +7,7 @@
 #include "foundation/ResourceStrings.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMainWindow>
 #include <QSocketNotifier>
 #include <QMessageBox>
@@ -43,9 +44,11 @@ void OnTerminationSignal(int)
 }
 
 // Turns SIGTERM and SIGINT into the end of the program while it lives: every window is closed, as if the user had
-// closed it, and the main event loop ends with status 0. A message box, a modal wait or a busy state that runs
-// when the signal comes, and start-up, are left to return first (closing windows under them would leave the
-// program running without them); the end follows as soon as none runs. The handlers are put back when it goes.
+// closed it, and the main event loop ends with status 0. Open message boxes are closed at once with their default
+// answer (the Escape key's: OK, No), and so is every box that opens until the end; while start-up still runs, its
+// other dialogs are cancelled the same way. A modal wait or a busy state that runs when the signal comes, and
+// start-up, are left to return first (closing windows under them would leave the program running without them);
+// the end follows as soon as none runs. The handlers are put back when it goes.
 class CTerminationSignals
 {
 public:
@@ -110,16 +113,41 @@ private:
     // True when the program was free to end and is ending.
     bool EndWhenFree()
     {
-        // Work under a box or a wait goes on when it returns, and would find its windows gone: it ends first.
-        const bool free = m_mainLoopRuns && !CBusyState::Instance().IsBusy() && !MessageBoxShown();
+        // Work under a box or a wait goes on when it returns, and would find its windows gone: it ends first. A
+        // box answered here returns to its work, which has ended or asked the next box by the next look.
+        const bool answered = CloseBoxes();
+        const bool free = !answered && m_mainLoopRuns && !CBusyState::Instance().IsBusy() && !MessageBoxShown();
         if (!free) {
-            if (m_mainLoopRuns)
-                m_retry.start();
+            m_retry.start();
             return false;
         }
         QApplication::closeAllWindows();
         QCoreApplication::exit(0);
         return true;
+    }
+
+    // Closes the shown message boxes as their Escape key would, and before the main loop runs also the other
+    // dialogs, unless work runs under them. True when it closed one.
+    bool CloseBoxes()
+    {
+        const bool dialogsToo = !m_mainLoopRuns && !CBusyState::Instance().IsBusy();
+        bool closed = false;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(window);
+            if (dialog == nullptr || !dialog->isVisible())
+                continue;
+            if (qobject_cast<QMessageBox*>(dialog) != nullptr) {
+                // A box without an Escape button refuses to close: it is cancelled instead.
+                dialog->close();
+                if (dialog->isVisible())
+                    dialog->reject();
+                closed = true;
+            } else if (dialogsToo) {
+                dialog->reject();
+                closed = true;
+            }
+        }
+        return closed;
     }
 
     static bool MessageBoxShown()

@@ -208,23 +208,34 @@ protected:
 
 }  // namespace
 
-// Reproduces a program that stayed alive without windows: SIGTERM while the start-up box was open closed every
-// window and left the process in its event loop. The box stays until it is answered; then the program ends.
-TEST_F(ExecutableSignalsTest, SigtermWhileTheStartUpBoxIsOpenEndsTheProgramAfterTheBox)
+// Reproduces a program still there ten minutes after SIGTERM, under the start-up's database error box that nobody
+// closed: the box is closed with its default answer, and the program ends. The same for the question about a
+// missing database file, answered "No" so: nothing is made.
+TEST_F(ExecutableSignalsTest, SigtermWhileAStartUpBoxIsOpenEndsTheProgram)
 {
-    // A server that takes no connection: the start-up shows its box.
-    WriteSettings("server=127.0.0.1/1\r\ndatabase=/nowhere/LoggersDB.fdb\r\n");
-    ASSERT_NO_FATAL_FAILURE(Start());
-    const xcb_window_t box = WaitForBox();
-    ASSERT_NE(box, 0u) << "no box came; the program " << (Running() ? "runs" : "ended");
+    const std::filesystem::path mistyped = m_folder / "Mistyped.fdb";
+    const struct {
+        const char* name;
+        std::string mainDb;
+    } cases[] = {
+        // A server that takes no connection.
+        {"the database error box", "server=127.0.0.1/1\r\ndatabase=/nowhere/LoggersDB.fdb\r\n"},
+        {"the question about a missing database file", "server=\r\ndatabase=" + mistyped.string() + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings(c.mainDb);
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_NE(WaitForBox(), 0u) << "no box came; the program " << (Running() ? "runs" : "ended");
 
-    kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
-    EXPECT_TRUE(WaitFor([this] { return Log().find("Termination requested") != std::string::npos || !Running(); }));
-    EXPECT_TRUE(Running()) << "the program ended under its box";
-    EXPECT_EQ(m_display.Dialogs(m_program.processId()), std::vector<xcb_window_t>{box});
-
-    m_display.Close(box);
-    ExpectEndWithStatusZero();
+        kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
+        ExpectEndWithStatusZero();
+        EXPECT_NE(Log().find("Termination requested"), std::string::npos) << Log();
+    }
+    EXPECT_FALSE(std::filesystem::exists(mistyped));
+    EXPECT_NE(Log().find("The user chose to change the connection; no database was created at '" + mistyped.string()),
+              std::string::npos)
+        << Log();
 }
 
 // Reproduces a program killed at start by the file-size limit: the embedded engine died of SIGBUS inside its own code
