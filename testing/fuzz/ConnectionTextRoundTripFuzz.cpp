@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -33,6 +34,17 @@ void CheckRoundTrip(const CSqlConnectionText& settings, bool mustFormat)
         std::abort();
 }
 
+// Parses `text`; a text read must be written and read back the same, a refusal must say why.
+void CheckParse(const std::string& text)
+{
+    CSqlConnectionText parsed;
+    std::string error;
+    if (parsed.Parse(text, error))
+        CheckRoundTrip(parsed, true);
+    else if (error.empty())
+        std::abort();
+}
+
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -47,12 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.dialect = provider.ConsumeIntegralInRange(0, 4);
     CheckRoundTrip(settings, false);
 
-    // The rest as a text to read.
-    CSqlConnectionText parsed;
-    std::string error;
-    if (parsed.Parse(provider.ConsumeRemainingBytesAsString(), error))
-        CheckRoundTrip(parsed, true);
-    else if (error.empty())
-        std::abort();
+    // A text of known keys with random values, which raw bytes seldom reach, then the rest as a text to read.
+    static const char* const kKeys[] = {"db_name", "user_name", "password", "lc_ctype", "sql_dialect"};
+    std::string items;
+    for (int count = provider.ConsumeIntegralInRange(0, 6); count > 0; --count) {
+        items += kKeys[provider.ConsumeIntegralInRange<std::size_t>(0, std::size(kKeys) - 1)];
+        items += '=' + provider.ConsumeRandomLengthString(32) + ';';
+    }
+    CheckParse(items);
+    CheckParse(provider.ConsumeRemainingBytesAsString());
     return 0;
 }
