@@ -19,6 +19,17 @@ constexpr std::uint32_t IDS_DATABASE_MISSING = 46651;
 constexpr std::uint32_t IDS_CHOSE_CREATE = 46652;
 constexpr std::uint32_t IDS_CHOSE_CHANGE = 46653;
 
+// Whether both paths name the same place, links followed: "settings.ini" may name the program folder by another
+// way than the executable's own path. False when either cannot be resolved.
+bool SamePlace(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    std::error_code errorA;
+    std::error_code errorB;
+    const std::filesystem::path resolvedA = std::filesystem::weakly_canonical(a, errorA);
+    const std::filesystem::path resolvedB = std::filesystem::weakly_canonical(b, errorB);
+    return !errorA && !errorB && resolvedA == resolvedB;
+}
+
 }
 
 bool CKelvaroApp::ConfirmDatabaseFile(const std::string& enginePath)
@@ -31,8 +42,7 @@ bool CKelvaroApp::ConfirmDatabaseFile(const std::string& enginePath)
     // A missing folder: the engine cannot make the file either, and its "not found" names the path.
     if (!std::filesystem::is_directory(path.parent_path(), error))
         return true;
-    const std::filesystem::path programsOwn = ToFileSystemPath(GetProgramFolder() + kDefaultDatabaseFile);
-    if (m_firstStart && path.lexically_normal() == programsOwn.lexically_normal())
+    if (m_firstStart && SamePlace(path, ToFileSystemPath(GetProgramFolder() + kDefaultDatabaseFile)))
         return true;
 
     const std::wstring shown = Utf8ToWide(enginePath);

@@ -319,6 +319,10 @@ TEST_F(AppDatabaseTest, MissingDatabaseFileIsMadeWithoutAskingOnlyAsTheProgramsO
 {
     const std::filesystem::path own = DatabasePath();
     const std::filesystem::path mistyped = ProgramFolder() / "Mistyped.fdb";
+    // The program folder by another way, as a settings file written through a link names it.
+    const std::filesystem::path link = ProgramFolder().string() + "-link";
+    std::filesystem::create_directory_symlink(ProgramFolder(), link);
+    const std::filesystem::path ownThroughLink = link / own.filename();
     const struct {
         const char* name;
         bool firstStart;
@@ -331,6 +335,8 @@ TEST_F(AppDatabaseTest, MissingDatabaseFileIsMadeWithoutAskingOnlyAsTheProgramsO
         bool connected;
     } cases[] = {
         {"the program's own file on the first start", true, own, QMessageBox::NoButton, {}, true, true},
+        {"the program's own file through a link on the first start", true, ownThroughLink, QMessageBox::NoButton, {},
+         true, true},
         {"another file on the first start, created", true, mistyped, QMessageBox::Yes, {}, true, true},
         {"another file, the connection changed to the program's own", false, mistyped, QMessageBox::No, own, false,
          true},
@@ -390,6 +396,7 @@ TEST_F(AppDatabaseTest, MissingDatabaseFileIsMadeWithoutAskingOnlyAsTheProgramsO
         }
         StopApplication();
     }
+    std::filesystem::remove(link);
 }
 
 TEST_F(AppDatabaseTest, RelativeEmbeddedPathLiesInTheProgramFolder)
