@@ -15,8 +15,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -72,6 +75,7 @@ public:
         m_retry.setSingleShot(true);
         m_retry.setInterval(kRetryMs);
         QObject::connect(&m_retry, &QTimer::timeout, [this] { EndWhenFree(); });
+        StartReceiver();
         struct sigaction action = {};
         action.sa_handler = OnTerminationSignal;
         sigemptyset(&action.sa_mask);
@@ -87,6 +91,13 @@ public:
             sigaction(SIGTERM, &m_oldTerm, nullptr);
             sigaction(SIGINT, &m_oldInt, nullptr);
         }
+        // The receiver's read ends when the pipe's write end closes.
+        if (m_stopFds[1] >= 0)
+            close(m_stopFds[1]);
+        if (m_receiver.joinable())
+            m_receiver.join();
+        if (m_stopFds[0] >= 0)
+            close(m_stopFds[0]);
         m_notifier.reset();
         g_signalWriteFd = -1;
         for (int fd : m_fds) {
@@ -107,6 +118,24 @@ public:
     }
 
 private:
+    // Start-up blocks the signals in the user-interface thread, and so in every thread made meanwhile (the database
+    // engine's): a thread of its own, made before, takes them then, whatever threads the platform has. It only
+    // waits; the handler runs on it.
+    void StartReceiver()
+    {
+        if (pipe2(m_stopFds.data(), O_CLOEXEC) != 0)
+            return;
+        try {
+            m_receiver = std::thread([fd = m_stopFds[0]] {
+                char byte = 0;
+                while (read(fd, &byte, 1) < 0 && errno == EINTR) {
+                }
+            });
+        } catch (const std::system_error&) {
+            // Without it a request during start-up waits for a thread of the platform, or for the end of start-up.
+        }
+    }
+
     // How often a waiting request looks again whether the program is free to end.
     static constexpr int kRetryMs = 100;
 
@@ -167,6 +196,8 @@ private:
     struct sigaction m_oldTerm = {};
     struct sigaction m_oldInt = {};
     bool m_installed = false;
+    std::array<int, 2> m_stopFds{-1, -1};
+    std::thread m_receiver;
 };
 
 }
