@@ -3,7 +3,7 @@
 
 #include "database/CSqlConnectionText.h"
 #include "database/CSqlScriptSplitter.h"
-#include "database/EngineFileSizeLimit.h"
+#include "database/DatabaseFileRoom.h"
 #include "dbclient/FBCDatabaseFactory.h"
 #include "dbclient/FBCIStatement.h"
 #include "dbclient/FBCStatementFactory.h"

@@ -2,7 +2,7 @@
 #include "database/CoFBC.h"
 
 #include "database/AdministratorPassword.h"
-#include "database/EngineFileSizeLimit.h"
+#include "database/DatabaseFileRoom.h"
 #include "dbclient/FBCBlobFactory.h"
 #include "dbclient/FBCDatabaseFactory.h"
 #include "dbclient/FBCIService.h"

@@ -1,7 +1,7 @@
 // Creating the application database on the first run.
 #include "database/EnsureDatabaseFile.h"
 
-#include "database/EngineFileSizeLimit.h"
+#include "database/DatabaseFileRoom.h"
 #include "dbclient/FBCDatabaseFactory.h"
 #include "dbclient/FBCSQLException.h"
 #include "dbclient/FBCStatementFactory.h"

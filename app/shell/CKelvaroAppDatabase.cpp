@@ -8,7 +8,7 @@
 #include "database/CCurrentUpdater.h"
 #include "database/CDBUpdateLock.h"
 #include "database/CDBUpdateTool.h"
-#include "database/EngineFileSizeLimit.h"
+#include "database/DatabaseFileRoom.h"
 #include "database/EnsureDatabaseFile.h"
 #include "devices/CMessageBoxes.h"
 #include "devices/CModalWait.h"
@@ -191,6 +191,9 @@ bool CKelvaroApp::ConnectDatabase()
     }
 
     DisconnectDatabase();
+    // A structure update cut short by the disk or the file-size limit says so only in the log.
+    if (failure.kind == DatabaseOpenFailure::Kind::None)
+        failure = CheckRoomLeft(server, m_db.GetDatabase());
     // What failed, why, and where the connection is changed.
     std::wstring text = FormatResourceString(45012, wideServer, wideDatabase);
     if (const std::wstring reason = FailureText(failure, server, wideDatabase); !reason.empty())

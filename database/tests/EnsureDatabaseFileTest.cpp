@@ -2,7 +2,7 @@
 #include "database/EnsureDatabaseFile.h"
 
 #include "database/CdbAPIBase.h"
-#include "database/EngineFileSizeLimit.h"
+#include "database/DatabaseFileRoom.h"
 #include "database/tests/FirebirdTestSql.h"
 #include "dbclient/FBCDatabaseFactory.h"
 #include "foundation/tests/TempFolder.h"
@@ -157,6 +157,16 @@ TEST(EnsureDatabaseFileTest, AFileSizeLimitIsNamedAndTheEngineIsNotCalledBelowIt
     EXPECT_EQ(EnsureDatabaseFile("", cut, "SYSDBA", "pondlarix", error), DatabaseFileState::Created) << error;
     CdbAPIBase db("", existing);
     EXPECT_TRUE(db.Connect());
+
+    // A write that failed without the engine's reason is put down to the limit when the file has reached it.
+    const auto size = static_cast<rlim_t>(std::filesystem::file_size(cut));
+    {
+        CScopedFileSizeLimit limit(size + 16 * 1024);
+        EXPECT_EQ(CheckRoomLeft("", cut).kind, Kind::FileSizeLimit);
+        EXPECT_EQ(CheckRoomLeft("127.0.0.1", cut).kind, Kind::None);
+    }
+    CScopedFileSizeLimit limit(size + 1024 * 1024);
+    EXPECT_EQ(CheckRoomLeft("", cut).kind, Kind::None);
 }
 
 }  // namespace

@@ -254,6 +254,7 @@ TEST_F(ExecutableSignalsTest, AFileSizeLimitGivesABoxInsteadOfKillingTheProgram)
         // Room for the embedded engine's lock table (1 MiB), too little for the new database's structure.
         {"room for the engine's files, not for the database", 1536 * 1024, true},
     };
+    const std::string named = "this program may write files of at most 1572864 bytes (the file-size limit";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(m_folder / "Log");
@@ -264,7 +265,7 @@ TEST_F(ExecutableSignalsTest, AFileSizeLimitGivesABoxInsteadOfKillingTheProgram)
         ASSERT_NE(box, 0u) << "no box came; the program " << (Running() ? "runs" : "ended with status ")
                            << m_program.exitCode();
         if (c.logFits) {
-            EXPECT_NE(Log().find("  ERROR: "), std::string::npos) << Log();
+            EXPECT_NE(Log().find(named), std::string::npos) << Log();
         }
 
         m_display.Close(box);

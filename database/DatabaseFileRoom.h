@@ -1,4 +1,5 @@
-// The embedded engine under the process's file-size limit: the check made before the engine is called.
+// Room for the database's files: the process's file-size limit, checked before the embedded engine is called, and
+// the room left once a write has failed.
 #pragma once
 
 #include "database/DatabaseOpenFailure.h"
@@ -19,3 +20,9 @@ std::optional<std::uint64_t> FileSizeLimitBytes();
 // table that the limit kept out of the file, so it must not be called then. Kind::None when the limit leaves room,
 // and for a server, whose engine runs under limits of its own.
 DatabaseOpenFailure CheckEngineFileSizeLimit(const std::string& server);
+
+// Why writing the local database file `path` may have failed when no error said (a failed structure update): Kind::
+// FileSizeLimit when the file has grown to within one of the engine's largest pages (32 KiB) of the file-size
+// limit, Kind::DiskFull when its disk has less than that left for this user. Kind::None otherwise, when the file
+// cannot be looked at, and for a server.
+DatabaseOpenFailure CheckRoomLeft(const std::string& server, const std::string& path);
