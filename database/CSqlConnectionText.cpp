@@ -90,6 +90,15 @@ bool ReadItem(std::string_view text, std::size_t& pos, std::string& key, std::st
     return true;
 }
 
+// Why a field cannot go into the connection text: the runner takes the text as a C string, which a zero byte
+// would cut. Empty when it can.
+std::string ZeroByteFault(const char* name, const std::string& value)
+{
+    if (value.find('\0') == std::string::npos)
+        return {};
+    return std::string("The ") + name + " for the connection text holds a zero byte";
+}
+
 // Why the fields cannot be written so that Parse reads them back; empty when they can. The db_name's server ends
 // at its first ':' or, when it starts with '[', at the first ':' after its first ']'.
 std::string FormatFault(const CSqlConnectionText& settings)
@@ -99,10 +108,9 @@ std::string FormatFault(const CSqlConnectionText& settings)
                                                                  {"user name", &settings.user},
                                                                  {"password", &settings.password},
                                                                  {"character set", &settings.charset}};
-    // The runner takes the text as a C string, which a zero byte would cut.
     for (const auto& [name, value] : fields) {
-        if (value->find('\0') != std::string::npos)
-            return std::string("The ") + name + " for the connection text holds a zero byte";
+        if (std::string fault = ZeroByteFault(name, *value); !fault.empty())
+            return fault;
     }
     if (settings.database.empty())
         return "The connection text needs a database name";
@@ -160,18 +168,26 @@ bool CSqlConnectionText::Parse(std::string_view text, std::string& error)
         std::string value;
         if (!ReadItem(text, pos, key, value, itemNumber, error))
             return false;
+        std::string fault;
         if (key == "db_name") {
             // The server ends at the first colon after its brackets, if any ("[::1]:/db.fdb"). A leading colon is
             // that of an empty server: the rest is the local path, whatever it holds (Format writes ":" + path).
             const bool bracketed = value.starts_with('[');
             const std::size_t close = bracketed ? value.find(']') : 0;
+            const std::size_t colon = close == std::string::npos ? close : value.find(':', close);
+            parsed.server = colon == std::string::npos ? std::string() : value.substr(0, colon);
+            parsed.database = colon == std::string::npos ? value : value.substr(colon + 1);
+            fault = ZeroByteFault("server", parsed.server);
+            if (fault.empty())
+                fault = ZeroByteFault("database", parsed.database);
+            if (!fault.empty()) {
+                error = std::move(fault);
+                return false;
+            }
             if (close == std::string::npos) {
                 error = "The server in db_name '" + value + "' of the connection text opens a bracket it does not close";
                 return false;
             }
-            const std::size_t colon = value.find(':', close);
-            parsed.server = colon == std::string::npos ? std::string() : value.substr(0, colon);
-            parsed.database = colon == std::string::npos ? value : value.substr(colon + 1);
             if (parsed.database.empty()) {
                 error = "The connection text names no database file";
                 return false;
@@ -184,11 +200,14 @@ bool CSqlConnectionText::Parse(std::string_view text, std::string& error)
             hasDatabase = true;
         } else if (key == "password") {
             parsed.password = value;
+            fault = ZeroByteFault("password", value);
         } else if (key == "user_name") {
             parsed.user = value;
             hasUser = !value.empty();
+            fault = ZeroByteFault("user name", value);
         } else if (key == "lc_ctype") {
             parsed.charset = value;
+            fault = ZeroByteFault("character set", value);
         } else if (key == "sql_dialect") {
             if (value != "1" && value != "3") {
                 error = "sql_dialect '" + value + "' in the connection text is not 1 or 3";
@@ -199,6 +218,10 @@ bool CSqlConnectionText::Parse(std::string_view text, std::string& error)
             error = "Unknown key '" + key + "' in the connection text";
             return false;
         }
+        if (!fault.empty()) {
+            error = std::move(fault);
+            return false;
+        }
     }
     if (!hasDatabase) {
         error = "The connection text has no db_name";
@@ -206,6 +229,12 @@ bool CSqlConnectionText::Parse(std::string_view text, std::string& error)
     }
     if (!hasUser) {
         error = "The connection text has no user_name";
+        return false;
+    }
+    // Fields the text does not name keep their values, which must be writable too: a text that was read can
+    // always be written back.
+    if (std::string fault = FormatFault(parsed); !fault.empty()) {
+        error = std::move(fault);
         return false;
     }
     *this = std::move(parsed);

@@ -30,6 +30,7 @@ public:
     // that starts with ':' names a local file by the rest, whatever it holds. Refuses an unknown key, a missing
     // db_name or user_name, a server with an unbracketed ':' ("fe80::1:/db.fdb") or an unclosed bracket, a
     // dialect other than 1 or 3 and an unclosed quote; the error names the key but never shows the password.
-    // Fields not named in the text keep their values.
+    // Fields not named in the text keep their values. Whatever it accepts, Format writes: a zero byte in a value
+    // (even one a later item replaces), or a kept field Format would refuse, fails with Format's own error.
     bool Parse(std::string_view text, std::string& error);
 };

@@ -3,6 +3,7 @@
 
 #include "database/CSqlConnectionText.h"
 #include "database/CSqlScriptSplitter.h"
+#include "database/DatabaseFileRoom.h"
 #include "dbclient/FBCDatabaseFactory.h"
 #include "dbclient/FBCIStatement.h"
 #include "dbclient/FBCStatementFactory.h"
@@ -92,6 +93,9 @@ int CSqlScriptRunner::Connect(const char* connectionText, ConnectErrorCallback o
         return fail(error);
 
     const std::string name = DatabaseName(settings);
+    if (const DatabaseOpenFailure limit = CheckEngineFileSizeLimit(settings.server);
+        limit.kind != DatabaseOpenFailure::Kind::None)
+        return fail("Can not attach database " + name + ": " + limit.engineMessage);
     try {
         FBC::Database database = FBC::DatabaseFactory(settings.server, settings.database, settings.user,
                                                       settings.password, "", settings.charset, "");

@@ -2,6 +2,7 @@
 #include "database/CoFBC.h"
 
 #include "database/AdministratorPassword.h"
+#include "database/DatabaseFileRoom.h"
 #include "dbclient/FBCBlobFactory.h"
 #include "dbclient/FBCDatabaseFactory.h"
 #include "dbclient/FBCIService.h"
@@ -131,7 +132,11 @@ bool CoFBC::Open()
     if (!m_hasDatabase)
         return false;
     CThreadSafeAccessor guard(m_lock);
-    m_lastOpenFailure = {};
+    m_lastOpenFailure = CheckEngineFileSizeLimit(m_database->GetServer());
+    if (m_lastOpenFailure.kind != DatabaseOpenFailure::Kind::None) {
+        LogError(m_lastOpenFailure.engineMessage);
+        return false;
+    }
     try {
         m_database->Connect();
         const bool attached = m_database->Connected();

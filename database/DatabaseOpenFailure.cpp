@@ -43,6 +43,10 @@ DatabaseOpenFailure::Kind KindOf(const FBC::SQLException& error)
         return Kind::AccessDenied;
     if (system == ENOENT || system == ENOTDIR)
         return Kind::FileNotFound;
+    if (system == EFBIG)
+        return Kind::FileSizeLimit;
+    if (system == ENOSPC || system == EDQUOT)
+        return Kind::DiskFull;
     return Kind::Other;
 }
 

@@ -17,11 +17,13 @@ struct DatabaseOpenFailure {
         AccountRefused,        // the server does not accept the account or its password
         AccessDenied,          // the file or the database may not be opened by this user
         FileInUse,             // another program holds the file open
+        FileSizeLimit,         // a file would outgrow the process's file-size limit ("ulimit -f")
+        DiskFull,              // no room left on the file's disk, or the disk quota is used up
         Other,
     };
 
     Kind kind = Kind::None;
-    // The engine's message lines (UTF-8), empty for Kind::None.
+    // The engine's message lines (UTF-8), or the reason the engine was not called; empty for Kind::None.
     std::string engineMessage;
 
     static DatabaseOpenFailure FromEngine(const FBC::SQLException& error);

@@ -1,6 +1,7 @@
 // Creating the application database on the first run.
 #include "database/EnsureDatabaseFile.h"
 
+#include "database/DatabaseFileRoom.h"
 #include "dbclient/FBCDatabaseFactory.h"
 #include "dbclient/FBCSQLException.h"
 #include "dbclient/FBCStatementFactory.h"
@@ -38,6 +39,18 @@ bool SomethingAt(const std::string& path)
     return std::filesystem::symlink_status(path, ignored).type() != std::filesystem::file_type::not_found;
 }
 
+// A creation that ran out of room (the disk full, the file-size limit reached) leaves the start of a file that
+// nothing can open: that local file, which the creation made, goes, so the next start tries anew. Any other
+// refusal may be another program's file made meanwhile, which stays.
+void RemoveUnfinished(const std::string& server, const std::string& path, const DatabaseOpenFailure& why)
+{
+    using Kind = DatabaseOpenFailure::Kind;
+    if (!server.empty() || (why.kind != Kind::FileSizeLimit && why.kind != Kind::DiskFull))
+        return;
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
 void DropUnfinished(const FBC::Database& database)
 {
     try {
@@ -55,7 +68,11 @@ DatabaseFileState EnsureDatabaseFile(const std::string& server, const std::strin
 {
     DatabaseOpenFailure ignored;
     DatabaseOpenFailure& why = failure != nullptr ? *failure : ignored;
-    why = {};
+    why = CheckEngineFileSizeLimit(server);
+    if (why.kind != DatabaseOpenFailure::Kind::None) {
+        error = why.engineMessage;
+        return DatabaseFileState::Failed;
+    }
     try {
         FBC::Database db =
             FBC::DatabaseFactory(server, database, user, password, "", "WIN1251", "DEFAULT CHARACTER SET WIN1251");
@@ -80,6 +97,7 @@ DatabaseFileState EnsureDatabaseFile(const std::string& server, const std::strin
         } catch (const FBC::SQLException& createError) {
             error = openError + "; creating it failed: " + createError.what();
             why = DatabaseOpenFailure::FromEngine(createError);
+            RemoveUnfinished(server, database, why);
             return DatabaseFileState::Failed;
         } catch (const std::exception& createError) {
             error = openError + "; creating it failed: " + createError.what();

@@ -21,7 +21,9 @@ enum class DatabaseFileState
 // receives the engine's text, which never carries the password: the open's error when something that cannot be
 // opened is at the local path (an empty or unreadable file, a folder), the open's and the creation's when the
 // creation fails. When `failure` is given, a failed call also says why in its kinds: the open's failure, or the
-// creation's when the creation was refused.
+// creation's when the creation was refused. Under a file-size limit the embedded engine cannot work with
+// (CheckEngineFileSizeLimit) the engine is not called at all; a local creation that ran out of room (the limit, a
+// full disk) removes the part it wrote.
 DatabaseFileState EnsureDatabaseFile(const std::string& server, const std::string& database, const std::string& user,
                                      const std::string& password, std::string& error,
                                      DatabaseOpenFailure* failure = nullptr);

@@ -54,6 +54,9 @@ class DatabaseImpl : public RefCounted<FBC::IDatabase> {
 
   void SetProbeInterval(std::chrono::milliseconds interval) override { m_probeInterval = interval; }
 
+  // The blobs bound to it, in the order they came (tests).
+  const std::vector<BlobLink*>& Blobs() const { return m_blobs; }
+
   // Null throws FBC::LogicException; they do not look at the attachment.
   void AttachTransaction(TransactionImpl* transaction);
   void DetachTransaction(TransactionImpl* transaction);

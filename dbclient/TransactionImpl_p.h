@@ -39,6 +39,8 @@ class TransactionImpl : public RefCounted<FBC::ITransaction> {
   isc_tr_handle& EngineHandle() { return m_handle; }
   // The parameter bytes of the n-th attached database (tests).
   const TPB& ParameterBuffer(size_t index) const { return m_databases.at(index).parameters; }
+  // The blobs bound to it, in the order they came (tests).
+  const std::vector<BlobLink*>& Blobs() const { return m_blobs; }
 
   // Refused while started; a database attached twice is listed twice.
   void AttachDatabaseImpl(DatabaseImpl* database, int32_t access, int32_t isolation, int32_t lockResolution,

@@ -31,7 +31,9 @@ public:
     // IsReservedName).
     bool IsReservedNameFor(const std::wstring& fullName, std::int32_t userId) const;
     // A name that reads as "root" or "support": equal to one in any letter case once invisible characters
-    // (formatting and control characters, such as a soft hyphen) and white space at the ends are taken out.
+    // (formatting and control characters, such as a soft hyphen) and white space at the ends are taken out and
+    // the Cyrillic and Greek letters drawn like Latin ones ("о", "ѕ", "Т", "ο") are read as those. A name in
+    // ordinary Cyrillic ("Рут") is no such name.
     static bool IsReservedName(const std::wstring& name);
 
     static bool IsFactory(const CDBActionDescr& action);

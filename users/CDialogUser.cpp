@@ -158,18 +158,23 @@ bool CDialogUser::CheckNames(const CDBUserDescr& names)
         m_lastNameEdit->setFocus();
         return false;
     }
+    const auto refuseTaken = [&] {
+        ShellMessage(this, ShellText(IDS_NAME_TAKEN).arg(QString::fromStdWString(fullName)), QMessageBox::Warning);
+        m_lastNameEdit->setFocus();
+        return false;
+    };
+    // Before the storage check: a look-alike of a built-in name in letters the database cannot store (Greek) is
+    // refused for what it pretends to be.
+    if (m_lists.Accounts().IsReservedNameFor(fullName, m_workingCopy->m_id))
+        return refuseTaken();
     QLineEdit* edits[] = {m_lastNameEdit, m_firstNameEdit, m_secondNameEdit};
     for (QLineEdit* edit : edits) {
         if (!RefuseUnholdableName(this, edit))
             return false;
     }
-    bool taken = m_lists.Accounts().IsReservedNameFor(fullName, m_workingCopy->m_id);
-    for (const CDBUserDescr& other : m_otherUsers)
-        taken = taken || (other.m_id != m_workingCopy->m_id && other.GetFullName() == fullName);
-    if (taken) {
-        ShellMessage(this, ShellText(IDS_NAME_TAKEN).arg(QString::fromStdWString(fullName)), QMessageBox::Warning);
-        m_lastNameEdit->setFocus();
-        return false;
+    for (const CDBUserDescr& other : m_otherUsers) {
+        if (other.m_id != m_workingCopy->m_id && other.GetFullName() == fullName)
+            return refuseTaken();
     }
     return true;
 }

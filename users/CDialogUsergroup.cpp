@@ -98,13 +98,15 @@ void CDialogUsergroup::OnOK()
         m_nameEdit->setFocus();
         return;
     }
-    if (!RefuseUnholdableName(this, m_nameEdit))
-        return;
+    // Before the storage check, as for users: a look-alike in letters the database cannot store is refused for
+    // what it pretends to be.
     if (CBuiltInAccounts::IsReservedName(name.toStdWString())) {
         ShellMessage(this, ShellText(IDS_GROUP_NAME_RESERVED).arg(name), QMessageBox::Warning);
         m_nameEdit->setFocus();
         return;
     }
+    if (!RefuseUnholdableName(this, m_nameEdit))
+        return;
     m_workingCopy->m_name = name.toStdWString();
     accept();
 }

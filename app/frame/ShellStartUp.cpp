@@ -7,6 +7,7 @@
 #include "foundation/ResourceStrings.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMainWindow>
 #include <QSocketNotifier>
 #include <QMessageBox>
@@ -14,8 +15,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -43,9 +47,11 @@ void OnTerminationSignal(int)
 }
 
 // Turns SIGTERM and SIGINT into the end of the program while it lives: every window is closed, as if the user had
-// closed it, and the main event loop ends with status 0. A message box, a modal wait or a busy state that runs
-// when the signal comes, and start-up, are left to return first (closing windows under them would leave the
-// program running without them); the end follows as soon as none runs. The handlers are put back when it goes.
+// closed it, and the main event loop ends with status 0. Open message boxes are closed at once with their default
+// answer (the Escape key's: OK, No), and so is every box that opens until the end; while start-up still runs, its
+// other dialogs are cancelled the same way. A modal wait or a busy state that runs when the signal comes, and
+// start-up, are left to return first (closing windows under them would leave the program running without them);
+// the end follows as soon as none runs. The handlers are put back when it goes.
 class CTerminationSignals
 {
 public:
@@ -69,6 +75,7 @@ public:
         m_retry.setSingleShot(true);
         m_retry.setInterval(kRetryMs);
         QObject::connect(&m_retry, &QTimer::timeout, [this] { EndWhenFree(); });
+        StartReceiver();
         struct sigaction action = {};
         action.sa_handler = OnTerminationSignal;
         sigemptyset(&action.sa_mask);
@@ -84,6 +91,13 @@ public:
             sigaction(SIGTERM, &m_oldTerm, nullptr);
             sigaction(SIGINT, &m_oldInt, nullptr);
         }
+        // The receiver's read ends when the pipe's write end closes.
+        if (m_stopFds[1] >= 0)
+            close(m_stopFds[1]);
+        if (m_receiver.joinable())
+            m_receiver.join();
+        if (m_stopFds[0] >= 0)
+            close(m_stopFds[0]);
         m_notifier.reset();
         g_signalWriteFd = -1;
         for (int fd : m_fds) {
@@ -104,22 +118,65 @@ public:
     }
 
 private:
+    // Start-up blocks the signals in the user-interface thread, and so in every thread made meanwhile (the database
+    // engine's): a thread of its own, made before, takes them then, whatever threads the platform has. It only
+    // waits; the handler runs on it.
+    void StartReceiver()
+    {
+        if (pipe2(m_stopFds.data(), O_CLOEXEC) != 0)
+            return;
+        try {
+            m_receiver = std::thread([fd = m_stopFds[0]] {
+                char byte = 0;
+                while (read(fd, &byte, 1) < 0 && errno == EINTR) {
+                }
+            });
+        } catch (const std::system_error&) {
+            // Without it a request during start-up waits for a thread of the platform, or for the end of start-up.
+        }
+    }
+
     // How often a waiting request looks again whether the program is free to end.
     static constexpr int kRetryMs = 100;
 
     // True when the program was free to end and is ending.
     bool EndWhenFree()
     {
-        // Work under a box or a wait goes on when it returns, and would find its windows gone: it ends first.
-        const bool free = m_mainLoopRuns && !CBusyState::Instance().IsBusy() && !MessageBoxShown();
+        // Work under a box or a wait goes on when it returns, and would find its windows gone: it ends first. A
+        // box answered here returns to its work, which has ended or asked the next box by the next look.
+        const bool answered = CloseBoxes();
+        const bool free = !answered && m_mainLoopRuns && !CBusyState::Instance().IsBusy() && !MessageBoxShown();
         if (!free) {
-            if (m_mainLoopRuns)
-                m_retry.start();
+            m_retry.start();
             return false;
         }
         QApplication::closeAllWindows();
         QCoreApplication::exit(0);
         return true;
+    }
+
+    // Closes the shown message boxes as their Escape key would, and before the main loop runs also the other
+    // dialogs, unless work runs under them. True when it closed one.
+    bool CloseBoxes()
+    {
+        const bool dialogsToo = !m_mainLoopRuns && !CBusyState::Instance().IsBusy();
+        bool closed = false;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(window);
+            if (dialog == nullptr || !dialog->isVisible())
+                continue;
+            if (qobject_cast<QMessageBox*>(dialog) != nullptr) {
+                // A box without an Escape button refuses to close: it is cancelled instead.
+                dialog->close();
+                if (dialog->isVisible())
+                    dialog->reject();
+                closed = true;
+            } else if (dialogsToo) {
+                dialog->reject();
+                closed = true;
+            }
+        }
+        return closed;
     }
 
     static bool MessageBoxShown()
@@ -139,6 +196,8 @@ private:
     struct sigaction m_oldTerm = {};
     struct sigaction m_oldInt = {};
     bool m_installed = false;
+    std::array<int, 2> m_stopFds{-1, -1};
+    std::thread m_receiver;
 };
 
 }

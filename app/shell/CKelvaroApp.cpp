@@ -15,8 +15,17 @@
 #include <QMetaObject>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <sys/stat.h>
+
+namespace {
+
+// The program log, in the program folder; every start writes it.
+const wchar_t kProgramLogFile[] = L"Log/Kelvaro.log";
+
+}
 
 CKelvaroApp::CKelvaroApp()
 {
@@ -49,6 +58,8 @@ void CKelvaroApp::InitDocument()
 bool CKelvaroApp::InitInstance()
 {
     InitDocument();
+    std::error_code ignored;
+    m_firstStart = !std::filesystem::exists(ToFileSystemPath(GetProgramFolder() + kProgramLogFile), ignored);
     InitLogging();
     LogText(1, std::wstring(80, L'*'));
     LogText(1, LoadResourceString(45001));
@@ -65,7 +76,7 @@ void CKelvaroApp::InitLogging()
 {
     const int level = CKelvaroAppSettings().GetLogLevel();
     EnsureFolder(GetProgramFolder() + L"Log/");
-    m_programLog.Open(GetProgramFolder() + L"Log/Kelvaro.log");
+    m_programLog.Open(GetProgramFolder() + kProgramLogFile);
     m_programLog.SetRotation(LogRotation::BySize, 5'000'000);
     m_programLog.SetMinLevel(level);
     m_programLog.SetLevelWords(true);

@@ -64,6 +64,8 @@ public:
     static constexpr wchar_t kSupportUser[] = L"support";
     static constexpr wchar_t kRootIdOption[] = L"ROOT_USER_ID";
     static constexpr wchar_t kSupportIdOption[] = L"SUPPORT_USER_ID";
+    // The program's own embedded database in the program folder, made without asking on the first start.
+    static constexpr wchar_t kDefaultDatabaseFile[] = L"Kelvaro.fdb";
 
     CKelvaroApp();
     ~CKelvaroApp() override;
@@ -145,6 +147,13 @@ private:
     bool RunLoginDialog(CDBUserDescr& user);
 
     void InitLogging();
+    // Whether the embedded engine may go on with the database file at `enginePath` (UTF-8): true when something is
+    // there, when its folder is missing (the engine's error names the path), when it is the program's own first
+    // database (kDefaultDatabaseFile in the program folder on the first start), or when the user chose in the box
+    // naming it to create a new, empty database there. False when the user chose to change the connection:
+    // nothing is made, and Settings > Database opens once the current work has returned. The question and the
+    // answer go to the program log.
+    bool ConfirmDatabaseFile(const std::string& enginePath);
     // Queues one program-log line to the user-interface thread; called by whichever thread writes it.
     void ForwardLogLine(std::wstring line);
     void LogText(int level, const std::wstring& text) { m_programLog.Log(level, text); }
@@ -169,6 +178,8 @@ private:
     std::string m_server;
     std::string m_database;
     int m_connected = 0;
+    // Set by InitInstance when the program folder held no program log yet: the program's first start there.
+    bool m_firstStart = false;
     CDBUpdateTool* m_runningUpdateTool = nullptr;
     CDBActionDescrList m_actions;
     CDBActionDescrList m_reservedActions;

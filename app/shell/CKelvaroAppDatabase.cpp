@@ -8,6 +8,7 @@
 #include "database/CCurrentUpdater.h"
 #include "database/CDBUpdateLock.h"
 #include "database/CDBUpdateTool.h"
+#include "database/DatabaseFileRoom.h"
 #include "database/EnsureDatabaseFile.h"
 #include "devices/CMessageBoxes.h"
 #include "devices/CModalWait.h"
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -32,6 +34,9 @@ namespace {
 constexpr std::uint32_t IDS_WAITING_FOR_PREPARATION = 46620;
 constexpr std::uint32_t IDS_PREPARATION_KEPT = 46621;
 constexpr std::uint32_t IDS_HOLD_FAILED = 46622;
+constexpr std::uint32_t IDS_DATABASE_CREATED = 46654;
+constexpr std::uint32_t IDS_FILE_SIZE_LIMIT = 46655;
+constexpr std::uint32_t IDS_DISK_FULL = 46656;
 
 // How long a start waits for another program that prepares the same database.
 constexpr std::chrono::milliseconds kDatabaseHoldLimit{180000};
@@ -91,6 +96,12 @@ std::wstring FailureText(const DatabaseOpenFailure& failure, const std::string& 
         return FormatResourceString(46635, database);
     case Kind::FileInUse:
         return FormatResourceString(46636, database);
+    case Kind::FileSizeLimit:
+        if (const std::optional<std::uint64_t> limit = FileSizeLimitBytes())
+            return FormatResourceString(IDS_FILE_SIZE_LIMIT, std::to_wstring(*limit));
+        break;
+    case Kind::DiskFull:
+        return FormatResourceString(IDS_DISK_FULL, database);
     case Kind::Other:
         break;
     }
@@ -145,14 +156,20 @@ bool CKelvaroApp::ConnectDatabase()
     m_db.SetServer(EngineText(server));
     m_db.SetDatabase(EngineDatabaseName(server, database));
 
-    DatabaseOpenFailure failure;
-    bool opened = true;
-    if (server.empty()) {
-        // The embedded engine works on a local file, which the first connection creates; a server's database is
-        // never created by the program.
+    // Under a file-size limit too small for its own files the embedded engine would die: it is not called then.
+    DatabaseOpenFailure failure = CheckEngineFileSizeLimit(server);
+    bool opened = failure.kind == DatabaseOpenFailure::Kind::None;
+    if (opened && server.empty()) {
+        // The embedded engine works on a local file, which is made when missing where the program may make it or
+        // the user chose so; a server's database is never created by the program.
+        if (!ConfirmDatabaseFile(m_db.GetDatabase()))
+            return false;
         std::string error;
-        if (EnsureDatabaseFile("", m_db.GetDatabase(), "SYSDBA", GetAdministratorPassword(), error, &failure)
-            == DatabaseFileState::Failed) {
+        const DatabaseFileState state =
+            EnsureDatabaseFile("", m_db.GetDatabase(), "SYSDBA", GetAdministratorPassword(), error, &failure);
+        if (state == DatabaseFileState::Created)
+            LogText(1, FormatResourceString(IDS_DATABASE_CREATED, Utf8ToWideText(m_db.GetDatabase())));
+        if (state == DatabaseFileState::Failed) {
             std::error_code ignored;
             const bool exists = std::filesystem::exists(std::filesystem::path(m_db.GetDatabase()), ignored);
             LogText(3, FormatResourceString(exists ? 46639 : 46615, wideDatabase, Utf8ToWideText(error)));
@@ -174,6 +191,9 @@ bool CKelvaroApp::ConnectDatabase()
     }
 
     DisconnectDatabase();
+    // A structure update cut short by the disk or the file-size limit says so only in the log.
+    if (failure.kind == DatabaseOpenFailure::Kind::None)
+        failure = CheckRoomLeft(server, m_db.GetDatabase());
     // What failed, why, and where the connection is changed.
     std::wstring text = FormatResourceString(45012, wideServer, wideDatabase);
     if (const std::wstring reason = FailureText(failure, server, wideDatabase); !reason.empty())

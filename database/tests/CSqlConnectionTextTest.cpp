@@ -109,6 +109,52 @@ TEST(SqlConnectionTextTest, FieldsThatWouldNotReadBackAreRefused)
     }
 }
 
+// Reproduces a text that was read but could not be written back: "db_name=<NUL>;user_name='" parsed into a database
+// name of one zero byte, which Format then refused.
+TEST(SqlConnectionTextTest, ParseRefusesWhatFormatRefusesWithTheSameError)
+{
+    using namespace std::string_literals;
+    CSqlConnectionText keptZero = Settings("keep", "/keep.fdb", "keep");
+    keptZero.charset = "win\0"s;
+    const struct
+    {
+        const char* name;
+        CSqlConnectionText before;
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {"a database of one zero byte", {}, "db_name=\0;user_name='"s,
+         "The database for the connection text holds a zero byte"},
+        {"a zero byte in the server", {}, "db_name=lo\0cal:/x.fdb; user_name=SYSDBA"s,
+         "The server for the connection text holds a zero byte"},
+        {"a zero byte in a quoted path", {}, "db_name=\":/a;\0b\"; user_name=SYSDBA"s,
+         "The database for the connection text holds a zero byte"},
+        {"a zero byte in the password", {}, "db_name=:/x.fdb; user_name=SYSDBA; password=hid\0den"s,
+         "The password for the connection text holds a zero byte"},
+        {"a zero byte in a password a later item replaces", {},
+         "db_name=:/x.fdb; password=\0; user_name=SYSDBA; password=hidden"s,
+         "The password for the connection text holds a zero byte"},
+        {"a zero byte in the user name", {}, "db_name=:/x.fdb; user_name=SYS\0DBA"s,
+         "The user name for the connection text holds a zero byte"},
+        {"a zero byte in the character set", {}, "db_name=:/x.fdb; user_name=SYSDBA; lc_ctype=\0"s,
+         "The character set for the connection text holds a zero byte"},
+        {"a kept field that Format refuses", keptZero, "db_name=:/x.fdb; user_name=SYSDBA"s,
+         "The character set for the connection text holds a zero byte"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSqlConnectionText parsed = c.before;
+        const CSqlConnectionText before = parsed;
+        std::string error;
+        EXPECT_FALSE(parsed.Parse(c.text, error));
+        EXPECT_EQ(error, c.error);
+        // Nothing of the text was taken.
+        EXPECT_EQ(parsed.server, before.server);
+        EXPECT_EQ(parsed.database, before.database);
+        EXPECT_EQ(parsed.password, before.password);
+    }
+}
+
 TEST(SqlConnectionTextTest, KeysInAnyOrderAndCase)
 {
     CSqlConnectionText parsed;

@@ -2,9 +2,11 @@
 #include "database/EnsureDatabaseFile.h"
 
 #include "database/CdbAPIBase.h"
+#include "database/DatabaseFileRoom.h"
 #include "database/tests/FirebirdTestSql.h"
 #include "dbclient/FBCDatabaseFactory.h"
 #include "foundation/tests/TempFolder.h"
+#include "testing/firebird/CScopedFileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +118,55 @@ TEST(EnsureDatabaseFileTest, SomethingThatCannotBeOpenedIsReportedWithTheOpensOw
     }
     EXPECT_EQ(folder.Read("empty.fdb"), "");
     EXPECT_TRUE(std::filesystem::is_directory(folder.Path("folder.fdb")));
+}
+
+// Reproduces the embedded engine dying of SIGBUS under "ulimit -f 1": below the size of its lock table it is not
+// called, neither to create nor to connect. Above it, a creation that runs out of room is reported as the limit and
+// leaves no part of the file behind, so that the next try starts anew.
+TEST(EnsureDatabaseFileTest, AFileSizeLimitIsNamedAndTheEngineIsNotCalledBelowItsLockTable)
+{
+    using Kind = DatabaseOpenFailure::Kind;
+    TempFolder folder;
+    const std::string existing = folder.Text() + "existing.fdb";
+    const std::string cut = folder.Text() + "cut.fdb";
+    std::string error;
+    ASSERT_EQ(EnsureDatabaseFile("", existing, "SYSDBA", "pondlarix", error), DatabaseFileState::Created) << error;
+    {
+        CScopedFileSizeLimit limit(1024);
+        DatabaseOpenFailure failure;
+        EXPECT_EQ(EnsureDatabaseFile("", folder.Text() + "new.fdb", "SYSDBA", "pondlarix", error, &failure),
+                  DatabaseFileState::Failed);
+        EXPECT_EQ(failure.kind, Kind::FileSizeLimit);
+        EXPECT_EQ(error, "The file-size limit of this process (1024 bytes) is below the 1048576 bytes of the embedded "
+                         "database engine's lock table; the engine was not called");
+        EXPECT_FALSE(folder.Exists("new.fdb"));
+
+        CdbAPIBase db("", existing);
+        EXPECT_FALSE(db.Connect());
+        EXPECT_EQ(db.GetConnection().GetLastOpenFailure().kind, Kind::FileSizeLimit);
+        // A server's engine runs under limits of its own.
+        EXPECT_EQ(CheckEngineFileSizeLimit("127.0.0.1").kind, Kind::None);
+    }
+    {
+        CScopedFileSizeLimit limit(1100 * 1024);
+        DatabaseOpenFailure failure;
+        EXPECT_EQ(EnsureDatabaseFile("", cut, "SYSDBA", "pondlarix", error, &failure), DatabaseFileState::Failed);
+        EXPECT_EQ(failure.kind, Kind::FileSizeLimit) << error;
+        EXPECT_FALSE(folder.Exists("cut.fdb"));
+    }
+    EXPECT_EQ(EnsureDatabaseFile("", cut, "SYSDBA", "pondlarix", error), DatabaseFileState::Created) << error;
+    CdbAPIBase db("", existing);
+    EXPECT_TRUE(db.Connect());
+
+    // A write that failed without the engine's reason is put down to the limit when the file has reached it.
+    const auto size = static_cast<rlim_t>(std::filesystem::file_size(cut));
+    {
+        CScopedFileSizeLimit limit(size + 16 * 1024);
+        EXPECT_EQ(CheckRoomLeft("", cut).kind, Kind::FileSizeLimit);
+        EXPECT_EQ(CheckRoomLeft("127.0.0.1", cut).kind, Kind::None);
+    }
+    CScopedFileSizeLimit limit(size + 1024 * 1024);
+    EXPECT_EQ(CheckRoomLeft("", cut).kind, Kind::None);
 }
 
 }  // namespace

@@ -455,14 +455,30 @@ TEST(BlobOwners, DisconnectAndDestructionOfTheOwnersUnbindTheBlob) {
 }
 
 TEST(BlobOwners, BlobDestroyedFirstLeavesItsOwnersLists) {
+  using fbc_internals::BlobLink;
   TemporaryDatabase temporary;
   FBC::Database db = temporary.Database();
   FBC::Transaction tr = FBC::TransactionFactory(db, 0, 0, 0, 0);
   tr->Start();
-  FBC::Blob blob = FBC::BlobFactory(db, tr);
-  blob->Create();
-  blob.clear();
-  // Under AddressSanitizer a link left in either list would be reported here.
+  FBC::Blob writing = FBC::BlobFactory(db, tr);
+  writing->Create();
+  FBC::Blob closed = FBC::BlobFactory(db, tr);
+  closed->Save("kept");
+  FBC::Blob idle = FBC::BlobFactory(db, tr);
+  BlobLink* const writingLink = Impl(writing);
+  BlobLink* const closedLink = Impl(closed);
+  BlobLink* const idleLink = Impl(idle);
+  ASSERT_EQ(Impl(db)->Blobs(), (std::vector<BlobLink*>{writingLink, closedLink, idleLink}));
+  ASSERT_EQ(Impl(tr)->Blobs(), (std::vector<BlobLink*>{writingLink, closedLink, idleLink}));
+
+  // Each leaves both lists, open or not, and only its own entry goes.
+  writing.clear();
+  EXPECT_EQ(Impl(db)->Blobs(), (std::vector<BlobLink*>{closedLink, idleLink}));
+  EXPECT_EQ(Impl(tr)->Blobs(), (std::vector<BlobLink*>{closedLink, idleLink}));
+  idle.clear();
+  closed.clear();
+  EXPECT_TRUE(Impl(db)->Blobs().empty());
+  EXPECT_TRUE(Impl(tr)->Blobs().empty());
   tr->Commit();
   tr.clear();
   db->Disconnect();

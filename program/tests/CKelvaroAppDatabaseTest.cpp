@@ -1,12 +1,18 @@
 // The application object's connection, bootstrap and built-in accounts, on the embedded engine.
 #include "testing/appfixture/CApplicationFixture.h"
 
+#include "app/shell/CDialogDBSettings.h"
 #include "app/shell/CKelvaroAppSettings.h"
+#include "database/EnsureDatabaseFile.h"
 #include "foundation/CharacterSetConvertTool.h"
 #include "foundation/MD5Tool.h"
+#include "testing/firebird/CScopedFileSizeLimit.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -19,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -42,6 +49,16 @@ int FreePort()
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     close(fd);
     return ntohs(address.sin_port);
+}
+
+// The question for a database file that does not exist.
+QString MissingFileQuestion(const std::filesystem::path& path)
+{
+    return QStringLiteral("The database file '%1' does not exist: its path may be mistyped, or its disk not mounted.\n"
+                          "Create a new, empty database there? It holds no loggers, archives or users of any other "
+                          "database.\nIf not, nothing is created, and Settings > Database opens to change the "
+                          "connection.")
+        .arg(QString::fromStdString(path.string()));
 }
 
 const std::set<std::wstring> kAllKeys = {L"DB_CONFIG", L"USER_CONFIG", L"LOGIN", L"LOGOUT", L"USER_LOG_BROWSE",
@@ -180,8 +197,10 @@ TEST_F(AppDatabaseTest, AccountsPasswordsAreCodedAsTheLoginDialogCodesATypedOne)
         SCOPED_TRACE(c.name);
         const std::size_t warnings = CountLogFile("WARNING: The built-in account 'root' still has its initial password");
         const std::size_t errors = CountLogFile("  ERROR: ");
-        WriteSettings("[MainDB]\nserver=\ndatabase=" + (ProgramFolder() / ("case" + std::to_string(++database) + ".fdb")).string()
-                      + "\n[Accounts]\nroot_password=" + c.value + "\nsupport_password=" + c.value + "\n");
+        const std::filesystem::path file = ProgramFolder() / ("case" + std::to_string(++database) + ".fdb");
+        WriteSettings("[MainDB]\nserver=\ndatabase=" + file.string() + "\n[Accounts]\nroot_password=" + c.value
+                      + "\nsupport_password=" + c.value + "\n");
+        Hooks().ExpectBox(MissingFileQuestion(file), QMessageBox::Question, QMessageBox::Yes);
         ASSERT_TRUE(App().ConnectDatabase());
         std::string typed;
         ASSERT_TRUE(CharacterSetConvertTool().UnicodeToMultiByte(c.typed, typed));
@@ -292,9 +311,99 @@ TEST_F(AppDatabaseTest, ReconnectionKeepsPasswordsRestoresRightsActionsAndIgnore
     EXPECT_EQ(OwnActions(secondRoot), kAllKeys);
 }
 
+// Reproduces a mistyped database path that silently got a new, empty database, as if every archive were gone:
+// only the program's own first database is made without asking. Any other missing file is named in a box, and
+// nothing is made unless the user chooses so; the other choice opens Settings > Database once start-up has
+// returned. Both go to the program log.
+TEST_F(AppDatabaseTest, MissingDatabaseFileIsMadeWithoutAskingOnlyAsTheProgramsOwnFirstDatabase)
+{
+    const std::filesystem::path own = DatabasePath();
+    const std::filesystem::path mistyped = ProgramFolder() / "Mistyped.fdb";
+    // The program folder by another way, as a settings file written through a link names it.
+    const std::filesystem::path link = ProgramFolder().string() + "-link";
+    std::filesystem::create_directory_symlink(ProgramFolder(), link);
+    const std::filesystem::path ownThroughLink = link / own.filename();
+    const struct {
+        const char* name;
+        bool firstStart;
+        std::filesystem::path database;
+        // NoButton: no question.
+        QMessageBox::StandardButton answer;
+        // After No: the database chosen in Settings > Database, empty when it is cancelled.
+        std::filesystem::path changedTo;
+        bool made;
+        bool connected;
+    } cases[] = {
+        {"the program's own file on the first start", true, own, QMessageBox::NoButton, {}, true, true},
+        {"the program's own file through a link on the first start", true, ownThroughLink, QMessageBox::NoButton, {},
+         true, true},
+        {"another file on the first start, created", true, mistyped, QMessageBox::Yes, {}, true, true},
+        {"another file, the connection changed to the program's own", false, mistyped, QMessageBox::No, own, false,
+         true},
+        {"the program's own file on a later start, created", false, own, QMessageBox::Yes, {}, true, true},
+        {"the program's own file on a later start, Settings > Database cancelled", false, own, QMessageBox::No, {},
+         false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.firstStart)
+            std::filesystem::remove_all(ProgramFolder() / "Log");
+        std::filesystem::remove(c.database);
+        WriteSettings("[MainDB]\nserver=\ndatabase=" + c.database.string() + "\n");
+        const std::string path = c.database.string();
+        const auto count = [this](const std::string& line) { return CountLogFile(line); };
+        const std::size_t asked = count("WARNING: The database file '" + path + "' does not exist; the user is asked "
+                                        "whether to create a new, empty database there.");
+        const std::size_t created = count("   INFO: The user chose to create a new, empty database '" + path + "'.");
+        const std::size_t changed =
+            count("   INFO: The user chose to change the connection; no database was created at '" + path + "'.");
+        const std::size_t made = count("   INFO: A new, empty database '" + path + "' was created.");
+        const std::size_t failures = count("Can not connect to the database");
+
+        if (c.answer != QMessageBox::NoButton)
+            Hooks().ExpectBox(MissingFileQuestion(c.database), QMessageBox::Question, c.answer);
+        if (c.answer == QMessageBox::No) {
+            Hooks().ExpectDialog(CDialogDBSettings::kDialogId, [&c](QDialog& dialog) {
+                if (c.changedTo.empty()) {
+                    FindByNumber<QPushButton>(dialog, 2)->click();
+                    return;
+                }
+                FindByNumber<QLineEdit>(dialog, CDialogDBSettings::kDatabaseEdit)
+                    ->setText(QString::fromStdString(c.changedTo.string()));
+                FindByNumber<QPushButton>(dialog, 1)->click();
+            });
+        }
+        const int dialogs = Hooks().DialogCount();
+        StartApplication();
+        EXPECT_EQ(Hooks().DialogCount(), dialogs) << "Settings > Database opened inside start-up";
+        QCoreApplication::processEvents();
+        Hooks().VerifyAllUsed();
+
+        EXPECT_EQ(std::filesystem::exists(c.database), c.made);
+        EXPECT_EQ(App().IsConnected(), c.connected);
+        const bool box = c.answer != QMessageBox::NoButton;
+        EXPECT_EQ(count("WARNING: The database file '" + path + "' does not exist"), asked + (box ? 1 : 0));
+        EXPECT_EQ(count("   INFO: The user chose to create a new, empty database '" + path + "'."),
+                  created + (c.answer == QMessageBox::Yes ? 1 : 0));
+        EXPECT_EQ(count("   INFO: The user chose to change the connection; no database was created at '" + path
+                        + "'."),
+                  changed + (c.answer == QMessageBox::No ? 1 : 0));
+        EXPECT_EQ(count("   INFO: A new, empty database '" + path + "' was created."), made + (c.made ? 1 : 0));
+        // A choice is no failure.
+        EXPECT_EQ(count("Can not connect to the database"), failures);
+        if (!c.changedTo.empty()) {
+            EXPECT_EQ(App().GetDatabaseName(), c.changedTo.string());
+        }
+        StopApplication();
+    }
+    std::filesystem::remove(link);
+}
+
 TEST_F(AppDatabaseTest, RelativeEmbeddedPathLiesInTheProgramFolder)
 {
     WriteSettings("[MainDB]\nserver=\ndatabase=Data.fdb\n");
+    // Not the program's own first database: made when the user chooses so.
+    Hooks().ExpectBox(MissingFileQuestion(ProgramFolder() / "Data.fdb"), QMessageBox::Question, QMessageBox::Yes);
     StartApplication();
     EXPECT_TRUE(App().IsConnected());
     EXPECT_TRUE(std::filesystem::exists(ProgramFolder() / "Data.fdb"));
@@ -351,23 +460,35 @@ TEST_F(AppDatabaseTest, UnreachableDatabaseBoxesNameTheReasonAndWhereToChangeIt)
     const std::string port = std::to_string(FreePort());
     const std::string missing = (ProgramFolder() / "missing" / "none.fdb").string();
     const std::string database = DatabasePath().string();
+    const std::string limited = (ProgramFolder() / "Limited.fdb").string();
     const struct {
         const char* name;
         std::string server;
         std::string database;
         std::string reason;
         bool secondProgram;
+        // The process's file-size limit in bytes while it starts; 0: none.
+        rlim_t fileSizeLimit;
     } cases[] = {
         {"a port nobody listens on", "127.0.0.1/" + port, "LoggersDB",
-         "The database server 127.0.0.1 does not answer on port " + port + ".", false},
-        {"a missing file", "", missing, "The database file '" + missing + "' was not found.", false},
+         "The database server 127.0.0.1 does not answer on port " + port + ".", false, 0},
+        {"a missing file", "", missing, "The database file '" + missing + "' was not found.", false, 0},
         {"a file another program has open", "", database,
-         "The database file '" + database + "' is in use by another program.", true},
+         "The database file '" + database + "' is in use by another program.", true, 0},
+        // Reproduces the embedded engine dying of SIGBUS under "ulimit -f 1": it is not called, nothing is asked.
+        {"a file-size limit too small for the engine's own files", "", limited,
+         "The database engine cannot write its files: this program may write files of at most 524288 bytes (the "
+         "file-size limit, ulimit -f). Start Kelvaro without that limit.",
+         false, 512 * 1024},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<CSecondProgram> second;
         if (c.secondProgram) {
+            // The other program's settings name a file outside its program folder, which it would ask about.
+            std::string error;
+            ASSERT_NE(EnsureDatabaseFile("", database, "SYSDBA", "pondlarix", error), DatabaseFileState::Failed)
+                << error;
             second = std::make_unique<CSecondProgram>(ProgramFolder() / "second", DatabasePath());
             ASSERT_TRUE(second->WaitUntilConnected());
         }
@@ -375,7 +496,12 @@ TEST_F(AppDatabaseTest, UnreachableDatabaseBoxesNameTheReasonAndWhereToChangeIt)
         const std::string text = "Can not connect to the database [" + c.server + ":" + c.database + "]\n" + c.reason
                                  + "\nThe connection is set in Settings > Database.";
         Hooks().ExpectBox(QString::fromStdString(text), QMessageBox::Critical);
-        StartApplication();
+        {
+            std::optional<CScopedFileSizeLimit> limit;
+            if (c.fileSizeLimit != 0)
+                limit.emplace(c.fileSizeLimit);
+            StartApplication();
+        }
         Hooks().VerifyAllUsed();
         EXPECT_FALSE(App().IsConnected());
         EXPECT_EQ(StatusView().States().back(), L"disconnected");
@@ -389,6 +515,7 @@ TEST_F(AppDatabaseTest, UnreachableDatabaseBoxesNameTheReasonAndWhereToChangeIt)
     EXPECT_EQ(CountLogFile("Cannot create the database file '" + database), 0u);
     EXPECT_EQ(CountLogFile("  ERROR: The database file '" + database + "' cannot be opened: "), 1u);
     EXPECT_TRUE(std::filesystem::exists(DatabasePath()));
+    EXPECT_FALSE(std::filesystem::exists(limited));
 }
 
 }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QThread>
 #include <QTimer>
 
@@ -208,6 +209,34 @@ TEST_F(ExecutableTest, ExecutableOnATemporaryProgramFolderEndsWithStatusZeroWhen
     EXPECT_NE(log.find("   INFO: Stop\r\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("  ERROR: "), std::string::npos) << log;
     EXPECT_TRUE(std::filesystem::exists(ProgramFolder() / "Kelvaro.fdb"));
+}
+
+// Reproduces a program that SIGTERM did not end under the start-up's box on a platform without a thread of its own:
+// start-up held the signal back in every thread there was, so it waited for the box that nobody closed.
+TEST_F(ExecutableTest, SigtermUnderTheStartUpBoxEndsTheExecutableOnAnyPlatform)
+{
+    std::filesystem::copy_file(KELVARO_EXECUTABLE, ProgramFolder() / "Kelvaro");
+    // A server that takes no connection: start-up shows its error box and waits for it.
+    WriteSettings("[MainDB]\nserver=127.0.0.1/1\ndatabase=/nowhere/LoggersDB.fdb\n");
+    QProcess kelvaro;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    kelvaro.setProcessEnvironment(environment);
+    kelvaro.start(QString::fromStdString((ProgramFolder() / "Kelvaro").string()), {});
+    ASSERT_TRUE(kelvaro.waitForStarted(30000));
+
+    const std::filesystem::path log = ProgramFolder() / "Log" / "Kelvaro.log";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Read(log).find("Can not connect to the database") == std::string::npos
+           && kelvaro.state() == QProcess::Running && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(Read(log).find("Can not connect to the database"), std::string::npos) << Read(log);
+    kelvaro.terminate();
+
+    ASSERT_TRUE(kelvaro.waitForFinished(60000)) << "the program did not end";
+    EXPECT_EQ(QProcess::NormalExit, kelvaro.exitStatus());
+    EXPECT_EQ(0, kelvaro.exitCode()) << kelvaro.readAllStandardError().toStdString();
+    EXPECT_NE(Read(log).find("   INFO: Stop\r\n"), std::string::npos) << Read(log);
 }
 
 TEST_F(ExecutableTest, WithoutADisplayTheExecutableSaysHowToStartIt)

@@ -1,5 +1,5 @@
-// The language files shipped with the program and the graph library, checked against the English tables. A file
-// not yet written is skipped until it exists.
+// The language files shipped with the program and the graph library, checked against the English tables. A
+// missing file fails: the program would fall back to English without a word.
 #include "foundation/CLanguageFiles.h"
 #include "foundation/CStringTable.h"
 #include "foundation/LanguageFileCheck.h"
@@ -103,8 +103,7 @@ TEST_P(ShippedLanguageFile, MatchesTheEnglishTable)
 {
     const ShippedFile& file = GetParam();
     const std::string path = std::string(KELVARO_SOURCE_DIR "/") + file.path;
-    if (!std::filesystem::exists(path))
-        GTEST_SKIP() << file.path << " is not written yet";
+    ASSERT_TRUE(std::filesystem::exists(path)) << file.path << " is missing";
 
     std::uint16_t language = 0;
     std::shared_ptr<const CStringTable> translated;

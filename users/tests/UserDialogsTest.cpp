@@ -334,6 +334,15 @@ TEST_F(UserDialogsTest, NamesThatReadAsABuiltInAccountAreRefusedForUsersAndGroup
         {"soft hyphen first", QStringLiteral("\u00ADRoot"), true},
         {"control character inside", QStringLiteral("ro\u0098ot"), true},
         {"blank after a group name, which is kept as typed", QStringLiteral("support "), true},
+        // Cyrillic and Greek letters drawn like Latin ones, refused with the same box though the database could
+        // not store the Greek ones.
+        {"Cyrillic o twice", QStringLiteral("r\u043E\u043Et"), true},
+        {"Cyrillic dze and o", QStringLiteral("\u0455upp\u043Ert"), true},
+        {"Cyrillic capital Te", QStringLiteral("ROO\u0422"), true},
+        {"Greek omicrons and tau", QStringLiteral("r\u03BF\u03BF\u03C4"), true},
+        {"Greek upsilon and rho with a soft hyphen", QStringLiteral("s\u03C5\u03C1p\u00ADort"), true},
+        {"ordinary Cyrillic name that sounds like root", QStringLiteral("\u0420\u0443\u0442"), false},
+        {"ordinary Cyrillic name", QStringLiteral("\u0421\u0435\u0440\u0433\u0456\u0439"), false},
         {"letters around", QStringLiteral("Groot"), false},
         {"more letters", QStringLiteral("Rooter"), false},
         {"soft hyphen and a letter more", QStringLiteral("root\u00ADs"), false},

@@ -4,6 +4,7 @@
 #include "app/shell/CAboutDlg.h"
 #include "app/shell/CDialogDBSettings.h"
 #include "foundation/CharacterSetConvertTool.h"
+#include "foundation/ResourceStrings.h"
 #include "foundation/Utf8.h"
 #include "testing/cuttexts/CutTexts.h"
 
@@ -45,6 +46,12 @@ protected:
         auto* target = FindByNumber<QPushButton>(dialog, button);
         ASSERT_NE(target, nullptr);
         QTest::mouseClick(target, Qt::LeftButton);
+    }
+
+    // The question for a database file that does not exist, which the user answers to have it made.
+    static QString MissingFileQuestion(const std::wstring& path)
+    {
+        return QString::fromStdWString(FormatResourceString(46650, path));
     }
 
     std::size_t CountStates(const wchar_t* state) const
@@ -95,6 +102,7 @@ TEST_F(DBSettingsTest, ChangedValuesLogOutOfTheOldDatabaseAndConnectToTheNew)
         Type(dialog, CDialogDBSettings::kDatabaseEdit, QString::fromStdString(second.string()));
         Click(dialog, 1);
     });
+    Hooks().ExpectBox(MissingFileQuestion(second.wstring()), QMessageBox::Question, QMessageBox::Yes);
     App().OnDatabaseSettings();
 
     EXPECT_EQ(App().GetCurrentUser(), nullptr);
@@ -188,6 +196,7 @@ TEST_F(DBSettingsTest, DatabaseInACyrillicFolderIsStoredAndConnects)
         Type(dialog, CDialogDBSettings::kDatabaseEdit, QString::fromStdWString(path));
         Click(dialog, 1);
     });
+    Hooks().ExpectBox(MissingFileQuestion(path), QMessageBox::Question, QMessageBox::Yes);
     App().OnDatabaseSettings();
     EXPECT_TRUE(App().IsConnected());
     EXPECT_TRUE(std::filesystem::exists(ToFileSystemPath(path)));

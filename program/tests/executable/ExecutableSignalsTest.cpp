@@ -208,42 +208,78 @@ protected:
 
 }  // namespace
 
-// Reproduces a program that stayed alive without windows: SIGTERM while the start-up box was open closed every
-// window and left the process in its event loop. The box stays until it is answered; then the program ends.
-TEST_F(ExecutableSignalsTest, SigtermWhileTheStartUpBoxIsOpenEndsTheProgramAfterTheBox)
+// Reproduces a program still there ten minutes after SIGTERM, under the start-up's database error box that nobody
+// closed: the box is closed with its default answer, and the program ends. The same for the question about a
+// missing database file, answered "No" so: nothing is made.
+TEST_F(ExecutableSignalsTest, SigtermWhileAStartUpBoxIsOpenEndsTheProgram)
 {
-    // A server that takes no connection: the start-up shows its box.
-    WriteSettings("server=127.0.0.1/1\r\ndatabase=/nowhere/LoggersDB.fdb\r\n");
-    ASSERT_NO_FATAL_FAILURE(Start());
-    const xcb_window_t box = WaitForBox();
-    ASSERT_NE(box, 0u) << "no box came; the program " << (Running() ? "runs" : "ended");
+    const std::filesystem::path mistyped = m_folder / "Mistyped.fdb";
+    const struct {
+        const char* name;
+        std::string mainDb;
+    } cases[] = {
+        // A server that takes no connection.
+        {"the database error box", "server=127.0.0.1/1\r\ndatabase=/nowhere/LoggersDB.fdb\r\n"},
+        {"the question about a missing database file", "server=\r\ndatabase=" + mistyped.string() + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings(c.mainDb);
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_NE(WaitForBox(), 0u) << "no box came; the program " << (Running() ? "runs" : "ended");
 
-    kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
-    EXPECT_TRUE(WaitFor([this] { return Log().find("Termination requested") != std::string::npos || !Running(); }));
-    EXPECT_TRUE(Running()) << "the program ended under its box";
-    EXPECT_EQ(m_display.Dialogs(m_program.processId()), std::vector<xcb_window_t>{box});
-
-    m_display.Close(box);
-    ExpectEndWithStatusZero();
+        kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
+        ExpectEndWithStatusZero();
+        EXPECT_NE(Log().find("Termination requested"), std::string::npos) << Log();
+    }
+    EXPECT_FALSE(std::filesystem::exists(mistyped));
+    EXPECT_NE(Log().find("The user chose to change the connection; no database was created at '" + mistyped.string()),
+              std::string::npos)
+        << Log();
 }
 
-// Reproduces a program killed at start by the file-size limit: the write beyond it fails instead, the program shows
-// the box of that failure and keeps running until it is ended.
-TEST_F(ExecutableSignalsTest, AFileSizeLimitGivesTheFailingWritesBoxInsteadOfKillingTheProgram)
+// Reproduces a program killed at start by the file-size limit: the embedded engine died of SIGBUS inside its own code
+// under "ulimit -f 1", and a write beyond a larger limit ended the program by SIGXFSZ. Now the engine is not called
+// under a limit too small for its own files, and a write beyond a larger limit fails; either way the program shows a
+// box and keeps running without data until it is ended.
+TEST_F(ExecutableSignalsTest, AFileSizeLimitGivesABoxInsteadOfKillingTheProgram)
 {
-    // Room for the embedded engine's lock tables (1 MiB), too little for the new database's structure.
-    WriteSettings("server=\r\ndatabase=" + (m_folder / "Kelvaro.fdb").string() + "\r\n");
-    ASSERT_NO_FATAL_FAILURE(Start(1536 * 1024));
-    const xcb_window_t box = WaitForBox();
-    ASSERT_NE(box, 0u) << "no box came; the program " << (Running() ? "runs" : "ended with status ")
-                       << m_program.exitCode();
-    EXPECT_NE(Log().find("  ERROR: "), std::string::npos) << Log();
+    const struct {
+        const char* name;
+        rlim_t limit;
+        // Whether the program log can hold the whole run.
+        bool logFits;
+    } cases[] = {
+        {"ulimit -f 1: too small for the engine's own files", 1024, false},
+        // Room for the embedded engine's lock table (1 MiB), too little for the new database's structure.
+        {"room for the engine's files, not for the database", 1536 * 1024, true},
+    };
+    const std::string named = "this program may write files of at most 1572864 bytes (the file-size limit";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_folder / "Log");
+        std::filesystem::remove(m_folder / "Kelvaro.fdb");
+        WriteSettings("server=\r\ndatabase=" + (m_folder / "Kelvaro.fdb").string() + "\r\n");
+        ASSERT_NO_FATAL_FAILURE(Start(c.limit));
+        const xcb_window_t box = WaitForBox();
+        ASSERT_NE(box, 0u) << "no box came; the program " << (Running() ? "runs" : "ended with status ")
+                           << m_program.exitCode();
+        if (c.logFits) {
+            EXPECT_NE(Log().find(named), std::string::npos) << Log();
+        }
 
-    m_display.Close(box);
-    EXPECT_TRUE(WaitFor([this] { return m_display.Dialogs(m_program.processId()).empty() || !Running(); }));
-    ASSERT_TRUE(Running());
-    kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
-    ExpectEndWithStatusZero();
+        m_display.Close(box);
+        EXPECT_TRUE(WaitFor([this] { return m_display.Dialogs(m_program.processId()).empty() || !Running(); }));
+        ASSERT_TRUE(Running());
+        kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
+        if (c.logFits) {
+            ExpectEndWithStatusZero();
+        } else {
+            ASSERT_TRUE(m_program.waitForFinished(60000)) << "the program did not end";
+            EXPECT_EQ(QProcess::NormalExit, m_program.exitStatus());
+            EXPECT_EQ(0, m_program.exitCode()) << m_program.readAllStandardError().toStdString();
+        }
+    }
 }
 
 int main(int argc, char** argv)
