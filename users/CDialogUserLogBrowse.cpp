@@ -4,6 +4,7 @@
 #include "app/shell/CKelvaroApp.h"
 #include "app/shell/CShellHooks.h"
 #include "app/shell/CWaitCursor.h"
+#include "app/shell/DisplayDates.h"
 #include "app/shell/ShellLocale.h"
 #include "app/shell/ShellText.h"
 #include "foundation/ResourceStrings.h"
@@ -87,9 +88,10 @@ CDialogUserLogBrowse::CDialogUserLogBrowse(CKelvaroApp& app, QWidget* parent) : 
     gridPlace->setObjectName(QString::number(kGrid));
     m_calendar = new QCalendarWidget(this);
     m_calendar->setObjectName(QString::number(kCalendar));
+    ShowInDisplayForm(*m_calendar);
     m_time = new QTimeEdit(this);
     m_time->setObjectName(QString::number(kTime));
-    m_time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    ShowInDisplayForm(*m_time);
     m_from = new QLineEdit(this);
     m_from->setObjectName(QString::number(kFrom));
     m_from->setReadOnly(true);
