@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -174,7 +175,10 @@ CDialogUserLogBrowse::CDialogUserLogBrowse(CKelvaroApp& app, QWidget* parent) : 
     m_periodSet = true;
     UpdatePeriodTexts();
     ReadNames();
-    m_grid.SetOpeningTexts(m_names.UserTexts(), m_names.HostTexts());
+    QStringList actions;
+    for (const CDBActionDescr& action : m_actions)
+        actions << QString::fromStdWString(action.m_text);
+    m_grid.SetOpeningTexts(m_names.UserTexts(), m_names.HostTexts(), actions);
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
@@ -243,6 +247,10 @@ void CDialogUserLogBrowse::OnKickIdle()
         m_filterSet.insert(action.m_id);
     }
     m_filter->sortItems(0, Qt::AscendingOrder);
+    // Whole action names, beside a vertical scroll bar whether or not one shows.
+    const QAbstractItemView& list = *m_filter;
+    m_filter->setMinimumWidth(list.sizeHintForColumn(0) + 2 * m_filter->frameWidth()
+                              + m_filter->verticalScrollBar()->sizeHint().width());
     m_changingBoxes = false;
     m_setUp = true;
     OnLoad();
