@@ -351,17 +351,23 @@ CDeviceChannelSettings CDeviceProfile::GetChannelSettings(std::size_t index) con
     return Body.GetChannelSettings(index);
 }
 
-std::wstring CDeviceProfile::GetCertificationText() const
+std::wstring CDeviceProfile::GetCertificationText(const std::wstring& validUntilText) const
 {
     if (Header.CertificateNumber.empty())
         return LoadResourceString(IDS_NO_CERTIFICATION);
+    return FormatResourceString(IDS_CERTIFICATION, Header.CertificateNumber, validUntilText);
+}
+
+std::wstring CDeviceProfile::GetCertificationText() const
+{
     std::wstring date;
     const std::time_t seconds = static_cast<std::time_t>(Header.CertificateValidUntil);
     std::tm local{};
     wchar_t text[64];
-    if (::localtime_r(&seconds, &local) != nullptr && std::wcsftime(text, std::size(text), L"%x", &local) > 0)
+    // Day before month and the year in full: "%x" wrote "04/23/27" in English.
+    if (::localtime_r(&seconds, &local) != nullptr && std::wcsftime(text, std::size(text), L"%d.%m.%Y", &local) > 0)
         date = text;
-    return FormatResourceString(IDS_CERTIFICATION, Header.CertificateNumber, date);
+    return GetCertificationText(date);
 }
 
 std::wstring CDeviceProfile::GetSupportedLanguageName(int position) const

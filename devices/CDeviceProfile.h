@@ -73,8 +73,11 @@ public:
 
     const std::wstring& GetCertificateNumber() const { return Header.CertificateNumber; }
     void SetCertificateNumber(const std::wstring& number) { Header.CertificateNumber = number; }
-    // 40770 "No data." without a certificate number, else 40771 with the number and the validity date in the
-    // C library's date representation of the current locale.
+    // 40770 "No data." without a certificate number, else 40771 with the number and `validUntilText`, the validity
+    // date as the caller shows it.
+    std::wstring GetCertificationText(const std::wstring& validUntilText) const;
+    // The same with the validity date as "%d.%m.%Y" on the local clock, whatever the locale: the form of the user
+    // event log and the program log.
     std::wstring GetCertificationText() const;
     // The name of the language at `position` of the header's Languages; the undefined name for a position
     // outside the list.

@@ -111,6 +111,7 @@ bool CLanguageFiles::ReadLanguageFile(const std::wstring& path, std::uint16_t& l
     std::wstring error;
     if (!parsed->Parse(rest, error))
         return false;
+    parsed->SetLanguage(id);
     language = id;
     table = std::move(parsed);
     return true;

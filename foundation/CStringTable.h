@@ -23,6 +23,11 @@ public:
     // Every id of the table, ascending.
     std::vector<std::uint32_t> Ids() const;
 
+    // The language identifier its language file names (0x0422); 0 for a table that names none (the built-in one).
+    std::uint16_t Language() const { return m_language; }
+    void SetLanguage(std::uint16_t language) { m_language = language; }
+
 private:
     std::map<std::uint32_t, std::wstring> m_entries;
+    std::uint16_t m_language = 0;
 };

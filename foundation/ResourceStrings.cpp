@@ -148,6 +148,11 @@ void SetCurrentStringTable(std::shared_ptr<const CStringTable> table)
     g_currentTable = std::move(table);
 }
 
+std::uint16_t CurrentStringTableLanguage()
+{
+    return CurrentTable()->Language();
+}
+
 std::wstring LoadResourceString(std::uint32_t id)
 {
     const auto table = CurrentTable();

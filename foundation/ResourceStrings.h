@@ -21,6 +21,9 @@ std::wstring LoadResourceString(std::uint32_t id);
 // English table. Callers holding a text keep it; later look-ups use the new table.
 void SetCurrentStringTable(std::shared_ptr<const CStringTable> table);
 
+// The language of the current table's file; 0 while the program's own table is current.
+std::uint16_t CurrentStringTableLanguage();
+
 // The program's own table, compiled in.
 std::shared_ptr<const CStringTable> BuiltInStringTable();
 

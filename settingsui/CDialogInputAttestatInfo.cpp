@@ -1,13 +1,13 @@
 #include "settingsui/CDialogInputAttestatInfo.h"
 
 #include "app/shell/CShellHooks.h"
+#include "app/shell/DisplayDates.h"
 #include "settingsui/SettingsText_p.h"
 
 #include <QDateEdit>
 #include <QDateTime>
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QLocale>
 #include <QVBoxLayout>
 
 using settingsui::Format;
@@ -24,8 +24,8 @@ CDialogInputAttestatInfo::CDialogInputAttestatInfo(const QString& number, int ma
     m_numberEdit->setMinimumWidth(220);
     m_dateEdit = new QDateEdit(QDateTime::fromSecsSinceEpoch(validUntil).date(), this);
     m_dateEdit->setObjectName(QString::number(kDateEdit));
-    m_dateEdit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
     m_dateEdit->setCalendarPopup(true);
+    ShowInDisplayForm(*m_dateEdit);
 
     auto* form = new QFormLayout;
     form->addRow(Text(47621), m_numberEdit);

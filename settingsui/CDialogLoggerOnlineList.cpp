@@ -60,17 +60,18 @@ CDialogLoggerOnlineList::CDialogLoggerOnlineList(QWidget* parent) : QDialog(pare
                 m_list->setCurrentItem(row);
         }
     }
-    // The port is shown whole ("/dev/ttyUSB10"); the other columns start at their usual widths.
-    const QFontMetrics metrics = m_list->fontMetrics();
-    int portWidth = metrics.horizontalAdvance(QStringLiteral("/dev/ttyUSB10")) + 24;
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
-        portWidth = std::max(portWidth, metrics.horizontalAdvance(m_list->topLevelItem(i)->text(kPort)) + 24);
-    m_list->setColumnWidth(kPort, portWidth);
-    m_list->setColumnWidth(kSerialNumber, 120);
-    m_list->setColumnWidth(kLabel, 140);
-    m_list->setColumnWidth(kInternalName, 100);
-    m_list->setColumnWidth(kFirmware, 120);
-    m_list->setMinimumWidth(portWidth + 120 + 140 + 100 + 120 + 8);
+    // Every heading and text shown whole, in every language; the columns at least at their usual widths, the port
+    // at least as wide as "/dev/ttyUSB10".
+    const int usualWidths[] = {m_list->fontMetrics().horizontalAdvance(QStringLiteral("/dev/ttyUSB10")) + 24, 120, 140,
+                               100, 120};
+    int listWidth = 8;
+    for (int column = kPort; column < kColumnCount; ++column) {
+        m_list->resizeColumnToContents(column);
+        const int width = std::max(m_list->columnWidth(column), usualWidths[column]);
+        m_list->setColumnWidth(column, width);
+        listWidth += width;
+    }
+    m_list->setMinimumWidth(listWidth);
 
     m_factory = new QPushButton(Text(IDS_FACTORY_SETTINGS), this);
     m_factory->setObjectName(QString::number(kFactoryButton));

@@ -3,6 +3,7 @@
 #include "app/shell/CBusyState.h"
 #include "app/shell/CShellHooks.h"
 #include "app/shell/CWorkerWaiter.h"
+#include "app/shell/DisplayDates.h"
 #include "app/shell/ShellLocale.h"
 #include "app/shell/ShellText.h"
 #include "database/CDBDeviceEventRecord.h"
@@ -34,7 +35,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -45,6 +45,7 @@
 #include <QVBoxLayout>
 
 #include <ctime>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -193,16 +194,10 @@ CDialogLoggerReadArchive::CDialogLoggerReadArchive(CDetectedDevice* device, QWid
     m_fromTime = Numbered(new QTimeEdit(this), kFromTime);
     m_toDate = Numbered(new QDateEdit(this), kToDate);
     m_toTime = Numbered(new QTimeEdit(this), kToTime);
-    QString dateFormat = QLocale().dateFormat(QLocale::ShortFormat);
-    // A two-digit year would be read back in another century.
-    if (!dateFormat.contains(QStringLiteral("yyyy")))
-        dateFormat.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-    for (QDateEdit* date : {m_fromDate, m_toDate}) {
-        date->setDisplayFormat(dateFormat);
+    for (QDateEdit* date : {m_fromDate, m_toDate})
         date->setCalendarPopup(true);
-    }
-    for (QTimeEdit* time : {m_fromTime, m_toTime})
-        time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    for (QDateTimeEdit* edit : std::initializer_list<QDateTimeEdit*>{m_fromDate, m_fromTime, m_toDate, m_toTime})
+        ShowInDisplayForm(*edit);
     auto* periodGroup = new QGroupBox(ShellText(IDS_PERIOD_GROUP), this);
     auto* periodFields = new QGridLayout(periodGroup);
     periodFields->addWidget(new QLabel(ShellText(IDS_FROM), periodGroup), 0, 0);

@@ -1,7 +1,7 @@
 #include "settingsui/CPropertyPageKX5SettingsCommon.h"
 
 #include "app/shell/CShellHooks.h"
-#include "app/shell/ShellLocale.h"
+#include "app/shell/DisplayDates.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CDeviceArchiveInfo.h"
 #include "devices/CDeviceBatteryInfo.h"
@@ -130,7 +130,7 @@ void CPropertyPageKX5SettingsCommon::OnSettingsRefresh()
 void CPropertyPageKX5SettingsCommon::OnClockTick()
 {
     const CTime deviceTime = m_device->GetDeviceTime();
-    SetText(m_clockEdit, deviceTime == 0 ? QString() : FormatLocalDateTime(deviceTime));
+    SetText(m_clockEdit, deviceTime == 0 ? QString() : FormatDisplayDateTime(deviceTime));
 }
 
 std::uint32_t CPropertyPageKX5SettingsCommon::ArchiveRecords() const

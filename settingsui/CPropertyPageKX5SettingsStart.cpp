@@ -1,7 +1,7 @@
 #include "settingsui/CPropertyPageKX5SettingsStart.h"
 
 #include "app/shell/CShellHooks.h"
-#include "app/shell/ShellLocale.h"
+#include "app/shell/DisplayDates.h"
 #include "comm/DevDateTime.h"
 #include "devices/CDetectedDevice.h"
 #include "settingsui/CPropertyPageKX5Settings_p.h"
@@ -58,7 +58,8 @@ CPropertyPageKX5SettingsStart::CPropertyPageKX5SettingsStart(CDetectedDevice* de
     // The pickers offer only the days the logger's date-time can carry.
     m_startDate->setDateRange(QDateTime::fromSecsSinceEpoch(FirstStart()).date(),
                               QDateTime::fromSecsSinceEpoch(LastStart()).date());
-    m_startTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    ShowInDisplayForm(*m_startDate);
+    ShowInDisplayForm(*m_startTime);
 
     m_layout.Attach(this);
     for (int number : {kClockGroup, kClockEdit, kCaution, kStartGroup})
@@ -79,7 +80,7 @@ QSize CPropertyPageKX5SettingsStart::minimumSizeHint() const
 void CPropertyPageKX5SettingsStart::OnClockTick()
 {
     const CTime deviceTime = m_device->GetDeviceTime();
-    m_clockEdit->setText(deviceTime == 0 ? QString() : FormatLocalDateTime(deviceTime));
+    m_clockEdit->setText(deviceTime == 0 ? QString() : FormatDisplayDateTime(deviceTime));
 }
 
 void CPropertyPageKX5SettingsStart::OnSettingsRefresh()
@@ -100,8 +101,8 @@ bool CPropertyPageKX5SettingsStart::OnApply()
     const CTime start = QDateTime(date, time).toSecsSinceEpoch();
     if (start < FirstStart() || start > LastStart()) {
         ShellMessage(this,
-                     settingsui::Format(IDS_START_OUT_OF_RANGE, FormatLocalDateTime(FirstStart()).toStdWString(),
-                                        FormatLocalDateTime(LastStart()).toStdWString()),
+                     settingsui::Format(IDS_START_OUT_OF_RANGE, FormatDisplayDateTime(FirstStart()).toStdWString(),
+                                        FormatDisplayDateTime(LastStart()).toStdWString()),
                      QMessageBox::Critical);
         kx5page::SelectPageTab(this);
         m_startDate->setFocus();

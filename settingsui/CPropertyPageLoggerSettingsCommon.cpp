@@ -1,6 +1,7 @@
 #include "settingsui/CPropertyPageLoggerSettingsCommon.h"
 
 #include "app/shell/CShellHooks.h"
+#include "app/shell/DisplayDates.h"
 #include "app/shell/ShellLocale.h"
 #include "devices/CApplicationServices.h"
 #include "devices/CDetectedDevice.h"
@@ -223,7 +224,7 @@ QSize CPropertyPageLoggerSettingsCommon::minimumSizeHint() const
 void CPropertyPageLoggerSettingsCommon::OnClockTick()
 {
     const CTime deviceTime = m_device->GetDeviceTime();
-    SetText(m_clockEdit, deviceTime == 0 ? QString() : FormatLocalDateTime(deviceTime));
+    SetText(m_clockEdit, deviceTime == 0 ? QString() : FormatDisplayDateTime(deviceTime));
 }
 
 double CPropertyPageLoggerSettingsCommon::GetOperatingTemperature() const
@@ -247,7 +248,8 @@ void CPropertyPageLoggerSettingsCommon::Refresh()
     m_stateText->setText(Format(40208, temperature) + QLatin1Char(' ') + RemainingTimeText(header.StateTime)
                          + QLatin1Char('\n')
                          + QString::fromStdWString(CDeviceProfile::GetLoggerStateName(header.LoggerState)));
-    SetText(m_certificateEdit, QString::fromStdWString(m_profile->GetCertificationText()));
+    SetText(m_certificateEdit, QString::fromStdWString(m_profile->GetCertificationText(
+                                   FormatDisplayDate(header.CertificateValidUntil).toStdWString())));
     m_loggingMode->setCurrentIndex(m_loggingMode->findData(m_profile->Body.ArchiveMode));
     UpdatePeriodTexts();
     UpdateFillTimeText();

@@ -1,7 +1,7 @@
 #include "settingsui/CPropertyPageLoggerSettingsStart.h"
 
 #include "app/shell/CShellHooks.h"
-#include "app/shell/ShellLocale.h"
+#include "app/shell/DisplayDates.h"
 #include "dbclient/values/DayNumber.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CDeviceProfile.h"
@@ -100,7 +100,8 @@ void CPropertyPageLoggerSettingsStart::BuildControls()
     m_startDate->setCalendarPopup(true);
     // The pickers offer only the days the logger's date-time can carry.
     m_startDate->setDateRange(LocalDateTime(kFirstStartTime).date(), LocalDateTime(kLastStartTime).date());
-    m_startTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    ShowInDisplayForm(*m_startDate);
+    ShowInDisplayForm(*m_startTime);
 }
 
 void CPropertyPageLoggerSettingsStart::SetUpLayout()
@@ -213,8 +214,8 @@ bool CPropertyPageLoggerSettingsStart::OnApply()
     const CTime start = QDateTime(m_startDate->date(), m_startTime->time()).toSecsSinceEpoch();
     if (start < kFirstStartTime || start > kLastStartTime) {
         ShellMessage(this,
-                     Format(47933, FormatLocalDateTime(kFirstStartTime).toStdWString(),
-                            FormatLocalDateTime(kLastStartTime).toStdWString()),
+                     Format(47933, FormatDisplayDateTime(kFirstStartTime).toStdWString(),
+                            FormatDisplayDateTime(kLastStartTime).toStdWString()),
                      QMessageBox::Critical);
         m_startDate->setFocus();
         return false;

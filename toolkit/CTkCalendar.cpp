@@ -122,13 +122,12 @@ void CTkCalendar::ClampToRange()
         m_value = m_upper;
 }
 
-CTkDateTime CTkCalendar::ParseDate(const QString& text)
+CTkDateTime CTkCalendar::ParseDate(const QString& text, const QLocale& locale)
 {
     const qsizetype digit = std::find_if(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }) - text.begin();
     if (digit >= text.size())
         return CTkDateTime::MakeNull();
     const QString tail = text.mid(digit).trimmed();
-    const QLocale locale;
     const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
     QString twoDigitYears = LenientFormat(shortFormat);
     twoDigitYears.replace(QLatin1String("yyyy"), QLatin1String("yy"));
@@ -147,15 +146,14 @@ CTkDateTime CTkCalendar::ParseDate(const QString& text)
     return CTkDateTime::MakeNull();
 }
 
-QString CTkCalendar::FormatDate(const QDate& date)
+QString CTkCalendar::FormatDate(const QDate& date, const QLocale& locale)
 {
-    const QLocale locale;
     return locale.toString(date, FullYearFormat(locale.dateFormat(QLocale::ShortFormat)));
 }
 
 CTkDateTime CTkCalendar::GetDate()
 {
-    m_value = ParseDate(m_edit->text());
+    m_value = ParseDate(m_edit->text(), locale());
     return m_value;
 }
 
@@ -171,11 +169,11 @@ QString CTkCalendar::GetDisplayText() const
         return QString::fromStdWString(LoadResourceString(kNoneCaption));
     if (!m_value.IsValid())
         return QStringLiteral("Invalid DateTime");
-    const QLocale locale;
+    const QLocale locale = this->locale();
     if (!m_displayFormat.isEmpty())
         return locale.toString(m_value.value, m_displayFormat);
     QString text = locale.dayName(m_value.value.date().dayOfWeek(), QLocale::ShortFormat) + QLatin1Char(' ')
-                   + FormatDate(m_value.value.date());
+                   + FormatDate(m_value.value.date(), locale);
     if (m_value.value.time() != QTime(0, 0))
         text += QLatin1Char(' ') + locale.toString(m_value.value.time(), QLocale::ShortFormat);
     return text;
@@ -209,6 +207,17 @@ void CTkCalendar::closeEvent(QCloseEvent* event)
 {
     GetDate();
     QWidget::closeEvent(event);
+}
+
+void CTkCalendar::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LocaleChange) {
+        m_popup->setLocale(locale());
+        // The value in the names and order of the new locale; a text that is no date stays as typed.
+        if (m_value.IsValid())
+            m_edit->setText(GetDisplayText());
+    }
+    QWidget::changeEvent(event);
 }
 
 bool CTkCalendar::eventFilter(QObject* watched, QEvent* event)

@@ -7,10 +7,12 @@
 
 class CTkCalendarPopup;
 class QLineEdit;
+class QLocale;
 
 // Keeps a date value (valid, invalid or null) between a lower and an upper limit. The drop button at the right
 // edge shows while the edit has the focus. The edit's notifications are passed on as the control's own
-// (EditNotify). Texts are read and shown in the user's locale.
+// (EditNotify). Texts are read and shown in the widget's locale (QWidget::locale); setting another one shows the value
+// and the popup's names in it.
 class CTkCalendar : public QWidget
 {
     Q_OBJECT
@@ -50,10 +52,10 @@ public:
     // Reads the text, opens the popup under the control and shows the picked value; true when one was picked.
     bool DropDown();
 
-    // The text of a date in the user's locale, the year in full.
-    static QString FormatDate(const QDate& date);
-    // Parses from the first digit on; null when the text is no date.
-    static CTkDateTime ParseDate(const QString& text);
+    // The text of a date in `locale`, the year in full.
+    static QString FormatDate(const QDate& date, const QLocale& locale);
+    // Parses from the first digit on in `locale`; null when the text is no date.
+    static CTkDateTime ParseDate(const QString& text, const QLocale& locale);
 
 signals:
     void EditNotify(int code);
@@ -63,6 +65,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

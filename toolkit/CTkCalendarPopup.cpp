@@ -59,6 +59,8 @@ bool CTkCalendarPopup::Create(QWidget* owner)
         return false;
     m_owner = owner;
     setFont(owner->font());
+    // A popup is a window of its own: it takes its owner's locale rather than the application's.
+    setLocale(owner->locale());
     if (m_today == nullptr) {
         m_today = new QPushButton(QString::fromStdWString(LoadResourceString(kTodayCaption)), this);
         m_today->setObjectName("100");
@@ -93,7 +95,7 @@ void CTkCalendarPopup::Layout()
     m_cellWidth = textWidth / 5 + textWidth / 20;
     const int arrow = ArrowWidth(this);
     int widestMonth = 0;
-    const QLocale locale;
+    const QLocale locale = this->locale();
     for (int month = 1; month <= 12; ++month)
         widestMonth = std::max(widestMonth, metrics.horizontalAdvance(
                                                 QStringLiteral(" %1 1997 ").arg(locale.standaloneMonthName(month))));
@@ -121,7 +123,7 @@ QDate CTkCalendarPopup::FirstShownDay() const
     if (!m_month.isValid())
         return QDate();
     const QDate first(m_month.year(), m_month.month(), 1);
-    const int firstDay = static_cast<int>(QLocale().firstDayOfWeek());
+    const int firstDay = static_cast<int>(locale().firstDayOfWeek());
     int back = (first.dayOfWeek() - firstDay + 7) % 7;
     // A month that begins on the first day of the week starts one whole week earlier.
     if (back == 0)
@@ -133,12 +135,12 @@ QString CTkCalendarPopup::TitleText() const
 {
     if (!m_month.isValid())
         return QString();
-    return QLocale().standaloneMonthName(m_month.month()) + QStringLiteral(" %1").arg(m_month.year());
+    return locale().standaloneMonthName(m_month.month()) + QStringLiteral(" %1").arg(m_month.year());
 }
 
 QStringList CTkCalendarPopup::WeekdayLetters() const
 {
-    const QLocale locale;
+    const QLocale locale = this->locale();
     const int firstDay = static_cast<int>(locale.firstDayOfWeek());
     QStringList letters;
     for (int i = 0; i < 7; ++i)

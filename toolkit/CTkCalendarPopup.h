@@ -11,8 +11,9 @@ class QEventLoop;
 class QPushButton;
 
 // Shows 42 days from the first day of the week on, with the month and year as title, arrows to step months, "Today"
-// and "None". Pick runs it modally until a day, "Today" or "None" is chosen, or it is cancelled (Escape, a right click,
-// a click outside, losing the mouse, or its owner going away or being hidden).
+// and "None", in its owner's locale (taken again when its own locale is set). Pick runs it modally until a day,
+// "Today" or "None" is chosen, or it is cancelled (Escape, a right click, a click outside, losing the mouse, or its
+// owner going away or being hidden).
 class CTkCalendarPopup : public QWidget
 {
     Q_OBJECT

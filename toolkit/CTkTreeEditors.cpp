@@ -61,7 +61,7 @@ CTkTreeCal::CTkTreeCal(QWidget* parent)
 void CTkTreeCal::Fill(const QStringList& values, const QString& text)
 {
     if (values.size() >= 2)
-        SetRange(ParseDate(values[0]), ParseDate(values[1]));
+        SetRange(ParseDate(values[0], locale()), ParseDate(values[1], locale()));
     Edit()->setText(text);
     GetDate();
 }

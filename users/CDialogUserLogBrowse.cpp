@@ -4,6 +4,7 @@
 #include "app/shell/CKelvaroApp.h"
 #include "app/shell/CShellHooks.h"
 #include "app/shell/CWaitCursor.h"
+#include "app/shell/DisplayDates.h"
 #include "app/shell/ShellLocale.h"
 #include "app/shell/ShellText.h"
 #include "foundation/ResourceStrings.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -87,9 +89,10 @@ CDialogUserLogBrowse::CDialogUserLogBrowse(CKelvaroApp& app, QWidget* parent) : 
     gridPlace->setObjectName(QString::number(kGrid));
     m_calendar = new QCalendarWidget(this);
     m_calendar->setObjectName(QString::number(kCalendar));
+    ShowInDisplayForm(*m_calendar);
     m_time = new QTimeEdit(this);
     m_time->setObjectName(QString::number(kTime));
-    m_time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    ShowInDisplayForm(*m_time);
     m_from = new QLineEdit(this);
     m_from->setObjectName(QString::number(kFrom));
     m_from->setReadOnly(true);
@@ -172,7 +175,10 @@ CDialogUserLogBrowse::CDialogUserLogBrowse(CKelvaroApp& app, QWidget* parent) : 
     m_periodSet = true;
     UpdatePeriodTexts();
     ReadNames();
-    m_grid.SetOpeningTexts(m_names.UserTexts(), m_names.HostTexts());
+    QStringList actions;
+    for (const CDBActionDescr& action : m_actions)
+        actions << QString::fromStdWString(action.m_text);
+    m_grid.SetOpeningTexts(m_names.UserTexts(), m_names.HostTexts(), actions);
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
@@ -241,6 +247,10 @@ void CDialogUserLogBrowse::OnKickIdle()
         m_filterSet.insert(action.m_id);
     }
     m_filter->sortItems(0, Qt::AscendingOrder);
+    // Whole action names, beside a vertical scroll bar whether or not one shows.
+    const QAbstractItemView& list = *m_filter;
+    m_filter->setMinimumWidth(list.sizeHintForColumn(0) + 2 * m_filter->frameWidth()
+                              + m_filter->verticalScrollBar()->sizeHint().width());
     m_changingBoxes = false;
     m_setUp = true;
     OnLoad();

@@ -14,10 +14,13 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -194,6 +197,24 @@ QTreeWidgetItem* MakeNode(const QString& text, CDialogUserRightManager::ItemKind
     return item;
 }
 
+// The width the widest item needs beside its indentation, whether its branch is expanded or not.
+int WidestItem(const QTreeView& tree)
+{
+    const QAbstractItemModel& model = *tree.model();
+    int widest = 0;
+    std::vector<std::pair<QModelIndex, int>> branches{{QModelIndex(), tree.rootIsDecorated() ? 1 : 0}};
+    while (!branches.empty()) {
+        const auto [parent, depth] = branches.back();
+        branches.pop_back();
+        for (int row = 0; row < model.rowCount(parent); ++row) {
+            const QModelIndex index = model.index(row, 0, parent);
+            widest = std::max(widest, depth * tree.indentation() + tree.sizeHintForIndex(index).width());
+            branches.emplace_back(index, depth + 1);
+        }
+    }
+    return widest;
+}
+
 // Puts `item` among the children of `parent` (top level when null) in sorted order.
 void InsertSorted(QTreeWidget& tree, QTreeWidgetItem* parent, QTreeWidgetItem* item)
 {
@@ -339,7 +360,27 @@ void CDialogUserRightManager::OnInitDialog()
     for (const auto& group : m_groups)
         InsertGroupBranch(*group);
     FillUsersTree();
+    WidenForTrees();
     UpdateButtons();
+}
+
+void CDialogUserRightManager::WidenForTrees()
+{
+    int missing = 0;
+    for (QTreeWidget* tree : {m_groupsTree, m_usersTree}) {
+        // Beside a vertical scroll bar whether or not one shows, so that a longer list cuts nothing either.
+        const int needed = WidestItem(*tree) + 2 * tree->frameWidth() + tree->verticalScrollBar()->sizeHint().width();
+        missing = std::max(missing, needed - tree->width());
+    }
+    if (missing <= 0)
+        return;
+    // Each tree gets half of what the dialog grows (the centre line stays at half the width); one more pixel covers
+    // the rounding of that half.
+    int wider = width() + 2 * missing + 1;
+    if (const QScreen* shown = screen())
+        wider = std::min(wider, shown->availableGeometry().width());
+    resize(std::max(wider, width()), height());
+    m_layout.ApplyLayout();
 }
 
 void CDialogUserRightManager::SetUpLayout()

@@ -63,6 +63,8 @@ public:
 private:
     void OnInitDialog();
     void SetUpLayout();
+    // Widens the dialog (up to the screen's width) until both trees show their widest shown item whole.
+    void WidenForTrees();
     void UpdateButtons();
 
     void InsertGroupBranch(CUsergroup& group);

@@ -24,8 +24,8 @@ constexpr std::array<std::uint32_t, MyDgUserLog::ColumnCount> kHeadings = {40114
 constexpr std::array<int, MyDgUserLog::ColumnCount> kWidths = {15, 15, 15, 20, 50};
 // Rows up to this many sort in a blink; more sort on a worker thread.
 constexpr std::size_t kRowsSortedAtOnce = 20000;
-// The least width the opening fit leaves the action and description columns.
-constexpr int kNarrowestShare = 40;
+// Of the texts of a column's rows, this many of the longest are measured.
+constexpr std::size_t kLongestTextsMeasured = 64;
 
 }
 
@@ -46,6 +46,8 @@ void MyDgUserLog::OnSetup()
     StretchColumnsToWidth(0, ColumnCount - 1);
     SetVScrollMode(1);
     SetHScrollMode(1);
+    // The columns take the widths their texts need, not their share of the width.
+    SetResizing(false);
     SetRowHighlight(true, true);
     SetMultiSelect(false);
     EnableMenu(true);
@@ -210,6 +212,7 @@ void MyDgUserLog::Sort()
 void MyDgUserLog::SetRecords(const std::vector<MyDgUserLogRecord*>& records)
 {
     m_rows.insert(m_rows.end(), records.begin(), records.end());
+    m_needsMeasured = false;
     SetRowCount(static_cast<std::int32_t>(m_rows.size()), false);
     Sort();
     FitColumns();
@@ -218,6 +221,7 @@ void MyDgUserLog::SetRecords(const std::vector<MyDgUserLogRecord*>& records)
 void MyDgUserLog::RemoveAllRecords()
 {
     m_rows.clear();
+    m_needsMeasured = false;
     SetRowCount(0, false);
     FitColumns();
 }
@@ -227,6 +231,7 @@ void MyDgUserLog::RemoveRecord(const MyDgUserLogRecord* record)
     const auto found = std::find(m_rows.begin(), m_rows.end(), record);
     if (found != m_rows.end())
         m_rows.erase(found);
+    m_needsMeasured = false;
     SetRowCount(static_cast<std::int32_t>(m_rows.size()), false);
 }
 
@@ -237,6 +242,7 @@ void MyDgUserLog::InsertRecord(MyDgUserLogRecord* record)
         return !NewcomerGoesBefore(*record, *row);
     });
     m_rows.insert(place, record);
+    m_needsMeasured = false;
 }
 
 void MyDgUserLog::MergeRecords(std::vector<MyDgUserLogRecord*> records)
@@ -261,51 +267,69 @@ void MyDgUserLog::MergeRecords(std::vector<MyDgUserLogRecord*> records)
     }
     merged.insert(merged.end(), row, m_rows.end());
     m_rows = std::move(merged);
+    m_needsMeasured = false;
     SetRowCount(static_cast<std::int32_t>(m_rows.size()), false);
 }
 
-void MyDgUserLog::SetOpeningTexts(const QStringList& users, const QStringList& computers)
+void MyDgUserLog::SetOpeningTexts(const QStringList& users, const QStringList& computers, const QStringList& actions)
 {
     m_openingUsers = users;
     m_openingComputers = computers;
+    m_openingActions = actions;
+    m_needsMeasured = false;
 }
 
 void MyDgUserLog::resizeEvent(QResizeEvent* event)
 {
     CDGResizingCtrl::resizeEvent(event);
     // A hidden grid gets its resize when it is shown, with the size it is shown at.
-    if (!m_openingWidthsFitted && GetGridInfo()->m_gridWidth > 0) {
-        m_openingWidthsFitted = true;
-        FitOpeningWidths();
-    }
+    if (GetGridInfo()->m_gridWidth > 0)
+        FitColumns();
 }
 
-int MyDgUserLog::NeededWidth(int col, const QStringList& texts)
+int MyDgUserLog::NeededWidth(int col, const QStringList& texts, QString MyDgUserLogRecord::*field)
 {
     const QString heading = ShellText(kHeadings[static_cast<std::size_t>(col)]) + QStringLiteral("  ");
     int width = std::max(HeadingTextWidth(heading + QLatin1Char('^')), HeadingTextWidth(heading + QLatin1Char('v')));
+    std::vector<const QString*> measured;
+    measured.reserve(texts.size() + (field != nullptr ? m_rows.size() : 0));
+    for (const QString& text : texts)
+        measured.push_back(&text);
+    if (field != nullptr) {
+        for (const MyDgUserLogRecord* record : m_rows)
+            measured.push_back(&(record->*field));
+    }
+    if (measured.size() > kLongestTextsMeasured) {
+        const auto longer = [](const QString* a, const QString* b) { return a->size() > b->size(); };
+        std::nth_element(measured.begin(), measured.begin() + kLongestTextsMeasured, measured.end(), longer);
+        measured.resize(kLongestTextsMeasured);
+    }
     const QFont cellFont = GetGridInfo()->m_defaultFont != nullptr ? *GetGridInfo()->m_defaultFont : font();
     const QFontMetrics metrics(cellFont);
-    for (const QString& text : texts)
-        width = std::max(width, metrics.horizontalAdvance(text) + 2 * GetGridInfo()->m_textMargin + 2);
+    for (const QString* text : measured)
+        width = std::max(width, metrics.horizontalAdvance(*text) + 2 * GetGridInfo()->m_textMargin + 2);
     return width;
 }
 
-void MyDgUserLog::FitOpeningWidths()
+void MyDgUserLog::MeasureNeeds()
 {
-    std::array<int, ColumnCount> widths{};
-    widths[ColumnDateTime] = NeededWidth(ColumnDateTime, {QStringLiteral("00.00.0000 00:00:00")});
-    widths[ColumnUser] = NeededWidth(ColumnUser, m_openingUsers);
-    widths[ColumnComputer] = NeededWidth(ColumnComputer, m_openingComputers);
-    // What is left beside a vertical scroll bar goes to the action and description, so that the columns keep
-    // their widths when loaded rows bring the bar; a grid too narrow for the rest scrolls.
-    const int area = width() - GetSideHeadingWidth() - GetVScrollWidth();
-    const int whole = widths[ColumnDateTime] + widths[ColumnUser] + widths[ColumnComputer];
-    const int rest = std::max(area - whole, 2 * kNarrowestShare);
-    widths[ColumnAction] = std::max(rest * 20 / 70, kNarrowestShare);
-    widths[ColumnDescription] = std::max(rest - widths[ColumnAction], kNarrowestShare);
-    for (int col = 0; col < ColumnCount; ++col)
-        SetColumnWidth(col, widths[static_cast<std::size_t>(col)]);
-    MeasureWidths();
-    RepaintComponents();
+    m_needs[ColumnDateTime] = NeededWidth(ColumnDateTime, {QStringLiteral("00.00.0000 00:00:00")});
+    m_needs[ColumnUser] = NeededWidth(ColumnUser, m_openingUsers, &MyDgUserLogRecord::m_userText);
+    m_needs[ColumnComputer] = NeededWidth(ColumnComputer, m_openingComputers, &MyDgUserLogRecord::m_hostText);
+    m_needs[ColumnAction] = NeededWidth(ColumnAction, m_openingActions, &MyDgUserLogRecord::m_actionText);
+    m_needs[ColumnDescription] = NeededWidth(ColumnDescription, {}, &MyDgUserLogRecord::m_descriptionText);
+    m_needsMeasured = true;
+}
+
+void MyDgUserLog::FitColumns()
+{
+    if (GetGridInfo()->m_gridWidth <= 0) {
+        CDGResizingCtrl::FitColumns();
+        return;
+    }
+    if (!m_needsMeasured)
+        MeasureNeeds();
+    // Beside a vertical scroll bar whether or not one shows, so that the widths stay when loaded rows bring it.
+    FitColumnsByNeed(std::vector<int>(m_needs.begin(), m_needs.end()), {0, 0, 0, 0, 1},
+                     width() - GetSideHeadingWidth() - GetVScrollWidth());
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +44,7 @@ public:
     void RemoveRecordsIf(Predicate drop)
     {
         std::erase_if(m_rows, drop);
+        m_needsMeasured = false;
         SetRowCount(static_cast<std::int32_t>(m_rows.size()), false);
     }
     // At its sorted place: ascending before rows of an equal key, descending after them. The row count is left
@@ -62,10 +64,14 @@ public:
     // The date and time as the grid shows it: local time, "%d.%m.%Y %H:%M:%S".
     static QString DateTimeText(CTime time);
 
-    // The texts the user and computer columns are to show whole: the names known when the browser opens. The
-    // first width the grid gets gives the date, user and computer columns what their texts and headings need, and
-    // the action and description columns the rest, 20 to 50; later widths scale every column alike.
-    void SetOpeningTexts(const QStringList& users, const QStringList& computers);
+    // The texts the user, computer and action columns are to show whole besides those of the rows: the names known
+    // when the browser opens, so that these columns keep their widths from one load to the next.
+    void SetOpeningTexts(const QStringList& users, const QStringList& computers, const QStringList& actions);
+
+    // Each column as wide as its heading (with either sort mark) and its texts need; the room of the cell area beside
+    // a vertical scroll bar beyond that goes to the description. A cell area too narrow for every need scrolls.
+    // Runs again at every size and after the rows change.
+    void FitColumns() override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -87,11 +93,15 @@ private:
     int m_sortColumn = ColumnDateTime;
     bool m_ascending = true;
 
-    // The width a column needs for its heading (with either sort mark) and `texts` in the cell font.
-    int NeededWidth(int col, const QStringList& texts);
-    void FitOpeningWidths();
+    // The width a column needs for its heading (with either sort mark), `texts` and the texts of the rows in
+    // `field`, in the cell font. Of the rows only the longest texts (in characters) are measured, so that many rows
+    // cost one pass: the widest text is among them unless narrow and wide letters mix in freak ways.
+    int NeededWidth(int col, const QStringList& texts, QString MyDgUserLogRecord::*field = nullptr);
+    void MeasureNeeds();
 
     QStringList m_openingUsers;
     QStringList m_openingComputers;
-    bool m_openingWidthsFitted = false;
+    QStringList m_openingActions;
+    std::array<int, ColumnCount> m_needs{};
+    bool m_needsMeasured = false;
 };

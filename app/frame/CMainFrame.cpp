@@ -19,6 +19,7 @@
 #include "app/frame/CToolbarView.h"
 #include "app/document/CUpdateHint.h"
 #include "app/shell/CWaitCursor.h"
+#include "app/shell/DisplayDates.h"
 #include "app/shell/ShellLocale.h"
 #include "app/shell/ShellText.h"
 #include "database/CArchSliceReader.h"
@@ -157,6 +158,7 @@ int SliceCount(CTime from, CTime to, CTime slice)
     return to > from ? static_cast<int>((to - from + slice - 1) / slice) : 0;
 }
 
+// The program log's form of a moment, whatever the language of the texts.
 std::wstring LocalText(CTime time)
 {
     return FormatLocalDateTime(time).toStdWString();
@@ -757,7 +759,8 @@ void CMainFrame::BeginLoadPhase(LoadPhase phase, std::uint32_t textId, const std
     m_phaseAbandoned = false;
     if (CToolbarView* toolbar = ArchiveToolbar())
         toolbar->EnableLoad(false);
-    StatusPane(0).setText(QString::fromStdWString(FormatResourceString(textId, serialNo, LocalText(from), LocalText(to))));
+    StatusPane(0).setText(QString::fromStdWString(FormatResourceString(
+        textId, serialNo, FormatDisplayDateTime(from).toStdWString(), FormatDisplayDateTime(to).toStdWString())));
     m_progress->setEnabled(true);
     m_progress->setFormat(QStringLiteral("%p%"));
     m_progress->setRange(0, range);

@@ -7,7 +7,7 @@
 #include "app/shell/CKelvaroApp.h"
 #include "app/shell/CShellHooks.h"
 #include "app/shell/CWorkerWaiter.h"
-#include "app/shell/ShellLocale.h"
+#include "app/shell/DisplayDates.h"
 #include "app/shell/ShellText.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CDevice.h"
@@ -564,7 +564,8 @@ void CMainFrame::CheckLoggerClock(CDetectedDevice& logger)
         return;
     const QString question =
         Line(FormatResourceString(IDS_CLOCK_NEEDS_SYNC, logger.GetSerialNumber()))
-        + Line(FormatResourceString(IDS_CLOCK_LOGGER_TIME, FormatLocalDateTime(logger.GetDeviceTime()).toStdWString()))
+        + Line(FormatResourceString(IDS_CLOCK_LOGGER_TIME,
+                                    FormatDisplayDateTime(logger.GetDeviceTime()).toStdWString()))
         + QString::fromStdWString(LoadResourceString(IDS_CLOCK_DEVIATION) + L" " + DeviationText(deviation))
         + QLatin1Char('\n') + ShellText(IDS_CLOCK_ASK_SYNC);
     if (ShellAskYesNo(this, question))

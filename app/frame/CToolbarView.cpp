@@ -4,6 +4,7 @@
 #include "app/document/CKelvaroDoc.h"
 #include "app/frame/CMainFrame.h"
 #include "app/document/CUpdateHint.h"
+#include "app/shell/DisplayDates.h"
 #include "app/shell/ShellLocale.h"
 #include "app/shell/ShellText.h"
 #include "devices/CDevice.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <initializer_list>
 #include <memory>
 
 namespace {
@@ -72,12 +74,9 @@ CToolbarView::CToolbarView(CKelvaroDoc* document, QWidget* parent)
         edit->setReadOnly(true);
         edit->setFont(bold);
     }
-    for (QDateEdit* date : {m_fromDate, m_toDate}) {
+    for (QDateEdit* date : {m_fromDate, m_toDate})
         date->setCalendarPopup(true);
-        date->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    }
-    for (QTimeEdit* time : {m_fromTime, m_toTime})
-        time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    ShowPeriodInDisplayForm();
 
     auto* logger = new QGroupBox(ShellText(IDS_GROUP_LOGGER), this);
     auto* loggerGrid = new QGridLayout(logger);
@@ -138,6 +137,9 @@ void CToolbarView::OnUpdate(const CUpdateHint& hint)
     case CDocumentServices::kHintCurrentDataReset:
         ShowDevice(hint.Device());
         break;
+    case CKelvaroDoc::kHintLanguageChanged:
+        ShowPeriodInDisplayForm();
+        break;
     case CDocumentServices::kHintDeviceSynchronized:
         // The current logger's label or row changed meanwhile.
         if (current != nullptr && hint.Device() == current)
@@ -146,6 +148,12 @@ void CToolbarView::OnUpdate(const CUpdateHint& hint)
     default:
         break;
     }
+}
+
+void CToolbarView::ShowPeriodInDisplayForm()
+{
+    for (QDateTimeEdit* edit : std::initializer_list<QDateTimeEdit*>{m_fromDate, m_fromTime, m_toDate, m_toTime})
+        ShowInDisplayForm(*edit);
 }
 
 void CToolbarView::ShowDevice(const CDevice* device)

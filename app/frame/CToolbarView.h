@@ -14,8 +14,8 @@ class QLineEdit;
 class QPushButton;
 class QTimeEdit;
 
-// Across the top of the switch pane in every mode. Follows the document's current data logger (hint 10111) and the
-// changes synchronisation makes to its label and row (hint 10108).
+// Across the top of the switch pane in every mode. Follows the document's current data logger (hint 10111), the
+// changes synchronisation makes to its label and row (hint 10108) and the language of the texts (hint 10002).
 // "Load" hands the period to the main window, queued, so the load runs from the event loop; "Abort" stops a
 // running load at once and is the one control that takes input while the program is busy. The period is not
 // checked here: the main frame refuses a start that is not before the end. User-interface thread only.
@@ -62,6 +62,8 @@ public:
 
 private:
     void OnUpdate(const CUpdateHint& hint);
+    // The pickers in the form of the language of the program's texts (again after a switch, hint 10002).
+    void ShowPeriodInDisplayForm();
 
     CKelvaroDoc* m_document;
     QLineEdit* m_serialNo;

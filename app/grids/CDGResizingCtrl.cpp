@@ -8,6 +8,7 @@
 #include "foundation/ResourceStrings.h"
 #include "foundation/SystemErrorText.h"
 #include "grid/CDGCell.h"
+#include "grid/CDGDropListType.h"
 #include "grid/CDGGridInfo.h"
 
 #include <QFile>
@@ -138,6 +139,35 @@ int CDGResizingCtrl::HeadingTextWidth(const QString& text)
     const QFont* font = cell.GetFont();
     const int advance = font != nullptr ? QFontMetrics(*font).horizontalAdvance(text) : 0;
     return advance + 2 * GetGridInfo()->m_textMargin + 2;
+}
+
+int CDGResizingCtrl::NeededColumnWidth(int col)
+{
+    const CDGGridInfo& info = *GetGridInfo();
+    int width = 0;
+    for (std::int32_t row = -info.m_topHeadingRowCount; row < info.m_rowCount; ++row) {
+        CDGCell cell;
+        GetEffectiveCell(col, row, &cell);
+        const QString* text = cell.GetText();
+        if (text == nullptr || text->isEmpty())
+            continue;
+        const QFont font = cell.GetFont() != nullptr          ? *cell.GetFont()
+                           : info.m_defaultFont != nullptr ? *info.m_defaultFont
+                                                           : this->font();
+        const auto* dropList = dynamic_cast<const CDGDropListType*>(GetCellTypeByIndex(cell.GetCellType()));
+        const int button = dropList != nullptr ? dropList->GetButtonWidth() + 1 : 0;
+        width = std::max(width, QFontMetrics(font).horizontalAdvance(*text) + 2 * info.m_textMargin + 2 + button);
+    }
+    return width;
+}
+
+void CDGResizingCtrl::FitColumnsByNeed(const std::vector<int>& needs, const std::vector<int>& weights, int area)
+{
+    const std::vector<int> widths = ShareWidthsByNeed(needs, weights, area);
+    for (int col = 0; col < GetColumnCount() && static_cast<std::size_t>(col) < widths.size(); ++col)
+        SetColumnWidth(col, widths[static_cast<std::size_t>(col)]);
+    MeasureWidths();
+    RepaintComponents();
 }
 
 void CDGResizingCtrl::SetTimeSideHeadingWidth(int width)

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class CDGCell;
 class QResizeEvent;
@@ -55,8 +56,9 @@ public:
     // grids call it first in their own OnSetup.
     void OnSetup() override;
     // Fits all columns into the cell area, then measures the widths. A grid that has no cell area yet (never laid
-    // out, or hidden before it was) keeps its widths and fits them at its next size.
-    void FitColumns();
+    // out, or hidden before it was) keeps its widths and fits them at its next size. A grid whose columns take the
+    // widths their texts need fits them its own way.
+    virtual void FitColumns();
     // Column-area width := the cell area's width; frame width := the grid's width less that.
     void MeasureWidths();
     // Scales every column by target / sum of the widths, each truncated; nothing when the widths add up to 0.
@@ -89,6 +91,12 @@ protected:
     bool RunExportCommand(unsigned id);
     // The width a cell needs for `text` in the heading font.
     int HeadingTextWidth(const QString& text);
+    // The width column `col` needs for the texts of its heading and of every row, each in its cell's font and
+    // beside a drop-list cell's button.
+    int NeededColumnWidth(int col);
+    // The columns at `needs` and the room of `area` beyond them shared by `weights`; an area too narrow for the
+    // needs scrolls. Then the widths are measured and the grid repainted.
+    void FitColumnsByNeed(const std::vector<int>& needs, const std::vector<int>& weights, int area);
     // The side heading of rows headed by a date and time: `width`, or wider where the heading font needs more to
     // show a date and time whole.
     void SetTimeSideHeadingWidth(int width);

@@ -49,3 +49,32 @@ bool KeepsEveryColumn(const std::vector<int>& before, const std::vector<int>& af
             return false;
     return true;
 }
+
+std::vector<int> ShareWidthsByNeed(const std::vector<int>& needs, const std::vector<int>& weights, int area)
+{
+    std::vector<int> widths = needs;
+    long long whole = 0;
+    for (const int need : needs)
+        whole += need;
+    long long weightSum = 0;
+    std::size_t last = widths.size();
+    for (std::size_t col = 0; col < widths.size() && col < weights.size(); ++col) {
+        if (weights[col] > 0) {
+            weightSum += weights[col];
+            last = col;
+        }
+    }
+    const long long extra = area - whole;
+    if (extra <= 0 || weightSum == 0)
+        return widths;
+    long long given = 0;
+    for (std::size_t col = 0; col < widths.size() && col < weights.size(); ++col) {
+        if (weights[col] <= 0)
+            continue;
+        const long long share = extra * weights[col] / weightSum;
+        widths[col] += static_cast<int>(share);
+        given += share;
+    }
+    widths[last] += static_cast<int>(extra - given);
+    return widths;
+}

@@ -18,3 +18,9 @@ std::vector<int> ScaledColumnWidths(const std::vector<int>& widths, int target);
 
 // False when scaling took a column of some width down to none (or below).
 bool KeepsEveryColumn(const std::vector<int>& before, const std::vector<int>& after);
+
+// Widths for columns that each need `needs` to show their texts whole: the needs, and the room of `area` beyond
+// them shared by `weights` (the remainder of the division to the last column of weight), so no column is cut while
+// the area holds them all. An area narrower than the needs leaves the needs (the grid scrolls); weights that add
+// up to 0 give the extra room to no column.
+std::vector<int> ShareWidthsByNeed(const std::vector<int>& needs, const std::vector<int>& weights, int area);

@@ -2,6 +2,7 @@
 
 #include "app/shell/ShellText.h"
 #include "grid/CDGCell.h"
+#include "grid/CDGGridInfo.h"
 
 namespace {
 
@@ -19,6 +20,9 @@ void MyDgCatalogueBase::SetUpCatalogueColumns(std::span<const ColumnDescr> colum
     cell.SetAlignment(34);
     SetHeadingDefault(&cell);
     const int count = static_cast<int>(columns.size());
+    // The columns take at least the widths their texts need, not only their share of the width.
+    SetResizing(false);
+    m_weights.clear();
     SetColumnCount(count);
     SetRowCount(0);
     SetCellText(-1, -1, ShellText(IDS_ROW_NUMBER_HEADING));
@@ -27,6 +31,7 @@ void MyDgCatalogueBase::SetUpCatalogueColumns(std::span<const ColumnDescr> colum
         SetCellAlignment(col, -1, 33);
         SetCellText(col, -1, ShellText(column.heading));
         SetColumnWidth(col, column.weight);
+        m_weights.push_back(column.weight);
     }
     FitColumns();
     SetVScrollMode(1);
@@ -59,4 +64,24 @@ void MyDgCatalogueBase::ListReplaced(std::size_t count)
 {
     SetRowCount(static_cast<std::int32_t>(count), false);
     FitColumns();
+}
+
+void MyDgCatalogueBase::FitColumns()
+{
+    if (GetGridInfo()->m_gridWidth <= 0) {
+        CDGResizingCtrl::FitColumns();
+        return;
+    }
+    std::vector<int> needs;
+    for (int col = 0; col < GetColumnCount(); ++col)
+        needs.push_back(NeededColumnWidth(col));
+    FitColumnsByNeed(needs, m_weights, GetGridInfo()->m_gridWidth);
+}
+
+void MyDgCatalogueBase::resizeEvent(QResizeEvent* event)
+{
+    CDGResizingCtrl::resizeEvent(event);
+    // A hidden grid gets its resize when it is shown, with the size it is shown at.
+    if (GetGridInfo()->m_gridWidth > 0)
+        FitColumns();
 }

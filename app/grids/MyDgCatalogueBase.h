@@ -33,6 +33,10 @@ public:
         int weight;
     };
 
+    // Each column as wide as its heading and the texts of its rows need; the room beyond that shared by the
+    // columns' weights. Runs again at every size.
+    void FitColumns() override;
+
 protected:
     // The base look, then the side heading "#" 30 pixels wide, one heading row aligned 34, the columns with
     // their headings (aligned 33) and width weights fitted to the width, scrolling, full-width row highlight,
@@ -47,6 +51,8 @@ protected:
 
     // After a new list: the row count without redraw, then the columns fitted.
     void ListReplaced(std::size_t count);
+
+    void resizeEvent(QResizeEvent* event) override;
 
     static bool IsRowOf(std::int32_t row, std::size_t count)
     {
@@ -75,4 +81,7 @@ protected:
             rows[static_cast<std::size_t>(row)] = old;
         RedrawRow(row);
     }
+
+private:
+    std::vector<int> m_weights;
 };

@@ -10,8 +10,8 @@
 #include <optional>
 
 // Puts the C library's numeric category back to "C" after QApplication has set every category from the
-// environment: numbers keep '.' whatever the user's locale, while dates and character sets follow it. Call it right
-// after the QApplication is made.
+// environment: numbers keep '.' whatever the user's locale, while the character set follows it. Call it right after
+// the QApplication is made.
 void ApplyLocaleRule();
 
 // A number as the user typed it: trimmed, ',' read as '.', a leading '+' allowed; a text that is not wholly a number
@@ -24,8 +24,8 @@ double ReadTypedNumber(const QString& text);
 // A decimal value as "%g" shows it, with '.' whatever the locale.
 QString FormatNumber(double value);
 
-// The local date and time as "%c" gives it in the user's locale, decoded by the locale's own character set;
-// "?" when the time has no calendar date.
+// The local date and time as "%c" gives it in the process's locale, decoded by the locale's own character set;
+// "?" when the time has no calendar date. The program log's form: windows show FormatDisplayDateTime.
 QString FormatLocalDateTime(CTime time);
 
 // The moment a date and a time of day on the local clock name; daylight saving is the C library's decision.

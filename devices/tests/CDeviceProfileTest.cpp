@@ -557,7 +557,8 @@ TEST_F(CDeviceProfileTest, CertificationText)
     EXPECT_EQ(profile.GetCertificationText(), L"No data.");
     profile.SetCertificateNumber(L"N-77");
     profile.Header.CertificateValidUntil = 1767225600;    // 2026-01-01 00:00 UTC
-    EXPECT_EQ(profile.GetCertificationText(), L"Verification #N-77, valid until 01/01/26.");
+    EXPECT_EQ(profile.GetCertificationText(), L"Verification #N-77, valid until 01.01.2026.");
+    EXPECT_EQ(profile.GetCertificationText(L"1 Jan 2026"), L"Verification #N-77, valid until 1 Jan 2026.");
 }
 
 TEST_F(CDeviceProfileTest, NamesOfSettingValues)

@@ -45,6 +45,8 @@ TEST_F(LanguageFilesTest, BrokenFilesAreNeitherListedNorLoadedAndLeaveTheTableIn
     files.Switch(0x0422, {});
     EXPECT_EQ(files.Languages(), (std::vector<std::uint16_t>{0x0409, 0x0422}));
     EXPECT_EQ(Text(1), L"Укр");
+    // The table names its language, so the program can show dates the way that language writes them.
+    EXPECT_EQ(m_table->Language(), 0x0422);
     // Russian is looked for under its abbreviation, found broken, and refused whole.
     EXPECT_FALSE(files.TryLanguage(0x0419));
     EXPECT_FALSE(files.TryLanguage(0x0407));

@@ -2,6 +2,7 @@
 #include "app/shell/CBusyState.h"
 #include "app/shell/CLanguageManager.h"
 #include "app/frame/CMainFrame.h"
+#include "app/frame/CToolbarView.h"
 #include "app/views/CShellGraphWnd.h"
 #include "app/frame/COutputWnd.h"
 #include "database/CDBActionDescrList.h"
@@ -13,6 +14,7 @@
 #include "testing/cuttexts/CutTexts.h"
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QDockWidget>
 #include <QMouseEvent>
 #include <QLabel>
@@ -412,6 +414,10 @@ TEST_F(LanguageTest, ShippedLanguagesAreBesideTheProgramAndSwitchTheFrame)
         }
     }
     CMainFrame& frame = StartFrame();
+    const auto fromDate = [&frame] { return FindByNumber<QDateEdit>(frame, CToolbarView::kFromDateId); };
+    ASSERT_NE(fromDate(), nullptr);
+    fromDate()->setDate(QDate(2026, 12, 14));
+    EXPECT_EQ(fromDate()->text(), QStringLiteral("14 Dec 2026"));
     const QStringList before = LanguageMenuTexts(frame);
     ASSERT_EQ(before.size(), languages);
     EXPECT_EQ(before[0], CLanguageManager::GetLanguageName(0x0409) + " *");
@@ -427,10 +433,13 @@ TEST_F(LanguageTest, ShippedLanguagesAreBesideTheProgramAndSwitchTheFrame)
     EXPECT_EQ(frame.LabelPane().windowTitle(), QStringLiteral("Мітки"));
     EXPECT_EQ(frame.OutputPane().Tabs().tabText(0), QStringLiteral("Журнал програми"));
     EXPECT_TRUE(LanguageMenuTexts(frame)[ukrainianIndex].endsWith(QStringLiteral(" *")));
+    // The period keeps its date, written as Ukrainian writes it.
+    EXPECT_EQ(fromDate()->text(), QStringLiteral("14.12.2026"));
     ExpectNoMissingTexts(frame);
     Screenshot(frame, QStringLiteral("app/ukrainian-main-window"));
 
     FindAction(frame, CMainFrame::kCommandFirstLanguage)->trigger();
     EXPECT_EQ(frame.menuBar()->actions().front()->text(), QStringLiteral("&File"));
+    EXPECT_EQ(fromDate()->text(), QStringLiteral("14 Dec 2026"));
     EXPECT_EQ(frame.LabelPane().windowTitle(), BuiltIn(156));
 }

@@ -21,6 +21,7 @@
 #include "testing/cuttexts/CutTexts.h"
 #include "testing/language/ScopedLanguage.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -586,6 +587,42 @@ TEST_F(CatalogueDialogsTest, ManagerFitsItsTextsInEveryShippedLanguage)
         ExpectNoMissingTexts(manager);
         Screenshot(manager, QStringLiteral("settingsui/device-type-manager-%1").arg(QString::fromLatin1(file, 10)));
         EXPECT_TRUE(TextsFit(manager));
+    }
+}
+
+// Regression: "Unsigned Integer (2b..." was cut in the data type column of the variables.
+TEST_F(CatalogueDialogsTest, TheGridsOfATypeShowTheirTextsWholeInEveryLanguage)
+{
+    std::vector<Variable> variables;
+    const wchar_t* names[] = {L"STATE", L"FLAGS", L"COUNTER", L"OFFSET", L"SERIAL", L"DELTA", L"T1", L"CLOCK", L"SUM"};
+    const std::int32_t types[] = {0, 1, 2, 3, 4, 5, 6, 8, 9};
+    for (std::size_t i = 0; i < std::size(types); ++i)
+        variables.push_back({names[i], types[i], 1});
+    const CDBDeviceTypeDescr type = AddType(L"KT-100", variables, true);
+    CDevice* device = AddLogger(type.m_id, L"SN100234");
+    const std::function<std::unique_ptr<QDialog>()> dialogs[] = {
+        [&] { return std::make_unique<CDialogDeviceVariables>(type); },
+        [&] { return std::make_unique<CDialogDeviceTemplate>(type); },
+        [&] { return std::make_unique<CDialogDeviceLogic>(device); },
+        [] { return std::make_unique<CDialogDeviceTypeManager>(); },
+    };
+    for (const char* file : {static_cast<const char*>(nullptr), kShippedLanguageFiles[0], kShippedLanguageFiles[1]}) {
+        const QString language = QString::fromLatin1(file != nullptr ? file : "English").left(10);
+        SCOPED_TRACE(language.toStdString());
+        std::unique_ptr<ScopedLanguage> texts;
+        if (file != nullptr) {
+            texts = std::make_unique<ScopedLanguage>(file);
+            ASSERT_TRUE(texts->Loaded());
+        }
+        for (std::size_t place = 0; place < std::size(dialogs); ++place) {
+            std::unique_ptr<QDialog> dialog = dialogs[place]();
+            dialog->show();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->findChild<CDGCtrl*>()->GetRowCount() > 0; }, 30000));
+            QApplication::processEvents();
+            SCOPED_TRACE(dialog->objectName().toStdString());
+            Screenshot(*dialog, QStringLiteral("settingsui/device-type-grid-%1-%2").arg(place).arg(language));
+            EXPECT_TRUE(TextsFit(*dialog));
+        }
     }
 }
 

@@ -18,7 +18,6 @@
 #include "app/shell/CKelvaroApp.h"
 #include "app/document/CKelvaroDoc.h"
 #include "app/document/CUpdateHint.h"
-#include "app/shell/ShellLocale.h"
 #include "comm/DevDateTime.h"
 #include "database/CdbLoggers.h"
 #include "devices/CDetectedDevice.h"
@@ -212,9 +211,8 @@ TEST_F(KX5PagesTest, AStartBeyondTheLoggersDatesIsRefusedAndThePickerStopsAtThem
     EXPECT_EQ(QDateTime::fromSecsSinceEpoch(CPropertyPageLoggerSettingsStart::kLastStartTime).date(),
               date.maximumDate());
     Child<QTimeEdit>(page, Start::kStartTimeOfDay).setTime(QTime(23, 0));
-    Hooks().ExpectBox("The delayed start must lie between " + FormatLocalDateTime(86400) + " and " +
-                          FormatLocalDateTime(CPropertyPageLoggerSettingsStart::kLastStartTime) +
-                          ", the times the data logger can keep.",
+    Hooks().ExpectBox("The delayed start must lie between Fri 2 Jan 1970 03:00:00 and Mon 5 Jun 2079 02:59:59, the "
+                      "times the data logger can keep.",
                       QMessageBox::Critical);
     EXPECT_FALSE(page.OnApply());
     EXPECT_EQ(kept, m_logger.Info().DelayedStart);

@@ -9,7 +9,6 @@
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 
 #include "app/shell/CDialogOpeners.h"
-#include "app/shell/ShellLocale.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CDevice.h"
 #include "devices/CDeviceExchangeService.h"
@@ -447,6 +446,39 @@ TEST_F(LoggerSettingsSheetTest, SavedProfileLoadsAsTheSameImageWithoutWritingAnd
     EXPECT_EQ(saved.Body.StartDelay, LoggerProfile().Body.StartDelay);
 }
 
+// The file keeps the settings image as it is, whatever the language shows: a start time that the Start page shows
+// and reads back through its date and time pickers is the same moment in Ukrainian as in English.
+TEST_F(LoggerSettingsSheetTest, SavedProfileIsTheSameByteForByteAfterALanguageSwitch)
+{
+    // Monday, 7 June 2027, 08:21:18 in Kyiv.
+    constexpr CTime kStartTime = 1'812'345'678;
+    ChangeLogger([](CDeviceProfile& profile) {
+        profile.Body.StartMode = 2;
+        profile.Body.StartTime = kStartTime;
+    });
+    OpenSheet();
+    const auto english = ProfilePath("english.pzf");
+    SaveProfile(english);
+    m_sheet.reset();
+
+    const ScopedLanguage ukrainian("KelvaroUKR.lng");
+    ASSERT_TRUE(ukrainian.Loaded());
+    OpenSheet();
+    EXPECT_EQ("07.06.2027", Child<QDateEdit>(Start::kStartDate).text());
+    const auto translated = ProfilePath("ukrainian.pzf");
+    const QString shown = QString::fromStdString(translated.string());
+    Hooks().ExpectFileName(shown);
+    Hooks().ExpectBox(QString::fromStdWString(FormatResourceString(41911, shown.toStdWString())),
+                      QMessageBox::Information);
+    Click(Sheet::kSaveButton);
+    Hooks().VerifyAllUsed();
+
+    EXPECT_EQ(FileBytes(english), FileBytes(translated));
+    CDeviceProfile saved;
+    ASSERT_TRUE(saved.LoadFromFile(translated.wstring()));
+    EXPECT_EQ(kStartTime, saved.Body.StartTime);
+}
+
 TEST_F(LoggerSettingsSheetTest, ProfileThatDoesNotFitTheLoggerIsRefusedAndCopiesNothing)
 {
     OpenSheet();
@@ -567,8 +599,7 @@ TEST_F(LoggerSettingsSheetTest, RefusingPageIsShownWithItsMessageAndNothingIsWri
     const QDateTime beyond = QDateTime::fromSecsSinceEpoch(Start::kLastStartTime + 3600);
     Child<QDateEdit>(Start::kStartDate).setDate(beyond.date());
     Child<QTimeEdit>(Start::kStartTimeOfDay).setTime(beyond.time());
-    Hooks().ExpectBox(QString("The logging start time must lie between %1 and %2.")
-                          .arg(FormatLocalDateTime(Start::kFirstStartTime), FormatLocalDateTime(Start::kLastStartTime)),
+    Hooks().ExpectBox("The logging start time must lie between Fri 2 Jan 1970 03:00:00 and Mon 5 Jun 2079 02:59:59.",
                       QMessageBox::Critical);
     Click(Sheet::kApplyButton);
     Hooks().VerifyAllUsed();

@@ -7,6 +7,7 @@
 #include "testing/appfixture/CApplicationFixture.h"
 #include "testing/cuttexts/CutTexts.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
+#include "testing/language/ScopedLanguage.h"
 
 #include "app/shell/CDialogOpeners.h"
 #include "app/document/CKelvaroDoc.h"
@@ -209,6 +210,23 @@ TEST_F(OnlineListDialogTest, AsANewUserSeesItTheListShowsWholePortPathsAndTheCur
     ExpectNoMissingTexts(dialog);
     Screenshot(dialog, "settingsui/connected-loggers");
     EXPECT_TRUE(TextsFit(dialog));
+}
+
+TEST_F(OnlineListDialogTest, TheListShowsItsRowsWholeInEachShippedLanguage)
+{
+    Connect();
+    for (const char* file : kShippedLanguageFiles) {
+        SCOPED_TRACE(file);
+        const ScopedLanguage language(file);
+        ASSERT_TRUE(language.Loaded());
+        List dialog;
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_EQ(2, ListOf(dialog).topLevelItemCount());
+        ExpectNoMissingTexts(dialog);
+        Screenshot(dialog, QStringLiteral("settingsui/connected-loggers-%1").arg(QString::fromLatin1(file, 10)));
+        EXPECT_TRUE(TextsFit(dialog));
+    }
 }
 
 TEST_F(OnlineListDialogTest, AFailedRightsQueryIsReportedAndHidesTheButton)

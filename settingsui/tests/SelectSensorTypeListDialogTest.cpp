@@ -4,6 +4,7 @@
 #include "devices/CDeviceChannelSettings.h"
 #include "testing/appfixture/CApplicationFixture.h"
 #include "testing/cuttexts/CutTexts.h"
+#include "testing/language/ScopedLanguage.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -80,6 +81,20 @@ protected:
     }
 };
 
+}
+
+TEST_F(SelectSensorTypeListDialogTest, BothListsShowTheirNamesWholeInEachShippedLanguage)
+{
+    for (const char* file : kShippedLanguageFiles) {
+        SCOPED_TRACE(file);
+        const ScopedLanguage language(file);
+        ASSERT_TRUE(language.Loaded());
+        Dialog dialog({254, 13, 300});
+        Show(dialog);
+        ExpectNoMissingTexts(dialog);
+        Screenshot(dialog, QStringLiteral("settingsui/select-sensor-type-list-%1").arg(QString::fromLatin1(file, 10)));
+        EXPECT_TRUE(TextsFit(dialog));
+    }
 }
 
 TEST_F(SelectSensorTypeListDialogTest, KnownTypesNotAllowedAreOfferedAndUnknownAllowedOnesStay)

@@ -2,7 +2,6 @@
 #include "settingsui/CPropertyPageLoggerSettingsButtons.h"
 #include "settingsui/CPropertyPageLoggerSettingsReport.h"
 #include "settingsui/CPropertyPageLoggerSettingsStart.h"
-#include "app/shell/ShellLocale.h"
 #include "testing/appfixture/CApplicationFixture.h"
 
 #include "devices/CDetectedDevice.h"
@@ -212,8 +211,7 @@ TEST_F(SheetPagesTest, StartTimeBeyondTheLoggersDateRangeIsRefused)
     EXPECT_EQ(QDateTime::fromSecsSinceEpoch(Start::kLastStartTime).date(), date.date());
     // On that last day, a time after its end in UTC is still refused.
     SetStart(page, QDateTime::fromSecsSinceEpoch(Start::kLastStartTime + 1));
-    Hooks().ExpectBox(QString("The logging start time must lie between %1 and %2.")
-                          .arg(FormatLocalDateTime(Start::kFirstStartTime), FormatLocalDateTime(Start::kLastStartTime)),
+    Hooks().ExpectBox("The logging start time must lie between Fri 2 Jan 1970 03:00:00 and Mon 5 Jun 2079 02:59:59.",
                       QMessageBox::Critical);
     EXPECT_FALSE(page.OnApply());
     Hooks().VerifyAllUsed();

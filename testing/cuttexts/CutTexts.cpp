@@ -4,6 +4,7 @@
 #include "grid/CDGCell.h"
 #include "grid/CDGCellType.h"
 #include "grid/CDGCtrl.h"
+#include "grid/CDGDropListType.h"
 #include "grid/CDGGrid.h"
 #include "grid/CDGGridInfo.h"
 #include "grid/CDGSideHdg.h"
@@ -11,6 +12,7 @@
 #include "toolkit/CTkTreeCtrl.h"
 #include "toolkit/CTkTreeHeader.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QBoxLayout>
@@ -24,18 +26,21 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
 #include <QTextDocumentFragment>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWidget>
 
 #include <algorithm>
 #include <map>
 #include <optional>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -389,12 +394,16 @@ public:
         m_grid.GetEffectiveCell(col, row, &cell);
         const QString* text = cell.GetText();
         CDGCellType* type = m_grid.GetCellTypeByIndex(cell.GetCellType());
-        // Check boxes and drop lists draw their own way.
-        if (text == nullptr || text->isEmpty() || typeid(*type) != typeid(CDGCellType))
+        const auto* dropList = dynamic_cast<const CDGDropListType*>(type);
+        // Check boxes draw their own way.
+        if (text == nullptr || text->isEmpty() || (typeid(*type) != typeid(CDGCellType) && dropList == nullptr))
             return std::nullopt;
         if (col >= 0 && row >= 0 && m_info.m_textOverflow != 0 && type->CanOverflow(&cell))
             rect.right += RunOnWidth(col, row);
-        const DGRect inner = Inner(rect, cell);
+        DGRect inner = Inner(rect, cell);
+        // A drop list's text ends before its button.
+        if (dropList != nullptr)
+            inner.right -= dropList->GetButtonWidth() + 1;
         const QFont font = cell.GetFont() != nullptr        ? *cell.GetFont()
                            : m_info.m_defaultFont != nullptr ? *m_info.m_defaultFont
                                                              : QApplication::font();
@@ -539,6 +548,99 @@ void CheckTreeCells(CTkTreeCtrl& tree, CutTextCollector& collector)
     }
 }
 
+// The index's place among its ancestors' rows ("2.0.5"), and its column.
+QString ItemPlace(const QModelIndex& index)
+{
+    QString rows = QString::number(index.row());
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+        rows.prepend(QString::number(parent.row()) + QLatin1Char('.'));
+    return QStringLiteral("row %1, column %2").arg(rows).arg(index.column());
+}
+
+// The item as the view's delegate is handed it: its text, font, alignment, check box and icon.
+QStyleOptionViewItem ItemOption(const QAbstractItemView& view, const QModelIndex& index, const QRect& rect)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.rect = rect;
+    option.index = index;
+    option.widget = &view;
+    option.text = index.data(Qt::DisplayRole).toString();
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    const QVariant font = index.data(Qt::FontRole);
+    if (font.canConvert<QFont>())
+        option.font = qvariant_cast<QFont>(font).resolve(option.font);
+    option.fontMetrics = QFontMetrics(option.font, &view);
+    const QVariant alignment = index.data(Qt::TextAlignmentRole);
+    option.displayAlignment = alignment.isValid() ? Qt::Alignment(alignment.toInt()) : Qt::AlignLeft | Qt::AlignVCenter;
+    const QVariant check = index.data(Qt::CheckStateRole);
+    if (check.isValid()) {
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        option.checkState = static_cast<Qt::CheckState>(check.toInt());
+    }
+    const QVariant decoration = index.data(Qt::DecorationRole);
+    const QIcon icon = decoration.canConvert<QIcon>() ? qvariant_cast<QIcon>(decoration) : QIcon();
+    if (!icon.isNull()) {
+        option.features |= QStyleOptionViewItem::HasDecoration;
+        option.icon = icon;
+        option.decorationSize = view.iconSize().isValid()
+                                    ? view.iconSize()
+                                    : icon.actualSize(QSize(view.style()->pixelMetric(QStyle::PM_SmallIconSize),
+                                                            view.style()->pixelMetric(QStyle::PM_SmallIconSize)));
+    }
+    return option;
+}
+
+// Whether the view scrolls to show what of `rect` (viewport coordinates) lies beyond its viewport: the user scrolls to
+// an item partly out of the view. What lies beyond an edge the view cannot scroll past is cut.
+bool ScrollsTo(const QAbstractItemView& view, const QRect& rect)
+{
+    const QRect area = view.viewport()->rect();
+    const auto canScroll = [](const QScrollBar* bar) { return bar != nullptr && bar->maximum() > bar->minimum(); };
+    const bool acrossEdge = rect.left() < area.left() || rect.right() > area.right();
+    const bool belowEdge = rect.top() < area.top() || rect.bottom() > area.bottom();
+    return (acrossEdge && canScroll(view.horizontalScrollBar())) || (belowEdge && canScroll(view.verticalScrollBar()));
+}
+
+// Every item the view shows: its text against the room the style leaves it beside its check box and icon, less
+// the margin the style keeps on each side of an item's text. An item whose tool tip holds its whole text is left
+// out, as are the items of a tree list control with item tips.
+void CheckItemView(const QAbstractItemView& view, CutTextCollector& collector)
+{
+    const QAbstractItemModel* model = view.model();
+    if (model == nullptr)
+        return;
+    const QWidget& viewport = *view.viewport();
+    const auto* tree = qobject_cast<const QTreeView*>(&view);
+    QStyle* style = view.style();
+    const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    std::vector<QModelIndex> parents{view.rootIndex()};
+    while (!parents.empty()) {
+        const QModelIndex parent = parents.back();
+        parents.pop_back();
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            for (int column = 0; column < model->columnCount(parent); ++column) {
+                const QModelIndex index = model->index(row, column, parent);
+                if (column == 0 && tree != nullptr && tree->isExpanded(index))
+                    parents.push_back(index);
+                const QRect rect = view.visualRect(index);
+                if (!rect.intersects(viewport.rect()) || ScrollsTo(view, rect))
+                    continue;
+                const QStyleOptionViewItem option = ItemOption(view, index, rect);
+                const QString tip = index.data(Qt::ToolTipRole).toString();
+                const bool tipShowsIt = !tip.isEmpty() && tip.contains(option.text);
+                if (option.text.isEmpty() || option.text.contains(u'\n') || tipShowsIt)
+                    continue;
+                const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &option, &view)
+                                       .adjusted(textMargin, 0, -textMargin, 0);
+                const QSize needed(option.fontMetrics.horizontalAdvance(option.text), option.fontMetrics.height());
+                collector.Check(viewport, Where(view) + QLatin1Char(' ') + ItemPlace(index), option.text, needed,
+                                room);
+            }
+        }
+    }
+}
+
 void CheckWidget(QWidget& widget, CutTextCollector& collector)
 {
     if (const auto* label = qobject_cast<const QLabel*>(&widget))
@@ -559,6 +661,8 @@ void CheckWidget(QWidget& widget, CutTextCollector& collector)
         CheckGrid(*grid, collector);
     else if (auto* tree = qobject_cast<CTkTreeCtrl*>(&widget))
         CheckTreeCells(*tree, collector);
+    else if (const auto* view = qobject_cast<const QAbstractItemView*>(&widget))
+        CheckItemView(*view, collector);
 }
 
 } // namespace

@@ -12,7 +12,7 @@ class QWidget;
 // One text that does not fit its room, in pixels at the widget's font.
 struct CutText {
     // The widget's class and object name, and the nearest named window or ancestor when it has no name of its own;
-    // for a header section, tab or grid cell also which one.
+    // for a header section, tab, item or grid cell also which one.
     QString where;
     QString text;
     int neededWidth = 0;
@@ -24,13 +24,14 @@ struct CutText {
 // Walks the shown window and its shown children and measures: label texts (word wrap and rich text as the label
 // lays them out), push button, check box and radio button texts, other buttons by their size hint, group box
 // titles, tab texts, the current text of a non-editable combo box, the text of a read-only line edit, the section
-// texts of item view headers, the grid control's heading and cell texts in the rows and columns it shows, and the
-// cells of a tree list control that shows no item tips.
-// Left out on purpose: hidden widgets; a widget, header section or grid column not wholly inside the visible part
-// of its scroll area or view (the user scrolls to it); the cells of a tree list control with item tips (the tip
-// shows the whole text); a grid cell whose text runs on into empty cells beside it; the message pane of a status
-// bar (the pane stretched over the bar's free room), which shows lines of any length. A room that an ancestor
-// clips counts as cut. The grid reports one cell per column: the one that needs the most width, with the number
+// texts of item view headers, the grid control's heading and cell texts in the rows and columns it shows (a drop
+// list's beside its button), the cells of a tree list control that shows no item tips, and the items of the other
+// tree, list and table views (beside their check boxes and icons).
+// Left out on purpose: hidden widgets; a widget, header section, item or grid column not wholly inside the visible
+// part of its scroll area or view (the user scrolls to it); the cells of a tree list control with item tips and an
+// item whose tool tip holds its whole text (the tip shows it); a grid cell whose text runs on into empty cells beside
+// it; a grid's check box cells; the message pane of a status bar (the pane stretched over the bar's free room), which
+// shows lines of any length. A room that an ancestor clips counts as cut. The grid reports one cell per column: the one that needs the most width, with the number
 // of other cut cells of that column.
 std::vector<CutText> FindCutTexts(QWidget& window);
 

@@ -4,6 +4,7 @@
 #include "testing/screenshot/SaveScreenshot.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -32,11 +33,11 @@ class CalendarTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        UseLocale(QLocale(QLocale::English, QLocale::UnitedStates));
         m_dialog.resize(300, 120);
         auto* layout = new QVBoxLayout(&m_dialog);
         m_other = new QLineEdit(&m_dialog);
         m_calendar = new CTkCalendar(&m_dialog);
+        UseLocale(QLocale(QLocale::English, QLocale::UnitedStates));
         m_calendar->setFixedHeight(24);
         layout->addWidget(m_other);
         layout->addWidget(m_calendar);
@@ -48,14 +49,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&m_dialog));
     }
 
-    void TearDown() override { QLocale::setDefault(QLocale::system()); }
-
-    void UseLocale(const QLocale& locale)
-    {
-        QLocale::setDefault(locale);
-        if (m_calendar != nullptr)
-            m_calendar->Popup()->Create(m_calendar);
-    }
+    // The calendar's own locale: the application's default stays whatever the process has.
+    void UseLocale(const QLocale& locale) { m_calendar->setLocale(locale); }
 
     // Opens the popup and acts on it while it runs; a popup still open after that is cancelled.
     bool WhilePicking(const std::function<void(CTkCalendarPopup&)>& act)
@@ -106,6 +101,32 @@ TEST_F(CalendarTest, TheGridStartsOnTheFirstDayOfTheWeekAndAWholeWeekEarlierForA
         EXPECT_EQ(first, c.firstShown) << c.month.toString().toStdString();
         EXPECT_EQ(letters.toStdString(), c.letters);
     }
+}
+
+// Regression: the calendar took the application's locale, so a program whose texts were Ukrainian showed English
+// month and day names whenever the process ran in another locale.
+TEST_F(CalendarTest, TheCalendarsOwnLocaleNamesTheValueAndThePopupWhateverTheApplicationsIs)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    m_calendar->SetDate(Day(2026, 12, 14));
+    EXPECT_EQ(m_calendar->Edit()->text().toStdString(), "Mon 12/14/2026");
+    UseLocale(QLocale(QLocale::Ukrainian, QLocale::Ukraine));
+    EXPECT_EQ(m_calendar->Edit()->text().toStdString(), "пн 14.12.2026") << "shown again in the new locale";
+    QString title;
+    QString letters;
+    int width = 0;
+    WhilePicking([&](CTkCalendarPopup& popup) {
+        title = popup.TitleText();
+        letters = popup.WeekdayLetters().join(QString());
+        width = popup.width();
+    });
+    QLocale::setDefault(QLocale::system());
+    EXPECT_EQ(title.toStdString(), "грудень 2026");
+    EXPECT_EQ(letters.toStdString(), "пвсчпсн");
+    // The title button holds the widest month name of the new locale.
+    const QFontMetrics metrics(m_calendar->Popup()->font());
+    EXPECT_GE(width, metrics.horizontalAdvance(QStringLiteral(" вересень 1997 ")));
+    EXPECT_EQ(m_calendar->GetDate(), Day(2026, 12, 14)) << "the shown text reads back";
 }
 
 TEST_F(CalendarTest, TodayOutsideTheLimitsIsDisabledAndTheNearestLimitsMonthOpens)

@@ -16,7 +16,9 @@ class TreeCtrlFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The collator of the items follows the application's locale, the date editor the tree's.
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        m_tree.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
         QFont font("DejaVu Sans");
         font.setPixelSize(12);
         m_tree.setFont(font);

@@ -7,6 +7,8 @@
 #include "foundation/ResourceStrings.h"
 #include "grid/CDGGridInfo.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/cuttexts/CutTexts.h"
+#include "testing/language/ScopedLanguage.h"
 #include "testing/timezone/ScopedTimeZone.h"
 #include "users/PasswordCode.h"
 
@@ -23,7 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -84,6 +88,16 @@ protected:
     static void Click(QDialog& dialog, int number)
     {
         QTest::mouseClick(FindByNumber<QPushButton>(dialog, number), Qt::LeftButton);
+    }
+
+    // Shows the dialog as on a screen of 1280 by 800 pixels, set up and laid out.
+    static void ShowOnScreen(CDialogUserLogBrowse& dialog)
+    {
+        dialog.setWindowState(Qt::WindowNoState);
+        dialog.resize(1280, 800);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }, 30000));
+        QApplication::processEvents();
     }
 
     bool m_started = false;
@@ -203,13 +217,8 @@ TEST_F(UserLogBrowseTest, OpensWithWholeDatesUsersAndComputers)
     ASSERT_NE(0, id);
     AddEvent(static_cast<CTime>(std::time(nullptr)), id, ActionId(L"LABEL"), L"label changed");
 
-    // Opened on a screen of 1280 by 800 pixels.
     CDialogUserLogBrowse dialog(App());
-    dialog.setWindowState(Qt::WindowNoState);
-    dialog.resize(1280, 800);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }, 30000));
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(ShowOnScreen(dialog));
     MyDgUserLog& grid = dialog.Grid();
     ASSERT_GE(grid.GetRowCount(), 2);
     EXPECT_TRUE(Column(grid, MyDgUserLog::ColumnUser).contains(QString::fromStdWString(user.GetFullName())));
@@ -225,6 +234,77 @@ TEST_F(UserLogBrowseTest, OpensWithWholeDatesUsersAndComputers)
     // The three lie in the cell area, without scrolling.
     EXPECT_LE(shown, grid.GetGridInfo()->m_gridWidth);
     Screenshot(dialog, "users/user-event-log-opened");
+}
+
+// Regression: the action and description columns were cut in every language, also with the dialog widened to 1580
+// pixels, whose extra width went to the user and computer columns; the Russian filter cut long action names.
+TEST_F(UserLogBrowseTest, EveryColumnAndActionNameShowsWholeInEachLanguageAndExtraWidthGoesToTheDescription)
+{
+    Start();
+    const CTime now = static_cast<CTime>(std::time(nullptr));
+    const std::int32_t root = App().GetCurrentUser()->m_id;
+    AddEvent(now, root, ActionId(L"USER_CONFIG"), L"Group 'Night shift' changed");
+    AddEvent(now, root, ActionId(L"ATTESTAT_INFO"), L"Data Logger #100234: N-78");
+    for (const char* file : {static_cast<const char*>(nullptr), kShippedLanguageFiles[0], kShippedLanguageFiles[1]}) {
+        SCOPED_TRACE(file != nullptr ? file : "English");
+        std::unique_ptr<ScopedLanguage> language;
+        if (file != nullptr) {
+            language = std::make_unique<ScopedLanguage>(file);
+            ASSERT_TRUE(language->Loaded());
+        }
+        // The action names in the language, as a switch makes them.
+        ASSERT_TRUE(App().BuildActionCatalogue());
+        CDialogUserLogBrowse dialog(App());
+        ASSERT_NO_FATAL_FAILURE(ShowOnScreen(dialog));
+        MyDgUserLog& grid = dialog.Grid();
+        ASSERT_GE(grid.GetRowCount(), 3);
+        const QString name = QStringLiteral("users/user-event-log-%1")
+                                 .arg(QString::fromLatin1(file != nullptr ? file : "English").left(10));
+        Screenshot(dialog, name);
+        EXPECT_TRUE(TextsFit(dialog));
+
+        const auto widths = [&grid] {
+            std::vector<int> all;
+            for (int col = 0; col < MyDgUserLog::ColumnCount; ++col)
+                all.push_back(grid.GetColumnWidth(col));
+            return all;
+        };
+        const std::vector<int> narrow = widths();
+        int shown = 0;
+        for (const int width : narrow)
+            shown += width;
+        EXPECT_LE(shown, grid.GetGridInfo()->m_gridWidth) << "every column in the cell area, without scrolling";
+        dialog.resize(1580, 800);
+        QApplication::processEvents();
+        const std::vector<int> wide = widths();
+        for (int col = 0; col < MyDgUserLog::ColumnDescription; ++col)
+            EXPECT_EQ(narrow[col], wide[col]) << "column " << col << " keeps the width its texts need";
+        EXPECT_EQ(wide[MyDgUserLog::ColumnDescription] - narrow[MyDgUserLog::ColumnDescription], 300);
+        Screenshot(dialog, name + QStringLiteral("-wide"));
+        EXPECT_TRUE(TextsFit(dialog));
+    }
+    ASSERT_TRUE(App().BuildActionCatalogue());
+}
+
+// A description longer than the room beside the other columns takes the width it needs; the grid scrolls to it.
+TEST_F(UserLogBrowseTest, ALongDescriptionIsShownWholeBeyondTheRoomAndTheOtherColumnsKeepTheirWidths)
+{
+    Start();
+    const std::wstring description(160, L'W');
+    AddEvent(static_cast<CTime>(std::time(nullptr)), App().GetCurrentUser()->m_id, ActionId(L"LABEL"), description);
+    CDialogUserLogBrowse dialog(App());
+    ASSERT_NO_FATAL_FAILURE(ShowOnScreen(dialog));
+    MyDgUserLog& grid = dialog.Grid();
+    const QFontMetrics metrics(*grid.GetGridInfo()->m_defaultFont);
+    EXPECT_GE(grid.GetColumnWidth(MyDgUserLog::ColumnDescription),
+              metrics.horizontalAdvance(QString::fromStdWString(description)));
+    const int user = grid.GetColumnWidth(MyDgUserLog::ColumnUser);
+    FilterItem(dialog.FilterTree(), QString::fromStdWString(App().FindActionDescr(L"LABEL").m_text))
+        ->setCheckState(0, Qt::Unchecked);
+    EXPECT_LT(grid.GetColumnWidth(MyDgUserLog::ColumnDescription),
+              metrics.horizontalAdvance(QString::fromStdWString(description)))
+        << "the rows left need less";
+    EXPECT_EQ(user, grid.GetColumnWidth(MyDgUserLog::ColumnUser));
 }
 
 TEST_F(UserLogBrowseTest, OpensOnTheLocalDateJustAfterMidnightEastOfUtc)

@@ -13,12 +13,14 @@
 #include "grid/CDGCell.h"
 #include "grid/CDGPrintJob.h"
 #include "testing/appfixture/CApplicationFixture.h"
+#include "testing/language/ScopedLanguage.h"
 
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -374,6 +376,52 @@ TEST_F(ArchiveViewsTest, TableExportWritesTheTextsShown)
                                "Date and Time;T1 Room, °C;RH Room, %;T2 Fridge, °C\r\n"))
         << written;
     EXPECT_EQ(QString::fromStdString(DocumentsFolder().string()), Hooks().FileRequests().back().folder);
+}
+
+// The file keeps what is stored, not what the language shows: its date and number cells are the same before and
+// after a language switch, under a process locale with a decimal comma too.
+TEST_F(ArchiveViewsTest, TableExportKeepsItsDateAndNumberCellsAcrossALanguageSwitch)
+{
+    ScopedCLocale german("de_DE.UTF-8");
+    ASSERT_TRUE(german.IsSet());
+    Select(m_logger);
+    std::unique_ptr<CSwitchPane> pane = MakePane();
+    FeedPeriod(*pane, 4);
+    CTableGrid& grid = static_cast<CTableView&>(*pane->TableView()).Grid();
+    // The rows of the file, each with its date and number cells and the other cells emptied.
+    const auto exportRows = [&](const std::string& name) {
+        const std::string path = PathOf(name);
+        Hooks().ExpectMenu(static_cast<int>(CDGResizingCtrl::kIdExportMenu));
+        Hooks().ExpectFileName(QString::fromStdString(path), 1);
+        Hooks().ExpectBox(QString::fromStdWString(LoadResourceString(41923)), QMessageBox::Information);
+        grid.ShowPopupMenu(0, 0, QPoint(10, 10), CDGCtrl::kSectionCellArea);
+        Hooks().VerifyAllUsed();
+        std::ifstream in(path, std::ios::binary);
+        const QString file = QString::fromUtf8(std::string(std::istreambuf_iterator<char>(in), {}));
+        const QRegularExpression dateOrNumber(
+            QStringLiteral("^(\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d|-?\\d+(\\.\\d+)?)$"));
+        QStringList rows = file.split(QStringLiteral("\r\n"));
+        rows.removeFirst();
+        for (QString& row : rows) {
+            QStringList cells = row.split(u';');
+            for (QString& cell : cells) {
+                if (!dateOrNumber.match(cell).hasMatch())
+                    cell.clear();
+            }
+            row = cells.join(u';');
+        }
+        return rows;
+    };
+    const QStringList english = exportRows("english.csv");
+    QStringList ukrainian;
+    {
+        const ScopedLanguage language("KelvaroUKR.lng");
+        ASSERT_TRUE(language.Loaded());
+        m_document.UpdateAllViews(CUpdateHint(CKelvaroDoc::kHintLanguageChanged));
+        ukrainian = exportRows("ukrainian.csv");
+    }
+    EXPECT_TRUE(english.contains(QStringLiteral("15.03.2024 14:02:00;20.50;;"))) << english.join(u'|').toStdString();
+    EXPECT_EQ(english, ukrainian);
 }
 
 TEST_F(ArchiveViewsTest, MenusOfferThePrintCommandsOfEachView)

@@ -13,6 +13,7 @@
 #include "app/frame/CToolbarReportView.h"
 #include "app/frame/CToolbarView.h"
 #include "app/grids/MyDgChannelList.h"
+#include "app/shell/DisplayDates.h"
 #include "app/shell/ShellLocale.h"
 #include "database/CDBArchPeriodDescr.h"
 #include "database/CDBArchRecord.h"
@@ -247,8 +248,8 @@ TEST_F(PeriodLoadTest, SlicesProgressAndStatusFollowThePeriod)
             EXPECT_EQ(kFrom - 1, Frame().archiveReads.front().from);
             EXPECT_EQ(kFrom + c.length, Frame().archiveReads.back().to);
             const QString loading = QString::fromStdWString(FormatResourceString(
-                40351, serialNo, FormatLocalDateTime(kFrom - 1).toStdWString(),
-                FormatLocalDateTime(kFrom + c.length).toStdWString()));
+                40351, serialNo, FormatDisplayDateTime(kFrom - 1).toStdWString(),
+                FormatDisplayDateTime(kFrom + c.length).toStdWString()));
             EXPECT_EQ(loading, Frame().archiveReads.front().status);
         }
         // The events are read in every case, in one twelve-hour slice here.
@@ -511,8 +512,8 @@ TEST_F(PeriodLoadTest, GivenUpSliceLeavesTheEventPhaseItsStatusAndTheErrorLineTo
     ASSERT_TRUE(Load(kFrom, kFrom + 3600));
     ASSERT_EQ(1u, Frame().eventReads.size());
     const QString loadingEvents = QString::fromStdWString(
-        FormatResourceString(40352, L"SN-16", FormatLocalDateTime(kFrom - 1).toStdWString(),
-                             FormatLocalDateTime(kFrom + 3600).toStdWString()));
+        FormatResourceString(40352, L"SN-16", FormatDisplayDateTime(kFrom - 1).toStdWString(),
+                             FormatDisplayDateTime(kFrom + 3600).toStdWString()));
     EXPECT_EQ(loadingEvents, Frame().eventReads[0].status);
     // The log lines written during the load are shown once the event loop runs again.
     QTest::qWait(10);

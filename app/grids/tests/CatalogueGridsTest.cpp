@@ -322,6 +322,8 @@ TEST_F(CatalogueGridsTest, DoubleClicksOpenTheEditorOnlyOnADisplayName)
         // Below the last row nothing opens either.
         QTest::mouseDClick(grid->GetCellArea(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 250));
         EXPECT_FALSE(grid->IsEditing());
+        // The columns keep the widths their texts need: a grid of this width scrolled to its last ones.
+        grid->SetLeftCol(0);
         DoubleClick(*grid, 0, 0);
         EXPECT_TRUE(grid->IsEditing());
     }

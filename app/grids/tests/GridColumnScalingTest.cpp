@@ -82,6 +82,28 @@ TEST(GridColumnScalingTest, ScalingTruncatesEachWidthAndLeavesTheRemainder)
     EXPECT_EQ(ScaledColumnWidths({20, 26, 26, 26}, 98), (std::vector<int>{20, 26, 26, 26}));
 }
 
+TEST(GridColumnScalingTest, EveryColumnGetsItsNeedAndTheRoomBeyondGoesByWeight)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> weights;
+        int area;
+        std::vector<int> widths;
+    };
+    const std::vector<int> needs{50, 120, 30};
+    const Case cases[] = {
+        {"exactly the needs", {25, 25, 50}, 200, {50, 120, 30}},
+        {"the extra by weight, the remainder to the last weighted column", {25, 25, 50}, 303, {75, 145, 83}},
+        {"the extra to the one weighted column", {0, 1, 0}, 260, {50, 180, 30}},
+        {"too narrow: the needs, nothing cut", {25, 25, 50}, 120, {50, 120, 30}},
+        {"no weight: the needs", {0, 0, 0}, 400, {50, 120, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ShareWidthsByNeed(needs, c.weights, c.area), c.widths);
+    }
+}
+
 TEST(GridColumnScalingTest, AStepThatWouldCollapseAColumnIsDetected)
 {
     // A one-pixel column makes the narrowing ratio 0: every column would vanish.

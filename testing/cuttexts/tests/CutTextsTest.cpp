@@ -8,10 +8,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -19,6 +22,7 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -143,6 +147,16 @@ std::vector<KindCase> Kinds()
              grid.SetCellText(0, 1, kText);
              grid.SetCellText(1, 1, QStringLiteral("x"));
          }},
+        {"GridDropListCell",
+         [](QWidget& w, bool wide) {
+             // Wide enough for the text alone, not beside the list's button.
+             CDGCtrl& grid = MakeGrid(w, wide ? 250 : QFontMetrics(QApplication::font()).horizontalAdvance(kText) + 12);
+             CDGCell cell;
+             cell.SetText(kText);
+             cell.SetCellType(1);
+             grid.SetCell(0, 1, &cell);
+             grid.SetCellText(1, 1, QStringLiteral("x"));
+         }},
         {"TreeCellWithoutItemTips", [](QWidget& w, bool wide) { MakeTree(w, wide ? 300 : 60, false); }},
         {"SortedTreeHeading",
          [](QWidget& w, bool wide) {
@@ -151,6 +165,44 @@ std::vector<KindCase> Kinds()
              tree.SetColumnHeading(0, kText);
              tree.GetHeader()->SetSortColumn(0, 1);
              tree.SetColumnWidth(0, tree.GetHeader()->HeadingWidth(0) - (wide ? 0 : 5));
+         }},
+        {"ListItemPastAnEdgeThatDoesNotScroll",
+         [](QWidget& w, bool wide) {
+             auto* list = new QListWidget;
+             list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+             list->addItem(kText);
+             Place(w, list, wide, 60);
+         }},
+        {"CheckableTreeItem",
+         [](QWidget& w, bool wide) {
+             // The check box takes its room beside the text, as in a filter list of actions.
+             auto* tree = new QTreeWidget;
+             tree->setHeaderHidden(true);
+             tree->setRootIsDecorated(false);
+             auto* item = new QTreeWidgetItem(tree, QStringList{kText});
+             item->setCheckState(0, Qt::Checked);
+             const int fits = static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(0) + 2 * tree->frameWidth();
+             Place(w, tree, false)->setFixedWidth(wide ? fits : fits - 8);
+         }},
+        {"ExpandedTreeChild",
+         [](QWidget& w, bool wide) {
+             auto* tree = new QTreeWidget;
+             tree->setHeaderHidden(true);
+             auto* parent = new QTreeWidgetItem(tree, QStringList{QStringLiteral("P")});
+             new QTreeWidgetItem(parent, QStringList{kText});
+             parent->setExpanded(true);
+             Place(w, tree, wide, 150);
+         }},
+        {"TableItemBesideItsIcon",
+         [](QWidget& w, bool wide) {
+             auto* table = new QTableWidget(1, 1, &w);
+             table->setObjectName(kSubject);
+             table->setHorizontalHeaderLabels({QStringLiteral("A")});
+             table->setGeometry(10, 10, 380, 200);
+             QPixmap icon(16, 16);
+             icon.fill(Qt::darkGreen);
+             table->setItem(0, 0, new QTableWidgetItem(QIcon(icon), kText));
+             table->setColumnWidth(0, wide ? 250 : table->fontMetrics().horizontalAdvance(kText) + 8);
          }},
         {"PermanentStatusPane",
          [](QWidget& w, bool wide) {
@@ -248,6 +300,36 @@ std::vector<KindCase> LeftOut()
              CDGCtrl& grid = MakeGrid(w, 340);
              grid.SetColumnWidth(1, 200);
              grid.SetCellText(1, -1, kText + kText + kText);
+         }},
+        {"ListItemWithItsWholeTextAsTip",
+         [](QWidget& w, bool) {
+             auto* list = new QListWidget;
+             list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+             auto* item = new QListWidgetItem(kText, list);
+             item->setToolTip(kText);
+             Place(w, list, false, 60);
+         }},
+        {"ListItemScrolledOutOfTheView",
+         [](QWidget& w, bool) {
+             auto* list = new QListWidget;
+             for (int i = 0; i < 40; ++i)
+                 list->addItem(QStringLiteral("%1").arg(i));
+             list->addItem(kText);
+             Place(w, list, false, 60);
+         }},
+        {"ListItemTheViewScrollsAcrossTo",
+         [](QWidget& w, bool) {
+             auto* list = new QListWidget;
+             list->addItem(kText);
+             Place(w, list, false, 60);
+         }},
+        {"ChildOfACollapsedTreeItem",
+         [](QWidget& w, bool) {
+             auto* tree = new QTreeWidget;
+             tree->setHeaderHidden(true);
+             auto* parent = new QTreeWidgetItem(tree, QStringList{QStringLiteral("P")});
+             new QTreeWidgetItem(parent, QStringList{kText});
+             Place(w, tree, false, 100);
          }},
         {"HeaderSectionPastTheView",
          [](QWidget& w, bool) {
