@@ -401,21 +401,25 @@ void CQuorGraphWnd::paintEvent(QPaintEvent* event)
         recalcAxes();
         recalcGraph();
     }
-    // The picture is drawn whole once and kept while what it shows stays the same; a paint then copies the part
+    // The picture is drawn whole once, at the pixels of the device painted on (a widget rendered into an image
+    // paints through its own painter), and kept while what it shows stays the same; a paint then copies the part
     // asked for, and the cursor and the frames go over it.
-    // The pixels of the device painted on: a widget rendered into an image paints through its own painter.
     const QPaintDevice* target = window.paintEngine() != nullptr ? window.paintEngine()->paintDevice() : nullptr;
     const qreal ratio = (target != nullptr ? target : window.device())->devicePixelRatioF();
     if (m_keptPicture.isNull() || pictureKey(ratio) != m_keptPictureKey) {
-        QImage picture(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-        picture.setDevicePixelRatio(ratio);
+        // Drawn over where it fits: the composition fills every pixel first, and only one picture is ever held.
+        const QSize pixels = size() * ratio;
+        if (m_keptPicture.size() != pixels || m_keptPicture.devicePixelRatio() != ratio) {
+            m_keptPicture = QImage();
+            m_keptPicture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            m_keptPicture.setDevicePixelRatio(ratio);
+        }
         {
-            QPainter painter(&picture);
+            QPainter painter(&m_keptPicture);
             m_currentGraphics = &painter;
             paintComposed(painter, QRegion(rect()), false);
             m_currentGraphics = &window;
         }
-        m_keptPicture = std::move(picture);
         m_keptPictureKey = pictureKey(ratio);
         ++m_picturesDrawn;
     }
@@ -461,6 +465,12 @@ CQuorGraphWnd::PictureKey CQuorGraphWnd::pictureKey(qreal ratio) const
     for (const TG_Channel& channel : m_channels)
         key.channels.push_back({channel.id, channel.axisId, channel.show, channel.points.Version()});
     return key;
+}
+
+void CQuorGraphWnd::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_keptPicture = QImage();
 }
 
 void CQuorGraphWnd::dropKeptPicture()

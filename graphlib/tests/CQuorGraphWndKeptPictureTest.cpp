@@ -165,3 +165,13 @@ TEST_F(KeptPictureTest, CurvesWrittenIntoScanLinesEqualThoseAPainterFills)
             red += written.pixel(x, y) == 0xFFFF0000 ? 1 : 0;
     EXPECT_GT(red, 500);
 }
+
+TEST_F(KeptPictureTest, HiddenWindowLetsItsPictureGoAndShowsTheSameOnceShownAgain)
+{
+    const QImage shown = Grab();
+    const std::uint64_t drawn = window.picturesDrawn();
+    window.hide();
+    window.show();
+    EXPECT_EQ(shown, Grab());
+    EXPECT_EQ(drawn + 1, window.picturesDrawn());
+}
