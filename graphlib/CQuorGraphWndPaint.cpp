@@ -406,7 +406,12 @@ void CQuorGraphWnd::paintEvent(QPaintEvent* event)
     // asked for, and the cursor and the frames go over it.
     const QPaintDevice* target = window.paintEngine() != nullptr ? window.paintEngine()->paintDevice() : nullptr;
     const qreal ratio = (target != nullptr ? target : window.device())->devicePixelRatioF();
-    if (m_keptPicture.isNull() || pictureKey(ratio) != m_keptPictureKey) {
+    if (m_loading) {
+        // While points are loaded the picture would only be drawn for nothing: the window is painted straight,
+        // and the memory of a kept picture goes back while the load needs it.
+        m_keptPicture = QImage();
+        paintComposed(window, event->region(), false);
+    } else if (m_keptPicture.isNull() || pictureKey(ratio) != m_keptPictureKey) {
         // Drawn over where it fits: the composition fills every pixel first, and only one picture is ever held.
         const QSize pixels = size() * ratio;
         if (m_keptPicture.size() != pixels || m_keptPicture.devicePixelRatio() != ratio) {
@@ -423,9 +428,11 @@ void CQuorGraphWnd::paintEvent(QPaintEvent* event)
         m_keptPictureKey = pictureKey(ratio);
         ++m_picturesDrawn;
     }
-    window.setCompositionMode(QPainter::CompositionMode_Source);
-    window.drawImage(QPointF(0, 0), m_keptPicture);
-    window.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (!m_loading) {
+        window.setCompositionMode(QPainter::CompositionMode_Source);
+        window.drawImage(QPointF(0, 0), m_keptPicture);
+        window.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     const bool fits = m_headFits && m_legendFits && m_axesYFits && m_axisXFits && m_graphFits;
     if (fits && m_cursorShown && (event->region().intersects(m_graphRect) || event->region().intersects(m_axisXRect)))
         drawCursor(window);

@@ -175,3 +175,18 @@ TEST_F(KeptPictureTest, HiddenWindowLetsItsPictureGoAndShowsTheSameOnceShownAgai
     EXPECT_EQ(shown, Grab());
     EXPECT_EQ(drawn + 1, window.picturesDrawn());
 }
+
+TEST_F(KeptPictureTest, WhileALoadRunsTheWindowPaintsStraightAndKeepsNothing)
+{
+    const QImage before = Grab();
+    const std::uint64_t drawn = window.picturesDrawn();
+    window.prepareData();
+    EXPECT_EQ(before, Grab());
+    window.addNextPoint(channel, 30.0f, kEnd - 50);
+    window.Relayout();
+    const QImage loading = Grab();
+    EXPECT_EQ(drawn, window.picturesDrawn());
+    window.dataReady();
+    EXPECT_EQ(loading, Grab());
+    EXPECT_EQ(drawn + 1, window.picturesDrawn());
+}
