@@ -244,6 +244,10 @@ public:
     bool AddArchRecord(const CDBArchRecord& record);
     // The parameter's values in the range, by time.
     bool GetArchRecords(std::int32_t paramId, CTime from, CTime to, CDBArchRecordList& records);
+    // As GetArchRecords, each value handed to `take` as it is read, until `take` answers false (the answer is true
+    // then all the same).
+    bool GetArchRecords(std::int32_t paramId, CTime from, CTime to,
+                        const std::function<bool(const CDBArchRecord& record)>& take);
 
     // Inserts the event with its text in one statement (an empty text leaves TEXT NULL) and commits. On failure
     // nothing of the event is stored and work that other calls left uncommitted stays pending. A character that

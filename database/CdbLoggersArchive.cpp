@@ -193,6 +193,15 @@ bool CdbLoggers::AddArchRecord(const CDBArchRecord& record)
 
 bool CdbLoggers::GetArchRecords(std::int32_t paramId, CTime from, CTime to, CDBArchRecordList& records)
 {
+    return GetArchRecords(paramId, from, to, [&records](const CDBArchRecord& record) {
+        records.AddTail(record);
+        return true;
+    });
+}
+
+bool CdbLoggers::GetArchRecords(std::int32_t paramId, CTime from, CTime to,
+                                const std::function<bool(const CDBArchRecord&)>& take)
+{
     std::wstring fromText;
     std::wstring toText;
     if (!RequireTime(from, fromText) || !RequireTime(to, toText))
@@ -204,10 +213,7 @@ bool CdbLoggers::GetArchRecords(std::int32_t paramId, CTime from, CTime to, CDBA
             statement.Set(2, CTimeToTimestamp(from));
             statement.Set(3, CTimeToTimestamp(to));
         },
-        [&records](FBC::IStatement& statement) {
-            records.AddTail(ReadArchRow(statement));
-            return true;
-        });
+        [&take](FBC::IStatement& statement) { return take(ReadArchRow(statement)); });
 }
 
 bool CdbLoggers::InsertEvent(const wchar_t* table, const std::wstring& columns, const std::wstring& values,
