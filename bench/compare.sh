@@ -26,6 +26,7 @@ for tree in "$before" "$after"; do
   nice cmake --build "$tree/build-bench" -j 3 --target "${targets[@]}"
 done
 
+export QT_QPA_PLATFORM=offscreen
 source "$after/scripts/firebird-server.sh"
 kelvaro_start_firebird_server
 trap kelvaro_stop_firebird_server EXIT
@@ -38,7 +39,8 @@ for run in 1 2 3; do
       out="$results/$side-$target-$run.json"
       echo "run $run, $side, $target: load $(cut -d' ' -f1-3 /proc/loadavg)" | tee -a "$results/load.txt"
       taskset -c "$cpus" "$tree/build-bench/bench/$target" --benchmark_filter="${filters[$target]}" \
-        --benchmark_out="$out" --benchmark_out_format=json >/dev/null 2>>"$results/stderr.txt"
+        --benchmark_out="$out" --benchmark_out_format=json >/dev/null 2>>"$results/stderr.txt" ||
+        echo "  $target failed: see $results/stderr.txt" | tee -a "$results/load.txt"
     done
   done
 done
