@@ -119,40 +119,66 @@ void BM_ZoomedNoise(benchmark::State& state)
 }
 BENCHMARK(BM_ZoomedNoise)->Arg(3600)->Arg(600)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The graph of a loaded month: eight channels of ten-second values on one axis, every 97th value missing (a gap
-// of two steps, so a gap marker), shown whole (range 0), a day (1) or an hour (2) in the middle of the month.
-void BM_MonthWithGaps(benchmark::State& state)
+constexpr CTime kMonthStep = 10;
+constexpr CTime kMonth = 31 * 86400;
+
+// The graph of a loaded month: eight channels of ten-second values on one axis, every 97th value missing (a gap of
+// two steps, so a gap marker), shown whole.
+std::unique_ptr<CQuorGraphWnd> MakeMonthWindow()
 {
     Application();
-    CQuorGraphWnd window;
-    window.resize(1600, 900);
-    constexpr CTime kStep = 10;
-    constexpr CTime kMonth = 31 * 86400;
-    window.setHoldTimeInterval(static_cast<int>(kMonth));
-    window.setShowTimeInterval(static_cast<int>(kMonth));
-    window.setStartShowTime(kStart);
-    window.prepareData();
-    const int axis = window.addAxis(QStringLiteral("°C"));
+    auto window = std::make_unique<CQuorGraphWnd>();
+    window->resize(1600, 900);
+    window->setHoldTimeInterval(static_cast<int>(kMonth));
+    window->setShowTimeInterval(static_cast<int>(kMonth));
+    window->setStartShowTime(kStart);
+    window->prepareData();
+    const int axis = window->addAxis(QStringLiteral("°C"));
     for (int c = 0; c < 8; ++c) {
-        const int id = window.addChannel(QStringLiteral("T%1").arg(c + 1), false);
-        window.assignAxisToChannel(id, axis);
-        window.setChannelStepTimeInterval(id, kStep);
-        for (CTime t = kStart + kStep; t <= kStart + kMonth; t += kStep) {
-            if ((t / kStep) % 97 != 0)
-                window.addNextPoint(id, 15.0f + static_cast<float>((t / kStep) % 1000) * 0.01f + c, t);
+        const int id = window->addChannel(QStringLiteral("T%1").arg(c + 1), false);
+        window->assignAxisToChannel(id, axis);
+        window->setChannelStepTimeInterval(id, kMonthStep);
+        for (CTime t = kStart + kMonthStep; t <= kStart + kMonth; t += kMonthStep) {
+            if ((t / kMonthStep) % 97 != 0)
+                window->addNextPoint(id, 15.0f + static_cast<float>((t / kMonthStep) % 1000) * 0.01f + c, t);
         }
     }
-    window.dataReady();
+    window->dataReady();
+    return window;
+}
+
+// The month repainted as it is shown whole (range 0), a day (1) or an hour (2) in the middle of the month.
+void BM_MonthWithGaps(benchmark::State& state)
+{
+    const auto window = MakeMonthWindow();
     static const CTime kShown[] = {kMonth, 86400, 3600};
     const CTime shown = kShown[state.range(0)];
     if (shown != kMonth) {
-        window.setShowTimeInterval(static_cast<int>(shown));
-        window.setStartShowTime(kStart + kMonth / 2);
+        window->setShowTimeInterval(static_cast<int>(shown));
+        window->setStartShowTime(kStart + kMonth / 2);
     }
-    window.show();
-    Paint(state, window);
+    window->show();
+    Paint(state, *window);
 }
 BENCHMARK(BM_MonthWithGaps)->DenseRange(0, 2)->ArgNames({"zoom"})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The month shown whole, each paint after a change of the grid's colour: what a paint costs when nothing drawn
+// before can be used (the first paint after a load, a change of data, window, range or size).
+void BM_MonthRedrawn(benchmark::State& state)
+{
+    const auto window = MakeMonthWindow();
+    window->show();
+    QImage frame(window->size(), QImage::Format_ARGB32_Premultiplied);
+    window->render(&frame);
+    bool alternate = false;
+    for (auto _ : state) {
+        alternate = !alternate;
+        window->setGridColor(alternate ? 0x00C0C0C0 : 0x00A0A0A0);
+        window->render(&frame);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+BENCHMARK(BM_MonthRedrawn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // A right-button drag in the plot: every step moves the window by a few seconds and repaints.
 void BM_PanSteps(benchmark::State& state)

@@ -342,7 +342,8 @@ void BM_PeriodLoadWeekServer(benchmark::State& state)
 BENCHMARK(BM_PeriodLoadWeekServer)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // The graph view's window at 1600 x 900 after the month's load, painted into an image: the whole month (range 0),
-// a day (1) and an hour (2) in the middle of it. Reported: the median and the slowest of the paints.
+// a day (1) and an hour (2) in the middle of it. Reported: the median and the slowest of the repaints, and the first
+// paint after the load (and after the zoom).
 void BM_GraphRepaintAfterMonth(benchmark::State& state)
 {
     static const CTime kShown[] = {kMonth, 86400, 3600};
@@ -358,7 +359,10 @@ void BM_GraphRepaintAfterMonth(benchmark::State& state)
         graph.setStartShowTime(kStart + kMonth / 2);
     }
     QImage frame(graph.size(), QImage::Format_ARGB32_Premultiplied);
+    QElapsedTimer firstTimer;
+    firstTimer.start();
     graph.render(&frame);
+    const double first = static_cast<double>(firstTimer.nsecsElapsed()) / 1e9;
     std::vector<double> times;
     for (auto _ : state) {
         QElapsedTimer timer;
@@ -368,6 +372,7 @@ void BM_GraphRepaintAfterMonth(benchmark::State& state)
         times.push_back(seconds);
         state.SetIterationTime(seconds);
     }
+    state.counters["first_ms"] = first * 1e3;
     state.counters["median_ms"] = Median(times) * 1e3;
     state.counters["slowest_ms"] = *std::max_element(times.begin(), times.end()) * 1e3;
     state.counters["width"] = graph.width();

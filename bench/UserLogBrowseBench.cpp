@@ -70,6 +70,19 @@ std::size_t HeapInUse()
     return info.uordblks + info.hblkhd;
 }
 
+// The process's peak resident set ("VmHWM:" of /proc/self/status) in bytes; 0 when the kernel does not tell.
+std::size_t PeakResident()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = "VmHWM:";
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0)
+            return static_cast<std::size_t>(std::stoull(line.substr(key.size()))) * 1024;
+    }
+    return 0;
+}
+
 std::wstring UserName(std::size_t i)
 {
     return L"Bench" + std::to_wstring(i + 1);
@@ -458,9 +471,9 @@ void BM_GetEventsAll(benchmark::State& state)
 BENCHMARK(BM_GetEventsAll)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 // "All" loaded from EVENTLOG and shown, from an empty grid. Target at most 8 s, the event loop never held for
-// more than 250 ms. Also reported: the rows shown, the first load's time (a fresh heap, the engine's cache cold:
-// what the user meets), the mean of the later ones, the longest pause of the event loop, and the heap the browser
-// holds per event afterwards.
+// more than 250 ms, at most 500 MB resident. Also reported: the rows shown, the first load's time (a fresh heap, the
+// engine's cache cold: what the user meets), the mean of the later ones, the longest pause of the event loop, the
+// heap the browser holds per event afterwards and the process's peak resident set.
 void BM_LoadAllAndShow(benchmark::State& state)
 {
     Browser& browser = OpenBrowser();
@@ -490,6 +503,7 @@ void BM_LoadAllAndShow(benchmark::State& state)
         state.counters["later_s"] = later / static_cast<double>(state.iterations() - 1);
     state.counters["pause_ms"] = longestPauseMs;
     state.counters["bytes/event"] = bytesPerEvent;
+    state.counters["peak_rss_mb"] = static_cast<double>(PeakResident()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_LoadAllAndShow)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 

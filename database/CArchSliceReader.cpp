@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <utility>
 
-CArchSliceReader::CArchSliceReader(Settings settings, std::vector<Slice> slices, int workers, std::size_t ahead)
-    : m_settings(std::move(settings)), m_ahead(std::max<std::size_t>(ahead, 1))
+CArchSliceReader::CArchSliceReader(Settings settings, std::vector<Slice> slices, int workers, std::size_t ahead,
+                                   std::size_t run)
+    : m_settings(std::move(settings)), m_ahead(std::max<std::size_t>(ahead, 1)), m_run(std::max<std::size_t>(run, 1))
 {
     m_entries.reserve(slices.size());
     for (const Slice& slice : slices)
@@ -18,6 +19,7 @@ CArchSliceReader::CArchSliceReader(Settings settings, std::vector<Slice> slices,
 
 CArchSliceReader::~CArchSliceReader()
 {
+    m_leaving = true;
     {
         std::lock_guard lock(m_mutex);
         m_stopped = true;
@@ -41,9 +43,10 @@ void CArchSliceReader::Work()
         return;
     }
     for (;;) {
-        std::size_t index = 0;
-        Slice slice;
-        CDBArchRecordList records;
+        // The run of slices [first, end) this worker reads, each into a list of its own.
+        std::size_t first = 0;
+        std::size_t end = 0;
+        std::vector<CDBArchRecordList> lists;
         {
             std::unique_lock lock(m_mutex);
             m_changed.wait(lock, [this] {
@@ -51,27 +54,63 @@ void CArchSliceReader::Work()
             });
             if (m_stopped || m_nextToRead >= m_entries.size())
                 return;
-            index = m_nextToRead++;
-            m_entries[index].state = State::Reading;
-            slice = m_entries[index].slice;
-            if (!m_spare.empty()) {
-                std::swap(records, m_spare.back());
-                m_spare.pop_back();
+            first = m_nextToRead;
+            end = first + 1;
+            const std::size_t allowed = std::min(m_entries.size(), m_nextToTake + m_ahead);
+            while (end < allowed && end - first < m_run && Continues(first, end))
+                ++end;
+            m_nextToRead = end;
+            for (std::size_t index = first; index < end; ++index) {
+                m_entries[index].state = State::Reading;
+                lists.emplace_back();
+                if (!m_spare.empty()) {
+                    std::swap(lists.back(), m_spare.back());
+                    m_spare.pop_back();
+                }
             }
         }
-        const bool read = database.GetArchRecords(slice.paramId, slice.from, slice.to, records);
-        {
-            std::lock_guard lock(m_mutex);
-            Entry& entry = m_entries[index];
-            if (entry.state == State::Reading) {
-                entry.state = read ? State::Read : State::Failed;
-                std::swap(entry.records, records);
+        // Hands slice `index` over with what its list holds.
+        const auto handOver = [this, first, &lists](std::size_t index, State state) {
+            {
+                std::lock_guard lock(m_mutex);
+                Entry& entry = m_entries[index];
+                if (entry.state == State::Reading) {
+                    entry.state = state;
+                    std::swap(entry.records, lists[index - first]);
+                }
             }
-            if (!read)
-                m_stopped = true;
+            m_changed.notify_all();
+        };
+        // The rows come by time: each slice is whole once a row past its end has come. A reader being destroyed
+        // ends the read after the row it is at.
+        std::size_t filling = first;
+        const bool read = database.GetArchRecords(
+            m_entries[first].slice.paramId, m_entries[first].slice.from, m_entries[end - 1].slice.to,
+            [&](const CDBArchRecord& record) {
+                if (m_leaving)
+                    return false;
+                while (filling + 1 < end && record.m_dateTime > m_entries[filling].slice.to)
+                    handOver(filling++, State::Read);
+                lists[filling - first].AddTail(record);
+                return true;
+            });
+        if (m_leaving)
+            return;
+        for (; filling < end; ++filling)
+            handOver(filling, read ? State::Read : State::Failed);
+        if (!read) {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
         }
         m_changed.notify_all();
     }
+}
+
+bool CArchSliceReader::Continues(std::size_t first, std::size_t next) const
+{
+    const Slice& before = m_entries[next - 1].slice;
+    const Slice& slice = m_entries[next].slice;
+    return slice.paramId == m_entries[first].slice.paramId && slice.from == before.to;
 }
 
 CArchSliceReader::Outcome CArchSliceReader::Take(const Slice& slice, CDBArchRecordList& records,

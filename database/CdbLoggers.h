@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 // Reads rows into the row classes and writes them back as SQL. Texts go into the statements with their single
 // quotes doubled (or as bound parameters), so every stored text equals the caller's text.
@@ -243,6 +244,10 @@ public:
     bool AddArchRecord(const CDBArchRecord& record);
     // The parameter's values in the range, by time.
     bool GetArchRecords(std::int32_t paramId, CTime from, CTime to, CDBArchRecordList& records);
+    // As GetArchRecords, each value handed to `take` as it is read, until `take` answers false (the answer is true
+    // then all the same).
+    bool GetArchRecords(std::int32_t paramId, CTime from, CTime to,
+                        const std::function<bool(const CDBArchRecord& record)>& take);
 
     // Inserts the event with its text in one statement (an empty text leaves TEXT NULL) and commits. On failure
     // nothing of the event is stored and work that other calls left uncommitted stays pending. A character that
@@ -253,6 +258,10 @@ public:
     // As GetEvents, each event handed to `take` as it is read, until `take` answers false (the answer is true
     // then all the same).
     bool GetEvents(CTime from, CTime to, const std::function<bool(CDBEventRecord&& event)>& take);
+    // As the above, with each event's TEXT left out of the record and handed as its code page 1251 bytes (up to
+    // the first zero byte), valid until `take` returns: the caller decodes it into the form it keeps.
+    bool GetEventsWithTextBytes(CTime from, CTime to,
+                                const std::function<bool(const CDBEventRecord& event, std::string_view text)>& take);
     // As AddEvent, but uncommitted: the caller commits a downloaded event log once after its last event.
     bool AddDeviceEvent(const CDBDeviceEventRecord& event);
     // By time, and the events of one second by NUMBER.
@@ -329,12 +338,16 @@ private:
     // An event row's TEXT from the statement's columns `column` (a short text) and `column` + 1 (a long one, as
     // its blob), up to its first zero byte; empty when NULL. Throws when it cannot be read.
     std::wstring ReadEventText(FBC::IStatement& statement, int column);
+    // The same text as its code page 1251 bytes, into `bytes`.
+    void ReadEventTextBytes(FBC::IStatement& statement, int column, std::string& bytes);
 
     static CDBHostDescr ReadHostRow(const FBC::Row& row);
     // The columns PARAM_ID, DATETIME, STATE, DATA, in this order.
     static CDBArchRecord ReadArchRow(FBC::IStatement& statement);
     // DATETIME, USER_ID, HOST_ID, ACTION_ID and the TEXT columns, in this order.
     CDBEventRecord ReadEventRow(FBC::IStatement& statement);
+    // The same columns but TEXT.
+    static CDBEventRecord ReadEventFields(FBC::IStatement& statement);
     // DATETIME, DEVICE_ID, NUMBER, BIT_INDEX, BIT_ACTIVE and the TEXT columns, in this order.
     CDBDeviceEventRecord ReadDeviceEventRow(FBC::IStatement& statement);
 

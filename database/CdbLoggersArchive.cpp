@@ -42,6 +42,13 @@ const wchar_t kEventTextColumns[] =
     L"iif(octet_length(TEXT) <= 1024, cast(TEXT as varchar(1024) character set octets), null), "
     L"iif(octet_length(TEXT) > 1024, TEXT, null)";
 
+// The EVENTLOG rows of an interval, by time, in the columns ReadEventRow reads.
+std::wstring SelectEventsByTime()
+{
+    return std::wstring(L"select DATETIME, USER_ID, HOST_ID, ACTION_ID, ") + kEventTextColumns +
+           L" from EVENTLOG where DATETIME > ? and DATETIME <= ? order by DATETIME";
+}
+
 // Sets the two "?" of "DATETIME > ? and DATETIME <= ?".
 std::function<void(FBC::IStatement&)> BindRange(CTime from, CTime to)
 {
@@ -82,6 +89,13 @@ CDBArchRecord CdbLoggers::ReadArchRow(FBC::IStatement& statement)
 
 CDBEventRecord CdbLoggers::ReadEventRow(FBC::IStatement& statement)
 {
+    CDBEventRecord event = ReadEventFields(statement);
+    event.m_text = ReadEventText(statement, 5);
+    return event;
+}
+
+CDBEventRecord CdbLoggers::ReadEventFields(FBC::IStatement& statement)
+{
     FBC::Timestamp time;
     std::int32_t userId = 0;
     std::int32_t hostId = 0;
@@ -90,9 +104,7 @@ CDBEventRecord CdbLoggers::ReadEventRow(FBC::IStatement& statement)
     ReadColumn("USER_ID", [&] { statement.Get(2, userId); });
     ReadColumn("HOST_ID", [&] { statement.Get(3, hostId); });
     ReadColumn("ACTION_ID", [&] { statement.Get(4, actionId); });
-    CDBEventRecord event(TimestampToCTime(time), userId, hostId, actionId);
-    event.m_text = ReadEventText(statement, 5);
-    return event;
+    return CDBEventRecord(TimestampToCTime(time), userId, hostId, actionId);
 }
 
 CDBDeviceEventRecord CdbLoggers::ReadDeviceEventRow(FBC::IStatement& statement)
@@ -112,6 +124,13 @@ CDBDeviceEventRecord CdbLoggers::ReadDeviceEventRow(FBC::IStatement& statement)
 std::wstring CdbLoggers::ReadEventText(FBC::IStatement& statement, int column)
 {
     std::string bytes;
+    ReadEventTextBytes(statement, column, bytes);
+    return CharacterSetConvertTool::ToWide(bytes);
+}
+
+void CdbLoggers::ReadEventTextBytes(FBC::IStatement& statement, int column, std::string& bytes)
+{
+    bytes.clear();
     if (!ReadColumn("TEXT", [&] { return statement.IsNull(column); })) {
         ReadColumn("TEXT", [&] { statement.Get(column, bytes); });
     } else if (!ReadColumn("TEXT", [&] { return statement.IsNull(column + 1); })) {
@@ -125,7 +144,6 @@ std::wstring CdbLoggers::ReadEventText(FBC::IStatement& statement, int column)
         });
     }
     bytes.resize(std::min(bytes.find('\0'), bytes.size()));
-    return CharacterSetConvertTool::ToWide(bytes);
 }
 
 bool CdbLoggers::GetHosts(CDBRowList<CDBHostDescr>& hosts)
@@ -175,6 +193,15 @@ bool CdbLoggers::AddArchRecord(const CDBArchRecord& record)
 
 bool CdbLoggers::GetArchRecords(std::int32_t paramId, CTime from, CTime to, CDBArchRecordList& records)
 {
+    return GetArchRecords(paramId, from, to, [&records](const CDBArchRecord& record) {
+        records.AddTail(record);
+        return true;
+    });
+}
+
+bool CdbLoggers::GetArchRecords(std::int32_t paramId, CTime from, CTime to,
+                                const std::function<bool(const CDBArchRecord&)>& take)
+{
     std::wstring fromText;
     std::wstring toText;
     if (!RequireTime(from, fromText) || !RequireTime(to, toText))
@@ -186,10 +213,7 @@ bool CdbLoggers::GetArchRecords(std::int32_t paramId, CTime from, CTime to, CDBA
             statement.Set(2, CTimeToTimestamp(from));
             statement.Set(3, CTimeToTimestamp(to));
         },
-        [&records](FBC::IStatement& statement) {
-            records.AddTail(ReadArchRow(statement));
-            return true;
-        });
+        [&take](FBC::IStatement& statement) { return take(ReadArchRow(statement)); });
 }
 
 bool CdbLoggers::InsertEvent(const wchar_t* table, const std::wstring& columns, const std::wstring& values,
@@ -253,10 +277,26 @@ bool CdbLoggers::GetEvents(CTime from, CTime to, const std::function<bool(CDBEve
     std::wstring toText;
     if (!RequireTime(from, fromText) || !RequireTime(to, toText))
         return false;
-    m_query = std::wstring(L"select DATETIME, USER_ID, HOST_ID, ACTION_ID, ") + kEventTextColumns +
-              L" from EVENTLOG where DATETIME > ? and DATETIME <= ? order by DATETIME";
+    m_query = SelectEventsByTime();
     return QueryPreparedRows(BindRange(from, to),
                              [this, &take](FBC::IStatement& statement) { return take(ReadEventRow(statement)); });
+}
+
+bool CdbLoggers::GetEventsWithTextBytes(CTime from, CTime to,
+                                        const std::function<bool(const CDBEventRecord&, std::string_view)>& take)
+{
+    std::wstring fromText;
+    std::wstring toText;
+    if (!RequireTime(from, fromText) || !RequireTime(to, toText))
+        return false;
+    m_query = SelectEventsByTime();
+    // One buffer for every row's text: its room stays from row to row.
+    std::string bytes;
+    return QueryPreparedRows(BindRange(from, to), [this, &take, &bytes](FBC::IStatement& statement) {
+        const CDBEventRecord event = ReadEventFields(statement);
+        ReadEventTextBytes(statement, 5, bytes);
+        return take(event, bytes);
+    });
 }
 
 bool CdbLoggers::AddDeviceEvent(const CDBDeviceEventRecord& event)

@@ -1,6 +1,7 @@
 #include "graphlib/CGraphPointList.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 namespace {
@@ -47,8 +48,15 @@ std::size_t CGraphPointList::Entries::MemoryBytes() const
     return m_blocks.size() * kEntriesPerBlock * sizeof(TG_Point) + m_blocks.capacity() * sizeof(void*);
 }
 
+std::uint64_t CGraphPointList::NewVersion()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
 bool CGraphPointList::Append(CTime time, float value, float stepSeconds, bool thin, std::int64_t holdSeconds)
 {
+    m_version = NewVersion();
     if (!m_entries.empty()) {
         const TG_Point& last = m_entries.back();
         if (time <= last.time)
@@ -83,6 +91,7 @@ bool CGraphPointList::Append(CTime time, float value, float stepSeconds, bool th
 
 void CGraphPointList::SetStep(float stepSeconds)
 {
+    m_version = NewVersion();
     Entries rebuilt;
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         const TG_Point& entry = m_entries[i];
@@ -98,6 +107,7 @@ void CGraphPointList::SetStep(float stepSeconds)
 
 void CGraphPointList::Clear()
 {
+    m_version = NewVersion();
     m_entries.clear();
     m_dropped = 0;
     for (std::deque<Bounds>& level : m_levels)

@@ -39,6 +39,9 @@ public:
     void SetStep(float stepSeconds);
 
     void Clear();
+    // Stamps the content: different for every change of any list, so a list's stamp tells whether anything drawn
+    // from it may have changed since it was read.
+    std::uint64_t Version() const { return m_version; }
     bool Empty() const { return m_entries.empty(); }
     std::size_t Size() const { return m_entries.size(); }
     const TG_Point& operator[](std::size_t index) const { return m_entries[index]; }
@@ -187,7 +190,10 @@ private:
     void PopBack();
     void EraseFront(std::size_t count);
     void RebuildSummaries();
+    // A stamp no list has had before.
+    static std::uint64_t NewVersion();
 
+    std::uint64_t m_version = NewVersion();
     Entries m_entries;
     // Entries dropped at the front since the list was last emptied: entry i is number m_dropped + i overall.
     std::size_t m_dropped = 0;

@@ -11,11 +11,13 @@
 
 #include <QBrush>
 #include <QFont>
+#include <QImage>
 #include <QPen>
 #include <QPoint>
 #include <QPushButton>
 #include <QRect>
 #include <QRectF>
+#include <QSize>
 #include <QRgb>
 #include <QString>
 #include <QWidget>
@@ -29,7 +31,6 @@
 #include <vector>
 
 class QAction;
-class QImage;
 class QMenu;
 class QPainter;
 
@@ -310,6 +311,7 @@ protected:
     // Index of the last entry of the channel that reaches the shown window.
     std::size_t getRangeLastPoint(const TG_Channel& channel) const;
 
+    // Every invalidation of an area drops the kept picture (see paintEvent): what the area shows has changed.
     void invalidateBorder();
     void invalidateHead();
     void invalidateAxesY();
@@ -343,6 +345,8 @@ protected:
     // Qt events, passed to the handlers above.
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // A hidden window lets its kept picture go.
+    void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -531,6 +535,11 @@ protected:
     bool m_printing = false;
     CurveDrawing m_curveDrawing = CurveDrawing::Columns;
 
+    // The next paint draws the whole picture anew.
+    void dropKeptPicture();
+    // How many times the whole picture was drawn for the screen.
+    std::uint64_t picturesDrawn() const { return m_picturesDrawn; }
+
 private:
     void createWindowButtons();
     void createChannelWindows(TG_Channel& channel);
@@ -543,6 +552,51 @@ private:
     void drawArrowLine(QPainter& painter, QPointF from, QPointF to, const QPen& pen, float capHeight,
                        float capWidth);
     void paintComposed(QPainter& painter, const QRegion& region, bool forPrint);
+
+    // What the kept picture shows: a change of anything here makes the next paint draw the picture anew. The
+    // generation counts the invalidations (layout, appearance); the rest names data, time window, value ranges
+    // and size, so these drop the picture even where no invalidation is asked for.
+    struct PictureKey
+    {
+        struct Axis
+        {
+            int id;
+            float min;
+            float max;
+            float valuePerPixel;
+            int activeChannels;
+            bool operator==(const Axis&) const = default;
+        };
+        struct Channel
+        {
+            int id;
+            int axisId;
+            bool show;
+            std::uint64_t points;
+            bool operator==(const Channel&) const = default;
+        };
+        std::uint64_t generation = 0;
+        QSize size;
+        qreal ratio = 1;
+        QPointF resolution;
+        CTime startShowTime = 0;
+        CTime endShowTime = 0;
+        QRectF graph;
+        float pixelsPerSecond = 0;
+        CurveDrawing curveDrawing = CurveDrawing::Columns;
+        std::vector<Axis> axes;
+        std::vector<Channel> channels;
+        bool operator==(const PictureKey&) const = default;
+    };
+    PictureKey pictureKey(qreal ratio) const;
+    // Repaints an area for what goes over the kept picture (cursor, focus frames, zoom rectangle) and keeps it.
+    void updateOverlay(const QRect& area);
+
+    // The window's picture without the overlays, as last drawn, and what it shows.
+    QImage m_keptPicture;
+    PictureKey m_keptPictureKey;
+    std::uint64_t m_pictureGeneration = 0;
+    std::uint64_t m_picturesDrawn = 0;
     void stopTimer();
     void startTimer();
     // Text size with a font on the current measuring device.

@@ -517,36 +517,42 @@ void CQuorGraphWnd::OnSize()
 
 void CQuorGraphWnd::invalidateBorder()
 {
+    dropKeptPicture();
     if (m_currentGraphics == nullptr)
         update();
 }
 
 void CQuorGraphWnd::invalidateHead()
 {
+    dropKeptPicture();
     if (m_currentGraphics == nullptr && !m_headRect.isEmpty())
         update(m_headRect);
 }
 
 void CQuorGraphWnd::invalidateAxesY()
 {
+    dropKeptPicture();
     if (m_currentGraphics == nullptr && !m_axesYRect.isEmpty())
         update(m_axesYRect.adjusted(-1, -1, 1, 1));
 }
 
 void CQuorGraphWnd::invalidateAxisX()
 {
+    dropKeptPicture();
     if (m_currentGraphics == nullptr && !m_axisXRect.isEmpty())
         update(m_axisXRect.adjusted(-1, -1, 1, 1));
 }
 
 void CQuorGraphWnd::invalidateLegend()
 {
+    dropKeptPicture();
     if (m_currentGraphics == nullptr && !m_legendRect.isEmpty())
         update(m_legendRect.adjusted(-1, -1, 1, 1));
 }
 
 void CQuorGraphWnd::invalidateGraph()
 {
+    dropKeptPicture();
     if (m_currentGraphics == nullptr && !m_graphRect.isEmpty())
         update(m_graphRect.adjusted(-1, -1, 1, 1));
 }

@@ -312,8 +312,8 @@ void CQuorGraphWnd::OnRemoveCursor()
         if (channel.cursorWnd)
             channel.cursorWnd->hide();
     }
-    invalidateGraph();
-    invalidateAxisX();
+    updateOverlay(m_graphRect.adjusted(-1, -1, 1, 1));
+    updateOverlay(m_axisXRect.adjusted(-1, -1, 1, 1));
 }
 
 void CQuorGraphWnd::OnDateViewTime()
@@ -424,7 +424,7 @@ void CQuorGraphWnd::beginAxisXDrag(std::uint32_t mode, QPoint point)
     m_carry = 0;
     m_pressPoint = m_lastPoint = point;
     m_axisXPressed = 0;
-    update(m_axisXRect);
+    updateOverlay(m_axisXRect);
 }
 
 void CQuorGraphWnd::beginAxisYDrag(std::uint32_t mode, QPoint point)
@@ -433,7 +433,7 @@ void CQuorGraphWnd::beginAxisYDrag(std::uint32_t mode, QPoint point)
     setCursor(Qt::PointingHandCursor);
     m_pressPoint = m_lastPoint = point;
     m_pressedAxis = axisAt(point);
-    update(m_axesYRect);
+    updateOverlay(m_axesYRect);
     hideAutoscaleButton();
 }
 
@@ -442,7 +442,7 @@ void CQuorGraphWnd::endAxisXDrag(std::uint32_t mode)
     m_mode &= ~mode;
     unsetCursor();
     m_axisXPressed = -1;
-    invalidateAxisX();
+    updateOverlay(m_axisXRect.adjusted(-1, -1, 1, 1));
     showRestoreButton();
 }
 
@@ -451,7 +451,7 @@ void CQuorGraphWnd::endAxisYDrag(std::uint32_t mode)
     m_mode &= ~mode;
     unsetCursor();
     m_pressedAxis = -1;
-    invalidateAxesY();
+    updateOverlay(m_axesYRect.adjusted(-1, -1, 1, 1));
 }
 
 TG_Axis* CQuorGraphWnd::stepPressedAxis(QPoint point, int* dy)
@@ -511,7 +511,7 @@ void CQuorGraphWnd::OnLButtonDown(QPoint point, Qt::MouseButtons buttons)
             m_mode |= kDragCursor;
             setCursor(Qt::SizeHorCursor);
             m_lastPoint = QPoint(m_cursorX, point.y());
-            update(m_cursorRect.adjusted(-1, -1, 1, 1));
+            updateOverlay(m_cursorRect.adjusted(-1, -1, 1, 1));
         } else {
             keepViewToRestore();
             m_mode |= kZoomRect;
@@ -532,7 +532,7 @@ void CQuorGraphWnd::OnLButtonUp(QPoint)
         unsetCursor();
         const bool extent = m_lastPoint != m_pressPoint;
         m_zoomRectShown = false;
-        update();
+        updateOverlay(rect());
         if (extent) {
             if (m_lastPoint.x() < m_pressPoint.x())
                 scaleDown();
@@ -547,7 +547,7 @@ void CQuorGraphWnd::OnLButtonUp(QPoint)
     } else if ((m_mode & kDragCursor) != 0) {
         m_mode &= ~std::uint32_t{kDragCursor};
         unsetCursor();
-        invalidateGraph();
+        updateOverlay(m_graphRect.adjusted(-1, -1, 1, 1));
     }
 }
 
@@ -616,7 +616,7 @@ void CQuorGraphWnd::OnMouseMove(QPoint mousePoint)
         m_lastPoint = clamped;
         m_zoomRect = QRect(m_pressPoint, m_lastPoint);
         m_zoomRectShown = true;
-        update();
+        updateOverlay(rect());
     } else if ((m_mode & kStretchAxisX) != 0) {
         std::int64_t n = 0;
         const float seconds = timeStep(n);
@@ -670,8 +670,8 @@ void CQuorGraphWnd::OnMouseMove(QPoint mousePoint)
         if (dx != 0) {
             moveCursorBy(dx);
         }
-        invalidateGraph();
-        invalidateAxisX();
+        updateOverlay(m_graphRect.adjusted(-1, -1, 1, 1));
+        updateOverlay(m_axisXRect.adjusted(-1, -1, 1, 1));
     } else if ((m_mode & kPanAxisY) != 0) {
         int dy = 0;
         TG_Axis* axis = stepPressedAxis(point, &dy);
@@ -761,8 +761,8 @@ void CQuorGraphWnd::OnLButtonDblClk(QPoint point)
             channel.cursorWnd->raise();
         }
     }
-    invalidateGraph();
-    invalidateAxisX();
+    updateOverlay(m_graphRect.adjusted(-1, -1, 1, 1));
+    updateOverlay(m_axisXRect.adjusted(-1, -1, 1, 1));
 }
 
 bool CQuorGraphWnd::locateCursorWnds()

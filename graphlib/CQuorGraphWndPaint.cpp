@@ -326,6 +326,43 @@ std::vector<QRect> RasteriseCurve(const CGraphPointList& points, std::size_t fir
     return spans.TakeRects();
 }
 
+// Fills the spans of a curve (device pixels of the painter, clipped to `plot`) with an opaque colour by writing
+// straight into the scan lines of the image the painter draws on. False, with nothing drawn, where that would not
+// give the pixels the painter gives: another device or pixel format, a transform that is not a whole-pixel shift,
+// a clip other than the plot's, a translucent colour.
+bool FillSpansInPlace(QPainter& painter, const std::vector<QRect>& spans, const QRect& plot, const QColor& color)
+{
+    if (color.alpha() != 255 || painter.device() == nullptr || painter.device()->devType() != QInternal::Image)
+        return false;
+    auto& image = static_cast<QImage&>(*painter.device());
+    // A shared image would be copied by the write, away from under the painter.
+    if ((image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_RGB32)
+        || !image.isDetached())
+        return false;
+    const QTransform shift = painter.deviceTransform();
+    if (shift.type() > QTransform::TxTranslate || shift.dx() != std::round(shift.dx())
+        || shift.dy() != std::round(shift.dy()))
+        return false;
+    const QPoint offset(static_cast<int>(shift.dx()), static_cast<int>(shift.dy()));
+    const QRect area = plot.translated(offset).intersected(image.rect());
+    if (painter.hasClipping()) {
+        const QRectF clip = painter.clipBoundingRect();
+        if (painter.clipRegion().rectCount() != 1 || clip.toAlignedRect() != plot || clip != QRectF(plot))
+            return false;
+    }
+    const QRgb pixel = color.rgba();
+    const std::ptrdiff_t stride = image.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(QRgb));
+    QRgb* const bits = reinterpret_cast<QRgb*>(image.bits());
+    for (const QRect& span : spans) {
+        const QRect cover = span.translated(offset).intersected(area);
+        for (int y = cover.top(); y <= cover.bottom(); ++y) {
+            QRgb* row = bits + static_cast<std::ptrdiff_t>(y) * stride;
+            std::fill(row + cover.left(), row + cover.right() + 1, pixel);
+        }
+    }
+    return true;
+}
+
 // Paths as polylines in the channel's pen: vector lines on a printer.
 class Polylines : public CurveSink
 {
@@ -364,7 +401,41 @@ void CQuorGraphWnd::paintEvent(QPaintEvent* event)
         recalcAxes();
         recalcGraph();
     }
-    paintComposed(window, event->region(), false);
+    // The picture is drawn whole once, at the pixels of the device painted on (a widget rendered into an image
+    // paints through its own painter), and kept while what it shows stays the same; a paint then copies the part
+    // asked for, and the cursor and the frames go over it.
+    const QPaintDevice* target = window.paintEngine() != nullptr ? window.paintEngine()->paintDevice() : nullptr;
+    const qreal ratio = (target != nullptr ? target : window.device())->devicePixelRatioF();
+    if (m_loading) {
+        // While points are loaded the picture would only be drawn for nothing: the window is painted straight,
+        // and the memory of a kept picture goes back while the load needs it.
+        m_keptPicture = QImage();
+        paintComposed(window, event->region(), false);
+    } else if (m_keptPicture.isNull() || pictureKey(ratio) != m_keptPictureKey) {
+        // Drawn over where it fits: the composition fills every pixel first, and only one picture is ever held.
+        const QSize pixels = size() * ratio;
+        if (m_keptPicture.size() != pixels || m_keptPicture.devicePixelRatio() != ratio) {
+            m_keptPicture = QImage();
+            m_keptPicture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            m_keptPicture.setDevicePixelRatio(ratio);
+        }
+        {
+            QPainter painter(&m_keptPicture);
+            m_currentGraphics = &painter;
+            paintComposed(painter, QRegion(rect()), false);
+            m_currentGraphics = &window;
+        }
+        m_keptPictureKey = pictureKey(ratio);
+        ++m_picturesDrawn;
+    }
+    if (!m_loading) {
+        window.setCompositionMode(QPainter::CompositionMode_Source);
+        window.drawImage(QPointF(0, 0), m_keptPicture);
+        window.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    const bool fits = m_headFits && m_legendFits && m_axesYFits && m_axisXFits && m_graphFits;
+    if (fits && m_cursorShown && (event->region().intersects(m_graphRect) || event->region().intersects(m_axisXRect)))
+        drawCursor(window);
     m_currentGraphics = nullptr;
 
     // Focus frames and the zoom rectangle over the picture.
@@ -381,6 +452,43 @@ void CQuorGraphWnd::paintEvent(QPaintEvent* event)
         window.setPen(QPen(Qt::black, 1));
         window.drawRect(m_zoomRect.normalized());
     }
+}
+
+CQuorGraphWnd::PictureKey CQuorGraphWnd::pictureKey(qreal ratio) const
+{
+    PictureKey key;
+    key.generation = m_pictureGeneration;
+    key.size = size();
+    key.ratio = ratio;
+    key.resolution = QPointF(m_resolutionX, m_resolutionY);
+    key.startShowTime = m_startShowTime;
+    key.endShowTime = m_endShowTime;
+    key.graph = QRectF(m_graphLeft, m_graphTop, m_graphWidth, m_graphHeight);
+    key.pixelsPerSecond = m_pixelsPerSecond;
+    key.curveDrawing = m_curveDrawing;
+    for (const TG_Axis& axis : m_axes)
+        key.axes.push_back({axis.id, axis.min, axis.max, axis.valuePerPixel, axis.activeChannels});
+    std::lock_guard lock(m_lock);
+    for (const TG_Channel& channel : m_channels)
+        key.channels.push_back({channel.id, channel.axisId, channel.show, channel.points.Version()});
+    return key;
+}
+
+void CQuorGraphWnd::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_keptPicture = QImage();
+}
+
+void CQuorGraphWnd::dropKeptPicture()
+{
+    ++m_pictureGeneration;
+}
+
+void CQuorGraphWnd::updateOverlay(const QRect& area)
+{
+    if (m_currentGraphics == nullptr && !area.isEmpty())
+        update(area);
 }
 
 void CQuorGraphWnd::paintComposed(QPainter& painter, const QRegion& region, bool forPrint)
@@ -410,8 +518,6 @@ void CQuorGraphWnd::paintComposed(QPainter& painter, const QRegion& region, bool
         drawLegend(painter);
     if (region.intersects(m_graphRect))
         drawGraph(painter);
-    if (m_cursorShown && (region.intersects(m_graphRect) || region.intersects(m_axisXRect)))
-        drawCursor(painter);
 }
 
 void CQuorGraphWnd::drawNotEnoughSpace(QPainter& painter)
@@ -608,10 +714,14 @@ void CQuorGraphWnd::drawChannelCurve(QPainter& painter, const TG_Channel& channe
         if (!rects.empty()) {
             painter.save();
             painter.scale(1 / ratio, 1 / ratio);
-            painter.setRenderHint(QPainter::Antialiasing, false);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(channel.pen.color());
-            painter.drawRects(rects.data(), static_cast<int>(rects.size()));
+            const QRect plot(0, 0, static_cast<int>(std::lround(width * ratio)),
+                             static_cast<int>(std::lround(height * ratio)));
+            if (!FillSpansInPlace(painter, rects, plot, channel.pen.color())) {
+                painter.setRenderHint(QPainter::Antialiasing, false);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(channel.pen.color());
+                painter.drawRects(rects.data(), static_cast<int>(rects.size()));
+            }
             painter.restore();
         }
     } else {

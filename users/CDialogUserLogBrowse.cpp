@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -305,14 +306,6 @@ QString CDialogUserLogBrowse::GetActionText(std::int32_t actionId) const
     return m_names.ActionText(actionId);
 }
 
-void CDialogUserLogBrowse::DeleteRecords()
-{
-    m_grid.RemoveAllRecords();
-    m_shownActions.clear();
-    m_recordsByAction.clear();
-    m_records.clear();
-}
-
 void CDialogUserLogBrowse::OnLoad()
 {
     if (m_loader != nullptr)
@@ -320,11 +313,15 @@ void CDialogUserLogBrowse::OnLoad()
     const CTime start = GetStartTime();
     const CTime end = GetEndTime();
     CWaitCursor wait;
-    DeleteRecords();
+    // The grid lets the records go; they are freed by the load that replaces them.
+    m_grid.RemoveAllRecords();
+    m_shownActions.clear();
+    CUserLogLoader::Rows previous = std::exchange(m_loaded, CUserLogLoader::Rows());
     CdbLoggers& db = *m_app.GetDatabase();
     CUserLogLoader::Result result = CUserLogLoader::Result::Failed;
     if (db.GetConnection().IsConnected(false)) {
-        CUserLogLoader loader({db.GetServer(), db.GetDatabase(), m_app.GetProgramLog()}, m_names, start, end);
+        CUserLogLoader loader({db.GetServer(), db.GetDatabase(), m_app.GetProgramLog()}, m_names, start, end,
+                              {m_filterSet, m_grid.GetSortColumn(), m_grid.IsAscending()}, std::move(previous));
         m_loader = &loader;
         m_loadProgress->setValue(0);
         m_loadProgress->show();
@@ -339,7 +336,7 @@ void CDialogUserLogBrowse::OnLoad()
         m_loader = nullptr;
         result = loader.GetResult();
         if (result == CUserLogLoader::Result::Loaded)
-            TakeRecords(loader.TakeRecords());
+            TakeRows(loader.TakeRows(), loader.GetView());
     }
     if (result == CUserLogLoader::Result::Failed) {
         ShellMessage(this, ShellText(IDS_EVENTS_FAILED), QMessageBox::Critical);
@@ -347,18 +344,11 @@ void CDialogUserLogBrowse::OnLoad()
     }
 }
 
-void CDialogUserLogBrowse::TakeRecords(std::vector<std::unique_ptr<MyDgUserLogRecord>> records)
+void CDialogUserLogBrowse::TakeRows(CUserLogLoader::Rows rows, const CUserLogLoader::View& view)
 {
-    m_records = std::move(records);
-    m_shownActions = m_filterSet;
-    std::vector<MyDgUserLogRecord*> shown;
-    for (const auto& record : m_records) {
-        MyDgUserLogRecord* added = record.get();
-        m_recordsByAction[added->m_actionId].push_back(added);
-        if (m_filterSet.count(added->m_actionId) != 0)
-            shown.push_back(added);
-    }
-    m_grid.SetRecords(shown);
+    m_loaded = std::move(rows);
+    m_shownActions = view.shownActions;
+    m_grid.SetSortedRecords(std::exchange(m_loaded.shown, {}), view.sortColumn, view.ascending);
 }
 
 void CDialogUserLogBrowse::HideAction(std::int32_t actionId)
@@ -373,8 +363,8 @@ void CDialogUserLogBrowse::ShowAction(std::int32_t actionId)
 {
     m_filterSet.insert(actionId);
     if (m_shownActions.insert(actionId).second) {
-        const auto found = m_recordsByAction.find(actionId);
-        if (found != m_recordsByAction.end() && !found->second.empty())
+        const auto found = m_loaded.byAction.find(actionId);
+        if (found != m_loaded.byAction.end() && !found->second.empty())
             m_grid.MergeRecords(found->second);
     }
     m_grid.FitColumns();
@@ -407,13 +397,9 @@ void CDialogUserLogBrowse::OnSelectAll()
         m_shownActions.insert(action.m_id);
     }
     // Records of actions that are not offered too.
-    for (const auto& [actionId, records] : m_recordsByAction)
+    for (const auto& [actionId, records] : m_loaded.byAction)
         m_shownActions.insert(actionId);
-    std::vector<MyDgUserLogRecord*> all;
-    all.reserve(m_records.size());
-    for (const auto& record : m_records)
-        all.push_back(record.get());
-    m_grid.SetRecords(all);
+    m_grid.SetRecords(m_loaded.records.All());
 }
 
 void CDialogUserLogBrowse::OnFilterItemChanged(QTreeWidgetItem* item)

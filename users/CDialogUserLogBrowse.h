@@ -3,6 +3,7 @@
 
 #include "database/CDBActionDescrList.h"
 #include "foundation/CTime.h"
+#include "users/CUserLogLoader.h"
 #include "users/CUserLogNames.h"
 #include "users/MyDgUserLog.h"
 
@@ -17,7 +18,6 @@
 #include <vector>
 
 class CKelvaroApp;
-class CUserLogLoader;
 class QCalendarWidget;
 class QLineEdit;
 class QProgressBar;
@@ -94,9 +94,8 @@ private:
     void OnFilterItemChanged(QTreeWidgetItem* item);
     // Ticks or clears every box without reaching the filter handler.
     void SetAllChecked(bool checked);
-    void DeleteRecords();
-    // The records of the load, each offered action's shown when its box is ticked.
-    void TakeRecords(std::vector<std::unique_ptr<MyDgUserLogRecord>> records);
+    // The rows of a finished load, made for `view`, in place of the grid's.
+    void TakeRows(CUserLogLoader::Rows rows, const CUserLogLoader::View& view);
 
     CKelvaroApp& m_app;
     MyDgUserLog m_grid;
@@ -113,8 +112,8 @@ private:
     // Unknown ids' texts are kept as they are made.
     mutable CUserLogNames m_names;
     std::unordered_set<std::int32_t> m_filterSet;
-    std::vector<std::unique_ptr<MyDgUserLogRecord>> m_records;
-    std::unordered_map<std::int32_t, std::vector<MyDgUserLogRecord*>> m_recordsByAction;
+    // The records of the last load and each action's records; the grid holds those shown.
+    CUserLogLoader::Rows m_loaded;
     // The actions whose records are in the grid: all of one action or none.
     std::unordered_set<std::int32_t> m_shownActions;
     // While a load runs.

@@ -3,6 +3,7 @@
 #include "app/shell/CShellHooks.h"
 #include "app/shell/CWaitCursor.h"
 #include "app/shell/ShellText.h"
+#include "app/shell/WorkerStart.h"
 #include "devices/CModalWait.h"
 #include "devices/CUserInterface.h"
 #include "devices/CWorkerEnd.h"
@@ -198,12 +199,15 @@ void MyDgUserLog::Sort()
         // program is busy.
         std::vector<MyDgUserLogRecord*> rows = m_rows;
         CWorkerEnd end;
-        std::thread sorter([&rows, &end, column = m_sortColumn, ascending = m_ascending] {
+        std::thread sorter;
+        // Without a thread the sort runs here, in one piece, and the wait returns at once.
+        StartWorkerOrRunHere(sorter, [&rows, &end, column = m_sortColumn, ascending = m_ascending] {
             SortRows(rows, column, ascending);
             end.Signal();
         });
         CUserInterface::ModalWait().WaitForWorker(end);
-        sorter.join();
+        if (sorter.joinable())
+            sorter.join();
         m_rows = std::move(rows);
     }
     RedrawAll();
@@ -215,6 +219,18 @@ void MyDgUserLog::SetRecords(const std::vector<MyDgUserLogRecord*>& records)
     m_needsMeasured = false;
     SetRowCount(static_cast<std::int32_t>(m_rows.size()), false);
     Sort();
+    FitColumns();
+}
+
+void MyDgUserLog::SetSortedRecords(std::vector<MyDgUserLogRecord*> records, int column, bool ascending)
+{
+    if (!m_rows.empty() || column != m_sortColumn || ascending != m_ascending) {
+        SetRecords(records);
+        return;
+    }
+    m_rows = std::move(records);
+    SetRowCount(static_cast<std::int32_t>(m_rows.size()), false);
+    RedrawAll();
     FitColumns();
 }
 

@@ -35,6 +35,9 @@ public:
 
     // Appends the records to the rows (the rows are not emptied first), sorts and fits the columns.
     void SetRecords(const std::vector<MyDgUserLogRecord*>& records);
+    // As SetRecords for records already sorted by `column` in that direction (SortRows): an empty grid of that
+    // order takes them as its rows without sorting again.
+    void SetSortedRecords(std::vector<MyDgUserLogRecord*> records, int column, bool ascending);
     // Empties the rows (the records are not deleted) and fits the columns.
     void RemoveAllRecords();
     // The first row holding this record goes; the row count follows the rows either way.
@@ -56,6 +59,10 @@ public:
     // Stable sort by the sort column and direction, then a redraw. Many rows are sorted on a worker thread while
     // the shell's modal wait keeps the window painting the rows as they were.
     void Sort();
+
+    // Stable sort of `rows` by `column` in that direction, as Sort orders the grid; touches nothing of a grid, so
+    // any thread may sort rows it holds.
+    static void SortRows(std::vector<MyDgUserLogRecord*>& rows, int column, bool ascending);
 
     const std::vector<MyDgUserLogRecord*>& Rows() const { return m_rows; }
     int GetSortColumn() const { return m_sortColumn; }
@@ -83,8 +90,6 @@ private:
     {
         return CompareKeys(m_sortColumn, a, b);
     }
-    // Stable sort of `rows` by `column` in that direction; touches nothing of the grid.
-    static void SortRows(std::vector<MyDgUserLogRecord*>& rows, int column, bool ascending);
     // Whether `a` goes before `b` in the display order with `a` placed as a newcomer (before equals ascending,
     // after them descending).
     bool NewcomerGoesBefore(const MyDgUserLogRecord& newcomer, const MyDgUserLogRecord& row) const;

@@ -146,9 +146,13 @@ constexpr CTime kArchiveSliceSeconds = 7200;
 constexpr CTime kEventSliceSeconds = 43200;
 constexpr int kSliceAttempts = 5;
 // The archive's slices are read ahead on attachments of their own while this thread feeds the views; the slices
-// waiting to be fed stay few. Two attachments keep a server busy; more only contend in the engine. While a slice is
-// awaited the event loop is served this often.
-constexpr int kReadingAttachments = 2;
+// waiting to be fed stay few. Two attachments keep the embedded engine busy; more only contend in it. Through a
+// server most of a slice's time is the round trips of its query, so more attachments overlap them and each reads a
+// day of slices in one query, whose rows then come in full fetches. While a slice is awaited the event loop is
+// served this often.
+constexpr int kEmbeddedReadingAttachments = 2;
+constexpr int kServerReadingAttachments = 4;
+constexpr std::size_t kServerSlicesPerQuery = 12;
 constexpr std::size_t kSlicesAhead = 64;
 constexpr std::chrono::milliseconds kSliceWaitServed{20};
 
@@ -864,9 +868,11 @@ void CMainFrame::LoadArchivePeriod(CTime from, CTime to)
             plan.push_back({parameter.m_id, sliceStart, std::min(sliceStart + kArchiveSliceSeconds, to)});
     }
     const CdbLoggers& database = *m_app.GetDatabase();
+    const bool server = !database.GetServer().empty();
     m_sliceReader = std::make_unique<CArchSliceReader>(
         CArchSliceReader::Settings{database.GetServer(), database.GetDatabase(), m_app.GetProgramLog()},
-        std::move(plan), kReadingAttachments, kSlicesAhead);
+        std::move(plan), server ? kServerReadingAttachments : kEmbeddedReadingAttachments, kSlicesAhead,
+        server ? kServerSlicesPerQuery : 1);
     std::size_t index = 0;
     CTime sliceStart = start;
     CDBArchRecordList records;

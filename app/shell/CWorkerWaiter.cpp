@@ -1,23 +1,17 @@
 #include "app/shell/CWorkerWaiter.h"
 
+#include "app/shell/WorkerStart.h"
 #include "devices/CModalWait.h"
 #include "devices/CUserInterface.h"
 #include "foundation/CVThread.h"
 
-#include <system_error>
-
 CWorkerWaiter::CWorkerWaiter(CVThread& worker)
 {
-    try {
-        m_joiner = std::thread([this, &worker] {
-            worker.StopAndWait();
-            m_end.Signal();
-        });
-    } catch (const std::system_error&) {
-        // No thread for the join: the caller blocks here instead of in the wait.
+    // Without a thread for the join, the caller blocks here instead of in the wait.
+    StartWorkerOrRunHere(m_joiner, [this, &worker] {
         worker.StopAndWait();
         m_end.Signal();
-    }
+    });
 }
 
 CWorkerWaiter::~CWorkerWaiter()

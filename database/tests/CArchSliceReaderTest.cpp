@@ -55,6 +55,9 @@ protected:
         return Column(records, &CDBArchRecord::m_data);
     }
 
+    // Takes slice 3 first, then finds the ones before it and those it does not hold left to the caller.
+    void TakeAfterSkipping(std::size_t run);
+
     static CArchSliceReader::Outcome Take(CArchSliceReader& reader, const CArchSliceReader::Slice& slice,
                                           CDBArchRecordList& records)
     {
@@ -64,13 +67,15 @@ protected:
 
 TEST_F(ArchSliceReaderTest, SlicesComeInTheirOrderAsTheDatabaseHoldsThem)
 {
+    // Runs of slices read in one query end at the parameter's last slice (six here) and at the slices ahead.
     const struct {
         int workers;
         std::size_t ahead;
-    } cases[] = {{1, 1}, {1, 64}, {3, 2}, {3, 64}};
+        std::size_t run;
+    } cases[] = {{1, 1, 1}, {1, 64, 1}, {3, 2, 1}, {3, 64, 1}, {1, 64, 4}, {2, 3, 12}, {3, 64, 12}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.workers << " workers, " << c.ahead << " ahead");
-        CArchSliceReader reader(Settings(), Plan(), c.workers, c.ahead);
+        SCOPED_TRACE(testing::Message() << c.workers << " workers, " << c.ahead << " ahead, runs of " << c.run);
+        CArchSliceReader reader(Settings(), Plan(), c.workers, c.ahead, c.run);
         CDBArchRecordList records;
         for (const CArchSliceReader::Slice& slice : Plan()) {
             records.RemoveAll();
@@ -84,8 +89,42 @@ TEST_F(ArchSliceReaderTest, SlicesComeInTheirOrderAsTheDatabaseHoldsThem)
 
 TEST_F(ArchSliceReaderTest, SkippedSlicesAreDroppedAndSlicesItDoesNotHoldAreLeftToTheCaller)
 {
+    for (const std::size_t run : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << "runs of " << run);
+        TakeAfterSkipping(run);
+    }
+}
+
+TEST_F(ArchSliceReaderTest, AFailedReadIsHandedOverAndTheSlicesAfterItAreLeftToTheCaller)
+{
+    std::vector<CArchSliceReader::Slice> plan = Plan();
+    // A time the database cannot hold: the read is refused with an error line. Slice 2 then ends no run of the
+    // slices after it, so slices 0 to 2 make one run of three.
+    plan[2].to = Utc(10000, 1, 1, 0, 0, 0);
+    using Outcome = CArchSliceReader::Outcome;
+    const struct {
+        std::size_t run;
+        Outcome first;
+    } cases[] = {{1, Outcome::Read}, {3, Outcome::Failed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "runs of " << c.run);
+        CArchSliceReader reader(Settings(), plan, 1, 64, c.run);
+        CDBArchRecordList records;
+        EXPECT_EQ(Take(reader, plan[0], records), c.first);
+        EXPECT_EQ(Take(reader, plan[2], records), Outcome::Failed);
+        EXPECT_EQ(Take(reader, plan[3], records), Outcome::NotRead);
+        EXPECT_EQ(Take(reader, plan.back(), records), Outcome::NotRead);
+        const std::vector<std::wstring> lines = Lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(L"outside the range of database timestamps"), std::wstring::npos);
+        ClearLines();
+    }
+}
+
+void ArchSliceReaderTest::TakeAfterSkipping(std::size_t run)
+{
     const std::vector<CArchSliceReader::Slice> plan = Plan();
-    CArchSliceReader reader(Settings(), plan, 2, 4);
+    CArchSliceReader reader(Settings(), plan, 2, 4, run);
     CDBArchRecordList records;
     // A list that holds rows already is appended to.
     records.AddTail(CDBArchRecord());
@@ -104,22 +143,6 @@ TEST_F(ArchSliceReaderTest, SkippedSlicesAreDroppedAndSlicesItDoesNotHoldAreLeft
     EXPECT_EQ(Column(records, &CDBArchRecord::m_data), Read(plan[4]));
 }
 
-TEST_F(ArchSliceReaderTest, AFailedReadIsHandedOverAndTheSlicesAfterItAreLeftToTheCaller)
-{
-    std::vector<CArchSliceReader::Slice> plan = Plan();
-    // A time the database cannot hold: the read is refused with an error line.
-    plan[2].to = Utc(10000, 1, 1, 0, 0, 0);
-    CArchSliceReader reader(Settings(), plan, 1, 64);
-    CDBArchRecordList records;
-    EXPECT_EQ(Take(reader, plan[0], records), CArchSliceReader::Outcome::Read);
-    EXPECT_EQ(Take(reader, plan[2], records), CArchSliceReader::Outcome::Failed);
-    EXPECT_EQ(Take(reader, plan[3], records), CArchSliceReader::Outcome::NotRead);
-    EXPECT_EQ(Take(reader, plan.back(), records), CArchSliceReader::Outcome::NotRead);
-    const std::vector<std::wstring> lines = Lines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find(L"outside the range of database timestamps"), std::wstring::npos);
-}
-
 TEST_F(ArchSliceReaderTest, WithoutAnAttachmentEverySliceIsLeftToTheCaller)
 {
     CArchSliceReader::Settings settings = Settings();
@@ -134,8 +157,14 @@ TEST_F(ArchSliceReaderTest, WithoutAnAttachmentEverySliceIsLeftToTheCaller)
 
 TEST_F(ArchSliceReaderTest, ReaderLeftBeforeItsLastSliceStopsItsWorkers)
 {
-    for (int workers : {1, 4}) {
-        CArchSliceReader reader(Settings(), Plan(), workers, 1);
+    // Workers waiting for room ahead, and workers in the middle of a run.
+    const struct {
+        int workers;
+        std::size_t ahead;
+        std::size_t run;
+    } cases[] = {{1, 1, 1}, {4, 1, 1}, {1, 6, 6}, {4, 12, 6}};
+    for (const auto& c : cases) {
+        CArchSliceReader reader(Settings(), Plan(), c.workers, c.ahead, c.run);
         CDBArchRecordList records;
         ASSERT_EQ(Take(reader, Plan()[0], records), CArchSliceReader::Outcome::Read);
     }

@@ -33,6 +33,8 @@ public:
     using CQuorGraphWnd::cursorTimeFont;
     using CQuorGraphWnd::cursorTimeBox;
     using CQuorGraphWnd::formatTime;
+    using CQuorGraphWnd::dropKeptPicture;
+    using CQuorGraphWnd::picturesDrawn;
 
     CTime now = 1'700'000'000;
     // The command the next menu answers with (0: none); each menu shown is recorded by its id.

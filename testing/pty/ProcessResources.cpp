@@ -1,10 +1,11 @@
-// Counts of this process's open descriptors and threads and the state of a thread, read from /proc.
+// Counts of this process's open descriptors and threads and the state of a thread, read from /proc; failing thread starts.
 #include "testing/pty/ProcessResources.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -49,4 +50,23 @@ bool IsThreadSleeping(pid_t tid)
     // "<tid> (<name>) <state> ...": the name may hold blanks and parentheses of its own.
     const std::size_t nameEnd = stat.rfind(')');
     return nameEnd != std::string::npos && nameEnd + 2 < stat.size() && stat[nameEnd + 2] == 'S';
+}
+
+CThreadStartsFail::CThreadStartsFail()
+{
+    if (pthread_getattr_default_np(&m_saved) != 0)
+        throw std::runtime_error("the default thread attributes cannot be read");
+    pthread_attr_t huge;
+    pthread_attr_init(&huge);
+    pthread_attr_setstacksize(&huge, std::size_t{1} << 46);
+    const int set = pthread_setattr_default_np(&huge);
+    pthread_attr_destroy(&huge);
+    if (set != 0)
+        throw std::runtime_error("the default thread stack cannot be set");
+}
+
+CThreadStartsFail::~CThreadStartsFail()
+{
+    pthread_setattr_default_np(&m_saved);
+    pthread_attr_destroy(&m_saved);
 }

@@ -1,8 +1,10 @@
-// Counts of this process's open descriptors and threads, for tests that check nothing is left behind, and the
-// state of one of its threads, for tests that wait until a thread blocks.
+// Counts of this process's open descriptors and threads, for tests that check nothing is left behind, the state of
+// one of its threads, for tests that wait until a thread blocks, and a spell in which no new thread can start.
 #pragma once
 
 #include <sys/types.h>
+
+#include <pthread.h>
 
 #include <cstddef>
 #include <vector>
@@ -14,3 +16,17 @@ std::vector<pid_t> ThreadIds();
 // Whether thread `tid` of this process is asleep (state 'S' in /proc: blocked on a lock, a condition or I/O); false
 // when it runs or has ended.
 bool IsThreadSleeping(pid_t tid);
+
+// While it lives, a thread started without attributes of its own (std::thread) fails to start, as when the system
+// has none to give: its default stack is made larger than any memory can hold. Threads started before keep running.
+class CThreadStartsFail
+{
+public:
+    CThreadStartsFail();
+    ~CThreadStartsFail();
+    CThreadStartsFail(const CThreadStartsFail&) = delete;
+    CThreadStartsFail& operator=(const CThreadStartsFail&) = delete;
+
+private:
+    pthread_attr_t m_saved;
+};

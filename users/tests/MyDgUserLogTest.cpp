@@ -6,6 +6,7 @@
 #include "grid/CDGTopHdg.h"
 #include "testing/appfixture/CApplicationFixture.h"
 #include "testing/cuttexts/CutTexts.h"
+#include "testing/pty/ProcessResources.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -250,8 +252,9 @@ TEST_F(MyDgUserLogTest, DoubleClickOpensTheRecordWithTheTextsAsShown)
 
 }
 
-// Enough rows to be sorted on a worker thread: the same stable order as a sort of the rows in place.
-TEST_F(MyDgUserLogTest, ManyRowsSortOnAWorkerToTheOrderOfAStableSort)
+// Enough rows to be sorted on a worker thread: the same stable order as a sort of the rows in place. Without a thread
+// to start, the sort runs on the user-interface thread instead of throwing out of the heading click.
+TEST_F(MyDgUserLogTest, ManyRowsSortOnAWorkerOrWithoutOneToTheOrderOfAStableSort)
 {
     constexpr int kRows = 30000;
     const char* users[] = {"bob", "Zoe", "anna", "Oleh", "bob2"};
@@ -272,13 +275,20 @@ TEST_F(MyDgUserLogTest, ManyRowsSortOnAWorkerToTheOrderOfAStableSort)
     const auto byUser = [](const MyDgUserLogRecord* a, const MyDgUserLogRecord* b) {
         return a->m_userText < b->m_userText;
     };
-    std::vector<MyDgUserLogRecord*> expected = sorted(byUser);
-    ClickHeading(1);
-    EXPECT_EQ(expected, m_grid.Rows());
-    expected = sorted([&byUser](const MyDgUserLogRecord* a, const MyDgUserLogRecord* b) { return byUser(b, a); });
-    ClickHeading(1);
-    EXPECT_EQ(expected, m_grid.Rows());
-    expected = sorted([](const MyDgUserLogRecord* a, const MyDgUserLogRecord* b) { return a->m_dateTime < b->m_dateTime; });
-    ClickHeading(0);
-    EXPECT_EQ(expected, m_grid.Rows());
+    for (const bool threadsStart : {true, false}) {
+        SCOPED_TRACE(threadsStart ? "with a worker thread" : "no thread can start");
+        std::optional<CThreadStartsFail> noThreads;
+        if (!threadsStart)
+            noThreads.emplace();
+        std::vector<MyDgUserLogRecord*> expected = sorted(byUser);
+        ClickHeading(1);
+        EXPECT_EQ(expected, m_grid.Rows());
+        expected = sorted([&byUser](const MyDgUserLogRecord* a, const MyDgUserLogRecord* b) { return byUser(b, a); });
+        ClickHeading(1);
+        EXPECT_EQ(expected, m_grid.Rows());
+        expected = sorted(
+            [](const MyDgUserLogRecord* a, const MyDgUserLogRecord* b) { return a->m_dateTime < b->m_dateTime; });
+        ClickHeading(0);
+        EXPECT_EQ(expected, m_grid.Rows());
+    }
 }

@@ -419,4 +419,85 @@ TEST_F(UserLogBrowseTest, LoadWithoutTheDatabaseShowsItsBoxAndTheGridStaysEmpty)
     EXPECT_TRUE(App().IsConnected());
 }
 
+
+
+// The rows the loader's worker makes, with their texts and in the grid's order, are those the records read through
+// the data-access object give when the grid sorts them itself: sorted by every column, either way, equal keys in
+// load order; texts of every length and of code page 1251's edge bytes, names that are missing.
+TEST_F(UserLogBrowseTest, WorkerBuiltRowsEqualThoseTheGridSortsItselfByEveryColumn)
+{
+    Start();
+    const std::int32_t root = App().GetCurrentUser()->m_id;
+    const std::int32_t host = App().GetCurrentHost()->m_id;
+    const std::int32_t actions[] = {ActionId(L"LOGIN"), ActionId(L"LOGOUT"), ActionId(L"FACTORY"), 4242};
+    const std::wstring texts[] = {L"", L"м'ясо", L"Zoe", L"anna", std::wstring(1500, L'ї') + L"end",
+                                  L"\u0402\u045F\u0098\u20AC\u00A0\u0451", L"anna", L"same"};
+    for (int i = 0; i < 40; ++i) {
+        CDBEventRecord event(kStart + 1 + i / 3, i % 5 == 0 ? 777 : root, i % 7 == 0 ? 999 : host,
+                             actions[(i * 5) % 4]);
+        event.SetText(texts[i % 8]);
+        ASSERT_TRUE(App().GetDatabase()->AddEvent(event));
+    }
+
+    CDialogUserLogBrowse dialog(App());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }, 30000));
+    FindByNumber<QCalendarWidget>(dialog, CDialogUserLogBrowse::kCalendar)->setSelectedDate(QDate(2026, 6, 13));
+    FindByNumber<QTimeEdit>(dialog, CDialogUserLogBrowse::kTime)->setTime(QTime(10, 0, 0));
+    Click(dialog, CDialogUserLogBrowse::kFirstPeriodButton);
+
+    // Today's road: the events read whole, made into records with the browser's texts, sorted by the grid; the
+    // action that is not offered has no box, so its events are not shown.
+    CDBRowList<CDBEventRecord> events;
+    ASSERT_TRUE(App().GetDatabase()->GetEvents(dialog.GetStartTime(), dialog.GetEndTime(), events));
+    ASSERT_EQ(40, events.GetCount());
+    std::vector<std::unique_ptr<MyDgUserLogRecord>> direct;
+    for (const CDBEventRecord& event : events) {
+        if (event.m_actionId == 4242)
+            continue;
+        auto record = std::make_unique<MyDgUserLogRecord>(event);
+        record->m_userText = dialog.GetUserText(event.m_userId);
+        record->m_hostText = dialog.GetHostText(event.m_hostId);
+        record->m_actionText = dialog.GetActionText(event.m_actionId);
+        record->m_descriptionText = QString::fromStdWString(event.m_text);
+        direct.push_back(std::move(record));
+    }
+    QWidget place;
+    place.resize(900, 300);
+    MyDgUserLog sortedByGrid;
+    sortedByGrid.CreateGrid({0, 0, 900, 300}, &place, 1036);
+
+    const auto sortBy = [](MyDgUserLog& grid, int column, bool ascending) {
+        while (grid.GetSortColumn() != column || grid.IsAscending() != ascending)
+            grid.OnTopHeadingClicked(column, -1, false, nullptr, nullptr, 0);
+    };
+    const auto rows = [](MyDgUserLog& grid) {
+        std::vector<QStringList> shown;
+        for (const MyDgUserLogRecord* record : grid.Rows())
+            shown.push_back({QString::number(record->m_dateTime), QString::number(record->m_userId),
+                             QString::number(record->m_hostId), QString::number(record->m_actionId),
+                             record->m_userText, record->m_hostText, record->m_actionText,
+                             record->m_descriptionText});
+        return shown;
+    };
+    for (int column = 0; column < MyDgUserLog::ColumnCount; ++column) {
+        for (const bool ascending : {true, false}) {
+            SCOPED_TRACE("column " + std::to_string(column) + (ascending ? " ascending" : " descending"));
+            sortBy(dialog.Grid(), column, ascending);
+            Click(dialog, CDialogUserLogBrowse::kLoad);
+            sortBy(sortedByGrid, column, ascending);
+            sortedByGrid.RemoveAllRecords();
+            std::vector<MyDgUserLogRecord*> records;
+            for (const auto& record : direct)
+                records.push_back(record.get());
+            sortedByGrid.SetRecords(records);
+            ASSERT_EQ(30, dialog.Grid().GetRowCount());
+            EXPECT_TRUE(rows(sortedByGrid) == rows(dialog.Grid()));
+            EXPECT_TRUE(Column(sortedByGrid, 0) == Column(dialog.Grid(), 0));
+        }
+    }
+    EXPECT_TRUE(Column(dialog.Grid(), 4).contains(QString::fromStdWString(texts[4])));
+    EXPECT_TRUE(Column(dialog.Grid(), 4).contains(QString::fromStdWString(texts[5])));
+    sortedByGrid.RemoveAllRecords();
+}
 }

@@ -1,0 +1,192 @@
+// The picture the graph window keeps between paints: dropped by every change of what it shows, kept under the
+// cursor and the frames, and the curves written straight into its scan lines as a painter would fill them.
+#include "GraphTestWindow.h"
+
+#include "testing/timezone/ScopedTimeZone.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr CTime kEnd = 1'700'001'200;
+
+class KeptPictureTest : public testing::Test
+{
+protected:
+    KeptPictureTest() : m_zone("UTC")
+    {
+        window.resize(800, 500);
+        window.Relayout();
+        window.setShowTimeInterval(1200);
+        window.setHoldTimeInterval(3600);
+        window.setEndShowTime(kEnd);
+        channel = window.addChannel(QStringLiteral("temperature"), true);
+        axis = window.getAxisId(channel);
+        window.setChannelStepTimeInterval(channel, 10);
+        window.setMarkerType(channel, 1);
+        for (CTime t = kEnd - 1200; t <= kEnd - 100; t += 10)
+            window.addNextPoint(channel, static_cast<float>(std::sin(static_cast<double>(t) / 90.0) * 20), t);
+        window.Relayout();
+        // Shown, as in the program: grabbing a hidden window resizes it first.
+        window.show();
+    }
+
+    QImage Grab() { return window.grab().toImage().convertToFormat(QImage::Format_ARGB32); }
+
+    // The picture drawn anew from the window's present state.
+    QImage FreshGrab()
+    {
+        window.dropKeptPicture();
+        return Grab();
+    }
+
+    void Send(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPoint point)
+    {
+        QMouseEvent event(type, QPointF(point), QPointF(window.mapToGlobal(point)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&window, &event);
+    }
+
+    ScopedTimeZone m_zone;
+    GraphTestWindow window;
+    int channel = -1;
+    int axis = -1;
+};
+
+}
+
+TEST_F(KeptPictureTest, EveryChangeOfWhatItShowsDrawsAPictureEqualToAFreshOne)
+{
+    QImage kept = Grab();
+    std::uint64_t drawn = window.picturesDrawn();
+    EXPECT_EQ(kept, Grab());
+    EXPECT_EQ(drawn, window.picturesDrawn()) << "a repaint of the same view draws from the kept picture";
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes = {
+        {"a point inside the window", [this] { window.addNextPoint(channel, 35.0f, kEnd - 50); }},
+        {"points in a batch", [this] {
+             window.prepareData();
+             window.addNextPoint(channel, -30.0f, kEnd - 40);
+             window.addNextPoint(channel, 10.0f, kEnd - 30);
+             window.dataReady();
+         }},
+        {"the time window", [this] { window.setEndShowTime(kEnd + 60); }},
+        {"its width", [this] { window.setShowTimeInterval(900); }},
+        {"the value range", [this] {
+             window.setAxisScaleType(axis, 2);
+             window.setAxisMax(axis, 80.0f);
+         }},
+        {"the size", [this] { window.resize(700, 450); }},
+        {"the step, which moves the gap markers", [this] { window.setChannelStepTimeInterval(channel, 5); }},
+        {"the channel's colour", [this] { window.setChannelColor(channel, 0x00FF0000); }},
+        {"all points cleared", [this] { window.clear(); }},
+        {"the channel hidden", [this] { window.setChannelShow(channel, false); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.apply();
+        const QImage repainted = Grab();
+        EXPECT_NE(kept, repainted);
+        EXPECT_GT(window.picturesDrawn(), drawn);
+        EXPECT_EQ(repainted, FreshGrab());
+        kept = repainted;
+        drawn = window.picturesDrawn();
+    }
+}
+
+TEST_F(KeptPictureTest, PointsAddedByAnotherThreadDropThePicture)
+{
+    const QImage kept = Grab();
+    std::thread feeder([this] { window.addNextPoint(channel, 40.0f, kEnd - 60); });
+    feeder.join();
+    const QImage repainted = Grab();
+    EXPECT_NE(kept, repainted);
+    EXPECT_EQ(repainted, FreshGrab());
+}
+
+TEST_F(KeptPictureTest, CursorAndZoomRectangleGoOverTheKeptPicture)
+{
+    const QImage plain = Grab();
+    const std::uint64_t drawn = window.picturesDrawn();
+    const QPoint at = window.PlotRect().center().toPoint();
+    window.DoubleClick(at);
+    ASSERT_TRUE(window.CursorShown());
+    const QImage withCursor = Grab();
+    EXPECT_NE(plain, withCursor);
+
+    // The cursor dragged to the right, then a zoom rectangle being drawn.
+    Send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, at);
+    Send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, at + QPoint(40, 0));
+    const QImage dragged = Grab();
+    Send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at + QPoint(40, 0));
+    EXPECT_NE(withCursor, dragged);
+    const QPoint corner = window.PlotRect().topLeft().toPoint() + QPoint(20, 20);
+    Send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, corner);
+    Send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, corner + QPoint(60, 60));
+    const QImage zooming = Grab();
+    EXPECT_EQ(drawn, window.picturesDrawn()) << "the cursor and the rectangle were drawn over the kept picture";
+    EXPECT_EQ(zooming, FreshGrab());
+}
+
+// The kept picture's curves are written into its scan lines; drawn through a painter's rectangles (an image of
+// another format) they come out the same, pixel for pixel.
+TEST_F(KeptPictureTest, CurvesWrittenIntoScanLinesEqualThoseAPainterFills)
+{
+    window.setMarkerType(channel, 0);
+    const auto plot = [this](QImage::Format format) {
+        QImage image(window.size(), format);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        window.DrawPlotOnly(painter);
+        painter.end();
+        return image.convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage written = plot(QImage::Format_ARGB32_Premultiplied);
+    const QImage filled = plot(QImage::Format_ARGB32);
+    EXPECT_EQ(filled, written);
+    // The curve is there at all.
+    int red = 0;
+    for (int y = 0; y < written.height(); ++y)
+        for (int x = 0; x < written.width(); ++x)
+            red += written.pixel(x, y) == 0xFFFF0000 ? 1 : 0;
+    EXPECT_GT(red, 500);
+}
+
+TEST_F(KeptPictureTest, HiddenWindowLetsItsPictureGoAndShowsTheSameOnceShownAgain)
+{
+    const QImage shown = Grab();
+    const std::uint64_t drawn = window.picturesDrawn();
+    window.hide();
+    window.show();
+    EXPECT_EQ(shown, Grab());
+    EXPECT_EQ(drawn + 1, window.picturesDrawn());
+}
+
+TEST_F(KeptPictureTest, WhileALoadRunsTheWindowPaintsStraightAndKeepsNothing)
+{
+    const QImage before = Grab();
+    const std::uint64_t drawn = window.picturesDrawn();
+    window.prepareData();
+    EXPECT_EQ(before, Grab());
+    window.addNextPoint(channel, 30.0f, kEnd - 50);
+    window.Relayout();
+    const QImage loading = Grab();
+    EXPECT_EQ(drawn, window.picturesDrawn());
+    window.dataReady();
+    EXPECT_EQ(loading, Grab());
+    EXPECT_EQ(drawn + 1, window.picturesDrawn());
+}
