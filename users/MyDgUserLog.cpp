@@ -229,6 +229,7 @@ void MyDgUserLog::SetSortedRecords(std::vector<MyDgUserLogRecord*> records, int 
         return;
     }
     m_rows = std::move(records);
+    m_needsMeasured = false;
     SetRowCount(static_cast<std::int32_t>(m_rows.size()), false);
     RedrawAll();
     FitColumns();
