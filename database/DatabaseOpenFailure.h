@@ -17,12 +17,16 @@ struct DatabaseOpenFailure {
         AccountRefused,        // the server does not accept the account or its password
         AccessDenied,          // the file or the database may not be opened by this user
         FileInUse,             // another program holds the file open
+        LockFolderUnusable,    // the embedded engine cannot use its lock folder
         Other,
     };
 
     Kind kind = Kind::None;
     // The engine's message lines (UTF-8), empty for Kind::None.
     std::string engineMessage;
+    // For Kind::LockFolderUnusable: the folder and why it cannot be used (UTF-8).
+    std::string lockFolder;
+    std::string lockFolderReason;
 
     static DatabaseOpenFailure FromEngine(const FBC::SQLException& error);
 };

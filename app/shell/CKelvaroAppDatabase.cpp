@@ -91,6 +91,9 @@ std::wstring FailureText(const DatabaseOpenFailure& failure, const std::string& 
         return FormatResourceString(46635, database);
     case Kind::FileInUse:
         return FormatResourceString(46636, database);
+    case Kind::LockFolderUnusable:
+        return FormatResourceString(46650, Utf8ToWideText(failure.lockFolder),
+                                    Utf8ToWideText(failure.lockFolderReason));
     case Kind::Other:
         break;
     }
