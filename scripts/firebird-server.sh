@@ -111,28 +111,37 @@ EOF
   }
 }
 
-# Starts the server of instance folder $1 and writes its process id into the folder's "firebird.pid". As root the
-# guardian starts it as the server's user; the engine writes its log to a folder compiled into the package, so the
-# guardian runs in a mount namespace of its own where the instance's log folder is mounted there, and the machine's
-# server log is left alone too. The guardian keeps its own lock in a folder of the package that only the server's
-# user may write, so an ordinary user runs the server alone, without its log.
+# Starts the guardian of instance folder $1, which starts the server and writes its process id into the folder's
+# "firebird.pid" (the server-restart tests kill the server and wait for the guardian's new one). The engine writes its
+# log and the guardian its lock into folders compiled into the package, so the guardian runs in a mount namespace of
+# its own where the instance's folders are mounted there, and the machine's server is left alone. As root it runs as
+# the server's user; an ordinary user runs it in a user namespace of its own, where those folders can be mounted.
+# Without namespaces, an ordinary user runs the server alone, which the restart tests cannot work with.
 kelvaro_fb_launch() {
   local folder=$1 env_lines
   mapfile -t env_lines < <(kelvaro_fb_instance_env "$folder")
-  if [ "$(id -u)" -ne 0 ]; then
+  local command=(env "${env_lines[@]}" /usr/sbin/fbguard -daemon -forever -pidfile "$folder/firebird.pid")
+  local log_folder=/var/log/firebird guard_folder=/run/firebird3.0
+  mkdir -p "$folder/log" "$folder/run"
+  # Mounts $1 on $2 and $3 on $4 where those exist, then runs the rest.
+  local mount_and_run='[ ! -d "$2" ] || mount --bind "$1" "$2" || exit 1
+    [ ! -d "$4" ] || mount --bind "$3" "$4" || exit 1
+    shift 4 && exec "$@"'
+  if [ "$(id -u)" -eq 0 ]; then
+    chown firebird:firebird "$folder/log" "$folder/run"
+    if unshare -m --propagation private true 2>/dev/null; then
+      unshare -m --propagation private sh -c "$mount_and_run" sh "$folder/log" "$log_folder" "$folder/run" \
+        "$guard_folder" runuser -u firebird -- "${command[@]}"
+    else
+      kelvaro_fb_as_server_user "${command[@]}"
+    fi
+  elif unshare --user --map-root-user --mount true 2>/dev/null; then
+    unshare --user --map-root-user --mount sh -c "$mount_and_run" sh "$folder/log" "$log_folder" "$folder/run" \
+      "$guard_folder" "${command[@]}"
+  else
+    echo "No user namespace for the test server's guardian: the server runs alone." >&2
     setsid env "${env_lines[@]}" /usr/sbin/firebird </dev/null >>"$folder/server.out" 2>&1 &
     echo $! >"$folder/firebird.pid"
-    return 0
-  fi
-  local command=(env "${env_lines[@]}" /usr/sbin/fbguard -daemon -forever -pidfile "$folder/firebird.pid")
-  local log_folder=/var/log/firebird
-  if [ -d "$log_folder" ] && unshare -m --propagation private true 2>/dev/null; then
-    mkdir -p "$folder/log"
-    chown firebird:firebird "$folder/log"
-    unshare -m --propagation private sh -c 'mount --bind "$1" "$2" && shift 2 && exec runuser -u firebird -- "$@"' \
-      sh "$folder/log" "$log_folder" "${command[@]}"
-  else
-    kelvaro_fb_as_server_user "${command[@]}"
   fi
 }
 
