@@ -35,7 +35,7 @@ constexpr const char* kOutputPane = "149";
 constexpr int kTickMs = 100;
 // Ticks without a new line in the program log, after the search's last line, before the search counts as over: the
 // settings reads and the database work for the loggers found come after it, with moments between them.
-constexpr int kQuietTicks = 30;
+constexpr int kQuietTicks = 50;
 constexpr qint64 kDeadlineMs = 8 * 60 * 1000;
 
 class CKelvaroDriver : public QObject
@@ -200,8 +200,10 @@ private:
             m_step = Trigger(*window, kCommandSearch) ? Step::Searching : Step::Report;
             break;
         case Step::Searching: {
+            // The search command is enabled again once the search and the work on the loggers it found are over.
             const QString log = Log();
-            m_quiet = log.size() == m_logSize ? m_quiet + 1 : 0;
+            QAction* search = Command(*window, kCommandSearch);
+            m_quiet = log.size() == m_logSize && search != nullptr && search->isEnabled() ? m_quiet + 1 : 0;
             m_logSize = log.size();
             if (log.contains(QStringLiteral("Search for connected devices completed")) && m_quiet >= kQuietTicks)
                 m_step = Step::Report;
