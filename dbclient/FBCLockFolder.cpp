@@ -1,18 +1,17 @@
 // Choosing the embedded engine's lock folder.
 #include "dbclient/FBCLockFolder.h"
 
+#include "foundation/AccountNames.h"
 #include "foundation/SystemErrorText.h"
 #include "foundation/Utf8.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 namespace FBC {
 
@@ -25,16 +24,6 @@ std::string WithoutTrailingSlashes(std::string path) {
     path.pop_back();
   }
   return path;
-}
-
-std::string UserName(uid_t uid) {
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
-    return std::string("'") + found->pw_name + "' (" + std::to_string(uid) + ")";
-  }
-  return std::to_string(uid);
 }
 
 std::string SystemText(int error) {
@@ -102,7 +91,8 @@ LockFolder LockFolder::Choose(const Places& places) {
   } else if (!S_ISDIR(status.st_mode)) {
     own.m_problem = "it is not a folder";
   } else if (status.st_uid != geteuid()) {
-    own.m_problem = "it belongs to the user " + UserName(status.st_uid);
+    own.m_problem =
+        "it belongs to the user '" + UserName(status.st_uid) + "' (" + std::to_string(status.st_uid) + ")";
   } else if ((status.st_mode & S_IWOTH) != 0 || ((status.st_mode & S_IWGRP) != 0 && status.st_gid != getegid())) {
     own.m_problem = "other users may write to it (mode " + ModeText(status.st_mode) + ")";
   } else if ((status.st_mode & S_IRWXU) != S_IRWXU) {

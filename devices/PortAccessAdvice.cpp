@@ -1,11 +1,11 @@
 // The advice for a serial port this user may not open.
 #include "devices/PortAccessAdvice.h"
 
+#include "foundation/AccountNames.h"
 #include "foundation/ResourceStrings.h"
 #include "foundation/Utf8.h"
 
 #include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,28 +19,6 @@ namespace {
 constexpr std::uint32_t IDS_JOIN_PORT_GROUP = 45193;
 constexpr std::uint32_t IDS_LOG_IN_AGAIN = 45194;
 constexpr std::uint32_t IDS_PORT_NOT_FOR_USER = 45195;
-
-constexpr std::size_t kEntryBufferBytes = 16384;
-
-std::wstring UserName(uid_t uid)
-{
-    std::vector<char> buffer(kEntryBufferBytes);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
-        return Utf8ToWide(found->pw_name);
-    return std::to_wstring(uid);
-}
-
-std::wstring GroupName(gid_t gid)
-{
-    std::vector<char> buffer(kEntryBufferBytes);
-    group entry{};
-    group* found = nullptr;
-    if (getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
-        return Utf8ToWide(found->gr_name);
-    return std::to_wstring(gid);
-}
 
 bool ProcessHoldsGroup(gid_t gid)
 {
@@ -72,13 +50,14 @@ bool PortAccessFacts::Read(const std::wstring& devicePath, PortAccessFacts& fact
     struct stat status{};
     if (stat(ToFileSystemPath(devicePath).c_str(), &status) != 0)
         return false;
-    facts.user = UserName(geteuid());
-    facts.owner = UserName(status.st_uid);
-    facts.group = GroupName(status.st_gid);
+    const std::string user = UserName(geteuid());
+    facts.user = Utf8ToWide(user);
+    facts.owner = Utf8ToWide(UserName(status.st_uid));
+    facts.group = Utf8ToWide(GroupName(status.st_gid));
     facts.mode = status.st_mode & 07777;
     facts.groupMayOpen = (status.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
     facts.inGroupNow = ProcessHoldsGroup(status.st_gid);
-    facts.inGroupAtNextLogin = UserListedInGroup(WideToUtf8(facts.user), getegid(), status.st_gid);
+    facts.inGroupAtNextLogin = UserListedInGroup(user, getegid(), status.st_gid);
     return true;
 }
 

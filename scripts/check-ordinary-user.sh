@@ -161,18 +161,21 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 # The file has CR LF line ends.
 "${as_account[@]}" sed -i "s|^extra=\([^\r]*\)|extra=\1;$closed_ports|" "$folder/settings.ini"
-grep -q "^extra=/dev/pts/.*;$closed_ports" "$folder/settings.ini" || fail "the closed ports are not listed in settings.ini"
+grep -q "^extra=/dev/pts/.*;$closed_ports" "$folder/settings.ini" \
+  || fail "the closed ports are not listed in settings.ini"
 
 run_program "$folder" first
 [ -f "$folder/Kelvaro.fdb" ] || fail "case first: the program made no database in $folder"
-[ "$(stat -c %U "$folder/Kelvaro.fdb")" = "$user_name" ] || fail "case first: the database does not belong to $user_name"
+[ "$(stat -c %U "$folder/Kelvaro.fdb")" = "$user_name" ] \
+  || fail "case first: the database does not belong to $user_name"
 if ! "$common_usable"; then
   [ "$(stat -c %U "/tmp/firebird-$uid" 2>/dev/null)" = "$user_name" ] \
     || fail "case first: the program did not make the lock folder /tmp/firebird-$uid of the account's own"
 fi
 report_has first "box: Can not connect" && fail "case first: the program could not connect to its database"
 report_has first "status: You are logged in as 'root'" || fail "case first: root did not log in"
-report_has first "Several data loggers (2) are connected to the computer" || fail "case first: the search did not find the account's two loggers"
+report_has first "Several data loggers (2) are connected to the computer" \
+  || fail "case first: the search did not find the account's two loggers"
 for serial in 0001 K0001; do
   report_has first "S/n: '$serial'" || fail "case first: the search's box does not list the logger $serial"
 done

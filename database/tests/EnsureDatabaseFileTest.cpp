@@ -133,9 +133,10 @@ TEST(EnsureDatabaseFileDeathTest, ALockFolderTheEngineCannotUseIsNamedWithItsRea
             DatabaseOpenFailure failure;
             const DatabaseFileState state =
                 EnsureDatabaseFile("", folder.Text() + "app.fdb", "SYSDBA", "pondlarix", error, &failure);
+            const bool lockFolderKind = failure.kind == DatabaseOpenFailure::Kind::LockFolderUnusable;
             std::fprintf(stderr, "failed %d, lock folder %d, '%s': '%s', database made %d\n",
-                         state == DatabaseFileState::Failed, failure.kind == DatabaseOpenFailure::Kind::LockFolderUnusable,
-                         failure.lockFolder.c_str(), failure.lockFolderReason.c_str(), folder.Exists("app.fdb"));
+                         state == DatabaseFileState::Failed, lockFolderKind, failure.lockFolder.c_str(),
+                         failure.lockFolderReason.c_str(), folder.Exists("app.fdb"));
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0),

@@ -8,7 +8,6 @@
 #include <grp.h>
 #include <sys/stat.h>
 
-#include <cstring>
 #include <string>
 
 TEST(PortAccessAdviceTest, NamesTheGroupToJoinOrWhoMayOpenThePort)
@@ -56,6 +55,7 @@ TEST(PortAccessAdviceTest, ReadsTheFactsOfTheDevice)
     EXPECT_FALSE(facts.user.empty());
     // A pseudo-terminal is its opener's.
     EXPECT_EQ(facts.owner, facts.user);
-    EXPECT_EQ(facts.group, std::wstring(owningGroup->gr_name, owningGroup->gr_name + std::strlen(owningGroup->gr_name)));
+    const std::string groupName = owningGroup->gr_name;
+    EXPECT_EQ(facts.group, std::wstring(groupName.begin(), groupName.end()));
     EXPECT_FALSE(PortAccessFacts::Read(L"/dev/kelvaro-no-such-port", facts));
 }

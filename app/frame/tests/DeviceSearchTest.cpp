@@ -253,8 +253,9 @@ TEST_F(DeviceSearchTest, NoLoggerAndAPortErrorAreToldApartAndAPortTheUserMayNotO
     // A port this user may not open: named, in the box and in the Output pane, with the system's reason and what
     // the user can do about it. The search used to pass over it in silence.
     std::filesystem::permissions(QString::fromStdWString(port).toStdString(), std::filesystem::perms::none);
-    const QString refusal = QString::fromStdWString(port) + QStringLiteral(": Error when trying to open COM port: open on ")
-                            + QString::fromStdWString(port) + QStringLiteral(" failed: Permission denied The port belongs to");
+    const QString refusal = QStringLiteral("%1: Error when trying to open COM port: open on %1 failed: Permission denied "
+                                           "The port belongs to")
+                                .arg(QString::fromStdWString(port));
     m_matching.Expect({[refusal](const QString& text) {
                            return text.startsWith(Text(40311) + QLatin1Char('\n')) && text.contains(refusal);
                        },
