@@ -85,11 +85,14 @@ std::wstring CSerialPort::DevicePathOfName(const std::wstring& portName)
     return L"/dev/" + portName;
 }
 
-bool CSerialPort::IsSerialDevice(const std::wstring& path)
+bool CSerialPort::IsSerialDeviceCandidate(const std::wstring& path)
 {
     const int fd = ::open(ToFileSystemPath(path).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) {
+        // A missing node, or a node whose device is absent or gone, is no port; any other refusal (not this user's
+        // to open, in use) is the port's to report.
+        return errno != ENOENT && errno != ENODEV && errno != ENXIO && errno != ENOTDIR && errno != EIO;
+    }
     termios settings{};
     const bool terminal = ::tcgetattr(fd, &settings) == 0;
     ::close(fd);

@@ -33,8 +33,11 @@ public:
     static std::wstring DevicePathOfNumber(int portNumber);
     // A name without '/' is taken under "/dev/"; a path is used as it stands.
     static std::wstring DevicePathOfName(const std::wstring& portName);
-    // Whether `path` opens as a terminal device. Opens it briefly without taking it (no lock, no settings).
-    static bool IsSerialDevice(const std::wstring& path);
+    // Whether the search should try `path`: it opens as a terminal device, or a device is there that cannot be
+    // opened here (not this user's to open, in use), which the search then reports with its reason. False for a
+    // path where no device is, or a file that opens but is no terminal. Opens it briefly without taking it (no
+    // lock, no settings).
+    static bool IsSerialDeviceCandidate(const std::wstring& path);
 
     // Opens and configures the port; an open port is closed first. 1.5 stop bits, flow control with a
     // DSR or DTR handshake, a data-bit count outside 5..8 and an unknown baud rate are refused (EINVAL).

@@ -69,7 +69,7 @@ void EnumComPorts(std::vector<std::wstring>& ports)
     const std::vector<std::wstring> extra = ExtraPorts();
     candidates.insert(candidates.end(), extra.begin(), extra.end());
     for (const std::wstring& path : candidates) {
-        if (std::find(ports.begin(), ports.end(), path) == ports.end() && CSerialPort::IsSerialDevice(path))
+        if (std::find(ports.begin(), ports.end(), path) == ports.end() && CSerialPort::IsSerialDeviceCandidate(path))
             ports.push_back(path);
     }
 }

@@ -1,6 +1,9 @@
 #include "database/DatabaseOpenFailure.h"
 
+#include "dbclient/FBCLockFolder.h"
 #include "dbclient/FBCSQLException.h"
+#include "foundation/SystemErrorText.h"
+#include "foundation/Utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +22,7 @@ constexpr std::int32_t kNetworkError = 335544721;
 constexpr std::int32_t kNetConnect = 335544722;
 constexpr std::int32_t kConfigAccessDenied = 335544831;
 constexpr std::int32_t kAlreadyOpened = 335545107;
+constexpr std::int32_t kLockFolderAccess = 335544992;
 
 bool HasAny(const std::vector<std::int32_t>& codes, std::initializer_list<std::int32_t> wanted)
 {
@@ -27,11 +31,33 @@ bool HasAny(const std::vector<std::int32_t>& codes, std::initializer_list<std::i
     });
 }
 
-DatabaseOpenFailure::Kind KindOf(const FBC::SQLException& error)
+// The engine names the lock folder, or a file in it, when it cannot use it.
+bool NamesLockFolder(const FBC::SQLException& error, const std::string& folder)
+{
+    return HasAny(error.EngineCodes(), {kLockFolderAccess})
+           || error.EngineMessage().find(folder + "/") != std::string::npos;
+}
+
+// The system's words for the error, else the engine's last message line.
+std::string LockFolderReason(const FBC::SQLException& error)
+{
+    if (error.SystemError() != 0) {
+        const std::wstring text = GetSystemErrorText(error.SystemError());
+        if (!text.empty())
+            return WideToUtf8(text);
+    }
+    const std::string& message = error.EngineMessage();
+    const std::size_t lastLine = message.rfind('\n');
+    return lastLine == std::string::npos ? message : message.substr(lastLine + 1);
+}
+
+DatabaseOpenFailure::Kind KindOf(const FBC::SQLException& error, const std::string& lockFolder)
 {
     using Kind = DatabaseOpenFailure::Kind;
     const std::vector<std::int32_t>& codes = error.EngineCodes();
     const std::int32_t system = error.SystemError();
+    if (NamesLockFolder(error, lockFolder))
+        return Kind::LockFolderUnusable;
     // Another engine instance (another program) holds the file: its lock cannot be had.
     if (HasAny(codes, {kAlreadyOpened, kLockTimeout}) || (HasAny(codes, {kIoError}) && system == EWOULDBLOCK))
         return Kind::FileInUse;
@@ -54,5 +80,13 @@ DatabaseOpenFailure::Kind KindOf(const FBC::SQLException& error)
 
 DatabaseOpenFailure DatabaseOpenFailure::FromEngine(const FBC::SQLException& error)
 {
-    return {KindOf(error), error.EngineMessage()};
+    const std::string& lockFolder = FBC::LockFolder::Engine().Path();
+    DatabaseOpenFailure failure;
+    failure.kind = KindOf(error, lockFolder);
+    failure.engineMessage = error.EngineMessage();
+    if (failure.kind == Kind::LockFolderUnusable) {
+        failure.lockFolder = lockFolder;
+        failure.lockFolderReason = LockFolderReason(error);
+    }
+    return failure;
 }

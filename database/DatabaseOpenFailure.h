@@ -19,12 +19,16 @@ struct DatabaseOpenFailure {
         FileInUse,             // another program holds the file open
         FileSizeLimit,         // a file would outgrow the process's file-size limit ("ulimit -f")
         DiskFull,              // no room left on the file's disk, or the disk quota is used up
+        LockFolderUnusable,    // the embedded engine cannot use its lock folder
         Other,
     };
 
     Kind kind = Kind::None;
     // The engine's message lines (UTF-8), or the reason the engine was not called; empty for Kind::None.
     std::string engineMessage;
+    // For Kind::LockFolderUnusable: the folder and why it cannot be used (UTF-8).
+    std::string lockFolder;
+    std::string lockFolderReason;
 
     static DatabaseOpenFailure FromEngine(const FBC::SQLException& error);
 };

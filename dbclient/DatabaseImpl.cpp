@@ -3,6 +3,8 @@
 
 #include "dbclient/DPB_p.h"
 #include "dbclient/FBCEscapeSqlText.h"
+#include "dbclient/FBCLockFolder.h"
+#include "dbclient/FileHold_p.h"
 #include "dbclient/GDS_p.h"
 #include "dbclient/LinkLists_p.h"
 #include "dbclient/values/LogicExceptionImpl.h"
@@ -11,6 +13,9 @@
 #include "dbclient/StatusVector_p.h"
 #include "dbclient/TerminationHandlers_p.h"
 #include "dbclient/TransactionImpl_p.h"
+
+#include "foundation/SystemErrorText.h"
+#include "foundation/Utf8.h"
 
 #include <algorithm>
 #include <limits>
@@ -26,6 +31,40 @@ constexpr uint8_t kDpbRole = isc_dpb_sql_role_name;
 constexpr uint8_t kDpbCharset = isc_dpb_lc_ctype;
 constexpr int32_t kOldestOds = 10;
 constexpr size_t kConnectInfoBytes = 100;
+// isc_info_db_id: a count and two strings of at most 255 bytes each.
+constexpr size_t kDatabaseIdBytes = 600;
+
+// The engine's own error for a lock folder it cannot use, with the reason as a line of its own: callers tell it from
+// the other failures of an attach by its code, as they tell the engine's.
+[[noreturn]] void ThrowLockFolderError(const char* context, const std::string& folder, const std::string& reason) {
+  StatusVector status;
+  const ISC_STATUS words[] = {
+      isc_arg_gds, isc_lock_dir_access, isc_arg_string, reinterpret_cast<ISC_STATUS>(folder.c_str()),
+      isc_arg_gds, isc_random,          isc_arg_string, reinterpret_cast<ISC_STATUS>(reason.c_str()),
+      isc_arg_end};
+  std::copy(std::begin(words), std::end(words), status.Words());
+  throw SQLExceptionImpl(status, context, "the lock folder %s cannot be used", folder.c_str());
+}
+
+// An own lock folder that cannot be used stops every embedded attach or creation: the engine would otherwise fall
+// back to its common folder, which this user may not use or which it would make for itself alone.
+void RequireUsableLockFolder(const char* context) {
+  const FBC::LockFolder& folder = FBC::LockFolder::Engine();
+  if (!folder.Problem().empty()) {
+    ThrowLockFolderError(context, folder.Path(), folder.Problem());
+  }
+}
+
+// The database file's full name from the answer to isc_info_db_id: a count, then counted strings, the file first.
+std::string DatabaseFileName(const RB& result) {
+  std::string value;
+  result.GetString(isc_info_db_id, value);
+  if (value.size() < 2 || static_cast<uint8_t>(value[0]) < 1 ||
+      static_cast<size_t>(static_cast<uint8_t>(value[1])) + 2 > value.size()) {
+    return {};
+  }
+  return value.substr(2, static_cast<uint8_t>(value[1]));
+}
 
 template <class Out, class Value>
 void Store(Out* out, Value value) {
@@ -124,6 +163,9 @@ void DatabaseImpl::Connect() {
   if (target.size() > kMaxShort || dpb.Size() > kMaxShort) {
     throw LogicExceptionImpl(kContext, "connection text of %zu bytes is too long", target.size());
   }
+  if (m_server.empty()) {
+    RequireUsableLockFolder(kContext);
+  }
 
   StatusVector status;
   {
@@ -158,7 +200,40 @@ void DatabaseImpl::Connect() {
     throw LogicExceptionImpl(kContext, "Dialect 1 or 3 required");
   }
   m_dialect = static_cast<int32_t>(dialect);
+  if (m_server.empty() && FBC::LockFolder::Engine().IsPrivate()) {
+    RequireExclusiveFile(kContext);
+  }
   m_lastContact = std::chrono::steady_clock::now();
+}
+
+void DatabaseImpl::RequireExclusiveFile(const char* context) {
+  // The engine names the file it opened: the name given may be relative, or an alias of databases.conf.
+  std::string file;
+  try {
+    const std::vector<char> items = {isc_info_db_id, isc_info_end};
+    RB result(kDatabaseIdBytes);
+    QueryInfo(context, items, result);
+    file = DatabaseFileName(result);
+  } catch (...) {
+    DropAttachment();
+    throw;
+  }
+  int systemError = 0;
+  if (!file.empty() && IsHeldExclusively(file, systemError)) {
+    return;
+  }
+  DropAttachment();
+  std::string reason;
+  if (file.empty()) {
+    reason = "the engine did not name the database file it opened";
+  } else if (systemError != 0) {
+    reason = "the database file '" + file + "' cannot be examined: " + WideToUtf8(GetSystemErrorText(systemError));
+  } else {
+    reason = "the engine does not hold the database file '" + file +
+             "' for this program alone (ServerMode in firebird.conf is not Super), so programs using other lock "
+             "folders could write it at the same time";
+  }
+  ThrowLockFolderError(context, FBC::LockFolder::Engine().Path(), reason);
 }
 
 bool DatabaseImpl::Connected() {
@@ -195,6 +270,9 @@ void DatabaseImpl::Create(int32_t dialect) {
   }
   if (dialect != 1 && dialect != 3) {
     throw LogicExceptionImpl(kContext, "Only dialects 1 and 3 are supported.");
+  }
+  if (m_server.empty()) {
+    RequireUsableLockFolder(kContext);
   }
   std::string sql = "CREATE DATABASE '";
   if (!m_server.empty()) {

@@ -73,6 +73,9 @@ class DatabaseImpl : public RefCounted<FBC::IDatabase> {
   void RequireAttached(const char* context) const;
   // Detaches after a failed step of Connect; the detach's own outcome does not matter.
   void DropAttachment();
+  // With a lock folder other than the common one, the engine must hold the attached file for this process alone
+  // (its Super mode); otherwise the attachment is dropped and the lock-folder error thrown.
+  void RequireExclusiveFile(const char* context);
   void UnlinkAll();
 
   isc_db_handle m_handle = 0;

@@ -1,6 +1,7 @@
 // Finding, loading and binding the Firebird client library.
 #include "dbclient/GDS_p.h"
 
+#include "dbclient/FBCLockFolder.h"
 #include "dbclient/values/LogicExceptionImpl.h"
 #include "foundation/ModulePath.h"
 #include "foundation/Utf8.h"
@@ -90,6 +91,8 @@ void GDS::Load() {
     return;
   }
   UseUtf8CharacterTypes();
+  // The engine reads FIREBIRD_LOCK when it starts, so the lock folder is settled before the library is.
+  FBC::LockFolder::Engine();
   // A library that failed to bind is let go first, so that the search really looks at the files again.
   m_module.reset();
   void* module = OpenFirstCandidate();

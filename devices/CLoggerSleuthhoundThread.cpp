@@ -8,10 +8,12 @@
 #include "comm/ProtocolResult.h"
 #include "comm/QBusChecksum.h"
 #include "devices/CDetectedDevice.h"
+#include "devices/PortAccessAdvice.h"
 #include "foundation/CharacterSetConvertTool.h"
 #include "foundation/ResourceStrings.h"
 
 #include <array>
+#include <cerrno>
 #include <exception>
 #include <thread>
 
@@ -56,6 +58,13 @@ constexpr std::uint32_t kKX5IdentityBlockAddress = 288;
 constexpr std::uint8_t kIdentityBlockLength = 16;
 constexpr std::size_t kSerialNumberLength = 14;
 constexpr std::uint8_t kByteType = 0;
+
+// Whether the open failed because this user may not open the port.
+bool IsAccessRefusal(const std::exception& error)
+{
+    const auto* serial = dynamic_cast<const CSerialException*>(&error);
+    return serial != nullptr && (serial->GetErrorCode() == EACCES || serial->GetErrorCode() == EPERM);
+}
 
 }
 
@@ -111,7 +120,11 @@ void CLoggerSleuthhoundThread::Run(void*)
             RequestStop();
         }
     } catch (const std::exception& error) {
-        SetError(kError, FormatResourceString(IDS_PORT_OPEN_ERROR, GetExceptionMessage(error)));
+        std::wstring text = FormatResourceString(IDS_PORT_OPEN_ERROR, GetExceptionMessage(error));
+        PortAccessFacts facts;
+        if (IsAccessRefusal(error) && PortAccessFacts::Read(port.GetPortName(), facts))
+            text += L" " + PortAccessAdvice(facts);
+        SetError(kError, text);
         RequestStop();
     }
 

@@ -4,6 +4,7 @@
 #include "app/shell/ShellLocale.h"
 #include "app/frame/ShellStartUp.h"
 #include "dbclient/FBCClientLibraryShutdown.h"
+#include "dbclient/FBCLockFolder.h"
 #include "reports/RegisterReportOpeners.h"
 #include "settingsui/RegisterSettingsOpeners.h"
 #include "users/RegisterUserOpeners.h"
@@ -18,6 +19,8 @@ int main(int argc, char** argv)
     // A write past the file-size limit then fails with EFBIG and is reported as the write's error, instead of the
     // signal ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Settled while the process has one thread: the choice may set FIREBIRD_LOCK, which the engine reads.
+    FBC::LockFolder::Engine();
     const QString noDisplay = MissingDisplayMessage(QString::fromLocal8Bit(argv[0]));
     if (!noDisplay.isEmpty()) {
         std::fprintf(stderr, "%s\n", noDisplay.toLocal8Bit().constData());

@@ -79,6 +79,7 @@ run_once() {
   done
   kill -0 "$pid" 2>/dev/null && fail "run $runs: the program did not end on SIGTERM"
   wait "$runner" 2>/dev/null || true
+  let_go "run $runs"
   runner=""
   [ "$(count 'INFO: Stop')" -ge "$runs" ] || fail "run $runs: the program log has no \"Stop\" after SIGTERM"
   if [ -d "$work/kelvaro/build" ] && [ -n "$(find "$work/kelvaro/build" -name '*.fdb' -print -quit)" ]; then
@@ -86,8 +87,48 @@ run_once() {
   fi
 }
 
+# Waits until nothing of the run's process group is left and nobody holds the database file (the engine holds it under
+# an exclusive flock while it has it open), so that what the check reads and writes next is the program's result and
+# never a refusal because the ending program still has the file; $1 names the run for a failure.
+let_go() {
+  local deadline=$((SECONDS + 120))
+  while kill -0 -- "-$runner" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "$1: processes of the run are left: $(pgrep -a -g "$runner" | tr '\n' ';')"
+    sleep 0.5
+  done
+  until flock --nonblock --shared "$database" true 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "$1: the database file is still held after the run ended"
+    sleep 0.5
+  done
+}
+
+# The engine's lock folder as the program chooses it, given to isql as the README tells a user to: /tmp/firebird where
+# this user may use it, else the user's own folder.
+lock_folder="${FIREBIRD_LOCK:-}"
+if [ -z "$lock_folder" ]; then
+  if [ -d /tmp/firebird ] && [ -r /tmp/firebird ] && [ -w /tmp/firebird ] && [ -x /tmp/firebird ]; then
+    lock_folder=/tmp/firebird
+  elif [ ! -e /tmp/firebird ] && [ "$(id -u)" -eq 0 ]; then
+    lock_folder=/tmp/firebird
+  else
+    lock_folder="/tmp/firebird-$(id -u)"
+  fi
+fi
+
+# Runs the statements $2 with isql on the database and prints its answer; a refused connection or statement ends the
+# check, naming the step $1 and what isql answered.
 sql() {
-  printf '%s\n' "$1" | isql-fb -q -user SYSDBA "$database" 2>&1
+  local answer status=0
+  answer="$(printf '%s\n' "$2" | FIREBIRD_LOCK="$lock_folder" isql-fb -b -q -user SYSDBA "$database" 2>&1)" || status=$?
+  if [ "$status" -ne 0 ] || grep -q "Statement failed" <<<"$answer"; then
+    fail "$1: isql-fb failed (exit status $status): $answer"
+  fi
+  printf '%s\n' "$answer"
+}
+
+# The mark row of the check, as isql reads it.
+mark() {
+  sql "$1" "select 'mark=' || DATA from OPTIONS where NAME = 'RUN_CHECK';"
 }
 
 setting() {
@@ -107,18 +148,20 @@ password="$(setting root_password)"
 [ -n "$password" ] || fail "settings.ini gives no root_password"
 grep -qF "Log in as root with the password in $settings" "$work/run.out" || fail "run.sh did not say how to log in"
 code="$(printf '%s' "$password" | iconv -f UTF-8 -t CP1251 | md5sum | cut -c 1-32)"
-answer="$(sql "select 'code=' || PWDCODE from USERS where LASTNAME = 'root';")"
+answer="$(sql "reading root's password code" "select 'code=' || PWDCODE from USERS where LASTNAME = 'root';")"
 grep -q "code=$code" <<<"$answer" \
   || fail "root's password code in the database is not the code of the password in settings.ini ($code); isql said: $answer"
-sql "insert into OPTIONS (NAME, DATA) values ('RUN_CHECK', 'kept'); commit;" >/dev/null
+sql "writing a row between the runs" "insert into OPTIONS (NAME, DATA) values ('RUN_CHECK', 'kept'); commit;" >/dev/null
+answer="$(mark "reading back the row written between the runs")"
+grep -q "mark=kept" <<<"$answer" || fail "the row written between the runs cannot be read back; isql said: $answer"
 inode="$(stat -c %i "$database")"
 cp -p "$settings" "$work/settings.first"
 
 rm -rf "$work/kelvaro/build"
 run_once 2
 [ "$(stat -c %i "$database")" = "$inode" ] || fail "the second run replaced the database file"
-sql "select 'mark=' || DATA from OPTIONS where NAME = 'RUN_CHECK';" | grep -q "mark=kept" \
-  || fail "the row written between the runs is gone"
+answer="$(mark "reading the row written between the runs after the second run")"
+grep -q "mark=kept" <<<"$answer" || fail "the row written between the runs is gone; isql said: $answer"
 cmp -s "$settings" "$work/settings.first" || fail "the second run changed settings.ini"
 [ "$(stat -c %a "$settings")" = 600 ] || fail "settings.ini has mode $(stat -c %a "$settings") after the second run"
 grep -q "Log in as root" "$work/run.out" && fail "the second run spoke of the password again"

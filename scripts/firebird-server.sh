@@ -45,9 +45,13 @@ kelvaro_fb_accepts() {
     >/dev/null 2>&1
 }
 
+# A free port between 3051 and 3199 on 127.0.0.1, the search starting at a place of this user's own ($1 ports on,
+# default 0), so that the runs of two users seldom try the same port.
 kelvaro_fb_free_port() {
-  local port
-  for port in $(seq 3051 3199); do
+  local skip=${1:-0} first=3051 count=149 start port i
+  start=$(( ($(id -u) + skip) % count ))
+  for (( i = 0; i < count; i++ )); do
+    port=$(( first + (start + i) % count ))
     if ! kelvaro_fb_listening "$port"; then
       printf '%s' "$port"
       return 0
@@ -55,6 +59,17 @@ kelvaro_fb_free_port() {
   done
   echo "No free port between 3051 and 3199 on 127.0.0.1 for the test server." >&2
   return 1
+}
+
+# True when the process $2 holds the socket that listens on 127.0.0.1, port $1: the test server there is ours, not
+# that of another user's run that took the same port at the same moment.
+kelvaro_fb_listener_is() {
+  local port=$1 pid=$2 hex inode
+  [ -n "$pid" ] || return 1
+  printf -v hex '%04X' "$port"
+  inode=$(awk -v end=":$hex" '$4 == "0A" && substr($2, length($2) - 4) == end { print $10; exit }' /proc/net/tcp)
+  [ -n "$inode" ] || return 1
+  find "/proc/$pid/fd" -lname "socket:\\[$inode\\]" -print -quit 2>/dev/null | grep -q .
 }
 
 # Lays out instance folder $1 for port $2 and creates its security database with SYSDBA's password.
@@ -96,52 +111,79 @@ EOF
   }
 }
 
-# Starts the guardian of instance folder $1. The engine writes its log to a folder compiled into the package; as
-# root the guardian runs in a mount namespace of its own where the instance's log folder is mounted there, so the
-# machine's server log is left alone too.
+# Starts the guardian of instance folder $1, which starts the server and writes its process id into the folder's
+# "firebird.pid" (the server-restart tests kill the server and wait for the guardian's new one). The engine writes its
+# log and the guardian its lock into folders compiled into the package, so the guardian runs in a mount namespace of
+# its own where the instance's folders are mounted there, and the machine's server is left alone. As root it runs as
+# the server's user; an ordinary user runs it in a user namespace of its own, where those folders can be mounted.
+# Without namespaces, an ordinary user runs the server alone, which the restart tests cannot work with.
 kelvaro_fb_launch() {
   local folder=$1 env_lines
   mapfile -t env_lines < <(kelvaro_fb_instance_env "$folder")
   local command=(env "${env_lines[@]}" /usr/sbin/fbguard -daemon -forever -pidfile "$folder/firebird.pid")
-  local log_folder=/var/log/firebird
-  if [ "$(id -u)" -eq 0 ] && [ -d "$log_folder" ] && unshare -m --propagation private true 2>/dev/null; then
-    mkdir -p "$folder/log"
-    chown firebird:firebird "$folder/log"
-    unshare -m --propagation private sh -c 'mount --bind "$1" "$2" && shift 2 && exec runuser -u firebird -- "$@"' \
-      sh "$folder/log" "$log_folder" "${command[@]}"
+  local log_folder=/var/log/firebird guard_folder=/run/firebird3.0
+  mkdir -p "$folder/log" "$folder/run"
+  # Mounts $1 on $2 and $3 on $4 where those exist, then runs the rest.
+  local mount_and_run='[ ! -d "$2" ] || mount --bind "$1" "$2" || exit 1
+    [ ! -d "$4" ] || mount --bind "$3" "$4" || exit 1
+    shift 4 && exec "$@"'
+  if [ "$(id -u)" -eq 0 ]; then
+    chown firebird:firebird "$folder/log" "$folder/run"
+    if unshare -m --propagation private true 2>/dev/null; then
+      unshare -m --propagation private sh -c "$mount_and_run" sh "$folder/log" "$log_folder" "$folder/run" \
+        "$guard_folder" runuser -u firebird -- "${command[@]}"
+    else
+      kelvaro_fb_as_server_user "${command[@]}"
+    fi
+  elif unshare --user --map-root-user --mount true 2>/dev/null; then
+    unshare --user --map-root-user --mount sh -c "$mount_and_run" sh "$folder/log" "$log_folder" "$folder/run" \
+      "$guard_folder" "${command[@]}"
   else
-    kelvaro_fb_as_server_user "${command[@]}"
+    echo "No user namespace for the test server's guardian: the server runs alone." >&2
+    setsid env "${env_lines[@]}" /usr/sbin/firebird </dev/null >>"$folder/server.out" 2>&1 &
+    echo $! >"$folder/firebird.pid"
   fi
 }
 
 kelvaro_fb_start_locked() {
-  local folder port
-  folder=$(mktemp -d /tmp/kelvaro-fbinstance.XXXXXX) || return 1
-  KELVARO_FB_INSTANCE=$folder
-  port=$(kelvaro_fb_free_port) || return 1
-  kelvaro_fb_make_instance "$folder" "$port" || return 1
+  local folder port attempt i
+  for attempt in 0 1 2; do
+    folder=$(mktemp -d /tmp/kelvaro-fbinstance.XXXXXX) || return 1
+    KELVARO_FB_INSTANCE=$folder
+    port=$(kelvaro_fb_free_port "$attempt") || return 1
+    kelvaro_fb_make_instance "$folder" "$port" || return 1
 
-  kelvaro_fb_launch "$folder" || {
-    echo "Could not start the Firebird guardian for the test server." >&2
-    return 1
-  }
-  local i
-  for i in $(seq 1 150); do
-    if kelvaro_fb_accepts "$port" "$KELVARO_SYSDBA_PASSWORD"; then
+    kelvaro_fb_launch "$folder" || {
+      echo "Could not start the Firebird guardian for the test server." >&2
+      return 1
+    }
+    for i in $(seq 1 150); do
+      kelvaro_fb_accepts "$port" "$KELVARO_SYSDBA_PASSWORD" && break
+      sleep 0.2
+    done
+    if ! kelvaro_fb_accepts "$port" "$KELVARO_SYSDBA_PASSWORD"; then
+      echo "The test Firebird server did not accept SYSDBA on 127.0.0.1/$port within 30 s." >&2
+      return 1
+    fi
+    if kelvaro_fb_listener_is "$port" "$(cat "$folder/firebird.pid" 2>/dev/null)"; then
       KELVARO_FB_SERVER="127.0.0.1/$port"
       echo "Test Firebird server on $KELVARO_FB_SERVER (folder $folder)"
       return 0
     fi
-    sleep 0.2
+    # Another user's run took the port at the same moment: this instance goes, and another port is tried.
+    echo "Port $port on 127.0.0.1 went to another program; the test server tries another." >&2
+    kelvaro_stop_firebird_server
   done
-  echo "The test Firebird server did not accept SYSDBA on 127.0.0.1/$port within 30 s." >&2
+  echo "The test Firebird server found no port of its own on 127.0.0.1." >&2
   return 1
 }
 
 # Starts the instance and exports KELVARO_FB_SERVER and KELVARO_FB_INSTANCE. The port is chosen and bound under a
-# lock, so two runs at once each get a working instance of their own.
+# lock of this user, so two runs of one user at once each get a working instance of their own; another user's run
+# that takes the same port at the same moment is noticed, and another port is tried.
 kelvaro_start_firebird_server() {
-  local lock=/tmp/kelvaro-firebird-server.lock
+  local lock
+  lock="/tmp/kelvaro-firebird-server-$(id -u).lock"
   exec 9>>"$lock"
   flock -w 120 9 || { echo "Timed out waiting for $lock" >&2; exec 9>&-; return 1; }
   local status=0
@@ -161,6 +203,8 @@ kelvaro_stop_firebird_server() {
   server=$(cat "$pidfile" 2>/dev/null || true)
   if [ -n "$guardian" ]; then
     kill $guardian 2>/dev/null || true
+  elif [ -n "$server" ]; then
+    kill "$server" 2>/dev/null || true
   fi
   local i
   for i in $(seq 1 50); do

@@ -16,12 +16,30 @@ kelvaro_install_packages() {
   [ ${#missing[@]} -eq 0 ] && return 0
 
   local sudo=()
-  if [ "$(id -u)" -ne 0 ]; then
-    sudo=(sudo)
-  fi
+  kelvaro_root_command sudo "apt-get update && apt-get install -y ${missing[*]}" \
+    "These Debian packages are missing: ${missing[*]}" || return 1
   echo "Installing: ${missing[*]}"
   "${sudo[@]}" apt-get update -q
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}"
+}
+
+# Sets the array named $1 to what runs a command as root: nothing for root, sudo for anyone else. Without sudo it
+# installs nothing: it says what is missing ($3) and the command $2 to run as root, and fails.
+kelvaro_root_command() {
+  local -n prefix=$1
+  prefix=()
+  [ "$(id -u)" -eq 0 ] && return 0
+  if command -v sudo >/dev/null 2>&1; then
+    prefix=(sudo)
+    return 0
+  fi
+  {
+    echo "$3."
+    echo "This user is not root and the machine has no sudo, so nothing was installed. Run this as root:"
+    echo "  su -c '$2'"
+    echo "then start $(basename "$0") again."
+  } >&2
+  return 1
 }
 
 # A locale that writes numbers with a decimal comma and month names beyond ASCII, for the tests that number and date
@@ -29,9 +47,8 @@ kelvaro_install_packages() {
 kelvaro_install_comma_locale() {
   kelvaro_has_comma_locale && return 0
   local sudo=()
-  if [ "$(id -u)" -ne 0 ]; then
-    sudo=(sudo)
-  fi
+  kelvaro_root_command sudo "localedef -i de_DE -f UTF-8 de_DE.UTF-8" \
+    "The locale de_DE.UTF-8, which the locale tests need, is missing" || return 1
   "${sudo[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8 || true
   if ! kelvaro_has_comma_locale; then
     echo "Cannot make the de_DE.UTF-8 locale (localedef -i de_DE -f UTF-8 de_DE.UTF-8, package locales):" \

@@ -102,6 +102,9 @@ std::wstring FailureText(const DatabaseOpenFailure& failure, const std::string& 
         break;
     case Kind::DiskFull:
         return FormatResourceString(IDS_DISK_FULL, database);
+    case Kind::LockFolderUnusable:
+        return FormatResourceString(46640, Utf8ToWideText(failure.lockFolder),
+                                    Utf8ToWideText(failure.lockFolderReason));
     case Kind::Other:
         break;
     }

@@ -33,10 +33,7 @@ protected:
 termios SlaveSettings(const CPseudoTerminalPair& pair)
 {
     termios settings{};
-    const int fd = ::open(pair.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(::tcgetattr(fd, &settings), 0);
-    ::close(fd);
+    EXPECT_EQ(::tcgetattr(pair.SlaveFd(), &settings), 0);
     return settings;
 }
 

@@ -1,6 +1,7 @@
 #include "comm/EnumComPorts.h"
 #include "comm/CSerialPort.h"
 #include "foundation/ModulePath.h"
+#include "testing/pty/CFileAccessAsOwner.h"
 #include "testing/pty/CPseudoTerminalPair.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +67,7 @@ TEST(EnumComPorts, ListsTheExtraPathsThatOpenAsSerialDevices)
     EXPECT_EQ(std::count(ports.begin(), ports.end(), first.SlavePathWide()), 1);
     for (const std::wstring& port : ports) {
         SCOPED_TRACE(std::string(port.begin(), port.end()));
-        EXPECT_TRUE(CSerialPort::IsSerialDevice(port));
+        EXPECT_TRUE(CSerialPort::IsSerialDeviceCandidate(port));
     }
     // Extra paths keep their order after the system's ports.
     const auto at = [&](const std::wstring& item) { return std::find(ports.begin(), ports.end(), item); };
@@ -86,4 +87,22 @@ TEST(EnumComPorts, CommentedOutOrMissingExtrasAddNothing)
         EnumComPorts(ports);
         EXPECT_FALSE(Contains(ports, pair.SlavePathWide()));
     }
+}
+
+// Reproduces a search that passed over the ports an ordinary user may not open, so nothing ever said why no logger
+// came: such a port is listed, for the search to name it with its reason.
+TEST(EnumComPorts, ListsAPortThisUserMayNotOpen)
+{
+    CPseudoTerminalPair open;
+    CPseudoTerminalPair closed;
+    std::filesystem::permissions(closed.SlavePath(), std::filesystem::perms::none);
+    ProgramFolder folder("[Ports]\r\nextra=" + closed.SlavePath() + ";" + open.SlavePath() + "\r\n");
+
+    std::vector<std::wstring> ports;
+    {
+        const CFileAccessAsOwner asOwner;
+        EnumComPorts(ports);
+    }
+    EXPECT_TRUE(Contains(ports, closed.SlavePathWide()));
+    EXPECT_TRUE(Contains(ports, open.SlavePathWide()));
 }

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -167,6 +169,31 @@ TEST(EnsureDatabaseFileTest, AFileSizeLimitIsNamedAndTheEngineIsNotCalledBelowIt
     }
     CScopedFileSizeLimit limit(size + 1024 * 1024);
     EXPECT_EQ(CheckRoomLeft("", cut).kind, Kind::None);
+}
+
+// The engine takes its lock folder once, when the library loads, so the case runs in a process of its own.
+TEST(EnsureDatabaseFileDeathTest, ALockFolderTheEngineCannotUseIsNamedWithItsReasonNotTheFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempFolder folder;
+    folder.Write("not-a-folder", "");
+    setenv("FIREBIRD_LOCK", (folder.Text() + "not-a-folder").c_str(), 1);
+    EXPECT_EXIT(
+        {
+            std::string error;
+            DatabaseOpenFailure failure;
+            const DatabaseFileState state =
+                EnsureDatabaseFile("", folder.Text() + "app.fdb", "SYSDBA", "pondlarix", error, &failure);
+            const bool lockFolderKind = failure.kind == DatabaseOpenFailure::Kind::LockFolderUnusable;
+            std::fprintf(stderr, "failed %d, lock folder %d, '%s': '%s', database made %d\n",
+                         state == DatabaseFileState::Failed, lockFolderKind, failure.lockFolder.c_str(),
+                         failure.lockFolderReason.c_str(), folder.Exists("app.fdb"));
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        // The child runs the test from its start, in a temporary folder of its own.
+        "failed 1, lock folder 1, '/.*/not-a-folder': 'Not a directory', database made 0");
+    unsetenv("FIREBIRD_LOCK");
 }
 
 }  // namespace

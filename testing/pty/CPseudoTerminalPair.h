@@ -22,6 +22,9 @@ public:
 
     // -1 once closed.
     int MasterFd() const { return m_master; }
+    // The pair's own hold on the slave, -1 once dropped: it reads the line's settings while a port under test holds
+    // the line exclusively, which refuses a new open to anyone but root.
+    int SlaveFd() const { return m_slave; }
     // "/dev/pts/N".
     const std::string& SlavePath() const { return m_slavePath; }
     std::wstring SlavePathWide() const;

@@ -15,6 +15,7 @@
 #include "testing/appfixture/CApplicationFixture.h"
 #include "testing/cuttexts/CutTexts.h"
 #include "testing/emulatedloggers/CEmulatedLoggers.h"
+#include "testing/pty/CFileAccessAsOwner.h"
 
 #include <QAction>
 #include <QDialog>
@@ -30,6 +31,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -222,7 +224,7 @@ const QString kSettingsReadFailed = QStringLiteral("Execution of the task 'Read 
 
 }
 
-TEST_F(DeviceSearchTest, NoLoggerAndAPortErrorAreToldApart)
+TEST_F(DeviceSearchTest, NoLoggerAndAPortErrorAreToldApartAndAPortTheUserMayNotOpenIsNamed)
 {
     // No port at all: the plain box.
     CMainFrame& frame = StartFrame({});
@@ -247,6 +249,32 @@ TEST_F(DeviceSearchTest, NoLoggerAndAPortErrorAreToldApart)
     ::close(held);
     EXPECT_TRUE(Doc().GetConnected().empty());
     EXPECT_FALSE(frame.IsSearching());
+
+    // A port this user may not open: named, in the box and in the Output pane, with the system's reason and what
+    // the user can do about it. The search used to pass over it in silence.
+    std::filesystem::permissions(QString::fromStdWString(port).toStdString(), std::filesystem::perms::none);
+    const QString refusal = QStringLiteral("%1: Error when trying to open COM port: open on %1 failed: Permission denied "
+                                           "The port belongs to")
+                                .arg(QString::fromStdWString(port));
+    m_matching.Expect({[refusal](const QString& text) {
+                           return text.startsWith(Text(40311) + QLatin1Char('\n')) && text.contains(refusal);
+                       },
+                       QMessageBox::Ok, {}});
+    {
+        const CFileAccessAsOwner asOwner;
+        frame.OnSearchDevices();
+    }
+    // The log's lines reach the pane through the event loop.
+    const COutputList& output = frame.OutputPane().List();
+    const auto named = [&output, &refusal] {
+        for (int row = 0; row < output.count(); ++row) {
+            if (output.item(row)->text().contains(refusal))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(named, 10000));
+    EXPECT_TRUE(Doc().GetConnected().empty());
 }
 
 TEST_F(DeviceSearchTest, OneLoggerIsListedStoredAndMadeCurrent)

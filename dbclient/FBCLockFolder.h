@@ -1,0 +1,62 @@
+// FBC::LockFolder, the folder where the embedded engine keeps its lock tables, chosen before the library loads.
+#pragma once
+
+#include <string>
+
+namespace FBC {
+
+// The embedded engine coordinates the processes that open one database file through lock tables in a folder
+// ("/tmp/firebird" unless FIREBIRD_LOCK names another). The server package makes that folder firebird:firebird
+// 0770, which shuts every user outside the group out of every embedded database. The choice, in order:
+// FIREBIRD_LOCK when set; the common folder when this user may use it (or, for root, when it does not exist yet,
+// so the engine makes it as it always does); otherwise the user's own folder "/tmp/firebird-<uid>", made 0700
+// when missing, which must be a folder of this user that no other user may write to. The same machine state
+// gives every process of one user the same folder. See DECISIONS.md for why this keeps the database safe.
+class LockFolder {
+ public:
+  enum class Origin {
+    Environment,  // FIREBIRD_LOCK
+    Common,       // the engine's own default, shared by every Firebird process of the machine
+    Own,          // the user's own folder
+  };
+
+  // What the choice looks at.
+  struct Places {
+    std::string environment;    // FIREBIRD_LOCK, empty when unset
+    std::string commonFolder;   // "/tmp/firebird"
+    std::string ownFolder;      // "/tmp/firebird-<effective uid>"
+    bool privileged = false;    // root: it may use any folder, and the engine makes the common one as it should
+  };
+
+  // The places of this process.
+  static Places ThisProcess();
+  // Chooses among `places`; makes the own folder when it is chosen and missing. Never throws.
+  static LockFolder Choose(const Places& places);
+  // This process's choice, made at the first call (the client library's loader calls it before it loads the
+  // library; the program calls it first thing, before any thread runs): an own folder that can be used is
+  // exported as FIREBIRD_LOCK, so the engine takes it. Every later call returns the same choice.
+  static const LockFolder& Engine();
+
+  Origin GetOrigin() const { return m_origin; }
+  // The folder, without a trailing '/'.
+  const std::string& Path() const { return m_path; }
+  // Why the own folder cannot be used, in English; empty when it can (or when it is not the own folder).
+  const std::string& Problem() const { return m_problem; }
+  // The operating system's error behind the problem, 0 when there is none.
+  int SystemError() const { return m_systemError; }
+  // Whether the folder is another than the common one, so that processes using the common one do not see the locks
+  // taken here: then only the engine's exclusive hold on a database file keeps two processes from writing it.
+  bool IsPrivate() const { return m_private; }
+
+ private:
+  LockFolder(Origin origin, std::string path, bool isPrivate)
+      : m_origin(origin), m_path(std::move(path)), m_private(isPrivate) {}
+
+  Origin m_origin;
+  std::string m_path;
+  bool m_private;
+  std::string m_problem;
+  int m_systemError = 0;
+};
+
+}  // namespace FBC
