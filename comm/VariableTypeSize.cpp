@@ -1,3 +1,4 @@
+// The element sizes of the device-map type codes; 0 for a code that has none.
 #include "comm/VariableTypeSize.h"
 
 std::uint32_t GetVariableTypeSize(std::uint8_t typeCode)

@@ -1,3 +1,4 @@
+// Sorting an engine error on opening a database into the kinds a user can act on, by engine code and system error.
 #include "database/DatabaseOpenFailure.h"
 
 #include "dbclient/FBCLockFolder.h"

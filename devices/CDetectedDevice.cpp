@@ -1,3 +1,4 @@
+// Copying a found logger, its clock estimated from the last reading, and its KX5 record or settings image on demand.
 #include "devices/CDetectedDevice.h"
 
 #include "devices/CDevice.h"

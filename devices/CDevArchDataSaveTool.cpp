@@ -1,3 +1,4 @@
+// The archive-save worker's run: values matched to logical parameters, KX5 scaling, commits, reconnects, the result.
 #include "devices/CDevArchDataSaveTool.h"
 
 #include "comm/CoDevArchRecord.h"

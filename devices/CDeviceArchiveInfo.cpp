@@ -1,3 +1,4 @@
+// The standard logging periods by name, and the texts of a logger's period and of the time its archive takes to fill.
 #include "devices/CDeviceArchiveInfo.h"
 
 #include "foundation/ResourceStrings.h"

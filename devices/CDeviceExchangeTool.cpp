@@ -1,3 +1,4 @@
+// The exchange worker: each queued task run in turn, its port taken through the gate, its handler run, failures caught.
 #include "devices/CDeviceExchangeTool.h"
 
 #include "comm/CSerialException.h"

@@ -1,3 +1,4 @@
+// An exchange task's error text and the description of its task type.
 #include "devices/CExchangeTask.h"
 
 #include "foundation/ResourceStrings.h"

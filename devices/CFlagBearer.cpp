@@ -1,3 +1,4 @@
+// Setting the flag to 1 on construction and back to 0 on destruction.
 #include "devices/CFlagBearer.h"
 
 CFlagBearer::CFlagBearer(std::atomic<std::int32_t>* flag)

@@ -1,3 +1,4 @@
+// Clearing and copying a KX5 parameter record, and the channel units its sensor types call for.
 #include "devices/CKX5Info.h"
 
 namespace {

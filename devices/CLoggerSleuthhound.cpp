@@ -1,3 +1,4 @@
+// The search's run: one worker per port, all started at once, the time limit, and the loggers the workers found.
 #include "devices/CLoggerSleuthhound.h"
 
 #include "comm/EnumComPorts.h"

@@ -1,3 +1,4 @@
+// Probing one port: opening it, identifying the logger with retries, reading its label and serial number.
 #include "devices/CLoggerSleuthhoundThread.h"
 
 #include "comm/CSerialException.h"

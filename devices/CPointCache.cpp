@@ -1,3 +1,4 @@
+// Looking up and storing a logging point's logical parameter.
 #include "devices/CPointCache.h"
 
 bool CPointCache::Lookup(const CPointCacheKey& key, CDBDevLogicDescr& value) const

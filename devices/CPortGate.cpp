@@ -1,3 +1,4 @@
+// Taking and giving back a port's turn: a waiter blocks until the port is free or it is told to stop waiting.
 #include "devices/CPortGate.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// The installed user-interface services, with silent stand-ins while none is installed.
 #include "devices/CUserInterface.h"
 
 #include "devices/CApplicationServices.h"

@@ -1,3 +1,4 @@
+// Signalling, waiting for and resetting a worker's end, and the wake-up called once it is signalled.
 #include "devices/CWorkerEnd.h"
 
 #include <utility>

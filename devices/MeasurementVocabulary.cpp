@@ -1,3 +1,4 @@
+// Names and symbols of unit codes, multiplier names and sensor type names, from the string table.
 #include "devices/MeasurementVocabulary.h"
 
 #include "devices/DeviceStringIds.h"

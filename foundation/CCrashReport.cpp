@@ -1,3 +1,4 @@
+// Writing the crash lines to "cr.log" without allocating: time stamp, process and thread ids, under the file lock.
 #include "foundation/CCrashReport.h"
 
 #include "foundation/CivilCalendar.h"

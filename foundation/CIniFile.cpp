@@ -1,3 +1,4 @@
+// Loading an INI file into records, saving them whole through a synced temporary file, reading and editing entries.
 #include "foundation/CIniFile.h"
 
 #include "foundation/CIniLineParser.h"

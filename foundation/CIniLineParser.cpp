@@ -1,3 +1,4 @@
+// One INI line into a record: comment lines held for the next record, sections, keys, other text kept as read.
 #include "foundation/CIniLineParser.h"
 
 namespace {

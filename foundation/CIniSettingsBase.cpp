@@ -1,3 +1,4 @@
+// Binding a settings object to its INI file beside the program or at a full path, the path in code page 1251.
 #include "foundation/CIniSettingsBase.h"
 
 #include "foundation/CharacterSetConvertTool.h"

@@ -1,3 +1,4 @@
+// Listing and reading language files, loading a language with its fallbacks, and language ids to locale names.
 #include "foundation/CLanguageFiles.h"
 
 #include "foundation/CStringTable.h"

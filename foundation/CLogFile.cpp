@@ -1,3 +1,4 @@
+// Appending to the log file under a timed lock, following a rotated path, and rotating by size or by day.
 #include "foundation/CLogFile.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// A loggable's own log set up from its "debug.ini" section, and its lines to that log, the shared log or both.
 #include "foundation/CLoggable.h"
 
 #include "foundation/CharacterSetConvertTool.h"

@@ -1,3 +1,4 @@
+// Log lines with a time stamp and a level word, handed to the callback and appended to the file in code page 1251.
 #include "foundation/CLogger.h"
 
 #include "foundation/CharacterSetConvertTool.h"

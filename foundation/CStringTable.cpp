@@ -1,3 +1,4 @@
+// Parsing a string table's "<id><TAB><text>" lines with their escapes, and looking texts up by id.
 #include "foundation/CStringTable.h"
 
 #include "foundation/Utf8.h"

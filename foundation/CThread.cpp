@@ -1,3 +1,4 @@
+// Starting the suspended thread, its priority as a nice value, joining it and keeping its exit code.
 #include "foundation/CThread.h"
 
 #include <cassert>

@@ -1,3 +1,4 @@
+// The fault-signal and terminate handlers that write a guarded thread's crash log, installed while guards live.
 #include "foundation/CThreadCrashGuard.h"
 
 #include <atomic>

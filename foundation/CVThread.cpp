@@ -1,3 +1,4 @@
+// Starting a worker's run on its thread, asking it to stop and waiting for it; its failure ends only the worker.
 #include "foundation/CVThread.h"
 
 #include <cassert>

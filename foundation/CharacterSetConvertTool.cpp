@@ -1,3 +1,4 @@
+// The code page 1251 table, and wide text to and from 1251 bytes with '?' for a character the page lacks.
 #include "foundation/CharacterSetConvertTool.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Binding the INI file's path, creating the file when missing, and reading and writing its entries through that path.
 #include "foundation/CoIniFile.h"
 
 #include "foundation/CharacterSetConvertTool.h"

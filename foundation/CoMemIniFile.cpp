@@ -1,3 +1,4 @@
+// Loading and saving the in-memory records from and to disk; the file operations work on those records.
 #include "foundation/CoMemIniFile.h"
 
 CoMemIniFile::CoMemIniFile()

@@ -1,3 +1,4 @@
+// Comparing a translated string table with the program's own: missing and unknown ids, placeholders, accelerators.
 #include "foundation/LanguageFileCheck.h"
 
 #include "foundation/CLanguageFiles.h"

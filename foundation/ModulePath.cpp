@@ -1,3 +1,4 @@
+// The program file from /proc/self/exe, the program folder or the one set in its place, paths resolved against it.
 #include "foundation/ModulePath.h"
 
 #include "foundation/Utf8.h"

@@ -1,3 +1,4 @@
+// A number in the "%g" form through to_chars, whatever the locale.
 #include "foundation/NumberText.h"
 
 #include <charconv>

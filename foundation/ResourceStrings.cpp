@@ -1,3 +1,4 @@
+// The current string table, texts by id with the built-in English as fallback, and numbered inserts with formats.
 #include "foundation/ResourceStrings.h"
 
 #include "foundation/CStringTable.h"

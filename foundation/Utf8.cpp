@@ -1,3 +1,4 @@
+// UTF-8 to and from wide text, bad sequences replaced by U+FFFD, and wide paths to and from file-system paths.
 #include "foundation/Utf8.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// The cursor's value popup: sized to its title and value, drawn as a rounded box, dragged within the plot.
 #include "graphlib/CCursorWnd.h"
 
 #include "graphlib/CQuorGraphWnd.h"

@@ -1,3 +1,4 @@
+// The graph library's built-in string table, a loaded language's table in its place, and texts looked up in both.
 #include "graphlib/CGraphModuleState.h"
 
 #include "foundation/CStringTable.h"

@@ -1,3 +1,4 @@
+// Appending points with gaps and thinning, dropping old ones, block summaries for range bounds, time searches.
 #include "graphlib/CGraphPointList.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The graph library's language files, each loaded table handed to the module state.
 #include "graphlib/CLanguageManager.h"
 
 #include "graphlib/CGraphModuleState.h"

@@ -1,3 +1,4 @@
+// A string id looked up in the graph library's tables; "???" when neither has it.
 #include "graphlib/CMsg.h"
 
 #include "graphlib/CGraphModuleState.h"

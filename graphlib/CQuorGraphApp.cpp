@@ -1,3 +1,4 @@
+// The graph library's application object: its settings key, the language switch, and its one instance.
 #include "graphlib/CQuorGraphApp.h"
 
 #include "graphlib/CGraphModuleState.h"

@@ -1,3 +1,4 @@
+// The graph window's construction, content, channels and axes, time window and modes, appearance and settings.
 #include "graphlib/CQuorGraphWnd.h"
 
 #include "graphlib/CFMsg.h"

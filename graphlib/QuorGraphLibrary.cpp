@@ -1,3 +1,4 @@
+// The library's module functions, passed on to its application object when there is one.
 #include "graphlib/QuorGraphLibrary.h"
 
 #include "graphlib/CQuorGraphApp.h"

@@ -1,3 +1,4 @@
+// Fitting a report text into its box: font measures, word wrapping, the largest scale that fits, the lines placed.
 #include "reports/CMemoTextLayout.h"
 
 #include <QFontMetricsF>

@@ -1,3 +1,4 @@
+// The page set-up dialog's margin boxes and orientation buttons, the page parameters they give, checked on OK.
 #include "reports/CReportPageSetupDialog.h"
 
 #include "app/shell/CShellHooks.h"

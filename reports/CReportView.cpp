@@ -1,3 +1,4 @@
+// The report view: pages drawn in a scrolled column, reloaded with the current logger, keys, printing, page set-up.
 #include "reports/CReportView.h"
 
 #include "app/document/CKelvaroDoc.h"

@@ -1,3 +1,4 @@
+// Placing a report page on a sheet: centred, shrunk to the sheet, then until its margins lie in the printable area.
 #include "reports/PrintedPagePlacement.h"
 
 #include "reports/CPageParameters.h"

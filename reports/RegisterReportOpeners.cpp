@@ -1,3 +1,4 @@
+// The default report with all its sections, and installing the makers of the report and of the report view.
 #include "reports/RegisterReportOpeners.h"
 
 #include "app/shell/CDialogOpeners.h"

@@ -1,3 +1,4 @@
+// Printing a range of report pages, each placed on the sheet, with freed memory kept in the process meanwhile.
 #include "reports/ReportPrinting.h"
 
 #include "reports/CReport.h"

@@ -1,3 +1,4 @@
+// The compiled-in string table of a language; empty for a language the program has none of.
 #include "resources/BuiltInStringTables.h"
 
 namespace kelvaro_resources {

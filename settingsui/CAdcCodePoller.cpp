@@ -1,3 +1,4 @@
+// Reading the logger's ADC code through an exchange tool on a thread of its own, about once a second, runs numbered.
 #include "settingsui/CAdcCodePoller.h"
 
 #include "devices/CApplicationServices.h"

@@ -1,3 +1,4 @@
+// The battery-replacement dialog: the battery type read from the logger, the new capacity checked and written on OK.
 #include "settingsui/CDialogChangeBattery.h"
 
 #include "app/shell/CShellHooks.h"

@@ -1,3 +1,4 @@
+// The channel-calibration dialog: a tab per channel, its points, the calibration mode, the measured code polled live.
 #include "settingsui/CDialogChannelCalibration.h"
 
 #include "app/shell/CShellHooks.h"

@@ -1,3 +1,4 @@
+// The clock-calibration dialog: the measured frequency typed, checked and written to the logger on Calibrate.
 #include "settingsui/CDialogClockCalibration.h"
 
 #include "app/shell/CShellHooks.h"

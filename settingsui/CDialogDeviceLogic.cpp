@@ -1,3 +1,4 @@
+// The logical-parameter dialog: a logger's parameters loaded with its type's variables, each changed row saved.
 #include "settingsui/CDialogDeviceLogic.h"
 
 #include "database/CdbLoggers.h"

@@ -1,3 +1,4 @@
+// The template dialog: a device type's template loaded with its variables, each changed row saved.
 #include "settingsui/CDialogDeviceTemplate.h"
 
 #include "database/CdbLoggers.h"

@@ -1,3 +1,4 @@
+// The device-type list: loading it, making and opening variables and templates, deleting types and their parts.
 #include "settingsui/CDialogDeviceTypeManager.h"
 
 #include "app/document/CKelvaroDoc.h"

@@ -1,3 +1,4 @@
+// The variable-role dialog: each role's choice of free variables, the size and type a role needs, the two flags.
 #include "settingsui/CDialogDeviceTypeSettings.h"
 
 #include "app/shell/CShellHooks.h"

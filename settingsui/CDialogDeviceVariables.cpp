@@ -1,3 +1,4 @@
+// The device-variable dialog: the type's variables loaded and saved row by row, their role state, the role dialog.
 #include "settingsui/CDialogDeviceVariables.h"
 
 #include "app/shell/CShellHooks.h"

@@ -1,3 +1,4 @@
+// The logging-period dialog: the periods in range, the fill time, battery life at 25, -20 and a typed temperature.
 #include "settingsui/CDialogInputArchPeriod.h"
 
 #include "app/shell/CShellHooks.h"

@@ -1,3 +1,4 @@
+// The certificate dialog: the number checked against its length, the validity date kept at its old time of day.
 #include "settingsui/CDialogInputAttestatInfo.h"
 
 #include "app/shell/CShellHooks.h"

@@ -1,3 +1,4 @@
+// The channel-count dialog: the counts from the model's minimum to its maximum, one of them required on OK.
 #include "settingsui/CDialogInputChannelCount.h"
 
 #include "app/shell/CShellHooks.h"

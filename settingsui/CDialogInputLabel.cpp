@@ -1,3 +1,4 @@
+// The label dialog: the database's labels loaded once the loop is idle, sorted, what was typed left in place.
 #include "settingsui/CDialogInputLabel.h"
 
 #include "database/CdbLoggers.h"

@@ -1,3 +1,4 @@
+// The one-line input dialog: caption, prompt, and the value trimmed on OK.
 #include "settingsui/CDialogInputValue.h"
 
 #include "settingsui/SettingsText_p.h"

@@ -1,3 +1,4 @@
+// The KX5 settings sheet: its pages on a copy of the logger, the factory page by right, Read, and Apply to the logger.
 #include "settingsui/CDialogKX5Settings.h"
 
 #include "app/shell/CKelvaroApp.h"

@@ -1,3 +1,4 @@
+// The calibration-constant dialog: seven values in ohms, all checked to fit their 16-bit form before any is kept.
 #include "settingsui/CDialogLoggerChannelCalibrationSettings.h"
 
 #include "app/shell/CShellHooks.h"

@@ -1,3 +1,4 @@
+// A channel's factory dialog: its description shown, the factory correction edited, sensor types and constants opened.
 #include "settingsui/CDialogLoggerChannelFactorySettings.h"
 
 #include "app/shell/CShellHooks.h"

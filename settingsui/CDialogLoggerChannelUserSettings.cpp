@@ -1,3 +1,4 @@
+// A channel's user dialog: the allowed sensor types, correction and scale limits, all read before any is stored.
 #include "settingsui/CDialogLoggerChannelUserSettings.h"
 
 #include "app/shell/CShellHooks.h"

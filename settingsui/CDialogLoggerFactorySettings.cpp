@@ -1,3 +1,4 @@
+// The factory dialog: a logger's identity, and changes to address, serial number, label, channel count, inputs.
 #include "settingsui/CDialogLoggerFactorySettings.h"
 
 #include "app/shell/CShellHooks.h"

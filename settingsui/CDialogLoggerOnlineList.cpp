@@ -1,3 +1,4 @@
+// The found-logger list: a row per connected logger, the chosen one made current, the factory dialog by right.
 #include "settingsui/CDialogLoggerOnlineList.h"
 
 #include "app/shell/CKelvaroApp.h"

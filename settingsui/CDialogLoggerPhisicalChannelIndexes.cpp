@@ -1,3 +1,4 @@
+// The physical-input dialog: each channel's input from the settings image, repeats refused, changes written on OK.
 #include "settingsui/CDialogLoggerPhisicalChannelIndexes.h"
 
 #include "app/shell/CShellHooks.h"

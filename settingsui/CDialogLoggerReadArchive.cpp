@@ -1,3 +1,4 @@
+// The download dialog: the identity check and period, archive and event-log steps, progress, Abort and closing boxes.
 #include "settingsui/CDialogLoggerReadArchive.h"
 
 #include "app/shell/CBusyState.h"

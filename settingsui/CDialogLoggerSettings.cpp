@@ -1,3 +1,4 @@
+// The logger settings sheet: its pages, Read and Apply, restoring defaults, stopping logging, and profile files.
 #include "settingsui/CDialogLoggerSettings.h"
 
 #include "app/shell/CFileDialogFolders.h"

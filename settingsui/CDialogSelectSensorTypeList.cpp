@@ -1,3 +1,4 @@
+// The sensor-type dialog: available and allowed lists, moves between them by button or double click, the result on OK.
 #include "settingsui/CDialogSelectSensorTypeList.h"
 
 #include "app/shell/ShellText.h"

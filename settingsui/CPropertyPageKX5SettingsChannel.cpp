@@ -1,3 +1,4 @@
+// A KX5 channel page: the controls its sensor type shows, unit and multiplier lists, limits read in the chosen unit.
 #include "settingsui/CPropertyPageKX5SettingsChannel.h"
 
 #include "app/shell/CShellHooks.h"

@@ -1,3 +1,4 @@
+// The KX5 Logging page: the running logger clock, time synchronisation, the label, the period with its fill time.
 #include "settingsui/CPropertyPageKX5SettingsCommon.h"
 
 #include "app/shell/CShellHooks.h"

@@ -1,3 +1,4 @@
+// The KX5 factory page: sensor types, inclines, offsets and the daily correction, all read before any is kept.
 #include "settingsui/CPropertyPageKX5SettingsFactory.h"
 
 #include "app/shell/CShellHooks.h"

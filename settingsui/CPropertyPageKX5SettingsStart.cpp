@@ -1,3 +1,4 @@
+// The KX5 Delayed Start page: the running logger clock and the start picked within the range the logger can carry.
 #include "settingsui/CPropertyPageKX5SettingsStart.h"
 
 #include "app/shell/CShellHooks.h"

@@ -1,3 +1,4 @@
+// The KX5 pages' helpers: texts, typed numbers checked to fit, control placing, the page's tab, channel names.
 #include "settingsui/CPropertyPageKX5Settings_p.h"
 
 #include "app/shell/ShellLocale.h"

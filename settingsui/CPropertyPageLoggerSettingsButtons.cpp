@@ -1,3 +1,4 @@
+// The Buttons page: the push-button actions to choose from and a hint of what the chosen one lets the logger do.
 #include "settingsui/CPropertyPageLoggerSettingsButtons.h"
 
 #include "devices/CDeviceProfile.h"

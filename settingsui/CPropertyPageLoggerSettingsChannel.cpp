@@ -1,3 +1,4 @@
+// A channel page: unit, multiplier and alarm mode, the panel for the mode, the channel dialogs, a gone channel refused.
 #include "settingsui/CPropertyPageLoggerSettingsChannel.h"
 
 #include "app/shell/CKelvaroApp.h"

@@ -1,3 +1,4 @@
+// The minimum/maximum alarm panel: two limits and the delay shown and saved, with a hint for the delay type.
 #include "settingsui/CPropertyPageLoggerSettingsChannel_MinMax.h"
 
 #include "app/shell/ShellLocale.h"

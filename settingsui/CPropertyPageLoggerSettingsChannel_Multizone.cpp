@@ -1,3 +1,4 @@
+// The multi-level alarm panel: zones shown as switched or coupled, their limits and delays, the limits kept in order.
 #include "settingsui/CPropertyPageLoggerSettingsChannel_Multizone.h"
 
 #include "app/shell/ShellLocale.h"

@@ -1,3 +1,4 @@
+// The Logging page: the running clock, label, certificate, state, logging mode and period, fill time and battery life.
 #include "settingsui/CPropertyPageLoggerSettingsCommon.h"
 
 #include "app/shell/CShellHooks.h"

@@ -1,3 +1,4 @@
+// The Report page: the language, file format and time range lists, a choice required in each enabled one on Apply.
 #include "settingsui/CPropertyPageLoggerSettingsReport.h"
 
 #include "app/shell/CShellHooks.h"

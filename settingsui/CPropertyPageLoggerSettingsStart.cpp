@@ -1,3 +1,4 @@
+// The Start page: start mode, delay and time, alarm state and delay, spans in their largest whole unit, all checked.
 #include "settingsui/CPropertyPageLoggerSettingsStart.h"
 
 #include "app/shell/CShellHooks.h"

@@ -1,3 +1,4 @@
+// A page's refresh event, answered by refreshing the page.
 #include "settingsui/CSettingsSheetPage.h"
 
 bool CSettingsSheetPage::event(QEvent* event)

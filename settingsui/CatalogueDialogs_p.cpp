@@ -1,3 +1,4 @@
+// The catalogue dialogs' grid placing, the load run when idle and retried or given up, their database and log calls.
 #include "settingsui/CatalogueDialogs_p.h"
 
 #include "app/shell/CKelvaroApp.h"

@@ -1,3 +1,4 @@
+// Asking for a new label, checking it, writing it to the logger and synchronising the logger with the database.
 #include "settingsui/LoggerLabelChange_p.h"
 
 #include "app/shell/CShellHooks.h"

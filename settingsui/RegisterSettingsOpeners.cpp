@@ -1,3 +1,4 @@
+// Installing the settings dialogs' openers; a download's period posted to the main frame after the dialog has closed.
 #include "settingsui/RegisterSettingsOpeners.h"
 
 #include "app/shell/CDialogOpeners.h"

@@ -1,3 +1,4 @@
+// The date editor: the edit and its drop button, dates typed in the locale's short format, the range, the popup pick.
 #include "toolkit/CTkCalendar.h"
 
 #include "toolkit/CTkCalendarPopup.h"

@@ -1,3 +1,4 @@
+// The month calendar popup: its own loop, placing, month steps within the limits, days picked by mouse, Today, None.
 #include "toolkit/CTkCalendarPopup.h"
 
 #include "foundation/ResourceStrings.h"

@@ -1,3 +1,4 @@
+// The tree list's cell editors (a widening line edit, a list, a date editor) and the delegate that places them.
 #include "toolkit/CTkTreeEditors.h"
 
 #include "toolkit/CTkCalendarPopup.h"

@@ -1,3 +1,4 @@
+// The tree list's header: the sort arrow, sorting by click, dividers that size columns, the hot section.
 #include "toolkit/CTkTreeHeader.h"
 
 #include "toolkit/CTkTreeCtrl.h"

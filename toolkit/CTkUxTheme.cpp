@@ -1,3 +1,4 @@
+// Header items and their texts drawn through the widget's style.
 #include "toolkit/CTkUxTheme.h"
 
 #include <QPainter>

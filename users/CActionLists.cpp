@@ -1,3 +1,4 @@
+// Filling the two action lists and moving actions between them; the factory right stays put unless it may change.
 #include "users/CActionLists.h"
 
 #include "app/shell/CKelvaroApp.h"

@@ -1,3 +1,4 @@
+// The change-password dialog: the two entries compared and the password turned into its code on OK.
 #include "users/CDialogChangePassword.h"
 
 #include "app/shell/CShellHooks.h"

@@ -1,3 +1,4 @@
+// The confirm-login dialog: the logged-in user's name shown and the password checked against the users table.
 #include "users/CDialogConfirmLogin.h"
 
 #include "app/shell/CKelvaroApp.h"

@@ -1,3 +1,4 @@
+// The login dialog: the sorted names without the built-in ones, name completion, the password check and its answers.
 #include "users/CDialogLogin.h"
 
 #include "app/shell/CKelvaroApp.h"

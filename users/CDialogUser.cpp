@@ -1,3 +1,4 @@
+// The user dialog: names checked as free and storable, the password set after the login is confirmed, the rights lists.
 #include "users/CDialogUser.h"
 
 #include "app/shell/CDialogOpeners.h"

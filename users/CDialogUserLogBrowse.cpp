@@ -1,3 +1,4 @@
+// The event log browser: the interval and its quick periods, the load on a worker with progress, the action filter.
 #include "users/CDialogUserLogBrowse.h"
 
 #include "app/shell/CBusyState.h"

@@ -1,3 +1,4 @@
+// The event dialog: date, user, computer, action and description shown read-only, the focus kept on Close.
 #include "users/CDialogUserLogRecord.h"
 
 #include "app/shell/ShellText.h"

@@ -1,3 +1,4 @@
+// The rights manager: group and user trees; creating, editing, deleting, memberships and rights, stored and logged.
 #include "users/CDialogUserRightManager.h"
 
 #include "app/shell/CKelvaroApp.h"

@@ -1,3 +1,4 @@
+// The user-group dialog: the name required, storable and not reserved, and the rights lists of the working copy.
 #include "users/CDialogUsergroup.h"
 
 #include "app/shell/CShellHooks.h"

@@ -1,3 +1,4 @@
+// Copying a user with its group links, and joining and leaving groups, each link kept on both sides.
 #include "users/CUser.h"
 
 #include "users/CUsergroup.h"

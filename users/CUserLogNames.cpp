@@ -1,3 +1,4 @@
+// The texts of user, computer and action ids, a stand-in text kept for an id without one.
 #include "users/CUserLogNames.h"
 
 #include "foundation/ResourceStrings.h"

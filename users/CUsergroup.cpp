@@ -1,3 +1,4 @@
+// Copying a group with its member links, and adding and removing members, each link kept on both sides.
 #include "users/CUsergroup.h"
 
 #include "users/CUser.h"

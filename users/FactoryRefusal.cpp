@@ -1,3 +1,4 @@
+// Refusing a factory-right change: a warning in the program log and a box.
 #include "users/FactoryRefusal.h"
 
 #include "app/shell/CKelvaroApp.h"

@@ -1,3 +1,4 @@
+// The event log grid: its cells, sorting by a clicked column (long lists on a worker), inserts in order, column widths.
 #include "users/MyDgUserLog.h"
 
 #include "app/shell/CShellHooks.h"

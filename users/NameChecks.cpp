@@ -1,3 +1,4 @@
+// Refusing a typed name that code page 1251 cannot hold, with a box and the focus back on the edit.
 #include "users/NameChecks.h"
 
 #include "app/shell/CShellHooks.h"

@@ -1,3 +1,4 @@
+// A password's code: the MD5 hex digest of its code page 1251 bytes; a box when the page cannot hold it.
 #include "users/PasswordCode.h"
 
 #include "app/shell/CShellHooks.h"

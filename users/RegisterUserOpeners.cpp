@@ -1,3 +1,4 @@
+// Installing the openers of the login, confirm-login, change-password, event log and rights dialogs.
 #include "users/RegisterUserOpeners.h"
 
 #include "app/shell/CDialogOpeners.h"

@@ -1,3 +1,4 @@
+// Placing the two framed action lists, the arrow buttons and OK/Cancel; widening for the actions; the layout ties.
 #include "users/RightsDialogLayout.h"
 
 #include "app/shell/ShellText.h"

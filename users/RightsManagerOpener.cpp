@@ -1,3 +1,4 @@
+// Opening the rights manager on the application object; a warning in the log when there is none.
 #include "users/RightsManagerOpener.h"
 
 #include "app/shell/CKelvaroApp.h"

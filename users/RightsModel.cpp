@@ -1,3 +1,4 @@
+// Loading the groups and users with their granted actions and memberships; a failure is logged, shown and reported.
 #include "users/RightsModel.h"
 
 #include "app/shell/CKelvaroApp.h"

@@ -1,3 +1,4 @@
+// The installed maker of the document's report, and making a report with it.
 #include "app/document/CDocumentReport.h"
 
 namespace {

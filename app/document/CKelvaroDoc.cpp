@@ -1,3 +1,4 @@
+// The document's loggers, labels and connected loggers: adding, finding, linking and removing them; the current ones.
 #include "app/document/CKelvaroDoc.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The main frame's status and command pictures, taken from the built-in PNG images.
 #include "app/frame/CFrameIcons.h"
 
 #include <QString>

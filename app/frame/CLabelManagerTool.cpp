@@ -1,3 +1,4 @@
+// Creating a label under a new, storable name and deleting one no logger carries, each logged as a user event.
 #include "app/frame/CLabelManagerTool.h"
 
 #include "app/shell/CDialogOpeners.h"

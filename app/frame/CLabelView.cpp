@@ -1,3 +1,4 @@
+// The label tree: labels with their loggers under them, kept up to date from the document's hints, and label commands.
 #include "app/frame/CLabelView.h"
 
 #include "app/shell/CBusyState.h"

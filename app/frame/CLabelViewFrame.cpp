@@ -1,3 +1,4 @@
+// The label pane, built around a new label view.
 #include "app/frame/CLabelViewFrame.h"
 
 #include "app/frame/CLabelView.h"

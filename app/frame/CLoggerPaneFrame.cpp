@@ -1,3 +1,4 @@
+// The docking pane around a logger view: the framed inset, the box when no view is made, the focus given to the tree.
 #include "app/frame/CLoggerPaneFrame.h"
 
 #include "app/frame/CFrameIcons.h"

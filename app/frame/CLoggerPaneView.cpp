@@ -1,3 +1,4 @@
+// The logger tree both logger panes share: its items, context menus, logger commands and the double-click.
 #include "app/frame/CLoggerPaneView.h"
 
 #include "app/shell/CBusyState.h"

@@ -1,3 +1,4 @@
+// The main window: menus, bars and panes, the status display, the period load, the view and user commands.
 #include "app/frame/CMainFrame.h"
 
 #include "app/shell/CBusyState.h"

@@ -1,3 +1,4 @@
+// The Output pane's list: capped lines, the widest-line extent, the scroll to the newest line, the context menu.
 #include "app/frame/COutputWnd.h"
 
 #include "app/shell/CShellHooks.h"

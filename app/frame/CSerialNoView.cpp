@@ -1,3 +1,4 @@
+// The serial-number tree: one item per logger with its label beside it, kept up to date from the document's hints.
 #include "app/frame/CSerialNoView.h"
 
 #include "app/document/CKelvaroDoc.h"

@@ -1,3 +1,4 @@
+// The serial-number pane, built around a new serial-number view.
 #include "app/frame/CSerialNoViewFrame.h"
 
 #include "app/frame/CSerialNoView.h"

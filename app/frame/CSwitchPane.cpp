@@ -1,3 +1,4 @@
+// The data area: making its toolbars and views, switching view modes, laying them out and passing a period to them.
 #include "app/frame/CSwitchPane.h"
 
 #include "app/shell/CBusyState.h"

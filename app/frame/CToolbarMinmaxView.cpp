@@ -1,3 +1,4 @@
+// The summary strip's rows per archival parameter and the minimum, maximum and average gathered over a period.
 #include "app/frame/CToolbarMinmaxView.h"
 
 #include "app/document/CKelvaroDoc.h"

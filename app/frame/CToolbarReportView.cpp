@@ -1,3 +1,4 @@
+// The report toolbar's section boxes, channel list and page set-up button, and the report rebuild they start.
 #include "app/frame/CToolbarReportView.h"
 
 #include "app/document/CDocumentReport.h"

@@ -1,3 +1,4 @@
+// The archive toolbar: the current logger's serial number and label, the period edits, Load and Abort for the frame.
 #include "app/frame/CToolbarView.h"
 
 #include "app/shell/CBusyState.h"

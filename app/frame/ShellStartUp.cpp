@@ -1,3 +1,4 @@
+// Showing the main window and running the event loop, the missing-display message, the end on SIGTERM or SIGINT.
 #include "app/frame/ShellStartUp.h"
 
 #include "app/shell/CBusyState.h"

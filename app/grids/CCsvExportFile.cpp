@@ -1,3 +1,4 @@
+// Writing a CSV export: formula-safe quoted fields, 1251 or UTF-8 lines, a temporary file renamed into place.
 #include "app/grids/CCsvExportFile.h"
 
 #include "foundation/CharacterSetConvertTool.h"

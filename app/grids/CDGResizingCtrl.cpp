@@ -1,3 +1,4 @@
+// The program's grid base: fonts, columns scaled on resize, striped rows, the export menu and the CSV export.
 #include "app/grids/CDGResizingCtrl.h"
 
 #include "app/grids/CCsvExportFile.h"

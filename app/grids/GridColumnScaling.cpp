@@ -1,3 +1,4 @@
+// Column widths that follow the window: the column area's new width and the columns scaled to it.
 #include "app/grids/GridColumnScaling.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Printing a whole grid page by page: the archive print options, the print dialog, direct print and preview.
 #include "app/grids/GridPrinting.h"
 
 #include "app/shell/CPrintSetup.h"

@@ -1,3 +1,4 @@
+// The summary strip's grid: its headings and its columns and rows of fixed size.
 #include "app/grids/MyDgArchSummaryInfo.h"
 
 #include "app/shell/ShellText.h"

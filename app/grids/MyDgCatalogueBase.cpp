@@ -1,3 +1,4 @@
+// The catalogue grids' shared column set-up, grey columns, numbered rows and list replacement.
 #include "app/grids/MyDgCatalogueBase.h"
 
 #include "app/shell/ShellText.h"

@@ -1,3 +1,4 @@
+// The calibration-point grid: its wrapped headings and numbered point rows.
 #include "app/grids/MyDgChannelCalibration.h"
 
 #include "app/shell/ShellText.h"

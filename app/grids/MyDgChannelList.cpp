@@ -1,3 +1,4 @@
+// The report's channel grid: one ticked check box per channel, each change passed to the host.
 #include "app/grids/MyDgChannelList.h"
 
 #include "grid/CDGCell.h"

@@ -1,3 +1,4 @@
+// The device log grid: its headings, the event rows with their local times, and the export menu.
 #include "app/grids/MyDgDeviceLog.h"
 
 #include "app/shell/ShellText.h"

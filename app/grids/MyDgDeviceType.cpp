@@ -1,3 +1,4 @@
+// The device-type grid: its columns and rows, and the menu that edits, exports and deletes.
 #include "app/grids/MyDgDeviceType.h"
 
 #include "app/shell/ShellText.h"

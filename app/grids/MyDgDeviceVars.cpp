@@ -1,3 +1,4 @@
+// The device-variable grid: its columns and rows, and the change of a display name.
 #include "app/grids/MyDgDeviceVars.h"
 
 #include "app/shell/CKelvaroApp.h"

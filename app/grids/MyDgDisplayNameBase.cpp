@@ -1,3 +1,4 @@
+// Editing the display name in column 0: the name trimmed, cut and checked against code page 1251, then the next row.
 #include "app/grids/MyDgDisplayNameBase.h"
 
 #include "app/shell/CShellHooks.h"

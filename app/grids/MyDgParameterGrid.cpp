@@ -1,3 +1,4 @@
+// The logical-parameter grid: its columns, the unit and "Logged" drop lists and the changes they make.
 #include "app/grids/MyDgParameterGrid.h"
 
 #include "app/shell/CKelvaroApp.h"

@@ -1,3 +1,4 @@
+// The physical-input grid: typing each channel's input index, digits only, checked against the range.
 #include "app/grids/MyDgPhisicalChannelIndex.h"
 
 #include "app/shell/CShellHooks.h"

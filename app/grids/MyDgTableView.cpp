@@ -1,3 +1,4 @@
+// The archive table grid: its set-up and reset, column headings, and the export and print menu.
 #include "app/grids/MyDgTableView.h"
 
 #include "app/shell/ShellText.h"

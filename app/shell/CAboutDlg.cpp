@@ -1,3 +1,4 @@
+// The About box's layout: the program's name, the file version when it can be read, the notice with this year.
 #include "app/shell/CAboutDlg.h"
 
 #include "app/shell/ExecAppDialog.h"

@@ -1,3 +1,4 @@
+// The busy state: input and closing blocked outside allowed widgets, the wait cursor, changing commands disabled.
 #include "app/shell/CBusyState.h"
 
 #include "app/shell/ShellText.h"

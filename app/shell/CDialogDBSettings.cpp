@@ -1,3 +1,4 @@
+// The database-settings dialog: names that code page 1251 must hold, and a connection test on an attachment of its own.
 #include "app/shell/CDialogDBSettings.h"
 
 #include "app/shell/CWaitCursor.h"

@@ -1,3 +1,4 @@
+// The table of installed dialog openers and the report view's maker; a missing one is logged as a warning.
 #include "app/shell/CDialogOpeners.h"
 
 #include "app/shell/ShellText.h"

@@ -1,3 +1,4 @@
+// The folder a file dialog opens in: the last one used for its kind, else Documents, never the program folder.
 #include "app/shell/CFileDialogFolders.h"
 
 #include "app/shell/ShellText.h"

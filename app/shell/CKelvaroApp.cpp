@@ -1,3 +1,4 @@
+// The application object's start and end: the document, the program log, the program's folders and the About box.
 #include "app/shell/CKelvaroApp.h"
 
 #include "app/shell/CAboutDlg.h"

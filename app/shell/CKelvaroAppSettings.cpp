@@ -1,3 +1,4 @@
+// The [MainDB] and [Log] values of "settings.ini" with their defaults written back, and an account's password read.
 #include "app/shell/CKelvaroAppSettings.h"
 
 #include "foundation/CharacterSetConvertTool.h"

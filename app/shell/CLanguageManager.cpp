@@ -1,3 +1,4 @@
+// Finding and loading the interface languages, their names in the menu, the choice kept in the user profile.
 #include "app/shell/CLanguageManager.h"
 #include "app/shell/ShellText.h"
 

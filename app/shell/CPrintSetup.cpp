@@ -1,3 +1,4 @@
+// Running the print set-up and applying the chosen printer, paper and orientation to a later printer.
 #include "app/shell/CPrintSetup.h"
 
 #include "app/shell/CShellHooks.h"

@@ -1,3 +1,4 @@
+// Editing a logger's logical parameters through the logical-parameter dialog's opener.
 #include "app/shell/CQtLogicEditor.h"
 
 #include "app/shell/CDialogOpeners.h"

@@ -1,3 +1,4 @@
+// Boxes asked from any thread and shown on the user-interface thread; default answers, logged, once its loop has gone.
 #include "app/shell/CQtMessageBoxes.h"
 
 #include "app/shell/CShellHooks.h"

@@ -1,3 +1,4 @@
+// Waiting for a worker's end under the busy state in a local event loop that the worker's thread wakes.
 #include "app/shell/CQtModalWait.h"
 
 #include "app/shell/CBusyState.h"

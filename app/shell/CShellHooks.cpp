@@ -1,3 +1,4 @@
+// The default hooks: real message boxes, dialogs, file and print dialogs and popup menus; installing others.
 #include "app/shell/CShellHooks.h"
 
 #include "app/shell/ShellText.h"

@@ -1,3 +1,4 @@
+// Installing the shell's message boxes, modal wait and logic editor for the device domain, and removing them.
 #include "app/shell/CShellServices.h"
 
 #include "devices/CUserInterface.h"

@@ -1,3 +1,4 @@
+// The wait cursor shown while the object lives, when a GUI application runs.
 #include "app/shell/CWaitCursor.h"
 
 #include <QCursor>

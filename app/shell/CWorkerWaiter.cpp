@@ -1,3 +1,4 @@
+// Stopping a worker on a joining thread while the user interface waits modally for its end.
 #include "app/shell/CWorkerWaiter.h"
 
 #include "app/shell/WorkerStart.h"

@@ -1,3 +1,4 @@
+// Dates and times in the form of the chosen language: texts, date editors and calendars.
 #include "app/shell/DisplayDates.h"
 
 #include "app/shell/CLanguageManager.h"

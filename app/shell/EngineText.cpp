@@ -1,3 +1,4 @@
+// Server and database names in the engine's UTF-8; an embedded database's path resolved against the program folder.
 #include "app/shell/EngineText.h"
 
 #include "foundation/CharacterSetConvertTool.h"

@@ -1,3 +1,4 @@
+// Running an application dialog through the shell's hooks.
 #include "app/shell/ExecAppDialog.h"
 
 #include "app/shell/CShellHooks.h"

@@ -1,3 +1,4 @@
+// The C numeric locale, typed numbers with ',' or '.', number texts, and local date-times to and from CTime.
 #include "app/shell/ShellLocale.h"
 
 #include "foundation/NumberText.h"

@@ -1,3 +1,4 @@
+// String-table texts for the shell, the user profile's settings store and the shell's lines in the program log.
 #include "app/shell/ShellText.h"
 
 #include "devices/CApplicationServices.h"

@@ -1,3 +1,4 @@
+// The device log view: its grid filled with a period's events, emptied with the current logger, and printed.
 #include "app/views/CDeviceLogView.h"
 
 #include "app/document/CKelvaroDoc.h"

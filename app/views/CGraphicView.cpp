@@ -1,3 +1,4 @@
+// The graph view: a channel per archival parameter, the period's time axis and step, the A4 landscape print.
 #include "app/views/CGraphicView.h"
 
 #include "app/document/CKelvaroDoc.h"

@@ -1,3 +1,4 @@
+// The graph window's popup menus and boxes, sent through the shell's hooks.
 #include "app/views/CShellGraphWnd.h"
 
 #include "app/shell/CShellHooks.h"

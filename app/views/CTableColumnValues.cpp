@@ -1,3 +1,4 @@
+// A period's values gathered per column in blocks, sorted by time without repeats, and a time looked up.
 #include "app/views/CTableColumnValues.h"
 
 #include <algorithm>

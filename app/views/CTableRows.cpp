@@ -1,3 +1,4 @@
+// The table's rows: the columns' times merged into one row per time, a cell's value and its text.
 #include "app/views/CTableRows.h"
 
 #include "app/grids/MyDgDeviceLog.h"

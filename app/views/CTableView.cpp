@@ -1,3 +1,4 @@
+// The table view: a column per archival parameter, a period's values gathered then filled in, and printing.
 #include "app/views/CTableView.h"
 
 #include "app/document/CKelvaroDoc.h"

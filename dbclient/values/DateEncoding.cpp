@@ -1,3 +1,4 @@
+// Dates and timestamps to and from the engine's encoded form, the day number's range checked.
 #include "dbclient/values/DateEncoding.h"
 
 #include "dbclient/values/DayNumber.h"

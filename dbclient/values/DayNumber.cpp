@@ -1,3 +1,4 @@
+// Day numbers to and from year, month and day; a day past the month's end counts as its last day.
 #include "dbclient/values/DayNumber.h"
 
 #include "foundation/CivilCalendar.h"

@@ -1,3 +1,4 @@
+// An exception's context and its composed text: class name, context and formatted message.
 #include "dbclient/values/ExceptionBase.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Setting and copying out a database key, its size checked.
 #include "dbclient/values/FBCDBKey.h"
 
 #include "dbclient/values/LogicExceptionImpl.h"

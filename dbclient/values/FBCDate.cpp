@@ -1,3 +1,4 @@
+// Setting a date from a day number or its parts, reading the parts back, and today's date.
 #include "dbclient/values/FBCDate.h"
 
 #include "dbclient/values/DayNumber.h"

@@ -1,3 +1,4 @@
+// Setting a time of day from ten-thousandths or its parts, reading the parts back, and the time now.
 #include "dbclient/values/FBCTime.h"
 
 #include "dbclient/values/LogicExceptionImpl.h"

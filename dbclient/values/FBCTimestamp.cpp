@@ -1,3 +1,4 @@
+// Building, moving and comparing timestamps; a move that leaves the day range throws.
 #include "dbclient/values/FBCTimestamp.h"
 
 #include "dbclient/values/LogicExceptionImpl.h"

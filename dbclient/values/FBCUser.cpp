@@ -1,3 +1,4 @@
+// Clearing a user account record.
 #include "dbclient/values/FBCUser.h"
 
 namespace FBC {

@@ -1,3 +1,4 @@
+// The logic exception's text composed from a printf format, and its accessors.
 #include "dbclient/values/LogicExceptionImpl.h"
 
 namespace fbc_internals {

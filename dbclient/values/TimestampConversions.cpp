@@ -1,3 +1,4 @@
+// Database timestamps to and from the program's clock values, and a clock value as timestamp text.
 #include "dbclient/values/TimestampConversions.h"
 
 #include "dbclient/values/DayNumber.h"
