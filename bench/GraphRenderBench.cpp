@@ -18,16 +18,6 @@ namespace {
 constexpr CTime kStart = 1'700'000'000;
 constexpr int kStepSeconds = 2;
 
-QApplication& Application()
-{
-    static int argc = 1;
-    static char name[] = "GraphRenderBench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 // Uniform noise in [-0.5, 0.5), the same sequence on every run.
 class Noise
 {
@@ -47,7 +37,6 @@ private:
 // humidities that drift over the day with sensor noise, all shown.
 std::unique_ptr<CQuorGraphWnd> MakeWindow(int channels, std::int64_t points)
 {
-    Application();
     auto window = std::make_unique<CQuorGraphWnd>();
     window->resize(1600, 900);
     const int span = static_cast<int>(points * kStepSeconds);
@@ -101,7 +90,6 @@ BENCHMARK(BM_FullPaint)
 // its middle: columns of one to a few points that zigzag over the whole plot height.
 void BM_ZoomedNoise(benchmark::State& state)
 {
-    Application();
     CQuorGraphWnd window;
     window.resize(1600, 900);
     constexpr std::int64_t kPoints = 1'000'000;
@@ -126,7 +114,6 @@ constexpr CTime kMonth = 31 * 86400;
 // two steps, so a gap marker), shown whole.
 std::unique_ptr<CQuorGraphWnd> MakeMonthWindow()
 {
-    Application();
     auto window = std::make_unique<CQuorGraphWnd>();
     window->resize(1600, 900);
     window->setHoldTimeInterval(static_cast<int>(kMonth));
@@ -206,4 +193,16 @@ void BM_PanSteps(benchmark::State& state)
 }
 BENCHMARK(BM_PanSteps)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+}
+
+// The application ends before the exit handlers run: Qt's input devices, made by the pan's mouse events, are gone
+// by then.
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
