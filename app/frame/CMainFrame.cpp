@@ -147,12 +147,10 @@ constexpr CTime kArchiveSliceSeconds = 7200;
 constexpr CTime kEventSliceSeconds = 43200;
 constexpr int kSliceAttempts = 5;
 // The archive's slices are read ahead on attachments of their own while this thread feeds the views; the slices
-// waiting to be fed stay few. Two attachments keep the embedded engine busy; more only contend in it. Through a
-// server most of a slice's time is the round trips of its query, so more attachments overlap them and each reads a
-// day of slices in one query, whose rows then come in full fetches. While a slice is awaited the event loop is
-// served this often.
-constexpr int kEmbeddedReadingAttachments = 2;
-constexpr int kServerReadingAttachments = 4;
+// waiting to be fed stay few. Two attachments keep the engine busy; more only contend in it, through a server too.
+// Through a server much of a slice's time is the round trips of its query, so each query there reads a day of
+// slices, whose rows then come in full fetches. While a slice is awaited the event loop is served this often.
+constexpr int kReadingAttachments = 2;
 constexpr std::size_t kServerSlicesPerQuery = 12;
 constexpr std::size_t kSlicesAhead = 64;
 constexpr std::chrono::milliseconds kSliceWaitServed{20};
@@ -872,7 +870,7 @@ void CMainFrame::LoadArchivePeriod(CTime from, CTime to)
     const bool server = !database.GetServer().empty();
     m_sliceReader = std::make_unique<CArchSliceReader>(
         CArchSliceReader::Settings{database.GetServer(), database.GetDatabase(), m_app.GetProgramLog()},
-        std::move(plan), server ? kServerReadingAttachments : kEmbeddedReadingAttachments, kSlicesAhead,
+        std::move(plan), kReadingAttachments, kSlicesAhead,
         server ? kServerSlicesPerQuery : 1);
     std::size_t index = 0;
     CTime sliceStart = start;
