@@ -305,37 +305,47 @@ void MyDgUserLog::resizeEvent(QResizeEvent* event)
         FitColumns();
 }
 
-int MyDgUserLog::NeededWidth(int col, const QStringList& texts, QString MyDgUserLogRecord::*field)
+int MyDgUserLog::NeededWidth(int col, const QStringList& texts, const std::vector<const QString*>& rowTexts)
 {
     const QString heading = ShellText(kHeadings[static_cast<std::size_t>(col)]) + QStringLiteral("  ");
     int width = std::max(HeadingTextWidth(heading + QLatin1Char('^')), HeadingTextWidth(heading + QLatin1Char('v')));
-    std::vector<const QString*> measured;
-    measured.reserve(texts.size() + (field != nullptr ? m_rows.size() : 0));
-    for (const QString& text : texts)
-        measured.push_back(&text);
-    if (field != nullptr) {
-        for (const MyDgUserLogRecord* record : m_rows)
-            measured.push_back(&(record->*field));
-    }
-    if (measured.size() > kLongestTextsMeasured) {
-        const auto longer = [](const QString* a, const QString* b) { return a->size() > b->size(); };
-        std::nth_element(measured.begin(), measured.begin() + kLongestTextsMeasured, measured.end(), longer);
-        measured.resize(kLongestTextsMeasured);
-    }
     const QFont cellFont = GetGridInfo()->m_defaultFont != nullptr ? *GetGridInfo()->m_defaultFont : font();
     const QFontMetrics metrics(cellFont);
-    for (const QString* text : measured)
-        width = std::max(width, metrics.horizontalAdvance(*text) + 2 * GetGridInfo()->m_textMargin + 2);
+    const int margins = 2 * GetGridInfo()->m_textMargin + 2;
+    for (const QString& text : texts)
+        width = std::max(width, metrics.horizontalAdvance(text) + margins);
+    for (const QString* text : rowTexts)
+        width = std::max(width, metrics.horizontalAdvance(*text) + margins);
     return width;
 }
 
 void MyDgUserLog::MeasureNeeds()
 {
+    static constexpr std::array<QString MyDgUserLogRecord::*, 4> kFields{
+        &MyDgUserLogRecord::m_userText, &MyDgUserLogRecord::m_hostText, &MyDgUserLogRecord::m_actionText,
+        &MyDgUserLogRecord::m_descriptionText};
+    // Each kept as a heap with its shortest text on top.
+    std::array<std::vector<const QString*>, kFields.size()> longest;
+    const auto longer = [](const QString* a, const QString* b) { return a->size() > b->size(); };
+    for (const MyDgUserLogRecord* record : m_rows) {
+        for (std::size_t i = 0; i < kFields.size(); ++i) {
+            const QString* text = &(record->*kFields[i]);
+            std::vector<const QString*>& kept = longest[i];
+            if (kept.size() < kLongestTextsMeasured) {
+                kept.push_back(text);
+                std::push_heap(kept.begin(), kept.end(), longer);
+            } else if (text->size() > kept.front()->size()) {
+                std::pop_heap(kept.begin(), kept.end(), longer);
+                kept.back() = text;
+                std::push_heap(kept.begin(), kept.end(), longer);
+            }
+        }
+    }
     m_needs[ColumnDateTime] = NeededWidth(ColumnDateTime, {QStringLiteral("00.00.0000 00:00:00")});
-    m_needs[ColumnUser] = NeededWidth(ColumnUser, m_openingUsers, &MyDgUserLogRecord::m_userText);
-    m_needs[ColumnComputer] = NeededWidth(ColumnComputer, m_openingComputers, &MyDgUserLogRecord::m_hostText);
-    m_needs[ColumnAction] = NeededWidth(ColumnAction, m_openingActions, &MyDgUserLogRecord::m_actionText);
-    m_needs[ColumnDescription] = NeededWidth(ColumnDescription, {}, &MyDgUserLogRecord::m_descriptionText);
+    m_needs[ColumnUser] = NeededWidth(ColumnUser, m_openingUsers, longest[0]);
+    m_needs[ColumnComputer] = NeededWidth(ColumnComputer, m_openingComputers, longest[1]);
+    m_needs[ColumnAction] = NeededWidth(ColumnAction, m_openingActions, longest[2]);
+    m_needs[ColumnDescription] = NeededWidth(ColumnDescription, {}, longest[3]);
     m_needsMeasured = true;
 }
 

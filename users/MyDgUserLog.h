@@ -98,10 +98,10 @@ private:
     int m_sortColumn = ColumnDateTime;
     bool m_ascending = true;
 
-    // The width a column needs for its heading (with either sort mark), `texts` and the texts of the rows in
-    // `field`, in the cell font. Of the rows only the longest texts (in characters) are measured, so that many rows
-    // cost one pass: the widest text is among them unless narrow and wide letters mix in freak ways.
-    int NeededWidth(int col, const QStringList& texts, QString MyDgUserLogRecord::*field = nullptr);
+    // The width a column needs for its heading (with either sort mark), `texts` and `rowTexts`, in the cell font.
+    int NeededWidth(int col, const QStringList& texts, const std::vector<const QString*>& rowTexts = {});
+    // Of the rows only the longest texts (in characters) of each column are measured, found in one pass over the
+    // rows: the widest text is among them unless narrow and wide letters mix in freak ways.
     void MeasureNeeds();
 
     QStringList m_openingUsers;
