@@ -6,11 +6,20 @@
 #include <sys/statvfs.h>
 
 #include <filesystem>
+#include <utility>
 
 namespace {
 
 // The engine's largest page: a write that failed for want of room failed within this of the end.
 constexpr std::uint64_t kLargestPageBytes = 32 * 1024;
+
+DatabaseOpenFailure Failure(DatabaseOpenFailure::Kind kind, std::string reason)
+{
+    DatabaseOpenFailure failure;
+    failure.kind = kind;
+    failure.engineMessage = std::move(reason);
+    return failure;
+}
 
 }  // namespace
 
@@ -27,10 +36,10 @@ DatabaseOpenFailure CheckEngineFileSizeLimit(const std::string& server)
     const std::optional<std::uint64_t> limit = FileSizeLimitBytes();
     if (!server.empty() || !limit || *limit >= kEngineLockTableBytes)
         return {};
-    return {DatabaseOpenFailure::Kind::FileSizeLimit,
-            "The file-size limit of this process (" + std::to_string(*limit) + " bytes) is below the "
-                + std::to_string(kEngineLockTableBytes)
-                + " bytes of the embedded database engine's lock table; the engine was not called"};
+    return Failure(DatabaseOpenFailure::Kind::FileSizeLimit,
+                   "The file-size limit of this process (" + std::to_string(*limit) + " bytes) is below the "
+                       + std::to_string(kEngineLockTableBytes)
+                       + " bytes of the embedded database engine's lock table; the engine was not called");
 }
 
 DatabaseOpenFailure CheckRoomLeft(const std::string& server, const std::string& path)
@@ -40,16 +49,16 @@ DatabaseOpenFailure CheckRoomLeft(const std::string& server, const std::string& 
         return {};
     const auto size = static_cast<std::uint64_t>(file.st_size);
     if (const std::optional<std::uint64_t> limit = FileSizeLimitBytes(); limit && size + kLargestPageBytes > *limit)
-        return {DatabaseOpenFailure::Kind::FileSizeLimit,
-                "The database file (" + std::to_string(size) + " bytes) has reached the file-size limit of this "
-                    + "process (" + std::to_string(*limit) + " bytes)"};
+        return Failure(DatabaseOpenFailure::Kind::FileSizeLimit,
+                       "The database file (" + std::to_string(size) + " bytes) has reached the file-size limit of "
+                           + "this process (" + std::to_string(*limit) + " bytes)");
     struct statvfs disk {};
     const std::string folder = std::filesystem::path(path).parent_path().string();
     if (statvfs(folder.c_str(), &disk) == 0) {
         const std::uint64_t free = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
         if (free < kLargestPageBytes)
-            return {DatabaseOpenFailure::Kind::DiskFull,
-                    "The disk of the database file has " + std::to_string(free) + " bytes left"};
+            return Failure(DatabaseOpenFailure::Kind::DiskFull,
+                           "The disk of the database file has " + std::to_string(free) + " bytes left");
     }
     return {};
 }

@@ -97,6 +97,10 @@ DatabaseFileState EnsureDatabaseFile(const std::string& server, const std::strin
         } catch (const FBC::SQLException& createError) {
             error = openError + "; creating it failed: " + createError.what();
             why = DatabaseOpenFailure::FromEngine(createError);
+            // A write refused at the file-size limit or on a full disk does not always come back with that reason.
+            if (const DatabaseOpenFailure room = CheckRoomLeft(server, database);
+                room.kind != DatabaseOpenFailure::Kind::None)
+                why.kind = room.kind;
             RemoveUnfinished(server, database, why);
             return DatabaseFileState::Failed;
         } catch (const std::exception& createError) {

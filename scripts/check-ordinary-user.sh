@@ -2,7 +2,7 @@
 # Checks the installed program as an ordinary account meets it: not root, in neither the "firebird" nor the "dialout"
 # group, with the engine's lock folder /tmp/firebird as the server package leaves it (firebird:firebird 0770). Run as
 # root (as CI runs the tests), it makes such an account for the check and removes it again; run by anyone else, it
-# runs as that user. The program is installed from the build folder $2 into a program folder of the account, as
+# runs as that user, and the ports "served by root" below are that user's, closed with mode 0000. The program is installed from the build folder $2 into a program folder of the account, as
 # ./run.sh installs it, and started on a virtual display with the driver plug-in of $3 (QT_PLUGIN_PATH), which logs in
 # as root with the password of settings.ini, searches for loggers and reports what it saw. Checked:
 #   1. the program makes its database and connects; root logs in; the search finds both emulated loggers served by
@@ -154,11 +154,14 @@ wait_for_line "$work/emulator-root.out" "^serving" "root's emulated loggers"
 closed_ports="$(sed -n 's/^extra=//p' "$work/root-loggers/settings.ini" | tr -d '\r')"
 [ -n "$closed_ports" ] || fail "root's emulated loggers wrote no ports"
 IFS=';' read -r -a closed <<<"$closed_ports"
-if [ "$(id -u)" -eq 0 ]; then
-  for port in "${closed[@]}"; do
+for port in "${closed[@]}"; do
+  if [ "$(id -u)" -eq 0 ]; then
     chgrp dialout "$port" && chmod 0660 "$port" || fail "cannot give $port to the dialout group"
-  done
-fi
+  else
+    # Run by an ordinary user, the ports are the user's own: closed to everyone, the user too.
+    chmod 0000 "$port" || fail "cannot close $port"
+  fi
+done
 # The file has CR LF line ends.
 "${as_account[@]}" sed -i "s|^extra=\([^\r]*\)|extra=\1;$closed_ports|" "$folder/settings.ini"
 grep -q "^extra=/dev/pts/.*;$closed_ports" "$folder/settings.ini" \
