@@ -685,6 +685,8 @@ TEST_F(DownloadDialogTest, ALoggerLostMidArchiveIsToldWhileItIsTriedAndTheNextDo
             LostLoggerDialog dialog(m_device.get(), 100, lose, c.abort);
             if (i == 0) {
                 dialog.onTold = [&dialog] {
+                    // The status's new text wraps once the layout it asked for has run.
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
                     Screenshot(dialog, QStringLiteral("settingsui/download-no-answer"));
                     EXPECT_TRUE(TextsFit(dialog));
                 };
