@@ -2,6 +2,7 @@
 #include "testing/emulatedloggers/CEmulatedLoggers.h"
 
 #include "comm/CDevMap.h"
+#include "comm/EnumComPorts.h"
 #include "foundation/CIniFile.h"
 #include "foundation/Utf8.h"
 
@@ -171,6 +172,12 @@ void CEmulatedLoggers::SilenceAfter(CLoggerEmulator& emulator, std::size_t repli
     for (std::size_t i = 0; i < replies; ++i)
         emulator.QueueFault(CEmuFault{});
     emulator.SetPersistentFault(CEmuFault::Silence());
+}
+
+void CEmulatedLoggers::ListEmulatedPorts(std::vector<std::wstring>& ports)
+{
+    EnumComPorts(ports);
+    std::erase_if(ports, [](const std::wstring& port) { return !port.starts_with(L"/dev/pts/"); });
 }
 
 void CEmulatedLoggers::WriteDevMaps(const std::filesystem::path& folder)

@@ -82,6 +82,9 @@ public:
 
     // Writes both device maps into `folder` (created when missing).
     static void WriteDevMaps(const std::filesystem::path& folder);
+    // The serial ports a search of a test goes through: those the program lists, less the machine's own, so that
+    // only the pseudo-terminals of emulated loggers are searched.
+    static void ListEmulatedPorts(std::vector<std::wstring>& ports);
     // Sets "settings.ini" [Ports] "extra" of the program folder to the lines and copies the device maps into
     // its "DevMaps"; other lines of "settings.ini" stay. Throws std::runtime_error when a file cannot be written.
     void WriteProgramFolder(const std::filesystem::path& folder) const;

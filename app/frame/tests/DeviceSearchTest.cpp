@@ -9,7 +9,6 @@
 #include "devices/CDetectedDevice.h"
 #include "devices/CDevice.h"
 #include "devices/CDeviceExchangeService.h"
-#include "comm/EnumComPorts.h"
 #include "foundation/CIniFile.h"
 #include "foundation/ResourceStrings.h"
 #include "testing/appfixture/CApplicationFixture.h"
@@ -125,10 +124,7 @@ protected:
         CShellHooks::Install(&m_matching);
         m_frame = std::make_unique<CMainFrame>(App());
         // The machine's own serial ports stay out of the tests: only the pseudo-terminals listed are searched.
-        m_frame->SetPortLister([](std::vector<std::wstring>& ports) {
-            EnumComPorts(ports);
-            std::erase_if(ports, [](const std::wstring& port) { return !port.starts_with(L"/dev/pts/"); });
-        });
+        m_frame->SetPortLister(&CEmulatedLoggers::ListEmulatedPorts);
         m_frame->resize(1280, 800);
         m_frame->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));

@@ -7,7 +7,6 @@
 #include "app/document/CKelvaroDoc.h"
 #include "app/shell/CLanguageManager.h"
 #include "app/frame/CMainFrame.h"
-#include "comm/EnumComPorts.h"
 #include "app/frame/CLoggerPaneView.h"
 #include "app/frame/CSerialNoView.h"
 #include "app/frame/CSwitchPane.h"
@@ -193,10 +192,7 @@ void CScenarioDriver::StartWhenTheMainLoopRuns()
         m_started = true;
         timer->stop();
         // The machine's own serial ports stay out of the scenario: only the emulated loggers' lines are searched.
-        m_frame->SetPortLister([](std::vector<std::wstring>& ports) {
-            EnumComPorts(ports);
-            std::erase_if(ports, [](const std::wstring& port) { return !port.starts_with(L"/dev/pts/"); });
-        });
+        m_frame->SetPortLister(&CEmulatedLoggers::ListEmulatedPorts);
         Run();
     });
     timer->start();
