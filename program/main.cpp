@@ -16,6 +16,8 @@
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts, so that every thread inherits the block.
+    HoldTerminationSignals();
     // A write past the file-size limit then fails with EFBIG and is reported as the write's error, instead of the
     // signal ending the program.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -10,7 +10,9 @@
 #      pane and in the search's box with the reason and the group to join; the program ends cleanly;
 #   2. a lock folder of the account's own that belongs to another user: the start-up box names that folder and why,
 #      and no database file is made.
-# $1 is the source folder. Everything started is ended, the account and the temporary folder go, also on a failure.
+# What cannot be checked where it runs (as another user than root, or with /tmp/firebird open to the account) is
+# skipped, and said so at the end. $1 is the source folder. Everything started is ended, the account and the
+# temporary folder go, also on a failure.
 set -euo pipefail
 source_dir="$(cd "$1" && pwd)"
 build_dir="$(cd "$2" && pwd)"
@@ -76,6 +78,16 @@ id -nG "$user_name" | tr ' ' '\n' | grep -qx -e firebird -e dialout \
 common_usable=false
 "${as_account[@]}" test -d /tmp/firebird -a -r /tmp/firebird -a -w /tmp/firebird -a -x /tmp/firebird \
   && common_usable=true
+# What this run could not check, and why.
+skipped=()
+"$common_usable" && skipped+=("the lock folder of the account's own (/tmp/firebird is usable by $user_name)")
+if [ "$(id -u)" -ne 0 ]; then
+  skipped+=("the dialout group named for the closed ports, and the closed ports in the search's box (not run as"\
+" root: the ports are $user_name's own, closed with mode 0000)")
+  skipped+=("case second, a lock folder of the account's that belongs to another user (only root can make it)")
+elif "$common_usable"; then
+  skipped+=("case second, a lock folder of the account's that belongs to another user (the program uses /tmp/firebird)")
+fi
 if [ "$(id -u)" -eq 0 ]; then
   # The folder a former account of this number left is no one's now.
   own_lock="/tmp/firebird-$uid"
@@ -210,3 +222,6 @@ if [ "$(id -u)" -eq 0 ] && ! "$common_usable"; then
   [ ! -e "$second/Kelvaro.fdb" ] || fail "case second: a database file was made"
 fi
 echo "ordinary-user check passed"
+for part in "${skipped[@]}"; do
+  echo "skipped: $part"
+done

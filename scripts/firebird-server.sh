@@ -52,12 +52,23 @@ kelvaro_fb_free_port() {
   start=$(( ($(id -u) + skip) % count ))
   for (( i = 0; i < count; i++ )); do
     port=$(( first + (start + i) % count ))
-    if ! kelvaro_fb_listening "$port"; then
+    if ! kelvaro_fb_listening "$port" && ! kelvaro_fb_port_taken "$port"; then
       printf '%s' "$port"
       return 0
     fi
   done
   echo "No free port between 3051 and 3199 on 127.0.0.1 for the test server." >&2
+  return 1
+}
+
+# True when port $1 belongs to a live instance, of any user's run: one whose guardian runs. Its server may be down
+# for a moment (the server-restart tests hold it down), and the port must then not go to another instance.
+kelvaro_fb_port_taken() {
+  local conf
+  for conf in /tmp/kelvaro-fbinstance.*/firebird.conf; do
+    [ -f "$conf" ] && grep -qx "RemoteServicePort = $1" "$conf" || continue
+    pgrep -f -- "fbguard -daemon -forever -pidfile ${conf%/firebird.conf}/firebird.pid" >/dev/null && return 0
+  done
   return 1
 }
 

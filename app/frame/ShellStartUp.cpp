@@ -6,6 +6,7 @@
 #include "app/frame/CMainFrame.h"
 #include "foundation/CLogger.h"
 #include "foundation/ResourceStrings.h"
+#include "foundation/SystemErrorText.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -19,17 +20,17 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <system_error>
-#include <thread>
-#include <fcntl.h>
+#include <string>
 #include <pthread.h>
-#include <sys/socket.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::uint32_t IDS_NO_DISPLAY = 46505;
 constexpr std::uint32_t IDS_TERMINATION_DEFERRED = 46509;
+constexpr std::uint32_t IDS_MAIN_LOOP_RUNS = 46510;
+constexpr std::uint32_t IDS_NO_SIGNAL_DESCRIPTOR = 46511;
 
 bool IsSet(const char* name)
 {
@@ -37,35 +38,43 @@ bool IsSet(const char* name)
     return value != nullptr && *value != '\0';
 }
 
-// The write end of the pipe through which a termination signal reaches the event loop.
-int g_signalWriteFd = -1;
+constexpr std::array kTerminationSignals{SIGTERM, SIGINT};
 
-void OnTerminationSignal(int)
+sigset_t TerminationSignalSet()
 {
-    const char byte = 1;
-    // Nothing can be done about a full pipe: a close is already on its way then.
-    [[maybe_unused]] const ssize_t written = write(g_signalWriteFd, &byte, 1);
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : kTerminationSignals)
+        sigaddset(&set, signal);
+    return set;
 }
 
 // Turns SIGTERM and SIGINT into the end of the program while it lives: every window is closed, as if the user had
-// closed it, and the main event loop ends with status 0. Open message boxes are closed at once with their default
-// answer (the Escape key's: OK, No), and so is every box that opens until the end; while start-up still runs, its
-// other dialogs are cancelled the same way. A modal wait or a busy state that runs when the signal comes, and
-// start-up, are left to return first (closing windows under them would leave the program running without them);
-// the end follows as soon as none runs. The handlers are put back when it goes.
+// closed it, and the main event loop ends with status 0. The signals stay blocked in the user-interface thread and
+// are read from a signal descriptor by its event loop, so no handler of anybody's runs for them. Open message boxes
+// are closed at once with their default answer (the Escape key's: OK, No), and so is every box that opens until the
+// end; while start-up still runs, its other dialogs are cancelled the same way. A modal wait or a busy state that
+// runs when the signal comes, and start-up, are left to return first (closing windows under them would leave the
+// program running without them); the end follows as soon as none runs. The thread's signal mask is put back when it
+// goes.
 class CTerminationSignals
 {
 public:
     // `log` (may be null) is told when the end has to wait.
     explicit CTerminationSignals(CLogger* log) : m_log(log)
     {
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, m_fds.data()) != 0)
+        const sigset_t termination = TerminationSignalSet();
+        pthread_sigmask(SIG_BLOCK, &termination, &m_previousMask);
+        m_fd = signalfd(-1, &termination, SFD_NONBLOCK | SFD_CLOEXEC);
+        if (m_fd < 0) {
+            // Told once the log is open.
+            m_setUpError = FormatResourceString(IDS_NO_SIGNAL_DESCRIPTOR, GetSystemErrorText(errno));
             return;
-        g_signalWriteFd = m_fds[1];
-        m_notifier = std::make_unique<QSocketNotifier>(m_fds[0], QSocketNotifier::Read);
+        }
+        m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
         QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
-            char bytes[16];
-            while (read(m_fds[0], bytes, sizeof bytes) > 0) {
+            signalfd_siginfo taken{};
+            while (read(m_fd, &taken, sizeof taken) == static_cast<ssize_t>(sizeof taken)) {
             }
             if (m_requested)
                 return;
@@ -76,35 +85,14 @@ public:
         m_retry.setSingleShot(true);
         m_retry.setInterval(kRetryMs);
         QObject::connect(&m_retry, &QTimer::timeout, [this] { EndWhenFree(); });
-        StartReceiver();
-        struct sigaction action = {};
-        action.sa_handler = OnTerminationSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGTERM, &action, &m_oldTerm);
-        sigaction(SIGINT, &action, &m_oldInt);
-        m_installed = true;
     }
 
     ~CTerminationSignals()
     {
-        if (m_installed) {
-            sigaction(SIGTERM, &m_oldTerm, nullptr);
-            sigaction(SIGINT, &m_oldInt, nullptr);
-        }
-        // The receiver's read ends when the pipe's write end closes.
-        if (m_stopFds[1] >= 0)
-            close(m_stopFds[1]);
-        if (m_receiver.joinable())
-            m_receiver.join();
-        if (m_stopFds[0] >= 0)
-            close(m_stopFds[0]);
         m_notifier.reset();
-        g_signalWriteFd = -1;
-        for (int fd : m_fds) {
-            if (fd >= 0)
-                close(fd);
-        }
+        if (m_fd >= 0)
+            close(m_fd);
+        pthread_sigmask(SIG_SETMASK, &m_previousMask, nullptr);
     }
 
     CTerminationSignals(const CTerminationSignals&) = delete;
@@ -114,29 +102,16 @@ public:
     void MainLoopRuns()
     {
         m_mainLoopRuns = true;
+        if (m_log != nullptr) {
+            if (!m_setUpError.empty())
+                m_log->Log(3, m_setUpError);
+            m_log->Log(0, LoadResourceString(IDS_MAIN_LOOP_RUNS));
+        }
         if (m_requested)
             EndWhenFree();
     }
 
 private:
-    // Start-up blocks the signals in the user-interface thread, and so in every thread made meanwhile (the database
-    // engine's): a thread of its own, made before, takes them then, whatever threads the platform has. It only
-    // waits; the handler runs on it.
-    void StartReceiver()
-    {
-        if (pipe2(m_stopFds.data(), O_CLOEXEC) != 0)
-            return;
-        try {
-            m_receiver = std::thread([fd = m_stopFds[0]] {
-                char byte = 0;
-                while (read(fd, &byte, 1) < 0 && errno == EINTR) {
-                }
-            });
-        } catch (const std::system_error&) {
-            // Without it a request during start-up waits for a thread of the platform, or for the end of start-up.
-        }
-    }
-
     // How often a waiting request looks again whether the program is free to end.
     static constexpr int kRetryMs = 100;
 
@@ -189,18 +164,21 @@ private:
     }
 
     CLogger* m_log;
-    std::array<int, 2> m_fds{-1, -1};
+    sigset_t m_previousMask{};
+    int m_fd = -1;
+    std::wstring m_setUpError;
     QTimer m_retry;
     bool m_requested = false;
     bool m_mainLoopRuns = false;
     std::unique_ptr<QSocketNotifier> m_notifier;
-    struct sigaction m_oldTerm = {};
-    struct sigaction m_oldInt = {};
-    bool m_installed = false;
-    std::array<int, 2> m_stopFds{-1, -1};
-    std::thread m_receiver;
 };
 
+}
+
+void HoldTerminationSignals()
+{
+    const sigset_t termination = TerminationSignalSet();
+    pthread_sigmask(SIG_BLOCK, &termination, nullptr);
 }
 
 QString MissingDisplayMessage(const QString& programPath)
@@ -232,21 +210,12 @@ int RunShell(CKelvaroApp& application)
     std::unique_ptr<QMainWindow> mainWindow = StartShell(application);
     int code = 0;
     {
-        // Before the database client's first attachment: the client keeps the handlers it finds then and takes
-        // SIGTERM and SIGINT for itself only when nobody else has them.
+        // Before the database client's first attachment: a termination request during start-up waits for its end,
+        // never reaching the database engine nor closing windows before the main loop that would see them closed.
         CTerminationSignals terminationSignals(application.GetProgramLog());
-        // A termination request during start-up waits for its end: it neither interrupts the database engine nor
-        // closes windows before the main loop that would see them closed runs.
-        sigset_t termination;
-        sigemptyset(&termination);
-        sigaddset(&termination, SIGTERM);
-        sigaddset(&termination, SIGINT);
-        sigset_t previous;
-        pthread_sigmask(SIG_BLOCK, &termination, &previous);
         application.InitInstance();
         if (auto* frame = qobject_cast<CMainFrame*>(mainWindow.get()))
             frame->AttachPaneViews();
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         QTimer::singleShot(0, [&terminationSignals] { terminationSignals.MainLoopRuns(); });
         code = QApplication::exec();
     }

@@ -132,9 +132,16 @@ protected:
     // Every value in the list, by record number, checked against the archive's raw values.
     void ExpectRecords(std::uint32_t first, std::uint32_t last, const std::vector<std::uint32_t>& missing = {})
     {
+        ExpectRecordsOf(*device, list, first, last, missing);
+    }
+
+    // Every value in `values`, by record number, checked against the raw values of `logger`'s archive.
+    static void ExpectRecordsOf(CEmuArchiveLogger& logger, CDevArchRecordList& values, std::uint32_t first,
+                                std::uint32_t last, const std::vector<std::uint32_t>& missing = {})
+    {
         std::map<std::uint32_t, std::vector<CoDevArchRecord>> byRecord;
         CoDevArchRecord value;
-        while (list.PopRecord(value)) {
+        while (values.PopRecord(value)) {
             const std::int64_t halfSeconds =
                 (std::int64_t{value.m_timestamp.DayNumber()} - 36526) * 172800 + value.m_timestamp.TimeValue() / 5000;
             byRecord[static_cast<std::uint32_t>(halfSeconds / kPeriod)].push_back(value);
@@ -151,8 +158,8 @@ protected:
             ASSERT_EQ(found->second.size(), 4u) << "record " << record;
             for (std::size_t f = 0; f < 4; ++f) {
                 const CoDevArchRecord& v = found->second[f];
-                const CEmuArchField& field = device->Archive().Fields()[f];
-                double expected = device->Archive().RawValue(record, f);
+                const CEmuArchField& field = logger.Archive().Fields()[f];
+                double expected = logger.Archive().RawValue(record, f);
                 if (field.kind == 1 || field.kind == 2 || field.kind == 5)
                     expected = expected / std::pow(10.0, field.divisorExponent) * std::pow(10.0, field.multiplierExponent);
                 EXPECT_NEAR(v.m_value, expected, 1e-9) << "record " << record << " field " << f;
@@ -370,6 +377,7 @@ TEST_F(CoQBusArchiveTest, UnansweredBatchesAreToldToTheReaderWithTheTryThatFollo
         logger->Archive().Write(kBase, kBase + 999);
         if (!c.once)
             logger->StopAnsweringAfter(c.answered);
+        CEmuArchiveLogger& emulated = *logger;
         local.emulator.AddDevice(std::move(logger));
         if (c.once) {
             for (std::size_t i = 0; i < c.answered; ++i)
@@ -381,6 +389,9 @@ TEST_F(CoQBusArchiveTest, UnansweredBatchesAreToldToTheReaderWithTheTryThatFollo
         EXPECT_EQ(local.bus.DownloadArchive(Period(RecordTime(kBase), RecordTime(kBase + 999)), values, &reader),
                   c.result);
         EXPECT_EQ(reader.tries, c.told);
+        // A batch that the next try rides out loses nothing and doubles nothing.
+        if (c.once)
+            ExpectRecordsOf(emulated, values, kBase, kBase + 999);
         // Nothing is told once the download is over.
         local.bus.DownloadArchive(Period(RecordTime(kBase), RecordTime(kBase + 999)), values, nullptr);
         EXPECT_EQ(reader.tries, c.told);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -288,7 +289,8 @@ TEST_F(CDevArchDataSaveToolTest, StoppingWithRecordsLeftCommitsWhatWasStored)
 
 // Reproduces an Abort that left a minute with fewer values than channels: whenever a stop or an abandon meets the
 // worker, it finishes the record in hand and commits, so every stored time has all its values, the counts are
-// whole records and every record is either stored or counted as not stored.
+// whole records and every record is either stored or counted as not stored. The stop is asked once the worker has
+// taken the first records, before the rest come: it may take one of those still, never all.
 TEST_F(CDevArchDataSaveToolTest, AStopOrAnAbandonStoresWholeRecordsOnly)
 {
     constexpr std::uint32_t kRecords = 3000;
@@ -302,28 +304,38 @@ TEST_F(CDevArchDataSaveToolTest, AStopOrAnAbandonStoresWholeRecordsOnly)
         {"abandoned early", true, 11},
         {"abandoned later", true, 1503},
     };
+    const auto push = [](CDevArchDataSaveTool& tool, std::uint32_t first, std::uint32_t end) {
+        for (std::uint32_t i = first; i < end; ++i) {
+            const CTime time = kT0 + CTime{i} * 60;
+            tool.RecordList.PushWholeRecord({Record(1, 0, "T", time, i), Record(2, 1, "T", time, i + 0.25),
+                                             Record(3, 3, "Hum", time, i + 0.5), Record(4, 2, "t", time, i + 0.75)});
+        }
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RunElsewhere("delete from ARCHDATA");
         CDevArchDataSaveTool tool(m_device.get(), "", m_temp.Path());
         tool.SetSharedLogger(&m_shared);
-        for (std::uint32_t i = 0; i < kRecords; ++i) {
-            const CTime time = kT0 + CTime{i} * 60;
-            tool.RecordList.PushWholeRecord({Record(1, 0, "T", time, i), Record(2, 1, "T", time, i + 0.25),
-                                             Record(3, 3, "Hum", time, i + 0.5), Record(4, 2, "t", time, i + 0.75)});
-        }
+        push(tool, 0, c.takenBeforeStop);
         ASSERT_TRUE(tool.Start());
-        while (tool.RecordList.GetWholeRecordCount() > kRecords - c.takenBeforeStop && tool.IsRunning())
-            std::this_thread::yield();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (tool.RecordList.GetWholeRecordCount() != 0 && tool.IsRunning()
+               && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(tool.RecordList.GetWholeRecordCount(), 0u) << "the worker did not take the first records";
         if (c.abandon)
             tool.Abandon();
+        else
+            tool.RequestStop();
+        push(tool, c.takenBeforeStop, kRecords);
         tool.StopAndWait();
 
-        ASSERT_GT(tool.RecordList.GetWholeRecordCount(), 0u) << "the worker took every record before the stop";
+        EXPECT_GE(tool.RecordList.GetWholeRecordCount(), kRecords - c.takenBeforeStop - 1);
         EXPECT_EQ(CommittedCount("select count(*) from (select DATETIME from ARCHDATA group by DATETIME having "
                                  "count(*) <> 4)"),
                   0);
         const std::int32_t times = CommittedCount("select count(distinct DATETIME) from ARCHDATA");
+        EXPECT_GE(static_cast<std::uint32_t>(times), c.takenBeforeStop);
         EXPECT_EQ(static_cast<std::uint32_t>(times), tool.GetStoredRecordCount());
         EXPECT_EQ(tool.GetStoredRecordCount() + tool.GetNotStoredRecordCount(), kRecords);
         EXPECT_EQ(tool.GetLastStoredTime(), kT0 + CTime{times - 1} * 60);

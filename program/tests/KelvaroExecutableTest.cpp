@@ -20,9 +20,14 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -31,6 +36,109 @@
 #include <unistd.h>
 
 namespace {
+
+// The executable started in its program folder on the offscreen platform, in the test's environment; killed when the
+// object goes while it still runs.
+class CProgramRun
+{
+public:
+    explicit CProgramRun(const std::filesystem::path& program)
+    {
+        const std::string path = program.string();
+        // Made before the fork: the child of a process with threads may only call what is async-signal-safe.
+        std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen"};
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            if (std::strncmp(*variable, "QT_QPA_PLATFORM=", 16) != 0)
+                environment.emplace_back(*variable);
+        }
+        std::vector<char*> pointers;
+        for (std::string& variable : environment)
+            pointers.push_back(variable.data());
+        pointers.push_back(nullptr);
+        char* const arguments[] = {const_cast<char*>(path.c_str()), nullptr};
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::execve(path.c_str(), arguments, pointers.data());
+            ::_exit(127);
+        }
+        if (m_pid < 0)
+            throw std::system_error(errno, std::generic_category(), "fork for " + path);
+    }
+
+    ~CProgramRun()
+    {
+        if (Running()) {
+            ::kill(m_pid, SIGKILL);
+            Reap(0);
+        }
+    }
+
+    CProgramRun(const CProgramRun&) = delete;
+    CProgramRun& operator=(const CProgramRun&) = delete;
+
+    bool Running()
+    {
+        if (m_status.has_value())
+            return false;
+        Reap(WNOHANG);
+        return !m_status.has_value();
+    }
+
+    void Signal(int signal) const { ::kill(m_pid, signal); }
+
+    // The wait status once the program ended; a program that has not ended within two minutes is killed.
+    int Wait()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (Running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (Running()) {
+            ADD_FAILURE() << "the program did not end";
+            ::kill(m_pid, SIGKILL);
+            Reap(0);
+        }
+        return m_status.value_or(-1);
+    }
+
+    // For each thread of the running program, whether it blocks `signal`.
+    std::map<std::string, bool> ThreadsBlocking(int signal) const
+    {
+        std::map<std::string, bool> threads;
+        const std::filesystem::path tasks = "/proc/" + std::to_string(m_pid) + "/task";
+        for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+            std::ifstream status(task.path() / "status");
+            for (std::string line; std::getline(status, line);) {
+                if (line.rfind("SigBlk:", 0) == 0)
+                    threads[task.path().filename().string()] =
+                        ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1) != 0;
+            }
+        }
+        return threads;
+    }
+
+    static std::string Describe(int status)
+    {
+        if (WIFEXITED(status))
+            return "ended with status " + std::to_string(WEXITSTATUS(status));
+        if (WIFSIGNALED(status))
+            return std::string("ended by the signal ") + strsignal(WTERMSIG(status));
+        return "wait status " + std::to_string(status);
+    }
+
+private:
+    void Reap(int options)
+    {
+        int status = 0;
+        pid_t reaped = 0;
+        while ((reaped = ::waitpid(m_pid, &status, options)) < 0 && errno == EINTR) {
+        }
+        if (reaped == m_pid)
+            m_status = status;
+    }
+
+    pid_t m_pid = -1;
+    std::optional<int> m_status;
+};
 
 class ExecutableTest : public CApplicationFixture
 {
@@ -91,16 +199,46 @@ protected:
         return text.substr(begin, text.find('\n', begin) - begin);
     }
 
-    // Whether the process has a handler for the signal (its caught-signal mask in /proc).
-    static bool Catches(qint64 pid, int signal)
+    // The program folder `folder` for the executable: the executable, the update scripts and a "settings.ini" naming
+    // an embedded database there (not made yet), logging everything.
+    void MakeProgramFolder(const std::filesystem::path& folder) const
     {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("SigCgt:", 0) == 0)
-                return ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1) != 0;
-        }
-        return false;
+        std::filesystem::create_directories(folder / "Update" / "ConfDB");
+        std::filesystem::copy_file(KELVARO_EXECUTABLE, folder / "Kelvaro");
+        std::filesystem::copy(ProgramFolder() / "Update" / "ConfDB", folder / "Update" / "ConfDB");
+        std::ofstream(folder / "settings.ini", std::ios::binary)
+            << "[MainDB]\nserver=\ndatabase=" << (folder / "Kelvaro.fdb").string() << "\n[Log]\nlevel=0\n";
     }
+
+    static std::string ProgramLog(const std::filesystem::path& folder) { return Read(folder / "Log" / "Kelvaro.log"); }
+
+    // Polls the program log of `folder` until it holds `count` lines with `text` or `run` ended (or two minutes
+    // passed); true when they came.
+    static bool WaitForLog(const std::filesystem::path& folder, const std::string& text, std::size_t count,
+                           CProgramRun& run)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (Count(ProgramLog(folder), text) < count && run.Running()
+               && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return Count(ProgramLog(folder), text) >= count;
+    }
+
+    static std::size_t Count(const std::string& text, const std::string& part)
+    {
+        std::size_t count = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+            ++count;
+        return count;
+    }
+
+    static constexpr const char* kMainLoopRuns = "Start-up done: the main event loop runs.";
+    static constexpr const char* kConnected = "has been successfully established";
+};
+
+// The executable ended during its start-up: a suite of its own, so that it runs beside the others.
+class ExecutableStartUpTest : public ExecutableTest
+{
 };
 
 }
@@ -183,32 +321,92 @@ TEST_F(ExecutableTest, DefaultErrorBoxShowsItsText)
 
 TEST_F(ExecutableTest, ExecutableOnATemporaryProgramFolderEndsWithStatusZeroWhenClosed)
 {
-    const std::filesystem::path program = ProgramFolder() / "Kelvaro";
-    std::filesystem::copy_file(KELVARO_EXECUTABLE, program);
-    QProcess kelvaro;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    kelvaro.setProcessEnvironment(environment);
-    kelvaro.start(QString::fromStdString(program.string()), {});
-    ASSERT_TRUE(kelvaro.waitForStarted(30000));
+    const std::filesystem::path folder = ProgramFolder() / "program";
+    MakeProgramFolder(folder);
+    CProgramRun kelvaro(folder / "Kelvaro");
 
-    // It catches SIGTERM once its main window is up; SIGTERM then closes the window like a user would.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!Catches(kelvaro.processId(), SIGTERM) && kelvaro.state() == QProcess::Running
-           && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(Catches(kelvaro.processId(), SIGTERM)) << kelvaro.readAllStandardError().toStdString();
-    kelvaro.terminate();
+    // Once its main loop runs, SIGTERM closes the window like a user would.
+    ASSERT_TRUE(WaitForLog(folder, kMainLoopRuns, 1, kelvaro)) << ProgramLog(folder);
+    // No thread may take the signal: neither the platform's nor the database engine's.
+    for (const auto& [thread, blocks] : kelvaro.ThreadsBlocking(SIGTERM))
+        EXPECT_TRUE(blocks) << "thread " << thread << " does not block SIGTERM";
+    kelvaro.Signal(SIGTERM);
 
-    ASSERT_TRUE(kelvaro.waitForFinished(60000));
-    EXPECT_EQ(QProcess::NormalExit, kelvaro.exitStatus());
-    EXPECT_EQ(0, kelvaro.exitCode()) << kelvaro.readAllStandardError().toStdString();
+    const int status = kelvaro.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << CProgramRun::Describe(status);
     // The application object ran: connected to its new database and logged the whole run.
-    const std::string log = Read(ProgramFolder() / "Log" / "Kelvaro.log");
+    const std::string log = ProgramLog(folder);
     EXPECT_NE(log.find("   INFO: Start\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("   INFO: Stop\r\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("  ERROR: "), std::string::npos) << log;
-    EXPECT_TRUE(std::filesystem::exists(ProgramFolder() / "Kelvaro.fdb"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "Kelvaro.fdb"));
+}
+
+// Reproduces "Cannot create the database file ...: connection shutdown" and a database file left unusable: SIGTERM
+// during start-up reached a thread where the database client's own handler shut the engine down under the
+// creation. Ended at moments spread over its start-up (most of them within the database's creation), the executable
+// ends with status 0 (or by the signal itself before it took the signal, when it has logged nothing yet), logs no
+// error, and its next start finds its database whole.
+TEST_F(ExecutableStartUpTest, SigtermAtAnyMomentOfStartUpEndsWithStatusZeroAndTheNextStartFindsAWholeDatabase)
+{
+    const struct {
+        // The line of the program log after which the signal goes; at once after the start when null.
+        const char* after;
+        int delayMs;
+    } moments[] = {
+        {nullptr, 0},
+        {nullptr, 30},
+        {"   INFO: Start\r\n", 0},
+        // The creation of the database follows the line naming it.
+        {"INFO: Database coordinates", 0},
+        {"INFO: Database coordinates", 15},
+        {"INFO: Database coordinates", 30},
+        {"INFO: Database coordinates", 50},
+        {"INFO: Database coordinates", 75},
+        {"INFO: Database coordinates", 100},
+        {"INFO: Database coordinates", 150},
+        // The structure's update scripts.
+        {"INFO: Check version of the database", 0},
+        {"INFO: Statement 40 of", 0},
+        {kMainLoopRuns, 0},
+    };
+    int index = 0;
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(std::string("SIGTERM ") + std::to_string(moment.delayMs) + " ms after "
+                     + (moment.after != nullptr ? "\"" + std::string(moment.after) + "\"" : "the start"));
+        const std::filesystem::path folder = ProgramFolder() / ("moment-" + std::to_string(index++));
+        MakeProgramFolder(folder);
+        {
+            CProgramRun kelvaro(folder / "Kelvaro");
+            if (moment.after != nullptr) {
+                ASSERT_TRUE(WaitForLog(folder, moment.after, 1, kelvaro)) << ProgramLog(folder);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(moment.delayMs));
+            kelvaro.Signal(SIGTERM);
+            const int status = kelvaro.Wait();
+            const std::string log = ProgramLog(folder);
+            if (WIFSIGNALED(status)) {
+                EXPECT_EQ(SIGTERM, WTERMSIG(status)) << CProgramRun::Describe(status);
+                EXPECT_EQ(log.find("   INFO: Start\r\n"), std::string::npos)
+                    << "the signal ended a program that had started:\n" << log;
+            } else {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << CProgramRun::Describe(status);
+                EXPECT_NE(log.find("   INFO: Stop\r\n"), std::string::npos) << log;
+            }
+            EXPECT_EQ(log.find("  ERROR: "), std::string::npos) << log;
+        }
+        // The next start finds its database (made whole, or not begun) and connects to it without an error; so did
+        // every start before it that logged its start.
+        const std::size_t loops = Count(ProgramLog(folder), kMainLoopRuns);
+        CProgramRun next(folder / "Kelvaro");
+        ASSERT_TRUE(WaitForLog(folder, kMainLoopRuns, loops + 1, next)) << ProgramLog(folder);
+        next.Signal(SIGTERM);
+        const int status = next.Wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << CProgramRun::Describe(status);
+        const std::string log = ProgramLog(folder);
+        EXPECT_EQ(Count(log, "   INFO: Start\r\n"), Count(log, kConnected)) << log;
+        EXPECT_EQ(log.find("  ERROR: "), std::string::npos) << log;
+    }
 }
 
 // Reproduces a program that SIGTERM did not end under the start-up's box on a platform without a thread of its own:

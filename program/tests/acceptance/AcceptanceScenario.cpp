@@ -223,6 +223,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "The acceptance scenario needs an X display: run it under xvfb-run.\n");
         return 1;
     }
+    // As the executable's main does: the test sends itself SIGTERM.
+    HoldTerminationSignals();
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
