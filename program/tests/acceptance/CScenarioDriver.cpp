@@ -713,21 +713,21 @@ bool CScenarioDriver::CheckPrintedText(const QString& pdf, int pages)
             return Fail(QStringLiteral("the printed report lacks \"%1\"").arg(expected));
     }
     // Each channel's line of statistics holds the summary strip's name, unit, minimum, maximum and average in its
-    // order, the report giving the strip's values with two decimals.
+    // order, the report giving the strip's values with two decimals. They are taken from the strip's numbers, not
+    // from its text: rounding the shown text again can give another last decimal than rounding the number once.
     auto* summary = qobject_cast<CToolbarMinmaxView*>(m_frame->SwitchPane().SummaryStrip());
-    if (summary == nullptr || summary->Grid().GetRowCount() != static_cast<std::int32_t>(m_values.size()))
+    if (summary == nullptr || summary->Rows().size() != m_values.size())
         return Fail(QStringLiteral("the summary strip does not show the %1 channels").arg(m_values.size()));
-    CDGCtrl& strip = summary->Grid();
-    for (std::int32_t row = 0; row < strip.GetRowCount(); ++row) {
-        QStringList fields;
-        for (int col = -1; col < strip.GetColumnCount(); ++col) {
-            QString cell;
-            strip.CopyCellText(col, row, &cell);
-            bool isNumber = false;
-            const double value = cell.toDouble(&isNumber);
-            fields << QRegularExpression::escape(col >= 1 && isNumber ? QString::number(value, 'f', 2) : cell);
-        }
-        const QRegularExpression line(QStringLiteral("(^|\\n)\\s*") + fields.join(QStringLiteral("\\s+"))
+    for (const auto& row : summary->Rows()) {
+        const auto fixed2 = [&row](double value) {
+            return row->m_count > 0 ? QString::asprintf("%.2f", value) : QStringLiteral("---");
+        };
+        const QStringList fields{row->m_name, row->m_unit, fixed2(row->m_minimum), fixed2(row->m_maximum),
+                                 fixed2(row->m_average)};
+        QStringList patterns;
+        for (const QString& field : fields)
+            patterns << QRegularExpression::escape(field);
+        const QRegularExpression line(QStringLiteral("(^|\\n)\\s*") + patterns.join(QStringLiteral("\\s+"))
                                       + QStringLiteral("\\s*(\\n|$)"));
         if (!line.match(text).hasMatch())
             return Fail(QStringLiteral("the printed report has no line \"%1\" of the summary strip")
