@@ -9,7 +9,7 @@ source scripts/fuzz.sh
 
 kelvaro_install_packages
 kelvaro_install_comma_locale
-# The locale tests fail, not skip, when the locale is missing after all.
+# The tests of locales and of Qt's translations fail, not skip, when they are missing after all.
 export KELVARO_REQUIRE_LOCALES=1
 trap kelvaro_stop_firebird_server EXIT
 trap 'exit 130' INT

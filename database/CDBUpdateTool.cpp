@@ -12,11 +12,16 @@
 #include "foundation/Utf8.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
 namespace {
+
+// The lines of every start that the Output pane shows, in the user's language.
+constexpr std::uint32_t IDS_CHECKING_VERSION = 46670;
+constexpr std::uint32_t IDS_UPDATE_NOT_REQUIRED = 46671;
 
 const std::wstring kScriptExtension = L".sql";
 const std::wstring kVersionNumber = L"VERSION_NUMB";
@@ -107,7 +112,7 @@ bool CDBUpdateTool::UpdateDatabase()
         Fail(L"Error converting a string to Unicode.");
         return false;
     }
-    LogBoth(1, Format(L"Check version of the database [%1:%2]...", server, database));
+    LogBoth(1, FormatResourceString(IDS_CHECKING_VERSION, server, database));
 
     std::wstring versionNumber;
     std::wstring currentDate;
@@ -132,7 +137,7 @@ bool CDBUpdateTool::UpdateDatabase()
     const auto firstPending =
         std::find_if(scripts.begin(), scripts.end(), [&](const std::wstring& path) { return path > reference; });
     if (firstPending == scripts.end()) {
-        LogBoth(1, L"Database structure update is not required");
+        LogBoth(1, LoadResourceString(IDS_UPDATE_NOT_REQUIRED));
         return true;
     }
     // Without the registration the runner's reports would be lost and a script that ran would look failed.

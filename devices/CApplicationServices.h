@@ -1,6 +1,8 @@
 // The application object's services that the device domain uses.
 #pragma once
 
+#include "foundation/CTime.h"
+
 #include <string>
 
 class CDocumentServices;
@@ -28,4 +30,8 @@ public:
     virtual CdbLoggers* GetDatabase() = 0;
     // The main window's active document; null without a main window.
     virtual CDocumentServices* GetCurrentDocument() = 0;
+    // A moment on the local clock as the user interface writes it in the language of its texts (a logger's clock in
+    // the exchange's lines); "?" when the moment has no calendar date. Any thread. Without a user interface: the C
+    // library's "%c" in the process's locale.
+    virtual std::wstring FormatDisplayDateTime(CTime time);
 };

@@ -7,12 +7,13 @@
 #include "comm/ProtocolResult.h"
 #include "database/CDBDevVarDescr.h"
 #include "dbclient/values/DayNumber.h"
+#include "devices/CApplicationServices.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CDeviceType.h"
 #include "devices/CDeviceTypeInfo.h"
 #include "devices/CExchangeTask.h"
+#include "devices/CUserInterface.h"
 #include "devices/ImageFields_p.h"
-#include "devices/LocalTimeText_p.h"
 #include "foundation/CSmartTempBuffer.h"
 #include "foundation/CharacterSetConvertTool.h"
 #include "foundation/ResourceStrings.h"
@@ -275,7 +276,7 @@ bool CDeviceExchangeTool::ReadTime(CExchangeTask& task)
         return false;
 
     device.SetDeviceTime(DevDateTimeToLocalTime(image_fields::GetDateTime(bytes, 0)));
-    LogWithPort(kInfo, FormatResourceString(IDS_TIME_READ,
-                                            local_time_text::FormatLocalTime(device.GetDeviceTime())));
+    const std::wstring deviceTime = CUserInterface::Application().FormatDisplayDateTime(device.GetDeviceTime());
+    LogWithPort(kInfo, FormatResourceString(IDS_TIME_READ, deviceTime));
     return true;
 }

@@ -5,11 +5,12 @@
 #include "comm/CoProtocol.h"
 #include "comm/DevDateTime.h"
 #include "comm/ProtocolResult.h"
+#include "devices/CApplicationServices.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CExchangeTask.h"
 #include "devices/CKX5Info.h"
+#include "devices/CUserInterface.h"
 #include "devices/ImageFields_p.h"
-#include "devices/LocalTimeText_p.h"
 #include "foundation/CSmartTempBuffer.h"
 #include "foundation/NumberText.h"
 #include "foundation/ResourceStrings.h"
@@ -152,7 +153,8 @@ public:
                 list += (list.empty() ? L"" : L"; ") + FormatG(value);
             inserts.emplace_back(list);
         } else if constexpr (std::is_same_v<Element, DevDateTime>) {
-            inserts.emplace_back(local_time_text::FormatLocalTime(DevDateTimeToLocalTime(values[0])));
+            inserts.emplace_back(
+                CUserInterface::Application().FormatDisplayDateTime(DevDateTimeToLocalTime(values[0])));
         } else {
             for (const Element value : values) {
                 if constexpr (std::is_signed_v<Element>)

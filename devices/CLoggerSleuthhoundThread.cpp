@@ -67,6 +67,15 @@ bool IsAccessRefusal(const std::exception& error)
     return serial != nullptr && (serial->GetErrorCode() == EACCES || serial->GetErrorCode() == EPERM);
 }
 
+// Two sentences on one line of the search's error list: the first gets its full stop (a system error text has
+// none), then a blank.
+std::wstring JoinSentences(std::wstring first, const std::wstring& second)
+{
+    if (!first.empty() && first.back() != L'.' && first.back() != L'!' && first.back() != L'?')
+        first += L'.';
+    return first + L' ' + second;
+}
+
 }
 
 CLoggerSleuthhoundThread::CLoggerSleuthhoundThread(const std::wstring& portName)
@@ -124,7 +133,7 @@ void CLoggerSleuthhoundThread::Run(void*)
         std::wstring text = FormatResourceString(IDS_PORT_OPEN_ERROR, GetExceptionMessage(error));
         PortAccessFacts facts;
         if (IsAccessRefusal(error) && PortAccessFacts::Read(port.GetPortName(), facts))
-            text += L" " + PortAccessAdvice(facts);
+            text = JoinSentences(std::move(text), PortAccessAdvice(facts));
         SetError(kError, text);
         RequestStop();
     }

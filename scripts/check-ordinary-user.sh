@@ -200,7 +200,7 @@ for port in "${closed[@]}"; do
     || fail "case first: the Output pane does not name $port with its reason"
   if [ "$(id -u)" -eq 0 ]; then
     grep "^output: " "$work/report-first.txt" \
-      | grep -qF "$refusal The port belongs to the group 'dialout', whose members may open it." \
+      | grep -qF "$refusal. The port belongs to the group 'dialout', whose members may open it." \
       || fail "case first: the refusal of $port in the Output pane does not name the dialout group"
     grep "^box: Errors occured during a search" "$work/report-first.txt" | grep -qF "$refusal" \
       || fail "case first: the search's error box does not name $port"

@@ -2,7 +2,7 @@
 
 KELVARO_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
                   firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
-                  clang libclang-rt-14-dev qt6-base-dev fonts-liberation fonts-dejavu-core locales
+                  clang libclang-rt-14-dev qt6-base-dev qt6-translations-l10n fonts-liberation fonts-dejavu-core locales
                   poppler-utils xvfb xauth ccache)
 
 kelvaro_install_packages() {

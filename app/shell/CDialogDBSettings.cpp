@@ -2,6 +2,7 @@
 #include "app/shell/CDialogDBSettings.h"
 
 #include "app/shell/CWaitCursor.h"
+#include "app/shell/DatabaseFailureText.h"
 #include "app/shell/EngineText.h"
 #include "database/CdbAPIBase.h"
 #include "devices/CMessageBoxes.h"
@@ -94,20 +95,26 @@ void CDialogDBSettings::OnCheckConnection()
     const std::wstring server = CharacterSetConvertTool::ToWide(m_server);
     const std::wstring database = CharacterSetConvertTool::ToWide(m_database);
     bool connected = false;
+    DatabaseOpenFailure failure;
     {
         // The application's own connection is not touched; an embedded database file is never created here.
         CdbAPIBase test(EngineText(m_server), EngineDatabaseName(m_server, m_database));
         CWaitCursor wait;
         connected = test.Connect();
+        failure = test.GetConnection().GetLastOpenFailure();
         if (test.GetConnection().IsConnected(false))
             test.GetConnection().Close();
     }
-    if (connected)
+    if (connected) {
         CUserInterface::MessageBoxes().ShowMessage(FormatResourceString(40292, server, database),
                                                    MessageBoxIcon::Information);
-    else
-        CUserInterface::MessageBoxes().ShowMessage(FormatResourceString(40293, server, database),
-                                                   MessageBoxIcon::Error);
+        return;
+    }
+    // The reason as the connection's own box gives it; where to change the settings is this dialog.
+    std::wstring text = FormatResourceString(40293, server, database);
+    if (const std::wstring reason = DatabaseFailureText(failure, m_server, database); !reason.empty())
+        text += L"\n" + reason;
+    CUserInterface::MessageBoxes().ShowMessage(text, MessageBoxIcon::Error);
 }
 
 void CDialogDBSettings::accept()

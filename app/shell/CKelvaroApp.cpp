@@ -4,6 +4,7 @@
 #include "app/shell/CAboutDlg.h"
 #include "app/shell/CKelvaroAppSettings.h"
 #include "app/shell/CStatusView.h"
+#include "app/shell/DisplayDates.h"
 #include "devices/CUserInterface.h"
 #include "foundation/FileVersion.h"
 #include "foundation/ModulePath.h"
@@ -83,6 +84,12 @@ void CKelvaroApp::InitLogging()
     m_programLog.SetLevelWords(true);
     m_programLog.SetCallback(nullptr);
     m_programLog.SetCallback([this](std::wstring line) { ForwardLogLine(std::move(line)); });
+    m_languageManager.SetProgramLog(&m_programLog);
+}
+
+std::wstring CKelvaroApp::FormatDisplayDateTime(CTime time)
+{
+    return ::FormatDisplayDateTime(time).toStdWString();
 }
 
 void CKelvaroApp::ForwardLogLine(std::wstring line)

@@ -108,6 +108,8 @@ public:
     CdbLoggers* GetDatabase() override { return &m_db; }
     // The document; null before InitDocument.
     CKelvaroDoc* GetCurrentDocument() override { return m_document.get(); }
+    // FormatDisplayDateTime of the user interface ("пн 14.12.2026 01:11:53" in Ukrainian).
+    std::wstring FormatDisplayDateTime(CTime time) override;
 
     CDBActionDescr FindActionDescr(const std::wstring& actionKey) const;
     bool RegisterCurrentHost();

@@ -3,6 +3,7 @@
 
 #include "app/shell/CKelvaroAppSettings.h"
 #include "app/shell/CStatusView.h"
+#include "app/shell/DatabaseFailureText.h"
 #include "app/shell/EngineText.h"
 #include "database/AdministratorPassword.h"
 #include "database/CCurrentUpdater.h"
@@ -35,8 +36,6 @@ constexpr std::uint32_t IDS_WAITING_FOR_PREPARATION = 46620;
 constexpr std::uint32_t IDS_PREPARATION_KEPT = 46621;
 constexpr std::uint32_t IDS_HOLD_FAILED = 46622;
 constexpr std::uint32_t IDS_DATABASE_CREATED = 46654;
-constexpr std::uint32_t IDS_FILE_SIZE_LIMIT = 46655;
-constexpr std::uint32_t IDS_DISK_FULL = 46656;
 
 // How long a start waits for another program that prepares the same database.
 constexpr std::chrono::milliseconds kDatabaseHoldLimit{180000};
@@ -72,43 +71,6 @@ std::wstring LockedPasswordCode()
     for (int i = 0; i < 32; ++i)
         code += L"0123456789abcdef"[random() % 16];
     return code;
-}
-
-// The reason of a failed connection in the user's words, or empty when there is none to tell.
-std::wstring FailureText(const DatabaseOpenFailure& failure, const std::string& server, const std::wstring& database)
-{
-    using Kind = DatabaseOpenFailure::Kind;
-    switch (failure.kind) {
-    case Kind::None:
-        return {};
-    case Kind::ServerNotAnswering: {
-        // "host/port", the engine's default port when none is given.
-        const std::size_t slash = server.rfind('/');
-        const std::string host = server.substr(0, slash);
-        const std::string port = slash == std::string::npos ? "3050" : server.substr(slash + 1);
-        return FormatResourceString(46632, CharacterSetConvertTool::ToWide(host), CharacterSetConvertTool::ToWide(port));
-    }
-    case Kind::FileNotFound:
-        return FormatResourceString(46633, database);
-    case Kind::AccountRefused:
-        return LoadResourceString(46634);
-    case Kind::AccessDenied:
-        return FormatResourceString(46635, database);
-    case Kind::FileInUse:
-        return FormatResourceString(46636, database);
-    case Kind::FileSizeLimit:
-        if (const std::optional<std::uint64_t> limit = FileSizeLimitBytes())
-            return FormatResourceString(IDS_FILE_SIZE_LIMIT, std::to_wstring(*limit));
-        break;
-    case Kind::DiskFull:
-        return FormatResourceString(IDS_DISK_FULL, database);
-    case Kind::LockFolderUnusable:
-        return FormatResourceString(46640, Utf8ToWideText(failure.lockFolder),
-                                    Utf8ToWideText(failure.lockFolderReason));
-    case Kind::Other:
-        break;
-    }
-    return FormatResourceString(46637, Utf8ToWideText(failure.engineMessage));
 }
 
 // Runs `wait` on a thread of its own while the user interface waits for it modally, so the window stays alive.
@@ -199,7 +161,7 @@ bool CKelvaroApp::ConnectDatabase()
         failure = CheckRoomLeft(server, m_db.GetDatabase());
     // What failed, why, and where the connection is changed.
     std::wstring text = FormatResourceString(45012, wideServer, wideDatabase);
-    if (const std::wstring reason = FailureText(failure, server, wideDatabase); !reason.empty())
+    if (const std::wstring reason = DatabaseFailureText(failure, server, wideDatabase); !reason.empty())
         text += L"\n" + reason;
     text += L"\n" + LoadResourceString(46638);
     LogText(3, text);

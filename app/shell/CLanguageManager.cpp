@@ -21,8 +21,14 @@ const char* const kMenuGroupName = "languageGroup";
 }
 
 CLanguageManager::CLanguageManager()
-    : m_files(L"Kelvaro", [](std::shared_ptr<const CStringTable> table) { SetCurrentStringTable(std::move(table)); },
-              kExeLanguage, std::wstring(), std::wstring())
+    : m_files(
+          L"Kelvaro",
+          [this](std::shared_ptr<const CStringTable> table) {
+              const std::uint16_t language = table != nullptr ? table->Language() : 0;
+              SetCurrentStringTable(std::move(table));
+              m_qtTexts.Apply(language);
+          },
+          kExeLanguage, std::wstring(), std::wstring())
 {
 }
 

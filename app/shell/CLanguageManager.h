@@ -1,6 +1,7 @@
 // The program's interface languages: the built-in English and the language files beside the program.
 #pragma once
 
+#include "app/shell/CQtTranslations.h"
 #include "foundation/CLanguageFiles.h"
 
 #include <QList>
@@ -11,12 +12,14 @@
 #include <string>
 #include <vector>
 
+class CLogger;
 class QAction;
 class QMenu;
 class QSettings;
 
 // A member of the application object; user-interface thread only. The chosen language's table becomes the
-// program's current string table; the language files are "Kelvaro<three characters>.lng" in the program folder.
+// program's current string table, and Qt's own texts follow it (CQtTranslations); the language files are
+// "Kelvaro<three characters>.lng" in the program folder.
 class CLanguageManager
 {
 public:
@@ -25,7 +28,7 @@ public:
     static constexpr int kLastLanguageCommand = 28671;
 
     CLanguageManager();
-    // Makes the built-in table current again.
+    // Makes the built-in table current again, and Qt's own texts English.
     ~CLanguageManager();
 
     CLanguageManager(const CLanguageManager&) = delete;
@@ -46,6 +49,9 @@ public:
     // action's data), the loaded one marked. Returns the entries; they belong to the menu.
     QList<QAction*> BuildLanguageMenu(QMenu& menu);
 
+    // Where the warning about Qt's missing translations goes (once); null while there is no program log.
+    void SetProgramLog(CLogger* log) { m_qtTexts.SetLog(log); }
+
     // The value "LanguageId" of QSettings("QUOR", "Kelvaro"); 0 when absent or not a language identifier.
     static std::uint16_t StoredChoice();
     static void StoreChoice(std::uint16_t language);
@@ -60,5 +66,7 @@ private:
     static std::unique_ptr<QSettings> OpenChoiceStore();
     void UpdateLocations();
 
+    // Before the files: their destructor hands back the built-in table, and Qt's texts go back to English then.
+    CQtTranslations m_qtTexts;
     CLanguageFiles m_files;
 };

@@ -5,6 +5,7 @@
 #include "app/frame/CToolbarView.h"
 #include "app/views/CShellGraphWnd.h"
 #include "app/frame/COutputWnd.h"
+#include "app/shell/CShellHooks.h"
 #include "database/CDBActionDescrList.h"
 #include "foundation/CStringTable.h"
 #include "foundation/ModulePath.h"
@@ -12,23 +13,35 @@
 #include "foundation/Utf8.h"
 #include "testing/appfixture/CApplicationFixture.h"
 #include "testing/cuttexts/CutTexts.h"
+#include "testing/locale/MissingLocale.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDockWidget>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMouseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -132,6 +145,27 @@ QString Text(std::uint32_t id)
 QString BuiltIn(std::uint32_t id)
 {
     return QString::fromStdWString(*BuiltInStringTable()->Find(id));
+}
+
+// Calls `open`, which shows a modal window through the shell's default hooks; once the window shows, `answer` gets
+// it. A window `answer` leaves open is rejected, so the test never blocks on it.
+void WhileModal(const std::function<void()>& open, const std::function<void(QWidget&)>& answer)
+{
+    bool answered = false;
+    QTimer shown;
+    QObject::connect(&shown, &QTimer::timeout, [&] {
+        QWidget* window = QApplication::activeModalWidget();
+        if (window == nullptr)
+            return;
+        shown.stop();
+        answered = true;
+        answer(*window);
+        if (auto* dialog = qobject_cast<QDialog*>(window); dialog != nullptr && dialog->isVisible())
+            dialog->reject();
+    });
+    shown.start(10);
+    open();
+    EXPECT_TRUE(answered) << "no modal window showed";
 }
 
 class LanguageTest : public CApplicationFixture
@@ -442,4 +476,101 @@ TEST_F(LanguageTest, ShippedLanguagesAreBesideTheProgramAndSwitchTheFrame)
     EXPECT_EQ(frame.menuBar()->actions().front()->text(), QStringLiteral("&File"));
     EXPECT_EQ(fromDate()->text(), QStringLiteral("14 Dec 2026"));
     EXPECT_EQ(frame.LabelPane().windowTitle(), BuiltIn(156));
+}
+
+TEST_F(LanguageTest, QtOwnTextsOfBoxesAndPrintDialogsFollowTheLanguage)
+{
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* file : {"qtbase_uk.qm", "qtbase_ru.qm"}) {
+        if (!QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(file)))
+            return ReportMissingQtTranslation(file, folder.toUtf8().constData());
+    }
+    for (const char* file : {"KelvaroUKR.lng", "KelvaroRUS.lng"})
+        std::filesystem::copy_file(std::filesystem::path(KELVARO_SOURCE_DIR) / "resources/lang" / file,
+                                   ProgramFolder() / file);
+    struct Case {
+        const char* name;
+        std::uint16_t language;
+        QString yes;
+        QString no;
+        QString previewTitle;
+        QStringList previewTips;
+        QString cancel;
+        QString printTitle;
+    };
+    // English last: Qt's own texts come back with the built-in language.
+    const Case cases[] = {
+        {"Ukrainian", 0x0422, "Т&ак", "&Ні", "Попередній перегляд друку",
+         {"По ширині", "Наступна сторінка", "Друк", "Параметри сторінки"}, "Скасувати", "Друк"},
+        {"Russian", 0x0419, "&Да", "&Нет", "Просмотр печати",
+         {"По ширине", "Следующая страница", "Печать", "Параметры страницы"}, "Отмена", "Печать"},
+        {"English", 0x0409, "&Yes", "&No", "Print Preview", {"Fit width", "Next page", "Print", "Page setup"},
+         "Cancel", "Print"},
+    };
+    // The real windows, not the script's answers, until the test ends.
+    CShellHooks defaults;
+    CShellHooks::Install(&defaults);
+    const std::unique_ptr<CScriptedShellHooks, void (*)(CScriptedShellHooks*)> script(
+        &Hooks(), [](CScriptedShellHooks* hooks) { CShellHooks::Install(hooks); });
+    CLanguageManager manager;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString((ProgramFolder() / "preview.pdf").string()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLanguageManager::StoreChoice(c.language);
+        manager.SelectLanguage();
+
+        // A question, answered Yes by its own button.
+        QString yes;
+        QString no;
+        WhileModal([] { EXPECT_TRUE(ShellAskYesNo(nullptr, Text(46650).arg(QStringLiteral("/data/Kelvaro.fdb")))); },
+                   [&](QWidget& window) {
+                       auto* box = qobject_cast<QMessageBox*>(&window);
+                       ASSERT_NE(box, nullptr);
+                       ASSERT_NE(box->button(QMessageBox::Yes), nullptr);
+                       ASSERT_NE(box->button(QMessageBox::No), nullptr);
+                       yes = box->button(QMessageBox::Yes)->text();
+                       no = box->button(QMessageBox::No)->text();
+                       Screenshot(*box, QStringLiteral("app/question-%1").arg(QLatin1String(c.name)));
+                       box->button(QMessageBox::Yes)->click();
+                   });
+        EXPECT_EQ(yes, c.yes);
+        EXPECT_EQ(no, c.no);
+
+        // The print preview: its title and the tips of its tool buttons.
+        QString title;
+        QStringList tips;
+        WhileModal(
+            [&] {
+                CShellHooks::Current().ExecPrintPreview(nullptr, printer, [](QPrinter& target) {
+                    QPainter painter(&target);
+                    painter.drawText(100, 100, QStringLiteral("Kelvaro"));
+                });
+            },
+            [&](QWidget& window) {
+                title = window.windowTitle();
+                for (const QAction* action : window.findChildren<QAction*>())
+                    tips << action->toolTip();
+                Screenshot(window, QStringLiteral("app/print-preview-%1").arg(QLatin1String(c.name)));
+            });
+        EXPECT_EQ(title, c.previewTitle);
+        for (const QString& tip : c.previewTips)
+            EXPECT_TRUE(tips.contains(tip)) << tip.toStdString() << " not in: " << tips.join(", ").toStdString();
+
+        // Page set-up's Cancel, and the print dialog's title.
+        QString cancel;
+        WhileModal([&] { EXPECT_FALSE(CShellHooks::Current().ExecPageSetup(nullptr, printer)); },
+                   [&](QWidget& window) {
+                       auto* buttons = window.findChild<QDialogButtonBox*>();
+                       ASSERT_NE(buttons, nullptr);
+                       ASSERT_NE(buttons->button(QDialogButtonBox::Cancel), nullptr);
+                       cancel = buttons->button(QDialogButtonBox::Cancel)->text();
+                   });
+        EXPECT_EQ(cancel, c.cancel);
+        QString printTitle;
+        WhileModal([&] { EXPECT_FALSE(CShellHooks::Current().ExecPrintDialog(nullptr, printer)); },
+                   [&](QWidget& window) { printTitle = window.windowTitle(); });
+        EXPECT_EQ(printTitle, c.printTitle);
+    }
 }

@@ -5,15 +5,18 @@
 #include "app/frame/CMainFrame.h"
 #include "app/shell/CShellHooks.h"
 #include "app/document/CUpdateHint.h"
+#include "app/shell/DisplayDates.h"
 #include "database/CDBUserDescr.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CDevice.h"
 #include "devices/CDeviceExchangeService.h"
 #include "foundation/CIniFile.h"
+#include "foundation/CharacterSetConvertTool.h"
 #include "foundation/ResourceStrings.h"
 #include "testing/appfixture/CApplicationFixture.h"
 #include "testing/cuttexts/CutTexts.h"
 #include "testing/emulatedloggers/CEmulatedLoggers.h"
+#include "testing/language/ScopedLanguage.h"
 #include "testing/pty/CFileAccessAsOwner.h"
 
 #include <QAction>
@@ -21,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -249,8 +253,9 @@ TEST_F(DeviceSearchTest, NoLoggerAndAPortErrorAreToldApartAndAPortTheUserMayNotO
     // A port this user may not open: named, in the box and in the Output pane, with the system's reason and what
     // the user can do about it. The search used to pass over it in silence.
     std::filesystem::permissions(QString::fromStdWString(port).toStdString(), std::filesystem::perms::none);
-    const QString refusal = QStringLiteral("%1: Error when trying to open COM port: open on %1 failed: Permission denied "
-                                           "The port belongs to")
+    // Two sentences: the system's reason ends with its stop before the advice begins.
+    const QString refusal = QStringLiteral("%1: Error when trying to open COM port: open on %1 failed: "
+                                           "Permission denied. The port belongs to")
                                 .arg(QString::fromStdWString(port));
     m_matching.Expect({[refusal](const QString& text) {
                            return text.startsWith(Text(40311) + QLatin1Char('\n')) && text.contains(refusal);
@@ -360,6 +365,43 @@ TEST_F(DeviceSearchTest, AKX5BelowThreeVoltsAsksForABatteryReplacement)
         Hooks().VerifyAllUsed();
         ASSERT_EQ(1u, Doc().GetConnected().size());
         EXPECT_NE(nullptr, Connected(0)->m_device);
+    }
+}
+
+TEST_F(DeviceSearchTest, TheClockReadIsLoggedWithTheDateAsTheLanguageWritesIt)
+{
+    CEmulatedLoggers loggers(GeneralOnly());
+    StartFrame({loggers.GeneralPort()});
+    m_matching.ExpectStart(QStringLiteral("Connection with the data logger established:"));
+    m_frame->OnSearchDevices();
+    ASSERT_EQ(1u, Doc().GetConnected().size());
+    CDetectedDevice& logger = *Connected(0);
+    const struct {
+        const char* file;
+        const char* line;
+    } cases[] = {
+        {"KelvaroUKR.lng", "^Час успішно прочитано: (пн|вт|ср|чт|пт|сб|нд) \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d$"},
+        {"KelvaroRUS.lng", "^Время успешно прочитано: (пн|вт|ср|чт|пт|сб|вс) \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d$"},
+        {nullptr, "^Time read successfully: (Mon|Tue|Wed|Thu|Fri|Sat|Sun) \\d{1,2} [A-Z][a-z]{2} \\d{4} \\d\\d:\\d\\d:\\d\\d$"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file != nullptr ? c.file : "English");
+        std::unique_ptr<ScopedLanguage> language;
+        if (c.file != nullptr) {
+            language = std::make_unique<ScopedLanguage>(c.file);
+            ASSERT_TRUE(language->Loaded());
+        }
+        ASSERT_TRUE(CDeviceExchangeService().ReadTime(logger));
+        // The program log's last line of the read, its time stamp, level and port left out.
+        const QString prefix = Wide(FormatResourceString(45435, L""));
+        QString read;
+        for (const std::string& line : ProgramLogFileLines()) {
+            const QString text = Wide(CharacterSetConvertTool::ToWide(line));
+            if (const qsizetype at = text.indexOf(prefix); at >= 0)
+                read = text.mid(at);
+        }
+        EXPECT_TRUE(QRegularExpression(QString::fromUtf8(c.line)).match(read).hasMatch()) << read.toStdString();
+        EXPECT_EQ(read, prefix + FormatDisplayDateTime(logger.GetDeviceTime()));
     }
 }
 

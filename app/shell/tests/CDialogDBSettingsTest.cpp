@@ -19,6 +19,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 class DBSettingsTest : public CApplicationFixture
@@ -52,6 +57,24 @@ protected:
     static QString MissingFileQuestion(const std::wstring& path)
     {
         return QString::fromStdWString(FormatResourceString(46650, path));
+    }
+
+    // A loopback port that nothing listens on: one the system had free a moment ago.
+    static std::uint16_t UnusedLoopbackPort()
+    {
+        const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (socket < 0)
+            return 0;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        std::uint16_t port = 0;
+        if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+            && ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port = ntohs(address.sin_port);
+        ::close(socket);
+        return port;
     }
 
     std::size_t CountStates(const wchar_t* state) const
@@ -155,9 +178,9 @@ TEST_F(DBSettingsTest, CheckConnectionOnAMissingEmbeddedFileFailsWithoutMakingIt
 {
     StartApplication();
     const std::filesystem::path missing = ProgramFolder() / "Nowhere.fdb";
-    Hooks().ExpectBox(
-        QStringLiteral("Connection to the database [:%1] failed.").arg(QString::fromStdString(missing.string())),
-        QMessageBox::Critical);
+    Hooks().ExpectBox(QStringLiteral("Connection to the database [:%1] failed.\nThe database file '%1' was not found.")
+                          .arg(QString::fromStdString(missing.string())),
+                      QMessageBox::Critical);
     Hooks().ExpectDialog(CDialogDBSettings::kDialogId, [&](QDialog& dialog) {
         Type(dialog, CDialogDBSettings::kDatabaseEdit, QString::fromStdString(missing.string()));
         Click(dialog, CDialogDBSettings::kCheckButton);
@@ -166,6 +189,27 @@ TEST_F(DBSettingsTest, CheckConnectionOnAMissingEmbeddedFileFailsWithoutMakingIt
     App().OnDatabaseSettings();
     EXPECT_FALSE(std::filesystem::exists(missing));
     EXPECT_TRUE(App().IsConnected());
+}
+
+TEST_F(DBSettingsTest, CheckConnectionToAServerNobodyListensOnSaysWhy)
+{
+    StartApplication();
+    const std::uint16_t port = UnusedLoopbackPort();
+    ASSERT_NE(port, 0);
+    const QString server = QStringLiteral("127.0.0.1/%1").arg(port);
+    Hooks().ExpectBox(QStringLiteral("Connection to the database [%1:LoggersDB] failed.\n"
+                                     "The database server 127.0.0.1 does not answer on port %2.")
+                          .arg(server)
+                          .arg(port),
+                      QMessageBox::Critical);
+    Hooks().ExpectDialog(CDialogDBSettings::kDialogId, [&](QDialog& dialog) {
+        Type(dialog, CDialogDBSettings::kServerEdit, server);
+        Type(dialog, CDialogDBSettings::kDatabaseEdit, QStringLiteral("LoggersDB"));
+        Click(dialog, CDialogDBSettings::kCheckButton);
+        Click(dialog, 2);
+    });
+    App().OnDatabaseSettings();
+    EXPECT_TRUE(App().IsConnected()) << "the program's own connection is kept";
 }
 
 TEST_F(DBSettingsTest, NameThatCodePage1251CannotHoldIsRefused)
