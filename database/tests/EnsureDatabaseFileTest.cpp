@@ -205,6 +205,9 @@ TEST(EnsureDatabaseFileDeathTest, ALockFolderThatCannotBeUsedIsNamedWithItsReaso
                 std::fprintf(stderr, "failed %d, lock folder %d, '%s': '%s', database made %d\n",
                              state == DatabaseFileState::Failed, lockFolderKind, failure.lockFolder.c_str(),
                              failure.lockFolderReason.c_str(), folder.Exists("app.fdb"));
+                // The child's own temporary folder goes: _Exit runs no destructor.
+                std::error_code ignored;
+                std::filesystem::remove_all(folder.Path(), ignored);
                 std::_Exit(0);
             },
             // The child runs the test from its start, in a temporary folder of its own.

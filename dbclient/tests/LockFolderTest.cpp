@@ -335,13 +335,16 @@ TEST(LockFolderDeathTest, APrivateLockFolderTakesOnlyAnEngineThatHoldsItsFilesAl
   TempFolder folder;
   fs::create_directory(folder.Path("lock"));
   setenv("FIREBIRD_LOCK", folder.Path("lock").c_str(), 1);
-  const auto attach = [] {
+  const auto attach = [&folder] {
     try {
       const TemporaryDatabase database;
       std::fprintf(stderr, "attached\n");
     } catch (const std::exception& error) {
       std::fprintf(stderr, "refused: %s\n", error.what());
     }
+    // The child's own temporary folder goes: _Exit runs no destructor.
+    std::error_code ignored;
+    fs::remove_all(folder.Path(), ignored);
     std::_Exit(0);
   };
   for (const char* mode : {"Super", "SuperClassic"}) {
@@ -397,6 +400,8 @@ TEST(LockFolderDeathTest, TheEngineStartsOnlyInAFolderTheVariableNamesThatPasses
           std::error_code error;
           const auto entries = std::distance(fs::directory_iterator(c.named, error), fs::directory_iterator());
           std::fprintf(stderr, "entries %ld\n", static_cast<long>(entries));
+          // The child's own temporary folder goes: _Exit runs no destructor.
+          fs::remove_all(folder.Path(), error);
           std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), c.said);
