@@ -46,8 +46,9 @@ constexpr size_t kDatabaseIdBytes = 600;
   throw SQLExceptionImpl(status, context, "the lock folder %s cannot be used", folder.c_str());
 }
 
-// An own lock folder that cannot be used stops every embedded attach or creation: the engine would otherwise fall
-// back to its common folder, which this user may not use or which it would make for itself alone.
+// A lock folder that cannot be used stops every embedded attach or creation before the engine starts: the engine
+// would otherwise take a folder FIREBIRD_LOCK names as it stands, or fall back from an own folder to its common
+// folder, which this user may not use or which it would make for itself alone.
 void RequireUsableLockFolder(const char* context) {
   const FBC::LockFolder& folder = FBC::LockFolder::Engine();
   if (!folder.Problem().empty()) {

@@ -1,6 +1,9 @@
 // FBC::LockFolder, the folder where the embedded engine keeps its lock tables, chosen before the library loads.
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 
 namespace FBC {
@@ -9,9 +12,11 @@ namespace FBC {
 // ("/tmp/firebird" unless FIREBIRD_LOCK names another). The server package makes that folder firebird:firebird
 // 0770, which shuts every user outside the group out of every embedded database. The choice, in order:
 // FIREBIRD_LOCK when set; the common folder when this user may use it (or, for root, when it does not exist yet,
-// so the engine makes it as it always does); otherwise the user's own folder "/tmp/firebird-<uid>", made 0700
-// when missing, which must be a folder of this user that no other user may write to. The same machine state
-// gives every process of one user the same folder. See DECISIONS.md for why this keeps the database safe.
+// so the engine makes it as it always does); otherwise the user's own folder "/tmp/firebird-<uid>". A folder that
+// FIREBIRD_LOCK names, other than the common one, must be a folder of this user, of root or of the Firebird server's
+// account that only its group may write to and this user may use; the own folder must be a folder of this user that
+// no other user may write to; either is made 0700 when missing. The same machine state gives every process of one
+// user the same folder. See DECISIONS.md for why this keeps the database safe.
 class LockFolder {
  public:
   enum class Origin {
@@ -25,12 +30,15 @@ class LockFolder {
     std::string environment;    // FIREBIRD_LOCK, empty when unset
     std::string commonFolder;   // "/tmp/firebird"
     std::string ownFolder;      // "/tmp/firebird-<effective uid>"
-    bool privileged = false;    // root: it may use any folder, and the engine makes the common one as it should
+    uid_t user = 0;             // the effective user, whose lock tables they are
+    bool privileged = false;    // root, for whom the engine makes the common folder as it should
+    std::optional<uid_t> serverUser;  // the Firebird server's account ("firebird"), when the machine has one
   };
 
   // The places of this process.
   static Places ThisProcess();
-  // Chooses among `places`; makes the own folder when it is chosen and missing. Never throws.
+  // Chooses among `places`; makes the chosen folder when it is missing and another than the common one. Never
+  // throws.
   static LockFolder Choose(const Places& places);
   // This process's choice, made at the first call (the client library's loader calls it before it loads the
   // library; the program calls it first thing, before any thread runs): an own folder that can be used is
@@ -40,7 +48,7 @@ class LockFolder {
   Origin GetOrigin() const { return m_origin; }
   // The folder, without a trailing '/'.
   const std::string& Path() const { return m_path; }
-  // Why the own folder cannot be used, in English; empty when it can (or when it is not the own folder).
+  // Why the folder cannot be used, in English; empty when it can. Nothing embedded is attached or created then.
   const std::string& Problem() const { return m_problem; }
   // The operating system's error behind the problem, 0 when there is none.
   int SystemError() const { return m_systemError; }

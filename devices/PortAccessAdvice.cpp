@@ -6,6 +6,7 @@
 #include "foundation/Utf8.h"
 
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,18 @@ bool ProcessHoldsGroup(gid_t gid)
     std::vector<gid_t> groups(static_cast<std::size_t>(std::max(count, 0)));
     const int read = count > 0 ? getgroups(count, groups.data()) : 0;
     return read > 0 && std::find(groups.begin(), groups.begin() + read, gid) != groups.begin() + read;
+}
+
+// The account's own group from the user database, which every login gives it whatever group this process runs
+// under (newgrp, sg); the process's group when the database has no entry for the account.
+gid_t AccountGroup(uid_t uid)
+{
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+        return found->pw_gid;
+    return getegid();
 }
 
 // Whether the user database gives `user` (primary group `primary`) the group at its next login.
@@ -57,7 +70,7 @@ bool PortAccessFacts::Read(const std::wstring& devicePath, PortAccessFacts& fact
     facts.mode = status.st_mode & 07777;
     facts.groupMayOpen = (status.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
     facts.inGroupNow = ProcessHoldsGroup(status.st_gid);
-    facts.inGroupAtNextLogin = UserListedInGroup(user, getegid(), status.st_gid);
+    facts.inGroupAtNextLogin = UserListedInGroup(user, AccountGroup(geteuid()), status.st_gid);
     return true;
 }
 

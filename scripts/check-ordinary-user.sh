@@ -9,7 +9,9 @@
 #      the account; the ports of a logger served by root, which the account may not open, are named in the Output
 #      pane and in the search's box with the reason and the group to join; the program ends cleanly;
 #   2. a lock folder of the account's own that belongs to another user: the start-up box names that folder and why,
-#      and no database file is made.
+#      and no database file is made;
+#   3. FIREBIRD_LOCK naming a folder every user may write to: the start-up box names that folder and why, no
+#      database file is made, and nothing is written into the folder.
 # What cannot be checked where it runs (as another user than root, or with /tmp/firebird open to the account) is
 # skipped, and said so at the end. $1 is the source folder. Everything started is ended, the account and the
 # temporary folder go, also on a failure.
@@ -132,13 +134,15 @@ install_program() {
     "$source_dir/scripts/settings.sh" "$folder" || fail "cannot name the database in $folder/settings.ini"
 }
 
-# Runs the program of folder $1 as the account on a virtual display with the driver; case name $2. Waits for its end.
+# Runs the program of folder $1 as the account on a virtual display with the driver; case name $2, then variables
+# of its environment. Waits for its end.
 run_program() {
   local folder=$1 name=$2
+  shift 2
   : >"$work/report-$name.txt"
   chmod 0666 "$work/report-$name.txt"
   setsid "${as_account[@]}" "${environment[@]}" "QT_PLUGIN_PATH=$work/plugins" "QT_QPA_GENERIC_PLUGINS=kelvarodriver" \
-    "KELVARO_DRIVER_REPORT=$work/report-$name.txt" \
+    "KELVARO_DRIVER_REPORT=$work/report-$name.txt" "$@" \
     xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -nolisten tcp" "$folder/Kelvaro" \
     </dev/null >"$work/program-$name.out" 2>&1 &
   local runner=$!
@@ -221,6 +225,20 @@ if [ "$(id -u)" -eq 0 ] && ! "$common_usable"; then
   report_has second "Access to the database file" && fail "case second: the box blames the database file"
   [ ! -e "$second/Kelvaro.fdb" ] || fail "case second: a database file was made"
 fi
+
+# Case 3: FIREBIRD_LOCK names a folder open to everyone, as another account could have made the one the account
+# names in its profile.
+open_lock="$work/open-lock"
+mkdir -m 0777 "$open_lock"
+third="$work/home/kelvaro-third"
+"${as_account[@]}" mkdir -p "$third"
+install_program "$third"
+run_program "$third" third "FIREBIRD_LOCK=$open_lock"
+report_has third \
+  "The database engine cannot use its lock folder '$open_lock': other users may write to it (mode 0777)." \
+  || fail "case third: the start-up box does not name the lock folder $open_lock and why"
+[ ! -e "$third/Kelvaro.fdb" ] || fail "case third: a database file was made"
+[ -z "$(ls -A "$open_lock")" ] || fail "case third: something was written into the lock folder $open_lock"
 echo "ordinary-user check passed"
 for part in "${skipped[@]}"; do
   echo "skipped: $part"

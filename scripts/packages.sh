@@ -20,7 +20,8 @@ kelvaro_install_packages() {
     "These Debian packages are missing: ${missing[*]}" || return 1
   echo "Installing: ${missing[*]}"
   "${sudo[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}"
+  # Given to apt-get through env: sudo drops the caller's environment.
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
 }
 
 # Sets the array named $1 to what runs a command as root: nothing for root, sudo for anyone else. Without sudo it

@@ -171,28 +171,48 @@ TEST(EnsureDatabaseFileTest, AFileSizeLimitIsNamedAndTheEngineIsNotCalledBelowIt
     EXPECT_EQ(CheckRoomLeft("", cut).kind, Kind::None);
 }
 
-// The engine takes its lock folder once, when the library loads, so the case runs in a process of its own.
-TEST(EnsureDatabaseFileDeathTest, ALockFolderTheEngineCannotUseIsNamedWithItsReasonNotTheFile)
+// A lock folder that cannot be used, refused before the engine starts or by the engine itself, is named with the
+// reason, not the database file. The engine takes its lock folder once, when the library loads, so each case runs in
+// a process of its own.
+TEST(EnsureDatabaseFileDeathTest, ALockFolderThatCannotBeUsedIsNamedWithItsReasonNotTheFile)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     TempFolder folder;
-    folder.Write("not-a-folder", "");
-    setenv("FIREBIRD_LOCK", (folder.Text() + "not-a-folder").c_str(), 1);
-    EXPECT_EXIT(
-        {
-            std::string error;
-            DatabaseOpenFailure failure;
-            const DatabaseFileState state =
-                EnsureDatabaseFile("", folder.Text() + "app.fdb", "SYSDBA", "pondlarix", error, &failure);
-            const bool lockFolderKind = failure.kind == DatabaseOpenFailure::Kind::LockFolderUnusable;
-            std::fprintf(stderr, "failed %d, lock folder %d, '%s': '%s', database made %d\n",
-                         state == DatabaseFileState::Failed, lockFolderKind, failure.lockFolder.c_str(),
-                         failure.lockFolderReason.c_str(), folder.Exists("app.fdb"));
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(0),
-        // The child runs the test from its start, in a temporary folder of its own.
-        "failed 1, lock folder 1, '/.*/not-a-folder': 'Not a directory', database made 0");
+    std::filesystem::create_directory(folder.Path("open"));
+    std::filesystem::permissions(folder.Path("open"), std::filesystem::perms::all);
+    // The engine's first file in its lock folder, taken by a folder of the same name.
+    std::filesystem::create_directories(folder.Path("blocked/fb_init"));
+    const struct {
+        const char* name;
+        const char* lockFolder;
+        const char* said;
+    } cases[] = {
+        {"a folder every user may write to", "open",
+         "failed 1, lock folder 1, '/.*/open': 'other users may write to it \\(mode 0777\\)', database made 0"},
+        {"a folder the engine cannot use", "blocked",
+         "failed 1, lock folder 1, '/.*/blocked': 'Is a directory', database made 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("FIREBIRD_LOCK", (folder.Text() + c.lockFolder).c_str(), 1);
+        EXPECT_EXIT(
+            {
+                std::string error;
+                DatabaseOpenFailure failure;
+                const DatabaseFileState state =
+                    EnsureDatabaseFile("", folder.Text() + "app.fdb", "SYSDBA", "pondlarix", error, &failure);
+                const bool lockFolderKind = failure.kind == DatabaseOpenFailure::Kind::LockFolderUnusable;
+                std::fprintf(stderr, "failed %d, lock folder %d, '%s': '%s', database made %d\n",
+                             state == DatabaseFileState::Failed, lockFolderKind, failure.lockFolder.c_str(),
+                             failure.lockFolderReason.c_str(), folder.Exists("app.fdb"));
+                // The child's own temporary folder goes: _Exit runs no destructor.
+                std::error_code ignored;
+                std::filesystem::remove_all(folder.Path(), ignored);
+                std::_Exit(0);
+            },
+            // The child runs the test from its start, in a temporary folder of its own.
+            ::testing::ExitedWithCode(0), c.said);
+    }
     unsetenv("FIREBIRD_LOCK");
 }
 

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 TEST(PortAccessAdviceTest, NamesTheGroupToJoinOrWhoMayOpenThePort)
@@ -58,4 +62,31 @@ TEST(PortAccessAdviceTest, ReadsTheFactsOfTheDevice)
     const std::string groupName = owningGroup->gr_name;
     EXPECT_EQ(facts.group, std::wstring(groupName.begin(), groupName.end()));
     EXPECT_FALSE(PortAccessFacts::Read(L"/dev/kelvaro-no-such-port", facts));
+}
+
+// A login gives the account its own group from the user database, whatever group the process runs under (newgrp,
+// sg): a port of that group opens after logging in again. Only root can run under another group, and only in a
+// process of its own.
+TEST(PortAccessAdviceDeathTest, TheAccountsOwnGroupComesWithTheNextLoginWhateverGroupTheProcessRunsUnder)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can run this process under a group that is not its account's own";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const passwd* account = getpwuid(0);
+    ASSERT_NE(account, nullptr);
+    const gid_t accountGroup = account->pw_gid;
+    const gid_t otherGroup = 65534;
+    ASSERT_NE(accountGroup, otherGroup);
+    EXPECT_EXIT(
+        {
+            CPseudoTerminalPair pair;
+            PortAccessFacts facts;
+            const bool read = chown(pair.SlavePath().c_str(), static_cast<uid_t>(-1), accountGroup) == 0
+                              && chmod(pair.SlavePath().c_str(), 0660) == 0 && setgroups(0, nullptr) == 0
+                              && setegid(otherGroup) == 0 && PortAccessFacts::Read(pair.SlavePathWide(), facts);
+            std::fprintf(stderr, "read %d, in the group now %d, at the next login %d\n", read, facts.inGroupNow,
+                         facts.inGroupAtNextLogin);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "read 1, in the group now 0, at the next login 1");
 }
