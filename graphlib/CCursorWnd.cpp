@@ -27,7 +27,8 @@ CCursorWnd::CCursorWnd(CQuorGraphWnd* owner, const QString& title)
     m_boldFont.setBold(true);
     m_normalFont = QFont(QStringLiteral("Arial"));
     m_normalFont.setPixelSize(14);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Left without Qt::WA_OpaquePaintEvent: the rounded corners show the graph beneath, which Qt then paints anew
+    // at every move instead of carrying the old corners' pixels along.
     setFocusPolicy(Qt::ClickFocus);
     FitText();
 }

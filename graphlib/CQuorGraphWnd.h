@@ -276,6 +276,9 @@ protected:
     CTime cursorTime() const;
     QFont cursorTimeFont() const;
     QRectF cursorTimeBox(const QString& text) const;
+    // The window area the cursor covers as it stands: its line, the frame around it while it is dragged and its
+    // time box, which reaches below the time labels' band and, near the plot's left edge, beside it.
+    QRect cursorArea() const;
     void drawBorder(QPainter& painter);
     bool isBorderVisible(QPainter& painter);
 
@@ -293,6 +296,8 @@ protected:
     // no pressed axis or no vertical move.
     TG_Axis* stepPressedAxis(QPoint point, int* dy);
     void moveCursorBy(int dx);
+    // Repaints where the cursor was last drawn and, while it is shown, where it stands now.
+    void updateCursor();
     void showRestoreButton();
     void animateScaleUp();
     void animateScaleDown();
@@ -522,6 +527,8 @@ protected:
     bool m_cursorShown = false;
     int m_cursorX = 0;
     QRect m_cursorRect;
+    // The area the cursor was last drawn over on the window (cursorArea then); empty when it is not on it.
+    QRect m_cursorDrawnArea;
     // The zoom rectangle and the frames of the zoom animation, drawn over the picture.
     QRect m_zoomRect;
     bool m_zoomRectShown = false;

@@ -434,9 +434,13 @@ void CQuorGraphWnd::recalcRestoreButton()
 {
     if (!m_restoreButton || m_printing)
         return;
+    // Just above the plot's top right corner, clear of the plot and of the time labels below it; where the room
+    // above the plot is lower than the button, the button stays at the window's top edge.
     const QSize size = m_restoreButton->size();
-    m_restoreButton->move(static_cast<int>(m_graphLeft + m_graphWidth / 2 - size.width() / 2.0f),
-                          static_cast<int>(m_graphBottom - size.height() / 2.0f));
+    const int right = static_cast<int>(m_graphRight);
+    const int left = std::max(static_cast<int>(m_graphLeft), right - size.width());
+    const int top = std::max(m_clientRect.top(), m_graphRect.top() - 1 - size.height());
+    m_restoreButton->move(left, top);
 }
 
 void CQuorGraphWnd::updateTimeLabelPhase()

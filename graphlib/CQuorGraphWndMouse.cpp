@@ -312,8 +312,8 @@ void CQuorGraphWnd::OnRemoveCursor()
         if (channel.cursorWnd)
             channel.cursorWnd->hide();
     }
-    updateOverlay(m_graphRect.adjusted(-1, -1, 1, 1));
-    updateOverlay(m_axisXRect.adjusted(-1, -1, 1, 1));
+    updateCursor();
+    m_cursorDrawnArea = QRect();
 }
 
 void CQuorGraphWnd::OnDateViewTime()
@@ -511,7 +511,7 @@ void CQuorGraphWnd::OnLButtonDown(QPoint point, Qt::MouseButtons buttons)
             m_mode |= kDragCursor;
             setCursor(Qt::SizeHorCursor);
             m_lastPoint = QPoint(m_cursorX, point.y());
-            updateOverlay(m_cursorRect.adjusted(-1, -1, 1, 1));
+            updateCursor();
         } else {
             keepViewToRestore();
             m_mode |= kZoomRect;
@@ -547,7 +547,7 @@ void CQuorGraphWnd::OnLButtonUp(QPoint)
     } else if ((m_mode & kDragCursor) != 0) {
         m_mode &= ~std::uint32_t{kDragCursor};
         unsetCursor();
-        updateOverlay(m_graphRect.adjusted(-1, -1, 1, 1));
+        updateCursor();
     }
 }
 
@@ -670,8 +670,7 @@ void CQuorGraphWnd::OnMouseMove(QPoint mousePoint)
         if (dx != 0) {
             moveCursorBy(dx);
         }
-        updateOverlay(m_graphRect.adjusted(-1, -1, 1, 1));
-        updateOverlay(m_axisXRect.adjusted(-1, -1, 1, 1));
+        updateCursor();
     } else if ((m_mode & kPanAxisY) != 0) {
         int dy = 0;
         TG_Axis* axis = stepPressedAxis(point, &dy);
@@ -761,8 +760,7 @@ void CQuorGraphWnd::OnLButtonDblClk(QPoint point)
             channel.cursorWnd->raise();
         }
     }
-    updateOverlay(m_graphRect.adjusted(-1, -1, 1, 1));
-    updateOverlay(m_axisXRect.adjusted(-1, -1, 1, 1));
+    updateCursor();
 }
 
 bool CQuorGraphWnd::locateCursorWnds()

@@ -491,6 +491,13 @@ void CQuorGraphWnd::updateOverlay(const QRect& area)
         update(area);
 }
 
+void CQuorGraphWnd::updateCursor()
+{
+    updateOverlay(m_cursorDrawnArea);
+    if (m_cursorShown)
+        updateOverlay(cursorArea());
+}
+
 void CQuorGraphWnd::paintComposed(QPainter& painter, const QRegion& region, bool forPrint)
 {
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -890,8 +897,18 @@ QRectF CQuorGraphWnd::cursorTimeBox(const QString& text) const
     return QRectF(m_cursorX - across / 2 - 2, m_axisXTop + m_axesIndent + 1, across + 4, along + 3);
 }
 
+QRect CQuorGraphWnd::cursorArea() const
+{
+    const QRectF box = cursorTimeBox(formatTime(cursorTime()));
+    const int top = static_cast<int>(m_graphTop);
+    const QRect line(m_cursorX - 1, top - 1, 3, static_cast<int>(m_graphBottom) - top + 2);
+    // A rectangle's outline reaches one pixel beyond its right and bottom edges.
+    return line | m_cursorRect.adjusted(-1, -1, 1, 1) | box.toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
 void CQuorGraphWnd::drawCursor(QPainter& painter)
 {
+    m_cursorDrawnArea = cursorArea();
     painter.setPen(m_axisXPen);
     painter.drawLine(QPointF(m_cursorX, m_graphTop), QPointF(m_cursorX, m_graphBottom - 1));
     const CTime time = cursorTime();

@@ -10,6 +10,7 @@
 #include "devices/CDeviceProfile.h"
 #include "foundation/CSmartTempBuffer.h"
 #include "foundation/ResourceStrings.h"
+#include "toolkit/TkWindowTitle.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -131,6 +132,7 @@ CDialogChannelCalibration::CDialogChannelCalibration(CDetectedDevice* device, QW
     layout->addLayout(moves);
     layout->addWidget(m_status);
     layout->addWidget(buttons);
+    KeepWindowTitleWhole(*layout);
     m_grid.AttachGrid(this, kPoints);
     m_grid.setMinimumSize(placeholder->minimumSize());
     m_grid.setEnabled(false);

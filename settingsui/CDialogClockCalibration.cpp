@@ -8,6 +8,7 @@
 #include "foundation/ResourceStrings.h"
 #include "settingsui/ChannelDialogs_p.h"
 #include "settingsui/TypedFloat_p.h"
+#include "toolkit/TkWindowTitle.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -41,6 +42,7 @@ CDialogClockCalibration::CDialogClockCalibration(CDetectedDevice* device, QWidge
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addWidget(buttons);
+    KeepWindowTitleWhole(*layout);
     m_frequency->setFocus();
 }
 

@@ -16,6 +16,7 @@
 #include "settingsui/CPropertyPageKX5SettingsFactory.h"
 #include "settingsui/CPropertyPageKX5SettingsStart.h"
 #include "settingsui/SettingsText_p.h"
+#include "toolkit/TkWindowTitle.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -75,6 +76,7 @@ CDialogKX5Settings::CDialogKX5Settings(CDetectedDevice* device, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs, 1);
     layout->addLayout(buttons);
+    KeepWindowTitleWhole(*layout);
 }
 
 CDialogKX5Settings::~CDialogKX5Settings()

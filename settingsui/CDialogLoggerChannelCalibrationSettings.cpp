@@ -6,6 +6,7 @@
 #include "devices/CDeviceChannelSettings.h"
 #include "foundation/ResourceStrings.h"
 #include "settingsui/ChannelDialogs_p.h"
+#include "toolkit/TkWindowTitle.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -60,6 +61,7 @@ CDialogLoggerChannelCalibrationSettings::CDialogLoggerChannelCalibrationSettings
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(MakeOkCancel(*this));
+    KeepWindowTitleWhole(*layout);
 }
 
 void CDialogLoggerChannelCalibrationSettings::accept()

@@ -14,6 +14,7 @@
 #include "settingsui/ChannelDialogs_p.h"
 #include "settingsui/SettingsText_p.h"
 #include "settingsui/TypedFloat_p.h"
+#include "toolkit/TkWindowTitle.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -130,6 +131,7 @@ CDialogLoggerChannelFactorySettings::CDialogLoggerChannelFactorySettings(CDetect
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(channel_dialogs::MakeOkCancel(*this));
+    KeepWindowTitleWhole(*layout);
 
     connect(allowedTypes, &QPushButton::clicked, this, &CDialogLoggerChannelFactorySettings::OnAllowedSensorTypes);
     connect(calibration, &QPushButton::clicked, this,

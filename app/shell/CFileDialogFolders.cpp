@@ -20,6 +20,8 @@ QString KeyOf(CFileDialogFolders::Kind kind)
         return QStringLiteral("FileFolders/CsvExport");
     case CFileDialogFolders::Kind::LoggerProfile:
         return QStringLiteral("FileFolders/LoggerProfile");
+    case CFileDialogFolders::Kind::Printing:
+        return QStringLiteral("FileFolders/Printing");
     }
     return QStringLiteral("FileFolders/Other");
 }

@@ -15,7 +15,8 @@ class QWidget;
 class CFileDialogFolders
 {
 public:
-    enum class Kind { CsvExport, LoggerProfile };
+    // Printing: the file that printing to a file writes.
+    enum class Kind { CsvExport, LoggerProfile, Printing };
 
     // The folder a dialog of `kind` opens in, as an absolute path without a trailing '/'.
     static QString FolderFor(Kind kind);

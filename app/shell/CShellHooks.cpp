@@ -1,6 +1,7 @@
 // The default hooks: real message boxes, dialogs, file and print dialogs and popup menus; installing others.
 #include "app/shell/CShellHooks.h"
 
+#include "app/shell/PrintDialogSetup.h"
 #include "app/shell/ShellText.h"
 
 #include <QAction>
@@ -79,7 +80,11 @@ QString CShellHooks::AskFileName(QWidget* parent, FileRequest& request)
 bool CShellHooks::ExecPrintDialog(QWidget* parent, QPrinter& printer)
 {
     QPrintDialog dialog(&printer, parent);
-    return dialog.exec() == QDialog::Accepted;
+    OfferPrintFileFolder(dialog, printer);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    RememberPrintFolder(printer);
+    return true;
 }
 
 void CShellHooks::ExecPrintPreview(QWidget* parent, QPrinter& printer, const std::function<void(QPrinter&)>& paint)
@@ -87,6 +92,7 @@ void CShellHooks::ExecPrintPreview(QWidget* parent, QPrinter& printer, const std
     QPrintPreviewDialog dialog(&printer, parent);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [&paint](QPrinter* target) { paint(*target); });
+    SetUpPrintPreview(dialog, printer);
     dialog.exec();
 }
 
@@ -107,7 +113,11 @@ bool CShellHooks::ExecPrintSetup(QWidget* parent, QPrinter& printer)
         if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
             ok->setText(ShellText(IDS_PRINT_SETUP_OK));
     }
-    return dialog.exec() == QDialog::Accepted;
+    OfferPrintFileFolder(dialog, printer);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    RememberPrintFolder(printer);
+    return true;
 }
 
 QAction* CShellHooks::ExecPopupMenu(QMenu& menu, const QPoint& globalPoint)

@@ -49,9 +49,11 @@ public:
     virtual int ExecDialog(QDialog& dialog);
     // The chosen path, empty when the user cancelled; `request.filterIndex` receives the chosen filter.
     virtual QString AskFileName(QWidget* parent, FileRequest& request);
-    // The print dialog on `printer`; false when cancelled, the printer then unchanged for the caller's purposes.
+    // The print dialog on `printer`; false when cancelled, the printer then unchanged for the caller's purposes. The
+    // defaults offer a print to a file in the folder used last for printing (app/shell/PrintDialogSetup.h).
     virtual bool ExecPrintDialog(QWidget* parent, QPrinter& printer);
-    // The preview of what `paint` draws on `printer`, one code path with printing.
+    // The preview of what `paint` draws on `printer`, one code path with printing. The default opens over most of
+    // the screen, and its Print button asks through ExecPrintDialog.
     virtual void ExecPrintPreview(QWidget* parent, QPrinter& printer, const std::function<void(QPrinter&)>& paint);
     // The page set-up dialog on `printer`; false when cancelled.
     virtual bool ExecPageSetup(QWidget* parent, QPrinter& printer);

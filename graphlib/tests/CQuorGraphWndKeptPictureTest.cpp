@@ -5,9 +5,13 @@
 #include "testing/timezone/ScopedTimeZone.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -44,11 +48,33 @@ protected:
 
     QImage Grab() { return window.grab().toImage().convertToFormat(QImage::Format_ARGB32); }
 
+    // What the window shows after the updates it asked for: its backing store, repainted only where it was
+    // invalidated (a grab paints the whole window anew and would hide what a repaint left behind).
+    QImage Shown()
+    {
+        QCoreApplication::processEvents();
+        const QPixmap shown = window.screen()->grabWindow(window.winId());
+        return shown.toImage().convertToFormat(QImage::Format_ARGB32);
+    }
+
     // The picture drawn anew from the window's present state.
     QImage FreshGrab()
     {
         window.dropKeptPicture();
         return Grab();
+    }
+
+    // What the window shows equals the window drawn anew; both are saved under screenshots/ as "<name>.png" and
+    // "<name>_anew.png".
+    void ExpectShownAsDrawnAnew(const char* name)
+    {
+        SCOPED_TRACE(name);
+        const QImage shown = Shown();
+        const QImage anew = FreshGrab();
+        QDir().mkpath(QStringLiteral("screenshots"));
+        shown.save(QStringLiteral("screenshots/%1.png").arg(QLatin1String(name)));
+        anew.save(QStringLiteral("screenshots/%1_anew.png").arg(QLatin1String(name)));
+        EXPECT_EQ(anew, shown);
     }
 
     void Send(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPoint point)
@@ -140,6 +166,67 @@ TEST_F(KeptPictureTest, CursorAndZoomRectangleGoOverTheKeptPicture)
     const QImage zooming = Grab();
     EXPECT_EQ(drawn, window.picturesDrawn()) << "the cursor and the rectangle were drawn over the kept picture";
     EXPECT_EQ(zooming, FreshGrab());
+}
+
+// The cursor's time box stands below the plot, over the time labels and, near the plot's left edge, beside them:
+// every place it leaves is repainted, so no piece of it stays on the screen.
+TEST_F(KeptPictureTest, ACursorDraggedOrRemovedLeavesNothingBehindOnTheScreen)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint start = window.PlotRect().center().toPoint();
+    QTest::mouseDClick(&window, Qt::LeftButton, Qt::NoModifier, start);
+    ASSERT_TRUE(window.CursorShown());
+    // Painted whole, as after any expose of the window.
+    window.update();
+    Shown();
+
+    // Dragged by its line in small steps, each painted, to the plot's left edge and back into the plot.
+    const int y = start.y();
+    const int left = static_cast<int>(window.PlotRect().left());
+    QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, QPoint(window.CursorX(), y));
+    for (int x = start.x() - 5; x > left - 5; x -= 5) {
+        QTest::mouseMove(&window, QPoint(x, y));
+        Shown();
+    }
+    for (int x = left; x <= left + 60; x += 5) {
+        QTest::mouseMove(&window, QPoint(x, y));
+        Shown();
+    }
+    QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, QPoint(left + 60, y));
+    ASSERT_GT(window.CursorX(), left + 50);
+    ASSERT_LT(window.CursorX(), start.x());
+    ExpectShownAsDrawnAnew("graph_cursor_moved");
+
+    // A value popup dragged by itself.
+    CCursorWnd* popup = window.findChannel(channel)->cursorWnd.get();
+    const QPoint grip(popup->width() / 2, popup->height() / 2);
+    QTest::mousePress(popup, Qt::LeftButton, Qt::NoModifier, grip);
+    for (int step = 1; step <= 8; ++step) {
+        QTest::mouseMove(popup, grip + QPoint(7, 9));
+        Shown();
+    }
+    QTest::mouseRelease(popup, Qt::LeftButton, Qt::NoModifier, grip);
+    ExpectShownAsDrawnAnew("graph_cursor_popup_moved");
+
+    // The plot panned by a right drag, then the view restored: the time under the cursor changes with its box.
+    const QPoint grab = window.PlotRect().topLeft().toPoint()
+        + QPoint(static_cast<int>(window.PlotRect().width() * 0.8), static_cast<int>(window.PlotRect().height() * 0.8));
+    QTest::mousePress(&window, Qt::RightButton, Qt::NoModifier, grab);
+    for (int step = 1; step <= 6; ++step) {
+        QTest::mouseMove(&window, grab - QPoint(7 * step, 0));
+        Shown();
+    }
+    QTest::mouseRelease(&window, Qt::RightButton, Qt::NoModifier, grab - QPoint(42, 0));
+    ExpectShownAsDrawnAnew("graph_cursor_panned");
+    auto* restore = window.findChild<QPushButton*>(QString::number(CQuorGraphWnd::kRestoreButtonId));
+    ASSERT_TRUE(restore->isVisible());
+    QTest::mouseClick(restore, Qt::LeftButton);
+    ExpectShownAsDrawnAnew("graph_cursor_restored");
+
+    window.menuAnswer = CQuorGraphWnd::kRemoveCursorCommand;
+    QTest::mouseClick(&window, Qt::RightButton, Qt::NoModifier, QPoint(window.CursorX(), y));
+    ASSERT_FALSE(window.CursorShown());
+    ExpectShownAsDrawnAnew("graph_cursor_removed");
 }
 
 // The kept picture's curves are written into its scan lines; drawn through a painter's rectangles (an image of

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -101,6 +103,31 @@ TEST_F(GraphMouseTest, ClickWithoutMoveKeepsTheViewButShowsRestore)
     EXPECT_EQ(window.getShowTimeInterval(), 1200);
     EXPECT_EQ(window.getEndShowTime(), kEnd);
     EXPECT_TRUE(RestoreShown());
+}
+
+TEST_F(GraphMouseTest, RestoreCoversNeitherThePlotNorTheTimeLabels)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const std::vector<Case> cases = {
+        {"as laid out", [] {}},
+        {"with the title shown", [this] { window.setTitleShow(true); }},
+        {"in a small window", [this] { window.resize(420, 300); }},
+    };
+    const auto* restore = window.findChild<QPushButton*>(QStringLiteral("6001"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.apply();
+        Drag(Qt::LeftButton, InPlot(0.3, 0.3), InPlot(0.6, 0.6));
+        ASSERT_TRUE(RestoreShown());
+        const QRect button = restore->geometry();
+        EXPECT_TRUE(window.rect().contains(button));
+        EXPECT_FALSE(button.intersects(window.PlotRect().toAlignedRect()));
+        EXPECT_FALSE(button.intersects(window.AxisXRect().toAlignedRect()));
+        window.findChild<QPushButton*>(QStringLiteral("6001"))->click();
+    }
 }
 
 TEST_F(GraphMouseTest, ZoomNarrowerThanFiveSecondsGivesFiveSeconds)

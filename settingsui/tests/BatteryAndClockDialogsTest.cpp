@@ -8,6 +8,7 @@
 #include "testing/appfixture/CApplicationFixture.h"
 #include "testing/cuttexts/CutTexts.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
+#include "testing/language/ScopedLanguage.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -182,4 +183,22 @@ TEST_F(BatteryAndClockDialogsTest, ClockDialogSendsTheTypedFrequencyAndRefusesNo
     EXPECT_EQ(QDialog::Accepted, CDialogOpeners::Open(ShellDialog::Clock, request));
     EXPECT_EQ(std::vector<float>{32768.5f}, WrittenFloats(CEmuCompleteLogger::kClockCalibrationCommand));
     CDialogOpeners::Clear();
+}
+
+TEST_F(BatteryAndClockDialogsTest, ClockDialogFitsItsTextsAndItsTitleInEveryShippedLanguage)
+{
+    for (const char* file : {static_cast<const char*>(nullptr), kShippedLanguageFiles[0], kShippedLanguageFiles[1]}) {
+        SCOPED_TRACE(file != nullptr ? file : "English");
+        std::unique_ptr<ScopedLanguage> language;
+        if (file != nullptr) {
+            language = std::make_unique<ScopedLanguage>(file);
+            ASSERT_TRUE(language->Loaded());
+        }
+        CDialogClockCalibration dialog(m_device.get());
+        Open(dialog);
+        ExpectNoMissingTexts(dialog);
+        Screenshot(dialog, QStringLiteral("settingsui/clock-calibration-%1")
+                               .arg(QString::fromLatin1(file != nullptr ? file : "English").left(10)));
+        EXPECT_TRUE(TextsFit(dialog));
+    }
 }

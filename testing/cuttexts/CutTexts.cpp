@@ -11,6 +11,7 @@
 #include "grid/CDGTopHdg.h"
 #include "toolkit/CTkTreeCtrl.h"
 #include "toolkit/CTkTreeHeader.h"
+#include "toolkit/TkWindowTitle.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -641,6 +642,19 @@ void CheckItemView(const QAbstractItemView& view, CutTextCollector& collector)
     }
 }
 
+// The title the window manager draws over a framed window: the window must be as wide as WindowTitleWidth asks.
+void CheckWindowTitle(const QWidget& window, CutTextCollector& collector)
+{
+    const Qt::WindowType type = window.windowType();
+    const QString title = window.windowTitle();
+    if (!window.isWindow() || title.isEmpty() || (type != Qt::Window && type != Qt::Dialog)
+        || window.windowFlags().testFlag(Qt::FramelessWindowHint))
+        return;
+    const int needed = WindowTitleWidth(title);
+    if (needed > window.width())
+        collector.Add(CutText{Where(window) + QStringLiteral(" title"), title, needed, window.width(), 0, 0});
+}
+
 void CheckWidget(QWidget& widget, CutTextCollector& collector)
 {
     if (const auto* label = qobject_cast<const QLabel*>(&widget))
@@ -672,6 +686,7 @@ std::vector<CutText> FindCutTexts(QWidget& window)
     CutTextCollector collector(window);
     if (!window.isVisible())
         return collector.TakeCuts();
+    CheckWindowTitle(window, collector);
     QList<QWidget*> widgets = window.findChildren<QWidget*>();
     widgets.prepend(&window);
     for (QWidget* widget : widgets) {

@@ -21,7 +21,8 @@ struct CutText {
     int availableHeight = 0;
 };
 
-// Walks the shown window and its shown children and measures: label texts (word wrap and rich text as the label
+// Walks the shown window and its shown children and measures: the window's title, for which a framed window must
+// be as wide as WindowTitleWidth asks (toolkit/TkWindowTitle.h: the window manager cuts a longer title); label texts (word wrap and rich text as the label
 // lays them out), push button, check box and radio button texts, other buttons by their size hint, group box
 // titles, tab texts, the current text of a non-editable combo box, the text of a read-only line edit, the section
 // texts of item view headers, the grid control's heading and cell texts in the rows and columns it shows (a drop

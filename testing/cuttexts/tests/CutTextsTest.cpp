@@ -4,6 +4,7 @@
 #include "grid/CDGCtrl.h"
 #include "toolkit/CTkTreeCtrl.h"
 #include "toolkit/CTkTreeHeader.h"
+#include "toolkit/TkWindowTitle.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -204,6 +206,16 @@ std::vector<KindCase> Kinds()
              table->setItem(0, 0, new QTableWidgetItem(QIcon(icon), kText));
              table->setColumnWidth(0, wide ? 250 : table->fontMetrics().horizontalAdvance(kText) + 8);
          }},
+        {"WindowTitle",
+         [](QWidget& w, bool wide) {
+             const QString title = kText + QStringLiteral(" ") + kText;
+             w.setObjectName(kSubject);
+             w.setWindowTitle(title);
+             if (wide)
+                 w.resize(std::max(w.width(), WindowTitleWidth(title)), w.height());
+             else
+                 w.resize(WindowTitleWidth(title) - 1, w.height());
+         }},
         {"PermanentStatusPane",
          [](QWidget& w, bool wide) {
              auto* bar = new QStatusBar(&w);
@@ -261,6 +273,11 @@ INSTANTIATE_TEST_SUITE_P(Widgets, CutTextKindTest, ::testing::ValuesIn(Kinds()),
 std::vector<KindCase> LeftOut()
 {
     return {
+        {"TitleOfAFramelessWindow",
+         [](QWidget& w, bool) {
+             w.setWindowFlag(Qt::FramelessWindowHint);
+             w.setWindowTitle(kText + kText + kText + kText);
+         }},
         {"HiddenWidget", [](QWidget& w, bool) { Place(w, new QLabel(kText), false)->hide(); }},
         {"HiddenParent",
          [](QWidget& w, bool) {
