@@ -434,13 +434,11 @@ void CQuorGraphWnd::recalcRestoreButton()
 {
     if (!m_restoreButton || m_printing)
         return;
-    // Just above the plot's top right corner, clear of the plot and of the time labels below it; where the room
-    // above the plot is lower than the button, the button stays at the window's top edge.
+    // Centred on the plot, standing on the plot's bottom edge from inside, so that it covers neither the edge nor
+    // the time labels below it; a plot lower than the button keeps it at the plot's top.
     const QSize size = m_restoreButton->size();
-    const int right = static_cast<int>(m_graphRight);
-    const int left = std::max(static_cast<int>(m_graphLeft), right - size.width());
-    const int top = std::max(m_clientRect.top(), m_graphRect.top() - 1 - size.height());
-    m_restoreButton->move(left, top);
+    const int top = std::max(static_cast<int>(m_graphTop) + 1, static_cast<int>(m_graphBottom) - 1 - size.height());
+    m_restoreButton->move(static_cast<int>(m_graphLeft + m_graphWidth / 2 - size.width() / 2.0f), top);
 }
 
 void CQuorGraphWnd::updateTimeLabelPhase()

@@ -3,6 +3,7 @@
 #include "testing/timezone/ScopedTimeZone.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QWheelEvent>
@@ -105,7 +106,7 @@ TEST_F(GraphMouseTest, ClickWithoutMoveKeepsTheViewButShowsRestore)
     EXPECT_TRUE(RestoreShown());
 }
 
-TEST_F(GraphMouseTest, RestoreCoversNeitherThePlotNorTheTimeLabels)
+TEST_F(GraphMouseTest, RestoreStandsCentredInThePlotClearOfItsBottomEdgeAndTheTimeLabels)
 {
     struct Case {
         const char* what;
@@ -123,9 +124,13 @@ TEST_F(GraphMouseTest, RestoreCoversNeitherThePlotNorTheTimeLabels)
         Drag(Qt::LeftButton, InPlot(0.3, 0.3), InPlot(0.6, 0.6));
         ASSERT_TRUE(RestoreShown());
         const QRect button = restore->geometry();
-        EXPECT_TRUE(window.rect().contains(button));
-        EXPECT_FALSE(button.intersects(window.PlotRect().toAlignedRect()));
+        const QRectF plot = window.PlotRect();
+        EXPECT_GT(button.top(), plot.top());
+        EXPECT_LT(button.bottom(), plot.bottom() - 1) << "over the plot's bottom edge";
+        EXPECT_NEAR(button.center().x(), plot.center().x(), 1.0);
         EXPECT_FALSE(button.intersects(window.AxisXRect().toAlignedRect()));
+        QDir().mkpath(QStringLiteral("screenshots"));
+        window.grab().save(QStringLiteral("screenshots/graph_restore_%1.png").arg(&c - cases.data()));
         window.findChild<QPushButton*>(QStringLiteral("6001"))->click();
     }
 }
