@@ -305,8 +305,9 @@ private:
     // After a failed batch: tells the reader that the logger left the batch unanswered and is asked again,
     // while tries are left.
     void TellNoAnswer(CDevArchReaderBase* reader, std::uint32_t failedBatches);
-    // The pause before the next try of a failed batch: 50 ms, or the reply time-out while the line is lost.
-    void PauseAfterFailedBatch();
+    // The pause after the failed batch `failedBatches` (counted from 1): 50 ms, or the reply time-out while the line
+    // is lost and a try follows.
+    void PauseAfterFailedBatch(std::uint32_t failedBatches);
     // The records of one version-4 reply, packet by packet, into `list`.
     std::uint8_t ProcessArchPackets(std::uint8_t address, std::uint32_t requested, FBC::Timestamp& time,
                                     CDevArchRecordList& list, std::uint32_t& processed);

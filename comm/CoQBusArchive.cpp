@@ -167,10 +167,10 @@ void CoQBus::DrainLine()
     }
 }
 
-void CoQBus::PauseAfterFailedBatch()
+void CoQBus::PauseAfterFailedBatch(std::uint32_t failedBatches)
 {
     CoConnection* connection = GetConnection();
-    if (connection == nullptr || connection->IsOpen(false)) {
+    if (connection == nullptr || connection->IsOpen(false) || failedBatches >= kFailedBatchLimit) {
         m_clock->Sleep(kFailedBatchPauseMs);
         return;
     }
@@ -307,7 +307,7 @@ std::uint8_t CoQBus::DownloadArchive(const CParameterMap& parameters, CDevArchRe
         if (got == 0 || got > count) {
             ++failedBatches;
             TellNoAnswer(reader, failedBatches);
-            PauseAfterFailedBatch();
+            PauseAfterFailedBatch(failedBatches);
         } else {
             remaining -= got;
             next += got;
@@ -356,7 +356,7 @@ std::uint8_t CoQBus::DownloadArchiveV4(std::uint8_t address, const FBC::Timestam
                 Log(kDebug, L" * the batch processed no record");
             ++failedBatches;
             TellNoAnswer(reader, failedBatches);
-            PauseAfterFailedBatch();
+            PauseAfterFailedBatch(failedBatches);
         } else {
             remaining -= std::min(remaining, count);
             if (m_archDescr.m_recordSize == 0)

@@ -668,8 +668,9 @@ TEST_F(DownloadDialogTest, ALoggerLostMidArchiveIsToldWhileItIsTriedAndTheNextDo
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.name);
-        // Six hours of its own for every case.
-        const CTime from = start + static_cast<CTime>(i) * 6 * 3600;
+        // Six hours of its own for every case, an hour apart: with a logging start on a whole minute the last record
+        // of one case's period would be the first of the next one's, stored before that case counts it.
+        const CTime from = start + static_cast<CTime>(i) * 7 * 3600;
         const CTime to = from + 6 * 3600;
         CLoggerEmulator& emulator = m_loggers.GeneralEmulator();
         const auto lose = [&, hangUp = c.hangUp] {

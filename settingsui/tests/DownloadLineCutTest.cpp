@@ -304,8 +304,9 @@ TEST_F(DownloadLineCutTest, AnArchiveReplyCutAnywhereEndsTheStep)
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.name);
-        // Six hours (three requests of records) of its own for every case.
-        const CTime from = start + static_cast<CTime>(i) * 6 * 3600;
+        // Six hours (three requests of records) of its own for every case, an hour apart, so that no record of one
+        // case's period is stored by the case before.
+        const CTime from = start + static_cast<CTime>(i) * 7 * 3600;
         const CTime to = from + 6 * 3600;
         if (i > 0)
             Replug(true);
@@ -404,7 +405,8 @@ TEST_F(DownloadLineCutTest, AnEventLogReplyCutEndsTheStep)
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.name);
-        const CTime from = start + static_cast<CTime>(i) * 3600;
+        // An hour apart: no record of one case's period is stored by the case before.
+        const CTime from = start + static_cast<CTime>(i) * 2 * 3600;
         const CTime to = from + 3600;
         if (i > 0)
             Replug(true);

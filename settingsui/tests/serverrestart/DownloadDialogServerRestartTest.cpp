@@ -377,8 +377,9 @@ TEST_F(DownloadDialogServerRestartTest, AbortAtEveryPhaseStoresWholeRecordsOnlyA
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.name);
-        // Six hours of their own for every case.
-        const CTime from = start + static_cast<CTime>(i) * 6 * 3600;
+        // Six hours of their own for every case, an hour apart: with a logging start on a whole minute the last
+        // record of one case's period would be the first of the next one's, stored before that case counts it.
+        const CTime from = start + static_cast<CTime>(i) * 7 * 3600;
         const CTime to = from + 6 * 3600;
         const std::int64_t events = CommittedRows("DEVICEHISTORY");
 
@@ -484,7 +485,9 @@ TEST_F(DownloadDialogServerRestartTest, AbortAtEveryPhaseStoresWholeRecordsOnlyA
             EXPECT_EQ(c.box, text);
         } else {
             const QString counted = c.box + StoredSummary(stored);
-            ASSERT_TRUE(text.startsWith(counted)) << text.toStdString();
+            ASSERT_TRUE(text.startsWith(counted))
+                << text.toStdString() << "\nThe database holds " << stored.size() << " minutes, "
+                << stored.begin()->first << " to " << stored.rbegin()->first;
             const QString rest = text.mid(counted.size());
             const QString notStoredLine = QStringLiteral(" records read from the data logger were not stored in the "
                                                          "database.");
