@@ -13,7 +13,6 @@
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 #include "testing/emulatorline/CEmulatorLine.h"
 
-#include <QApplication>
 #include <QDateEdit>
 #include <QDateTime>
 #include <QLabel>
@@ -24,8 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
