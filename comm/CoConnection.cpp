@@ -64,6 +64,8 @@ std::int8_t CoConnection::PollRx(std::uint32_t timeoutMs)
 {
     const std::uint32_t start = m_clock->Now();
     for (;;) {
+        if (!IsOpen(false))
+            return 0;
         if (GetRxCount() > 0)
             return 1;
         m_clock->Sleep(kRxPollMs);

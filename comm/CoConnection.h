@@ -35,7 +35,8 @@ public:
     virtual void ClearTxBuff();
     // Sends what is queued and waits for it to leave, at most limitMs.
     virtual void WaitTxReady(std::uint32_t limitMs);
-    // 1 as soon as bytes are readable, -1 after timeoutMs; the base returns 0.
+    // 1 as soon as bytes are readable, -1 after timeoutMs, 0 at once when nothing can come (the channel is not
+    // open or was lost meanwhile); the base returns 0.
     virtual std::int8_t WaitRx(std::uint32_t timeoutMs);
     // The protocol tells the channel of every exchange that succeeded. The base does nothing.
     virtual void OnExchangeSucceeded();
@@ -54,7 +55,7 @@ protected:
     CoConnection() = default;
 
     // WaitRx by polling GetRxCount every 30 ms: the count is tested before the first pause, and a
-    // time-out of 0 still pauses once.
+    // time-out of 0 still pauses once. A channel found not open (IsOpen(false)) ends the wait with 0.
     std::int8_t PollRx(std::uint32_t timeoutMs);
 
 private:

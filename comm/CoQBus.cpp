@@ -103,13 +103,15 @@ std::uint8_t CoQBus::SendPacket()
         built = m_query.BuildPacketByte(byte);
         if (built == -1)
             break;
-        connection->Write(&byte, 1);
+        // A lost line takes nothing more: the receive finds no reply.
+        if (connection->Write(&byte, 1) == 0 && !connection->IsOpen(false))
+            break;
     } while (built != 2);
     connection->WaitTxReady(kTxReadyLimitMs);
     Continue(kDebug, Format(L"[+%u ms]", ElapsedSince(start)));
     EndLine(kDebug);
 
-    if (built != 2)
+    if (built == -1)
         return RES_ERROR;
     m_query.m_reply.SetReplyIdle();
     return RES_OK;
@@ -125,10 +127,17 @@ std::uint8_t CoQBus::ReceivePacket(ReplyHandler handler)
     Continue(kDebug, L"<-");
     const std::uint32_t start = m_clock->Now();
     const std::uint32_t timeoutMs = GetReplyTimeout();
-    // Bytes still waiting are read even after the time-out.
-    const auto mayGoOn = [&] { return ElapsedSince(start) < timeoutMs || connection->GetRxCount() != 0; };
+    // Whether the last pass over the line read a byte: a count that reads nothing is not trusted.
+    bool progressed = true;
+    const auto lost = [&] { return !connection->IsOpen(false); };
+    // Bytes still waiting are read even after the time-out; a lost line or a stop ends the reply at once.
+    const auto mayGoOn = [&] {
+        if (IsStopRequested() || lost())
+            return false;
+        return ElapsedSince(start) < timeoutMs || (progressed && connection->GetRxCount() != 0);
+    };
     const auto pauseWhenEmpty = [&] {
-        if (connection->GetRxCount() == 0)
+        if (!progressed || connection->GetRxCount() == 0)
             m_clock->Sleep(kReadPauseMs);
     };
 
@@ -139,7 +148,9 @@ std::uint8_t CoQBus::ReceivePacket(ReplyHandler handler)
         for (;;) {
             pauseWhenEmpty();
             std::uint8_t byte = 0;
+            progressed = false;
             while (connection->Read(&byte, 1) == 1) {
+                progressed = true;
                 parsed = m_query.ParsePacketByte(byte);
                 if (parsed == 2 || parsed < 0)
                     break;
@@ -153,7 +164,9 @@ std::uint8_t CoQBus::ReceivePacket(ReplyHandler handler)
                 bool startFound = false;
                 do {
                     pauseWhenEmpty();
+                    progressed = false;
                     while (connection->Read(&byte, 1) == 1) {
+                        progressed = true;
                         m_query.m_reply.SetReplyIdle();
                         parsed = m_query.ParsePacketByte(byte);
                         if (parsed == 1) {
@@ -180,7 +193,8 @@ std::uint8_t CoQBus::ReceivePacket(ReplyHandler handler)
     EndLine(kDebug);
 
     std::uint8_t result = RES_ERROR;
-    if (!responded) {
+    if (!responded || (parsed != 2 && lost())) {
+        // A line lost before the reply was whole brings nothing more: the device is gone as one that is silent.
         result = RES_NO_RESPONSE;
     } else if (parsed == 2) {
         UpdateResponseStats(elapsed);

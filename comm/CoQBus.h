@@ -71,8 +71,9 @@ public:
     virtual std::uint8_t SendPacket();
     // Receives one reply within the reply time-out, resynchronising on the next start byte after a
     // broken packet. Complete: the reply in host order and the handler's result, or 1 without one.
-    // 255 nothing came, 250 wrong checksum, 251 the device refused the request's checksum, 252 a
-    // broken or incomplete reply.
+    // 255 nothing came, or the line was lost before the reply was whole; 250 wrong checksum, 251 the
+    // device refused the request's checksum, 252 a broken or incomplete reply. A lost line, and during a
+    // download a stop asked by its reader, end the wait at once, whatever part of the reply has come.
     virtual std::uint8_t ReceivePacket(ReplyHandler handler);
     // ReceivePacket without handler; on 1 the reply's data is copied to the front of the buffer.
     // 226 for a buffer without storage; 252 when the reply carries more than the buffer holds.
@@ -304,6 +305,9 @@ private:
     // After a failed batch: tells the reader that the logger left the batch unanswered and is asked again,
     // while tries are left.
     void TellNoAnswer(CDevArchReaderBase* reader, std::uint32_t failedBatches);
+    // The pause after the failed batch `failedBatches` (counted from 1): 50 ms, or the reply time-out while the line
+    // is lost and a try follows.
+    void PauseAfterFailedBatch(std::uint32_t failedBatches);
     // The records of one version-4 reply, packet by packet, into `list`.
     std::uint8_t ProcessArchPackets(std::uint8_t address, std::uint32_t requested, FBC::Timestamp& time,
                                     CDevArchRecordList& list, std::uint32_t& processed);

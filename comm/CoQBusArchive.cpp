@@ -167,6 +167,20 @@ void CoQBus::DrainLine()
     }
 }
 
+void CoQBus::PauseAfterFailedBatch(std::uint32_t failedBatches)
+{
+    CoConnection* connection = GetConnection();
+    if (connection == nullptr || connection->IsOpen(false) || failedBatches >= kFailedBatchLimit) {
+        m_clock->Sleep(kFailedBatchPauseMs);
+        return;
+    }
+    // A lost line fails the next try at once: it is given the time a silent logger's try takes, unless the reader
+    // asks to stop meanwhile.
+    const std::uint32_t start = m_clock->Now();
+    for (std::uint32_t waited = 0; waited < GetReplyTimeout() && !IsStopRequested(); waited = m_clock->Now() - start)
+        m_clock->Sleep(std::min(kStopPollMs, GetReplyTimeout() - waited));
+}
+
 void CoQBus::TellNoAnswer(CDevArchReaderBase* reader, std::uint32_t failedBatches)
 {
     if (reader != nullptr && m_archRun.noAnswer && failedBatches < kFailedBatchLimit && !IsStopRequested())
@@ -293,7 +307,7 @@ std::uint8_t CoQBus::DownloadArchive(const CParameterMap& parameters, CDevArchRe
         if (got == 0 || got > count) {
             ++failedBatches;
             TellNoAnswer(reader, failedBatches);
-            m_clock->Sleep(kFailedBatchPauseMs);
+            PauseAfterFailedBatch(failedBatches);
         } else {
             remaining -= got;
             next += got;
@@ -342,7 +356,7 @@ std::uint8_t CoQBus::DownloadArchiveV4(std::uint8_t address, const FBC::Timestam
                 Log(kDebug, L" * the batch processed no record");
             ++failedBatches;
             TellNoAnswer(reader, failedBatches);
-            m_clock->Sleep(kFailedBatchPauseMs);
+            PauseAfterFailedBatch(failedBatches);
         } else {
             remaining -= std::min(remaining, count);
             if (m_archDescr.m_recordSize == 0)

@@ -88,6 +88,13 @@ void CoSerialPort::Close()
 {
     StopThread();
     CSerialPort::Close();
+    // What a closed port held belongs to an exchange that is over: nothing is read or counted from it.
+    std::lock_guard rxLock(m_rxLock);
+    std::lock_guard txLock(m_txLock);
+    m_rx.first = m_rx.last;
+    m_tx.first = m_tx.last;
+    m_echoRx = m_rx.first;
+    m_echoTx = m_tx.first;
 }
 
 bool CoSerialPort::IsActive()

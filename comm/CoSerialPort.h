@@ -41,7 +41,8 @@ public:
     void Reopen();
     void SetLineSettings(std::uint32_t baud, SerialParity parity, std::uint8_t dataBits, SerialStopBits stopBits,
                          SerialFlowControl flowControl);
-    // Stops the I/O thread, then closes the device. The rings keep their contents.
+    // Stops the I/O thread, then closes the device and empties both rings: a closed port has nothing to read
+    // and counts nothing.
     void Close() override;
     // Open with a running I/O thread. An open port whose thread has ended (hang-up, port error) is closed
     // here and reported inactive.

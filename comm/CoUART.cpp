@@ -139,7 +139,8 @@ std::uint32_t CoUART::Write(const std::uint8_t* bytes, std::uint32_t count)
 
 std::uint32_t CoUART::GetRxCount()
 {
-    return m_port != nullptr ? m_port->GetRxCount() : 0;
+    // A port lost meanwhile is closed here, and what it held is gone with it.
+    return m_port != nullptr && m_port->IsActive() ? m_port->GetRxCount() : 0;
 }
 
 std::uint32_t CoUART::GetTxCount()
@@ -170,5 +171,5 @@ void CoUART::WaitTxReady(std::uint32_t limitMs)
 
 std::int8_t CoUART::WaitRx(std::uint32_t timeoutMs)
 {
-    return m_port != nullptr ? PollRx(timeoutMs) : -1;
+    return PollRx(timeoutMs);
 }

@@ -31,12 +31,15 @@ public:
     // Open the port when needed; 0 when it cannot be opened or fails.
     std::uint32_t Read(std::uint8_t* buffer, std::uint32_t count) override;
     std::uint32_t Write(const std::uint8_t* bytes, std::uint32_t count) override;
+    // 0 unless the port is active: a port whose line hung up is closed here.
     std::uint32_t GetRxCount() override;
     std::uint32_t GetTxCount() override;
     void ClearRxBuff() override;
     void ClearTxBuff() override;
     // Does not open the port.
     void WaitTxReady(std::uint32_t limitMs) override;
+    // Does not open the port: without an active port it returns 0 at once, and so does a wait whose port is
+    // lost meanwhile.
     std::int8_t WaitRx(std::uint32_t timeoutMs) override;
     // Reports the return of a port that was opened again since the last exchange that succeeded.
     void OnExchangeSucceeded() override;

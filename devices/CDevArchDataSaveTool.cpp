@@ -291,7 +291,7 @@ CDevArchDataSaveTool::Presence CDevArchDataSaveTool::FindStored(const CDBArchRec
 bool CDevArchDataSaveTool::RestoreConnection(std::chrono::steady_clock::time_point outageStart)
 {
     // A server that has just gone down needs a while before it takes connections again; pausing longer each
-    // time keeps a long outage from becoming a stream of connection attempts. Abandon ends the wait at once.
+    // time keeps a long outage from becoming a stream of connection attempts. GiveUpWaiting ends the wait at once.
     auto pause = std::chrono::duration_cast<std::chrono::milliseconds>(kFirstReconnectPause);
     for (;;) {
         const auto elapsed = std::chrono::steady_clock::now() - outageStart;
@@ -299,8 +299,8 @@ bool CDevArchDataSaveTool::RestoreConnection(std::chrono::steady_clock::time_poi
             return false;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_outageLimit - elapsed);
         {
-            std::unique_lock lock(m_abandonMutex);
-            if (m_abandonAsked.wait_for(lock, std::min(pause, left), [this] { return m_abandoned.load(); }))
+            std::unique_lock lock(m_giveUpMutex);
+            if (m_giveUpAsked.wait_for(lock, std::min(pause, left), [this] { return m_waitingGivenUp.load(); }))
                 return false;
         }
         if (m_database.Connect())
@@ -309,20 +309,19 @@ bool CDevArchDataSaveTool::RestoreConnection(std::chrono::steady_clock::time_poi
     }
 }
 
-void CDevArchDataSaveTool::Abandon()
+void CDevArchDataSaveTool::GiveUpWaiting()
 {
     {
-        const std::lock_guard lock(m_abandonMutex);
-        m_abandoned = true;
+        const std::lock_guard lock(m_giveUpMutex);
+        m_waitingGivenUp = true;
     }
-    RequestStop();
-    m_abandonAsked.notify_all();
+    m_giveUpAsked.notify_all();
 }
 
 void CDevArchDataSaveTool::GiveUp(std::uint32_t messageId)
 {
     // Given up by the owner while the database was away: what is not stored is counted, nothing is wrong here.
-    if (m_abandoned) {
+    if (m_waitingGivenUp) {
         LogBoth(kInformation, LoadResourceString(IDS_SAVE_STOPPED));
         m_resultCode = kResultStopped;
         return;

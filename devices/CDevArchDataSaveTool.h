@@ -29,11 +29,11 @@ class CoDevArchRecord;
 // reads GetResultText. The worker has its own connection; only the list is shared with the download.
 // It takes the list's records whole (one time with all its values) and commits only between records, when the
 // list has no record ready or a batch of values is pending, so a record is in the database completely or not
-// at all, whenever a stop, an abandon or a lost server meets it. A stop lets it finish the record in hand and
-// commit. Values stay pending until their commit succeeds and are inserted again after a reconnection; a lost
-// server connection is sought again with a growing pause for up to the outage limit (60 s) before the run
-// fails, also after the owner has asked for the stop, unless the owner abandons the run, which ends the wait at
-// once (result kResultStopped). A value already in ARCHDATA (same parameter and time) counts as present; any
+// at all, whenever a stop or a lost server meets it. A stop lets it finish the record in hand and commit. Values
+// stay pending until their commit succeeds and are inserted again after a reconnection; a lost server connection
+// is sought again with a growing pause for up to the outage limit (60 s) before the run fails, also after the
+// owner has asked for the stop, unless the owner has given up waiting, which ends such a wait at once and the run
+// with it (result kResultStopped). A value already in ARCHDATA (same parameter and time) counts as present; any
 // other refused value makes the run a failure. The result text counts the records not stored, those left in
 // the list when the worker ended included. Values that match no logical parameter of the logger are counted and
 // named in the result text; when values came and none matched, the run fails.
@@ -45,8 +45,8 @@ public:
     static constexpr std::int32_t kResultConversionError = 2;
     // Values came and none matched a logical parameter of the logger.
     static constexpr std::int32_t kResultNoLogicalParameter = 3;
-    // The worker was stopped while records were still waiting in the list, or abandoned while they waited for
-    // the database.
+    // The worker was stopped while records were still waiting in the list, or the owner gave up waiting for a lost
+    // database.
     static constexpr std::int32_t kResultStopped = 4;
     // Pending values after which the worker commits at the end of the record in hand, though more records wait.
     static constexpr std::size_t kCommitValues = 1000;
@@ -77,9 +77,10 @@ public:
 
     // Also used by the worker's own connection.
     void SetSharedLogger(CLogger* logger) override;
-    // Asks the worker to stop after the record in hand and to give up waiting for a lost database at once; what
-    // it has not stored by then stays unstored and is counted. Any thread.
-    void Abandon();
+    // Gives up waiting for a lost database for the rest of the run: a wait that runs ends at once, a later outage is
+    // not waited for, and the run then ends after the record in hand, what it has not stored counted. While the
+    // database answers, the worker goes on storing what comes until the owner stops it. Any thread.
+    void GiveUpWaiting();
     // How long a lost connection is sought again before the run fails; set before Start.
     void SetOutageLimit(std::chrono::milliseconds limit) { m_outageLimit = limit; }
 
@@ -122,8 +123,8 @@ private:
     // Counts the record of that time as not stored.
     void NoteNotStored(CTime time);
     void Fail(std::uint32_t messageId, std::int32_t resultCode);
-    // The end of a run that cannot store the rest: kResultStopped when the owner abandoned the run, else a
-    // database error with the message.
+    // The end of a run that cannot store the rest: kResultStopped when the owner gave up waiting, else a database
+    // error with the message.
     void GiveUp(std::uint32_t messageId);
 
     std::vector<CDeviceLogic> m_logics;
@@ -150,7 +151,7 @@ private:
     std::atomic<std::uint32_t> m_offered{0};
     std::atomic<std::uint32_t> m_unmatched{0};
     std::chrono::milliseconds m_outageLimit{60000};
-    std::atomic<bool> m_abandoned{false};
-    std::mutex m_abandonMutex;
-    std::condition_variable m_abandonAsked;
+    std::atomic<bool> m_waitingGivenUp{false};
+    std::mutex m_giveUpMutex;
+    std::condition_variable m_giveUpAsked;
 };

@@ -329,9 +329,10 @@ void CDialogLoggerReadArchive::OnAbort()
 {
     m_abort = true;
     m_abortPressed = true;
-    // The read stops at once through IsStopRequested; the save worker after the record in hand.
+    // The read stops at once through IsStopRequested. The save worker stores what was read while the database
+    // answers, and ends at once instead of waiting for one that is away.
     if (CDevArchDataSaveTool* saver = m_saver.load())
-        saver->Abandon();
+        saver->GiveUpWaiting();
     Log(kInformation, LoadResourceString(IDS_LOG_USER_ABORT));
 }
 

@@ -30,8 +30,9 @@ class QTimeEdit;
 // time, how many read were not, and that downloading the period again completes the rest. While a step runs the
 // program is busy: input reaches only Abort, and Esc or the close box press Abort, the dialog staying open until
 // the step has ended; no worker outlives a step. Abort reaches whichever worker runs or waits: the read stops at
-// once, also while it waits for a silent logger, and the save worker stops after the record in hand, also while
-// it waits for the database, so a record is stored whole or not at all. While the logger leaves requests
+// once, also while it waits for a silent or lost logger; the save worker stores every record read while the
+// database answers, and gives up at once, after the record in hand, while it waits for a database that is away, so
+// a record is stored whole or not at all. While the logger leaves requests
 // unanswered the status says so and which try follows. The dialog is the progress callback of both reads
 // (OnProgress, OnNoAnswer and IsStopRequested, on the exchange worker's thread); every widget is touched on the
 // user-interface thread only. The logger must outlive the dialog.
@@ -125,8 +126,8 @@ private:
     std::string m_saveServer;
     std::string m_saveDatabase;
     bool m_saveDatabaseSet = false;
-    // The save worker of the running archive step; read by the exchange worker through OnProgress, abandoned by
-    // Abort.
+    // The save worker of the running archive step; read by the exchange worker through OnProgress; Abort gives up
+    // its waits for the database.
     std::atomic<CDevArchDataSaveTool*> m_saver{nullptr};
     std::atomic<unsigned> m_workerPercent{0};
     std::atomic<bool> m_progressQueued{false};

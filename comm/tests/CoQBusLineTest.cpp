@@ -5,6 +5,7 @@
 #include "comm/CoUART.h"
 #include "comm/ProtocolResult.h"
 #include "foundation/CLogger.h"
+#include "testing/emulator/CEmuFrameCodec.h"
 #include "testing/emulator/CLoggerEmulator.h"
 #include "testing/emulatorline/CEmulatorLine.h"
 #include "testing/qbusstack/CDevMapLibraryFolder.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,3 +122,62 @@ INSTANTIATE_TEST_SUITE_P(Lines, CoQBusLineTest,
                          ::testing::Values(LineCase{"FourWire", {false, false}}, LineCase{"TwoWireEcho", {true, false}},
                                            LineCase{"TwoWireEchoAt9600", {true, true}}),
                          [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+// Reproduces a worker that spun for good once the line went in the middle of a reply (a USB adapter pulled out):
+// the port closed, its count still told the bytes it held. Wherever the reply is cut, the exchange ends at once as
+// one that brought nothing, far within its time-out, and so does the next one over the lost line.
+TEST(CoQBusLineCut, ALineCutInsideAReplyEndsTheExchangeAtOnce)
+{
+    constexpr std::uint8_t kAddress = 3;
+    constexpr std::uint8_t kCount = 200;
+    CEmuFrame reply;
+    reply.address = kAddress;
+    reply.function = 0x02;
+    reply.memAddress = 0x100;
+    reply.count = kCount;
+    reply.data.assign(kCount, 0x5A);
+    const std::size_t length = CEmuFrameCodec::EncodeReply(reply, CEmuFormat{}).size();
+    // Nothing, the start byte, inside the header, inside the data, all but the last checksum byte.
+    const std::size_t cuts[] = {0, 1, 5, 100, length - 1};
+    for (const std::size_t cut : cuts) {
+        SCOPED_TRACE("bytes before the cut: " + std::to_string(cut));
+        CLoggerEmulator emulator;
+        CEmuIdentity identity;
+        identity.name = "KT-100";
+        identity.version = "1.02";
+        emulator.AddDevice(kAddress, identity, 0);
+        emulator.WithDevice(kAddress, [&reply](CEmuLogger& device) { device.Memory(0x02).Write(0x100, reply.data); });
+        CEmulatorLine line(emulator, {false, true});
+        CoSerialPort port;
+        port.OpenByName(line.SlavePathWide(), 9600, SerialParity::None, 8, SerialStopBits::One,
+                        SerialFlowControl::None);
+        CoUART uart;
+        uart.AttachPort(&port);
+        CoQBus bus;
+        bus.SetConnection(&uart);
+        bus.SetDrainWaitMs(50);
+        // Waiting it out would be seen.
+        bus.SetReplyTimeout(60000);
+
+        std::array<std::uint8_t, 4> first{};
+        ASSERT_EQ(RES_OK, ReadMemory(bus, kAddress, first));
+        emulator.CutLine({0x02, std::nullopt, 0, cut});
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::uint8_t> buffer(kCount);
+        bus.PrepareQuery(bus.GetDevice(kAddress));
+        CQBusPacket& request = bus.GetQuery().m_request;
+        request.m_address = kAddress;
+        request.m_function = 0x02;
+        request.m_memAddress = 0x100;
+        request.m_count = kCount;
+        ASSERT_EQ(RES_OK, bus.SendPacket());
+        EXPECT_EQ(RES_NO_RESPONSE, bus.ReceiveInto(buffer));
+        EXPECT_TRUE(line.HasHungUp());
+        EXPECT_EQ(RES_NO_RESPONSE, ReadMemory(bus, kAddress, first));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        EXPECT_FALSE(port.IsActive());
+        EXPECT_EQ(0u, uart.GetRxCount());
+        EXPECT_EQ(0u, port.GetRxCount());
+        bus.SetConnection(nullptr);
+    }
+}

@@ -3,7 +3,9 @@
 
 #include "comm/CDevMap.h"
 #include "comm/CParameterMap.h"
+#include "comm/CoConnection.h"
 #include "comm/ProtocolResult.h"
+#include "testing/clock/CFakeTickClock.h"
 #include "testing/emulator/CEmuFrameCodec.h"
 #include "testing/qbusstack/CEmulatedBusStack.h"
 
@@ -571,4 +573,60 @@ TEST_F(CoQBusTest, StatisticsReport)
     parameters.SetInt("DEVADDR", kAddress);
     parameters.SetString("PROTOCOL", "UNDEFINED");
     EXPECT_EQ(-1, stack.bus.GetDeviceErrorCount(parameters));
+}
+
+namespace {
+
+// A line whose count says bytes wait while a read brings none, as a port closed under the reader left its count.
+class CStuckConnection : public CoConnection
+{
+public:
+    explicit CStuckConnection(bool open) : m_open(open) {}
+
+    bool IsOpen(bool) override { return m_open; }
+    std::uint32_t GetRxCount() override { return 3; }
+    std::int8_t WaitRx(std::uint32_t) override { return 1; }
+
+private:
+    const bool m_open;
+};
+
+}
+
+// Reproduces a download worker that spun for good in the reply loop after the line went inside a reply: a count
+// that reads nothing keeps no loop going past its time-out, and a line that is no longer open ends the reply at
+// once as one that brought nothing.
+TEST(CoQBusReplyLoop, ACountThatReadsNothingEndsTheReply)
+{
+    const struct {
+        const char* name;
+        bool open;
+        std::uint8_t expected;
+        bool waitsTheTimeOut;
+    } cases[] = {
+        {"open line", true, RES_BAD_FORMAT, true},
+        {"line closed meanwhile", false, RES_NO_RESPONSE, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFakeTickClock clock(5000);
+        CStuckConnection connection(c.open);
+        connection.SetClock(clock);
+        CoQBus bus;
+        bus.SetClock(clock);
+        bus.SetConnection(&connection);
+        bus.SetReplyTimeout(1000);
+        bus.PrepareQuery(bus.GetDevice(kAddress));
+        bus.GetQuery().m_reply.SetReplyIdle();
+
+        EXPECT_EQ(c.expected, bus.ReceivePacket(nullptr));
+        // Every pass that read nothing paused: the time-out was reached by pausing, not by spinning.
+        if (c.waitsTheTimeOut) {
+            EXPECT_GE(clock.SleptMs(), 1000u);
+            EXPECT_LT(clock.SleptMs(), 1100u);
+        } else {
+            EXPECT_LT(clock.SleptMs(), 100u);
+        }
+        bus.SetConnection(nullptr);
+    }
 }

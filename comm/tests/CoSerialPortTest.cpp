@@ -266,10 +266,17 @@ TEST(CoSerialPort, HangUpMakesThePortInactiveAndClosesIt)
     std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(started));
     ASSERT_EQ(1u, started.size());
     EXPECT_TRUE(WaitUntil([&] { return IsThreadSleeping(started.front()); }));
+    // Part of a reply came and waits unread when the line goes.
+    pair.WriteMaster({0x50, 0x03, 0x02});
+    ASSERT_TRUE(WaitUntil([&] { return port.GetRxCount() == 3; }));
+    EXPECT_TRUE(WaitUntil([&] { return IsThreadSleeping(started.front()); }));
     pair.CloseMaster();
     // The I/O thread ends on its own and says why; IsActive then closes the port.
     EXPECT_TRUE(WaitUntil([&] { return !port.IsActive(); }));
     EXPECT_FALSE(port.IsOpen());
+    // Reproduces a closed port that still counted what it held, so that a reader waited for bytes it could never
+    // read.
+    EXPECT_EQ(0u, port.GetRxCount());
     // Reproduces a hang-up that ended the thread without a log line.
     EXPECT_NE(log.Text().find(pair.SlavePathWide()), std::wstring::npos);
 }

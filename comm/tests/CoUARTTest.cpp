@@ -193,6 +193,8 @@ TEST_F(CoUARTTest, WithoutAPortNothingHappens)
     EXPECT_FALSE(uart.IsOpen(true));
     EXPECT_EQ(0u, uart.Write(&byte, 1));
     EXPECT_EQ(0u, uart.Read(&byte, 1));
-    EXPECT_EQ(-1, uart.WaitRx(100));
+    // Nothing can come: the wait returns at once.
+    EXPECT_EQ(0, uart.WaitRx(100));
+    EXPECT_EQ(0u, clock.SleptMs());
     EXPECT_TRUE(ownText.find(L"CoUART::") == std::wstring::npos);
 }

@@ -287,22 +287,23 @@ TEST_F(CDevArchDataSaveToolTest, StoppingWithRecordsLeftCommitsWhatWasStored)
               static_cast<std::int32_t>(kRecords - left));
 }
 
-// Reproduces an Abort that left a minute with fewer values than channels: whenever a stop or an abandon meets the
-// worker, it finishes the record in hand and commits, so every stored time has all its values, the counts are
-// whole records and every record is either stored or counted as not stored. The stop is asked once the worker has
-// taken the first records, before the rest come: it may take one of those still, never all.
-TEST_F(CDevArchDataSaveToolTest, AStopOrAnAbandonStoresWholeRecordsOnly)
+// Reproduces an Abort that left a minute with fewer values than channels: whenever a stop meets the worker, also
+// one that follows giving the waits up, it finishes the record in hand and commits, so every stored time has all
+// its values, the counts are whole records and every record is either stored or counted as not stored. The stop is
+// asked once the worker has taken the first records, before the rest come: it may take one of those still, never
+// all.
+TEST_F(CDevArchDataSaveToolTest, AStopStoresWholeRecordsOnly)
 {
     constexpr std::uint32_t kRecords = 3000;
     const struct {
         const char* name;
-        bool abandon;
+        bool giveUpWaiting;
         std::uint32_t takenBeforeStop;
     } cases[] = {
         {"stopped early", false, 7},
         {"stopped later", false, 1301},
-        {"abandoned early", true, 11},
-        {"abandoned later", true, 1503},
+        {"waits given up, stopped early", true, 11},
+        {"waits given up, stopped later", true, 1503},
     };
     const auto push = [](CDevArchDataSaveTool& tool, std::uint32_t first, std::uint32_t end) {
         for (std::uint32_t i = first; i < end; ++i) {
@@ -323,10 +324,9 @@ TEST_F(CDevArchDataSaveToolTest, AStopOrAnAbandonStoresWholeRecordsOnly)
                && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(tool.RecordList.GetWholeRecordCount(), 0u) << "the worker did not take the first records";
-        if (c.abandon)
-            tool.Abandon();
-        else
-            tool.RequestStop();
+        if (c.giveUpWaiting)
+            tool.GiveUpWaiting();
+        tool.RequestStop();
         push(tool, c.takenBeforeStop, kRecords);
         tool.StopAndWait();
 
@@ -341,6 +341,30 @@ TEST_F(CDevArchDataSaveToolTest, AStopOrAnAbandonStoresWholeRecordsOnly)
         EXPECT_EQ(tool.GetLastStoredTime(), kT0 + CTime{times - 1} * 60);
         EXPECT_EQ(tool.GetResultCode(), CDevArchDataSaveTool::kResultStopped);
     }
+}
+
+// Reproduces an Abort that threw away the records already read while the database answered: giving the waits up
+// does not stop a worker whose database is there; it stores every record in the list, and the run succeeds.
+TEST_F(CDevArchDataSaveToolTest, GivingTheWaitsUpWithTheDatabaseThereStoresEveryRecord)
+{
+    constexpr std::uint32_t kRecords = 500;
+    CDevArchDataSaveTool tool(m_device.get(), "", m_temp.Path());
+    tool.SetSharedLogger(&m_shared);
+    for (std::uint32_t i = 0; i < kRecords; ++i) {
+        const CTime time = kT0 + CTime{i} * 60;
+        tool.RecordList.PushWholeRecord({Record(1, 0, "T", time, i), Record(3, 3, "Hum", time, i + 0.5)});
+    }
+    ASSERT_TRUE(tool.Start());
+    tool.GiveUpWaiting();
+    while (tool.RecordList.GetCount() != 0 && tool.IsRunning())
+        std::this_thread::yield();
+    EXPECT_TRUE(tool.IsRunning());
+    tool.StopAndWait();
+
+    EXPECT_EQ(tool.GetResultCode(), CDevArchDataSaveTool::kResultSuccess) << tool.GetResultText();
+    EXPECT_EQ(tool.GetStoredRecordCount(), kRecords);
+    EXPECT_EQ(tool.GetNotStoredRecordCount(), 0u);
+    EXPECT_EQ(CommittedCount("select count(*) from ARCHDATA"), static_cast<std::int32_t>(2 * kRecords));
 }
 
 TEST_F(CDevArchDataSaveToolTest, EmptyRunEndsWithSuccess)

@@ -81,8 +81,8 @@ public:
 class AbortingDialog : public Dialog
 {
 public:
-    // `readStart` 1 presses Abort at the archive's first report after a record came, 2 at the event log's first
-    // report.
+    // `readStart` 1 presses Abort at the archive's first report after a whole batch of records came (the first
+    // batch asks for one record), as the batch waits in the save worker's list; 2 at the event log's first report.
     AbortingDialog(CDetectedDevice* device, int readStart) : Dialog(device), m_readStart(readStart) {}
 
     bool OnProgress(std::uint32_t done, std::uint32_t remaining) override
@@ -90,14 +90,19 @@ public:
         // The archive reports after each batch; the event log's read opens with a report of nothing done.
         if (m_reads == 0 || done == 0)
             ++m_reads;
-        if (m_reads == m_readStart && (m_readStart != 1 || done > 0) && !m_pressed) {
+        if (m_reads == m_readStart && (m_readStart != 1 || done > 1) && !m_pressed) {
             m_pressed = true;
+            m_doneAtAbort = done;
             OnAbort();
         }
         return Dialog::OnProgress(done, remaining);
     }
 
+    // The records the read had done when Abort was pressed: the read stops there.
+    std::uint32_t DoneAtAbort() const { return m_doneAtAbort; }
+
 private:
+    std::uint32_t m_doneAtAbort = 0;
     const int m_readStart;
     int m_reads = 0;
     bool m_pressed = false;
@@ -436,19 +441,14 @@ TEST_F(DownloadDialogTest, AbortDuringTheArchiveKeepsWhatCameAndReadsNoEvents)
     PressDownload(dialog);
     CShellHooks::Install(&Hooks());
 
-    // The box tells what was kept, and what came but was not stored when the save stopped after the record in
-    // hand.
+    // Reproduces an Abort that threw away records read before it while the database answered: every record read
+    // is stored, whole, and the box says so.
     const std::vector<CTime> times = StoredRecordTimes(from - 1, to);
     ASSERT_FALSE(times.empty());
+    EXPECT_EQ(dialog.DoneAtAbort(), times.size());
     EXPECT_EQ(4 * times.size(), ArchiveTotal(from - 1, to));
     ASSERT_EQ(1u, boxes.boxes.size());
-    const QString kept = kArchiveInterrupted + StoredSummary(times);
-    const QString& text = boxes.boxes[0].first;
-    EXPECT_TRUE(text == kept
-                || (text.startsWith(kept + QStringLiteral("\n"))
-                    && text.endsWith(QStringLiteral(" records read from the data logger were not stored in the "
-                                                    "database."))))
-        << text.toStdString();
+    EXPECT_EQ(kArchiveInterrupted + StoredSummary(times), boxes.boxes[0].first);
     EXPECT_EQ(QMessageBox::Information, boxes.boxes[0].second);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(FindByNumber<QPushButton>(dialog, Dialog::kDownload)->isEnabled());
@@ -668,8 +668,9 @@ TEST_F(DownloadDialogTest, ALoggerLostMidArchiveIsToldWhileItIsTriedAndTheNextDo
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.name);
-        // Six hours of its own for every case.
-        const CTime from = start + static_cast<CTime>(i) * 6 * 3600;
+        // Six hours of its own for every case, an hour apart: with a logging start on a whole minute the last record
+        // of one case's period would be the first of the next one's, stored before that case counts it.
+        const CTime from = start + static_cast<CTime>(i) * 7 * 3600;
         const CTime to = from + 6 * 3600;
         CLoggerEmulator& emulator = m_loggers.GeneralEmulator();
         const auto lose = [&, hangUp = c.hangUp] {

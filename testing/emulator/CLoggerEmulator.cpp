@@ -45,10 +45,27 @@ void CLoggerEmulator::ApplyFault(std::vector<std::uint8_t>& reply, std::vector<s
     out.insert(out.end(), reply.begin(), reply.end());
 }
 
+bool CLoggerEmulator::CutHits(const CEmuFrame* request)
+{
+    if (!m_cut)
+        return false;
+    if (m_cut->function && (request == nullptr || request->function != *m_cut->function))
+        return false;
+    if (m_cut->mode && (request == nullptr || request->mode != *m_cut->mode))
+        return false;
+    if (m_cut->skip > 0) {
+        --m_cut->skip;
+        return false;
+    }
+    return true;
+}
+
 std::vector<std::uint8_t> CLoggerEmulator::Receive(std::span<const std::uint8_t> bytes)
 {
     std::lock_guard lock(m_mutex);
     std::vector<std::uint8_t> out;
+    if (m_lineCut)
+        return out;
     for (const std::uint8_t byte : bytes) {
         ++m_receivedBytes;
         bool addressed = false;
@@ -56,11 +73,21 @@ std::vector<std::uint8_t> CLoggerEmulator::Receive(std::span<const std::uint8_t>
         for (const auto& device : m_devices) {
             std::vector<std::uint8_t> reply;
             std::uint8_t address = 0;
+            const std::size_t requests = device->Requests().size();
             switch (device->Receive(byte, reply, address)) {
-            case CEmuLogger::Outcome::Answered:
+            case CEmuLogger::Outcome::Answered: {
                 addressed = true;
+                const std::size_t replyStart = out.size();
                 ApplyFault(reply, out);
+                const bool recorded = device->Requests().size() > requests;
+                if (CutHits(recorded ? &device->Requests().back() : nullptr)) {
+                    out.resize(std::min(out.size(), replyStart + m_cut->bytes));
+                    m_cut.reset();
+                    m_lineCut = true;
+                    return out;
+                }
                 break;
+            }
             case CEmuLogger::Outcome::Silent:
                 addressed = true;
                 break;
@@ -81,6 +108,18 @@ std::vector<std::uint8_t> CLoggerEmulator::Receive(std::span<const std::uint8_t>
     return out;
 }
 
+void CLoggerEmulator::CutLine(const LineCut& cut)
+{
+    std::lock_guard lock(m_mutex);
+    m_cut = cut;
+}
+
+bool CLoggerEmulator::IsLineCut() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lineCut;
+}
+
 void CLoggerEmulator::QueueFault(const CEmuFault& fault)
 {
     std::lock_guard lock(m_mutex);
@@ -98,6 +137,8 @@ void CLoggerEmulator::ClearFaults()
     std::lock_guard lock(m_mutex);
     m_queued.clear();
     m_persistent.reset();
+    m_cut.reset();
+    m_lineCut = false;
 }
 
 void CLoggerEmulator::ResetReceivers()

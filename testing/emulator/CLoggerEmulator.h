@@ -36,10 +36,25 @@ public:
     // incomplete, or when nobody answers).
     std::vector<std::uint8_t> Receive(std::span<const std::uint8_t> bytes);
 
+    // The line cut in the middle of a reply, as when the other end goes (a cable pulled out): of the reply it hits,
+    // `bytes` go out and nothing after them, and the line answers nothing more. Replies of other requests, and
+    // the first `skip` replies that match, go out whole. A reply of several packets counts as one.
+    struct LineCut {
+        std::optional<std::uint8_t> function;    // the request's function; any when empty
+        std::optional<std::uint8_t> mode;        // the request's mode (function 0x24); any when empty
+        std::size_t skip = 0;
+        std::size_t bytes = 0;
+    };
+    // Arms the cut, counting replies from now on; it replaces one armed before.
+    void CutLine(const LineCut& cut);
+    // Whether the armed cut has hit a reply; whoever serves the line then hangs it up.
+    bool IsLineCut() const;
+
     // The next reply gets this fault (queued faults apply one per reply, in order).
     void QueueFault(const CEmuFault& fault);
     // Every reply gets this fault while no queued fault is left.
     void SetPersistentFault(const CEmuFault& fault);
+    // No fault and no cut: the loggers answer again, on whatever line serves them now.
     void ClearFaults();
 
     // Runs f(CEmuLogger&) on the device now at that address, under the lock. Throws
@@ -63,6 +78,8 @@ public:
 private:
     CEmuLogger& FindDevice(std::uint8_t address);
     void ApplyFault(std::vector<std::uint8_t>& reply, std::vector<std::uint8_t>& out);
+    // Whether the armed cut hits the reply to `request` (null: a reply to a request that was not read whole).
+    bool CutHits(const CEmuFrame* request);
 
     mutable std::mutex m_mutex;
     std::vector<std::unique_ptr<CEmuLogger>> m_devices;
@@ -70,4 +87,6 @@ private:
     std::optional<CEmuFault> m_persistent;
     std::vector<std::string> m_unexpected;
     std::size_t m_receivedBytes = 0;
+    std::optional<LineCut> m_cut;
+    bool m_lineCut = false;
 };

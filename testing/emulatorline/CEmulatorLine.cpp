@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <poll.h>
 #include <span>
+#include <sys/ioctl.h>
 #include <sys/eventfd.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -17,6 +19,8 @@ namespace {
 
 // Ten bits a character at 9600 bit/s.
 constexpr std::chrono::microseconds kByteTime9600{1042};
+// How long a cut line waits for the port to read what went out before it.
+constexpr std::chrono::seconds kCutDrainLimit{2};
 
 }  // namespace
 
@@ -48,6 +52,19 @@ void CEmulatorLine::HangUp()
 {
     Stop();
     m_pair.CloseMaster();
+    m_hungUp = true;
+}
+
+void CEmulatorLine::HangUpAfterCut()
+{
+    // The pair's own hold on the slave sees the bytes still waiting for the port's reader.
+    const auto deadline = std::chrono::steady_clock::now() + kCutDrainLimit;
+    int waiting = 0;
+    while (m_pair.SlaveFd() >= 0 && ::ioctl(m_pair.SlaveFd(), FIONREAD, &waiting) == 0 && waiting > 0
+           && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_pair.CloseMaster();
+    m_hungUp = true;
 }
 
 void CEmulatorLine::Send(const std::uint8_t* bytes, std::size_t count)
@@ -91,6 +108,10 @@ void CEmulatorLine::Serve()
                 m_emulator.Receive(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)));
             Send(reply.data(), reply.size());
         } catch (const std::system_error&) {
+            return;
+        }
+        if (m_emulator.IsLineCut()) {
+            HangUpAfterCut();
             return;
         }
     }

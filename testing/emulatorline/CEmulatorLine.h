@@ -34,6 +34,9 @@ public:
 
     // Stops serving and closes the master end: whoever has the slave open sees the line hang up.
     void HangUp();
+    // Whether the line has hung up: by HangUp, or by itself once the emulator's line cut hit a reply (the bytes
+    // of the reply that still went out were left to be read first).
+    bool HasHungUp() const { return m_hungUp; }
 
     // Bytes read from the port so far.
     std::size_t ReceivedByteCount() const { return m_received; }
@@ -42,11 +45,15 @@ private:
     void Serve();
     void Stop();
     void Send(const std::uint8_t* bytes, std::size_t count);
+    // The serving thread's end after a line cut: waits (bounded) until the port has read what went out, then
+    // closes the master end.
+    void HangUpAfterCut();
 
     CLoggerEmulator& m_emulator;
     const Options m_options;
     CPseudoTerminalPair m_pair;
     int m_wakeFd = -1;
     std::atomic<std::size_t> m_received{0};
+    std::atomic<bool> m_hungUp{false};
     std::thread m_thread;
 };

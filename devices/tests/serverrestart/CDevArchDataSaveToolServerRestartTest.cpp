@@ -213,12 +213,12 @@ TEST_F(CDevArchDataSaveToolServerRestartTest, ServerDownForTwentySecondsMidSaveL
 
 // The server goes down after six values were committed, with the last value in hand. A stop rides the outage out,
 // as the end of every download asks for one: once the server is back that value is stored too. Reproduces an Abort
-// that took effect only when the worker gave the outage up: abandoning the run ends the wait at once, keeps what was
+// that took effect only when the worker gave the outage up: giving the wait up ends it at once, keeps what was
 // committed and counts what was not.
-TEST_F(CDevArchDataSaveToolServerRestartTest, AStopRidesAnOutageOutAndAbandoningItEndsTheWait)
+TEST_F(CDevArchDataSaveToolServerRestartTest, AStopRidesAnOutageOutAndGivingTheWaitUpEndsIt)
 {
-    for (const bool abandon : {false, true}) {
-        SCOPED_TRACE(abandon ? "abandoned" : "stopped");
+    for (const bool giveUp : {false, true}) {
+        SCOPED_TRACE(giveUp ? "wait given up" : "stopped");
         {
             FBC::Database database = m_server.NewConnection();
             database->Connect();
@@ -230,7 +230,7 @@ TEST_F(CDevArchDataSaveToolServerRestartTest, AStopRidesAnOutageOutAndAbandoning
         }
         CDevArchDataSaveTool saver(&m_device, LoopbackServer::Host(), m_server.Path());
         saver.SetSharedLogger(&m_log);
-        // Far longer than any test runs: only the server's return or the abandon ends the wait.
+        // Far longer than any test runs: only the server's return or giving the wait up ends it.
         saver.SetOutageLimit(std::chrono::hours(1));
         const auto value = [](std::uint32_t record, std::int32_t channel) {
             CoDevArchRecord pushed;
@@ -260,8 +260,8 @@ TEST_F(CDevArchDataSaveToolServerRestartTest, AStopRidesAnOutageOutAndAbandoning
                && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_GT(Lines().size(), linesBefore) << "the worker never met the outage";
-        if (abandon) {
-            saver.Abandon();
+        if (giveUp) {
+            saver.GiveUpWaiting();
             saver.StopAndWait();
             ASSERT_NO_THROW(outage->Restore());
         } else {
@@ -270,10 +270,10 @@ TEST_F(CDevArchDataSaveToolServerRestartTest, AStopRidesAnOutageOutAndAbandoning
             saver.StopAndWait();
         }
 
-        EXPECT_EQ(saver.GetStoredRecordCount(), abandon ? 3u : 4u);
-        EXPECT_EQ(saver.GetLastStoredTime(), kStart + (abandon ? 2 : 3) * 60);
-        EXPECT_EQ(Committed().size(), abandon ? 6u : 7u);
-        if (abandon) {
+        EXPECT_EQ(saver.GetStoredRecordCount(), giveUp ? 3u : 4u);
+        EXPECT_EQ(saver.GetLastStoredTime(), kStart + (giveUp ? 2 : 3) * 60);
+        EXPECT_EQ(Committed().size(), giveUp ? 6u : 7u);
+        if (giveUp) {
             EXPECT_EQ(saver.GetResultCode(), CDevArchDataSaveTool::kResultStopped);
             EXPECT_EQ(saver.GetResultText(),
                       L"Saving stopped before every record was stored. 1 records were not stored in the database");

@@ -1,5 +1,8 @@
-// The executable on the X11 platform of a virtual display, under SIGTERM while a box is open and under a file-size
-// limit. The test finds the program's boxes among the display's windows and closes them as a user would.
+// The executable on the X11 platform of a virtual display, under SIGTERM while a box is open or while a download
+// meets a line cut inside a reply, and under a file-size limit. The test finds the program's boxes among the
+// display's windows and closes them as a user would.
+#include "testing/emulatedloggers/CEmulatedLoggers.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -38,6 +41,23 @@ std::string ReadFile(const std::filesystem::path& path)
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+// The CPU time the process has used, every thread, from /proc.
+double CpuSeconds(pid_t pid)
+{
+    std::istringstream stat(ReadFile("/proc/" + std::to_string(pid) + "/stat"));
+    std::string field;
+    // The name in parentheses holds no blank here; utime and stime are fields 14 and 15.
+    unsigned long long user = 0;
+    unsigned long long system = 0;
+    for (int i = 1; i <= 15 && stat >> field; ++i) {
+        if (i == 14)
+            user = std::stoull(field);
+        if (i == 15)
+            system = std::stoull(field);
+    }
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // Polls `condition` until it holds or a minute passed.
@@ -164,12 +184,20 @@ protected:
         std::ofstream(m_folder / "settings.ini", std::ios::binary) << "[MainDB]\r\n" << mainDb;
     }
 
-    // Starts the executable on the display; `fileSizeLimit` bytes, when given, bound every file it writes.
-    void Start(rlim_t fileSizeLimit = RLIM_INFINITY)
+    // Starts the executable on the display; `fileSizeLimit` bytes, when given, bound every file it writes. With
+    // `driven` the driver plug-in works it: it logs in, searches and downloads the first logger found.
+    void Start(rlim_t fileSizeLimit = RLIM_INFINITY, bool driven = false)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((m_folder / "config").string()));
+        if (driven) {
+            environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(KELVARO_DRIVER_PLUGINS));
+            environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("kelvarodriver"));
+            environment.insert(QStringLiteral("KELVARO_DRIVER_REPORT"),
+                               QString::fromStdString((m_folder / "driver.txt").string()));
+            environment.insert(QStringLiteral("KELVARO_DRIVER_DOWNLOAD"), QStringLiteral("1"));
+        }
         m_program.setProcessEnvironment(environment);
         m_program.setChildProcessModifier([fileSizeLimit] {
             const rlimit limit{fileSizeLimit, fileSizeLimit};
@@ -195,7 +223,7 @@ protected:
 
     void ExpectEndWithStatusZero()
     {
-        ASSERT_TRUE(m_program.waitForFinished(60000)) << "the program did not end";
+        ASSERT_TRUE(!Running() || m_program.waitForFinished(60000)) << "the program did not end";
         EXPECT_EQ(QProcess::NormalExit, m_program.exitStatus());
         EXPECT_EQ(0, m_program.exitCode()) << m_program.readAllStandardError().toStdString();
         EXPECT_NE(Log().find("   INFO: Stop\r\n"), std::string::npos) << Log();
@@ -280,6 +308,59 @@ TEST_F(ExecutableSignalsTest, AFileSizeLimitGivesABoxInsteadOfKillingTheProgram)
             EXPECT_EQ(0, m_program.exitCode()) << m_program.readAllStandardError().toStdString();
         }
     }
+}
+
+// Reproduces a program that SIGTERM (twice) did not end, spinning in the download's reply loop after the logger's
+// line went in the middle of a reply: once the signal came, the download's tries end within seconds without a
+// thread spinning, its closing box is closed with its default answer, and the program ends with status 0 as soon as
+// the download dialog, idle again, is closed. (The signal does not close that dialog by itself: the logger command
+// that opened it holds the busy state, which the end waits for.)
+TEST_F(ExecutableSignalsTest, SigtermDuringADownloadWhoseLineWasCutInsideAReplyEndsTheProgram)
+{
+    CEmulatedLoggers::Options options;
+    options.line.pace9600 = true;
+    CEmulatedLoggers loggers(options);
+    const std::wstring port = loggers.GeneralPort();
+    WriteSettings("server=\r\ndatabase=" + (m_folder / "Kelvaro.fdb").string() + "\r\n[Accounts]\r\n"
+                  "root_password=Cut-Line-1\r\n[Ports]\r\nextra=" + std::string(port.begin(), port.end()) + "\r\n");
+    CEmulatedLoggers::WriteDevMaps(m_folder / "DevMaps");
+    // Inside the second packet of the third request of records.
+    loggers.GeneralEmulator().CutLine({0x24, 1, 2, 1500});
+    ASSERT_NO_FATAL_FAILURE(Start(RLIM_INFINITY, true));
+
+    // The main loop runs a download: the driver has pressed Download and the logger's line went in a reply.
+    const auto deadline = std::chrono::steady_clock::now() + 10min;
+    while (!loggers.GeneralEmulator().IsLineCut() && Running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(loggers.GeneralEmulator().IsLineCut())
+        << "the download never came to the cut; the driver saw: " << ReadFile(m_folder / "driver.txt");
+    ASSERT_NE(ReadFile(m_folder / "driver.txt").find("driver: downloading"), std::string::npos);
+
+    const pid_t pid = static_cast<pid_t>(m_program.processId());
+    const auto signalled = std::chrono::steady_clock::now();
+    const double cpuAtSignal = CpuSeconds(pid);
+    kill(pid, SIGTERM);
+    // No thread spins: the whole process uses well under one core over the next seconds.
+    std::this_thread::sleep_for(3s);
+    const double cpu = CpuSeconds(pid) - cpuAtSignal;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+    EXPECT_LT(cpu, wall / 2) << cpu << " s of CPU time in " << wall << " s";
+    // The download's tries end by themselves within seconds (a generous bound that only a hang exceeds).
+    EXPECT_TRUE(WaitFor([this] { return Log().find("Error while downloading archive") != std::string::npos; }))
+        << Log();
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 30s);
+    ASSERT_TRUE(Running());
+
+    // The user closes the idle dialog: the program ends at once.
+    const auto closed = std::chrono::steady_clock::now();
+    EXPECT_TRUE(WaitFor([&] {
+        for (const xcb_window_t dialog : m_display.Dialogs(pid))
+            m_display.Close(dialog);
+        return m_program.waitForFinished(500) || !Running();
+    }));
+    ExpectEndWithStatusZero();
+    EXPECT_LT(std::chrono::steady_clock::now() - closed, 30s);
+    EXPECT_NE(Log().find("Termination requested"), std::string::npos) << Log();
 }
 
 int main(int argc, char** argv)

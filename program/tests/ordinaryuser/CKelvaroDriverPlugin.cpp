@@ -1,8 +1,10 @@
 // A Qt plug-in that works the installed program from inside, as a user at the screen would: it waits for the start,
 // logs in as root with the password of settings.ini, searches for loggers, reads the Output pane and closes the
-// window, answering every box on the way. Loaded into the unchanged program by QT_QPA_GENERIC_PLUGINS=kelvarodriver
-// (with its folder in QT_PLUGIN_PATH); it writes what it saw, line by line, to the file KELVARO_DRIVER_REPORT.
-// It knows the program only by the numbers its windows and commands carry.
+// window, answering every box on the way. With KELVARO_DRIVER_DOWNLOAD set it downloads the first logger found
+// instead, pressing Download in the download dialog, and leaves the program running for whoever ends it. Loaded into
+// the unchanged program by QT_QPA_GENERIC_PLUGINS=kelvarodriver (with its folder in QT_PLUGIN_PATH); it writes what
+// it saw, line by line, to the file KELVARO_DRIVER_REPORT. It knows the program only by the numbers its windows and
+// commands carry.
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -26,6 +28,9 @@ namespace {
 
 constexpr int kCommandLogin = 32773;
 constexpr int kCommandSearch = 32779;
+constexpr int kCommandDownload = 32788;
+constexpr const char* kDownloadDialog = "358";
+constexpr const char* kDownloadButton = "1070";
 constexpr const char* kLoginDialog = "314";
 constexpr const char* kUserCombo = "1003";
 constexpr const char* kPasswordEdit = "1004";
@@ -52,7 +57,7 @@ public:
     }
 
 private:
-    enum class Step { Start, Login, LoggingIn, Search, Searching, Report, Done };
+    enum class Step { Start, Login, LoggingIn, Search, Searching, Download, Downloading, Report, Done };
 
     void Write(const QString& kind, QString text)
     {
@@ -143,6 +148,16 @@ private:
         if (dialog == nullptr || !dialog->isVisible() || m_answered == dialog)
             return true;
         m_answered = dialog;
+        // Download is pressed once; the dialog stays open after the download, whatever its end.
+        if (m_step == Step::Downloading && dialog->objectName() == QLatin1String(kDownloadDialog)) {
+            auto* download = dialog->findChild<QAbstractButton*>(QLatin1String(kDownloadButton));
+            if (download != nullptr && !m_downloadPressed) {
+                m_downloadPressed = true;
+                Write(QStringLiteral("driver"), QStringLiteral("downloading"));
+                QTimer::singleShot(0, download, &QAbstractButton::click);
+            }
+            return true;
+        }
         if (m_step == Step::LoggingIn && dialog->objectName() == QLatin1String(kLoginDialog)) {
             auto* user = dialog->findChild<QComboBox*>(QLatin1String(kUserCombo));
             auto* password = dialog->findChild<QLineEdit*>(QLatin1String(kPasswordEdit));
@@ -206,9 +221,14 @@ private:
             m_quiet = log.size() == m_logSize && search != nullptr && search->isEnabled() ? m_quiet + 1 : 0;
             m_logSize = log.size();
             if (log.contains(QStringLiteral("Search for connected devices completed")) && m_quiet >= kQuietTicks)
-                m_step = Step::Report;
+                m_step = qEnvironmentVariableIsSet("KELVARO_DRIVER_DOWNLOAD") ? Step::Download : Step::Report;
             break;
         }
+        case Step::Download:
+            m_step = Trigger(*window, kCommandDownload) ? Step::Downloading : Step::Report;
+            break;
+        case Step::Downloading:
+            break;
         case Step::Report:
             if (auto* pane = window->findChild<QDockWidget*>(QLatin1String(kOutputPane))) {
                 for (QListWidget* list : pane->findChildren<QListWidget*>()) {
@@ -232,6 +252,7 @@ private:
     int m_quiet = 0;
     qsizetype m_logSize = -1;
     bool m_loginAnswered = false;
+    bool m_downloadPressed = false;
     // The modal window answered last, so that each is answered once.
     QPointer<QWidget> m_answered;
 };

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -347,12 +348,14 @@ QString StoredSummary(const std::map<CTime, std::int64_t>& minutes)
 
 }
 
-// Reproduces an Abort that stopped the save part-way through a record (a minute with fewer values than channels)
-// and one that took effect only when the save worker gave a lost server up, 45 s later. Abort at every phase of a
-// download, with the server up, down, or killed and back: the dialog ends within 2 s of the press, every stored
-// minute has all its channels, the closing box counts the stored records as the database has them and, where the
-// whole period was read, the records read but not stored; the next download of the period completes it and
-// doubles nothing. The save is slowed down by a trigger, so that it lags behind the read as over a slow network.
+// Reproduces an Abort that stopped the save part-way through a record (a minute with fewer values than channels),
+// one that took effect only when the save worker gave a lost server up, 45 s later, and one that threw away the
+// records already read while the server was up. Abort at every phase of a download, with the server up, down, or
+// killed and back: with the server up every record read is stored and the dialog ends within 2 s of the end of
+// that save; with the server down it ends within 2 s of the press; every stored minute has all its channels, the
+// closing box counts the stored records as the database has them and, where the whole period was read, the records
+// read but not stored; the next download of the period completes it and doubles nothing. The save is slowed down
+// by a trigger, so that it lags behind the read as over a slow network.
 TEST_F(DownloadDialogServerRestartTest, AbortAtEveryPhaseStoresWholeRecordsOnlyAndTheNextDownloadCompletes)
 {
     const struct {
@@ -374,14 +377,18 @@ TEST_F(DownloadDialogServerRestartTest, AbortAtEveryPhaseStoresWholeRecordsOnlyA
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.name);
-        // Six hours of their own for every case.
-        const CTime from = start + static_cast<CTime>(i) * 6 * 3600;
+        // Six hours of their own for every case, an hour apart: with a logging start on a whole minute the last
+        // record of one case's period would be the first of the next one's, stored before that case counts it.
+        const CTime from = start + static_cast<CTime>(i) * 7 * 3600;
         const CTime to = from + 6 * 3600;
         const std::int64_t events = CommittedRows("DEVICEHISTORY");
 
         std::optional<ServerOutage> outage;
         std::string outageError;
         bool killed = false;
+        // The records read when the read was held, and when the save had stored every record read.
+        std::uint32_t heldAt = 0;
+        std::optional<Clock::time_point> savedAt;
         ActingDialog dialog(m_device.get());
         // Far longer than any test runs: only the server's return or Abort ends the save's wait.
         dialog.SetSaveOutageLimit(std::chrono::hours(1));
@@ -401,10 +408,14 @@ TEST_F(DownloadDialogServerRestartTest, AbortAtEveryPhaseStoresWholeRecordsOnlyA
                 }
             }
             const bool holdRead = c.phase == Phase::Reading || c.phase == Phase::ReadingServerLost;
-            if ((holdRead && done >= 200 && !dialog.held) || (c.phase == Phase::EventLog && done == 0))
+            if ((holdRead && done >= 200 && !dialog.held) || (c.phase == Phase::EventLog && done == 0)) {
+                heldAt = done;
                 dialog.HoldUntilStopped();
+            }
         };
         dialog.watch = [&](const QString& status, int bar) {
+            if (status == QStringLiteral("Saving to database...") && bar == 100 && !savedAt)
+                savedAt = Clock::now();
             if (dialog.abortAt || killed)
                 return;
             const bool saving = status == QStringLiteral("Saving to database...") && bar >= 10;
@@ -454,7 +465,12 @@ TEST_F(DownloadDialogServerRestartTest, AbortAtEveryPhaseStoresWholeRecordsOnlyA
             EXPECT_EQ(QDialog::Accepted, dialog.result());
         } else {
             ASSERT_TRUE(dialog.abortAt.has_value()) << "Abort was never pressed";
-            EXPECT_LE(at - *dialog.abortAt, std::chrono::seconds(2));
+            if (c.phase == Phase::Reading || c.phase == Phase::Saving) {
+                ASSERT_TRUE(savedAt.has_value()) << "the save was never seen at its end";
+                EXPECT_LE(at - std::max(*dialog.abortAt, *savedAt), std::chrono::seconds(2));
+            } else {
+                EXPECT_LE(at - *dialog.abortAt, std::chrono::seconds(2));
+            }
             EXPECT_TRUE(dialog.isVisible());
             EXPECT_EQ(events, CommittedRows("DEVICEHISTORY"));
         }
@@ -469,7 +485,9 @@ TEST_F(DownloadDialogServerRestartTest, AbortAtEveryPhaseStoresWholeRecordsOnlyA
             EXPECT_EQ(c.box, text);
         } else {
             const QString counted = c.box + StoredSummary(stored);
-            ASSERT_TRUE(text.startsWith(counted)) << text.toStdString();
+            ASSERT_TRUE(text.startsWith(counted))
+                << text.toStdString() << "\nThe database holds " << stored.size() << " minutes, "
+                << stored.begin()->first << " to " << stored.rbegin()->first;
             const QString rest = text.mid(counted.size());
             const QString notStoredLine = QStringLiteral(" records read from the data logger were not stored in the "
                                                          "database.");
@@ -479,9 +497,16 @@ TEST_F(DownloadDialogServerRestartTest, AbortAtEveryPhaseStoresWholeRecordsOnlyA
                 notStored = rest.mid(1, rest.size() - 1 - notStoredLine.size()).toUInt();
                 EXPECT_GT(notStored, 0u) << text.toStdString();
             }
-            // Saved while the server was down: something waited for it and was counted.
+            // Saved while the server was down: something waited for it and was counted. With the server up every
+            // record read was stored: those read before the held read's Abort, and the whole period once it was read.
             if (c.phase == Phase::SavingServerLost) {
                 EXPECT_GT(notStored, 0u) << text.toStdString();
+            }
+            if (c.phase == Phase::Reading || c.phase == Phase::Saving) {
+                EXPECT_EQ(0u, notStored) << text.toStdString();
+            }
+            if (c.phase == Phase::Reading) {
+                EXPECT_EQ(heldAt, stored.size());
             }
         }
 

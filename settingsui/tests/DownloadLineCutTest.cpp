@@ -1,0 +1,434 @@
+// The download dialog over a paced line to the emulated general logger that is cut in the middle of a reply, as a
+// USB adapter pulled out: at the identification, the settings read, the archive read and the event-log read.
+#include "settingsui/CDialogLoggerReadArchive.h"
+
+#include "app/shell/CShellHooks.h"
+#include "database/CDBArchRecordList.h"
+#include "database/CdbLoggers.h"
+#include "devices/CDevice.h"
+#include "devices/CDeviceExchangeService.h"
+#include "devices/CDeviceProfile.h"
+#include "devices/CDeviceSynchronizeTool.h"
+#include "testing/appfixture/CApplicationFixture.h"
+#include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
+#include "testing/emulatorline/CEmulatorLine.h"
+
+#include <QDateEdit>
+#include <QDateTime>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <time.h>
+#include <vector>
+
+namespace {
+
+using Dialog = CDialogLoggerReadArchive;
+using Clock = std::chrono::steady_clock;
+using Cut = CLoggerEmulator::LineCut;
+
+const QString kSucceeded = QStringLiteral("Data is downloaded successfully.");
+const QString kNoAnswer = QStringLiteral("The data logger does not answer.");
+constexpr std::uint8_t kIdentify = 0x20;
+constexpr std::uint8_t kReadEeprom = 0x12;
+constexpr std::uint8_t kRecordsByTime = 0x24;
+// How long the process is watched for a spinning thread once the line went.
+constexpr auto kWatched = std::chrono::seconds(3);
+
+// CPU time of the whole process, every thread.
+double ProcessCpuSeconds()
+{
+    timespec time{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+}
+
+double Seconds(Clock::duration duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
+
+// Answers every box with OK and keeps its text and the moment it came.
+class Boxes : public CShellHooks
+{
+public:
+    struct Box {
+        QString text;
+        Clock::time_point at;
+    };
+
+    QMessageBox::StandardButton ShowMessageBox(QWidget*, const QString& text, QMessageBox::Icon,
+                                               QMessageBox::StandardButtons, QMessageBox::StandardButton) override
+    {
+        boxes.push_back({text, Clock::now()});
+        return QMessageBox::Ok;
+    }
+
+    std::vector<Box> boxes;
+};
+
+// What a run saw after the line went.
+struct Watched {
+    std::optional<Clock::time_point> cutAt;
+    std::optional<Clock::time_point> abortAt;
+    std::vector<QString> statuses;
+    std::vector<Boxes::Box> boxes;
+    // The process's CPU time and the wall time over the watch after the cut.
+    double cpuSeconds = 0;
+    double wallSeconds = 0;
+};
+
+class DownloadLineCutTest : public CApplicationFixture
+{
+protected:
+    static CEmulatedLoggers::Options PacedLine()
+    {
+        CEmulatedLoggers::Options options;
+        options.line.pace9600 = true;
+        return options;
+    }
+
+    void SetUp() override
+    {
+        m_loggers.WriteProgramFolder(ProgramFolder());
+        StartApplication();
+        ASSERT_TRUE(LogInAs(L"root"));
+        m_device = emulated_test::SynchronisedLogger(m_loggers.GeneralPort());
+        ASSERT_NE(nullptr, m_device);
+    }
+
+    void TearDown() override
+    {
+        m_device.reset();
+        m_lines.clear();
+        StopApplication();
+    }
+
+    CLoggerEmulator& Emulator() { return m_loggers.GeneralEmulator(); }
+
+    // The logger back at another port, as after plugging the adapter in again; the line paced or not.
+    void Replug(bool paced)
+    {
+        Emulator().ClearFaults();
+        Emulator().ResetReceivers();
+        m_lines.push_back(std::make_unique<CEmulatorLine>(Emulator(), CEmulatorLine::Options{false, paced}));
+        m_device->SetPortName(m_lines.back()->SlavePathWide());
+    }
+
+    // Runs `work` with the cut armed; a watcher on the window's thread notes when the line went, presses Abort then
+    // when `abort` is set (and Abort can be pressed), and keeps the statuses the dialog shows. Afterwards the
+    // process is watched until kWatched has passed since the cut.
+    Watched RunWithCut(const Cut& cut, Dialog* dialog, bool abort, const std::function<void()>& work)
+    {
+        Watched watched;
+        double cpuAtCut = 0;
+        QTimer watch;
+        watch.callOnTimeout([&] {
+            if (dialog != nullptr) {
+                const QString status = FindByNumber<QLabel>(*dialog, Dialog::kStatus)->text();
+                if (watched.statuses.empty() || watched.statuses.back() != status)
+                    watched.statuses.push_back(status);
+            }
+            if (watched.cutAt || !Emulator().IsLineCut())
+                return;
+            watched.cutAt = Clock::now();
+            cpuAtCut = ProcessCpuSeconds();
+            auto* button = dialog != nullptr ? FindByNumber<QPushButton>(*dialog, Dialog::kAbort) : nullptr;
+            if (abort && button != nullptr && button->isEnabled()) {
+                watched.abortAt = Clock::now();
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+        });
+        watch.start(5);
+        Boxes boxes;
+        CShellHooks::Install(&boxes);
+        Emulator().CutLine(cut);
+        work();
+        CShellHooks::Install(&Hooks());
+        watch.stop();
+        watched.boxes = boxes.boxes;
+        if (!watched.cutAt) {
+            ADD_FAILURE() << "the line was never cut";
+            return watched;
+        }
+        const auto end = *watched.cutAt + kWatched;
+        while (Clock::now() < end)
+            QTest::qWait(50);
+        watched.cpuSeconds = ProcessCpuSeconds() - cpuAtCut;
+        watched.wallSeconds = Seconds(Clock::now() - *watched.cutAt);
+        return watched;
+    }
+
+    // Presses Download in a shown dialog on the logger for [from, to] with the cut armed.
+    Watched DownloadWithCut(const Cut& cut, CTime from, CTime to, bool abort)
+    {
+        Dialog dialog(m_device.get());
+        dialog.show();
+        SetPeriod(dialog, from, to);
+        Watched watched = RunWithCut(cut, &dialog, abort, [&dialog] {
+            QTest::mouseClick(FindByNumber<QPushButton>(dialog, Dialog::kDownload), Qt::LeftButton);
+        });
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(FindByNumber<QPushButton>(dialog, Dialog::kDownload)->isEnabled());
+        EXPECT_TRUE(FindByNumber<QLabel>(dialog, Dialog::kStatus)->text().isEmpty());
+        return watched;
+    }
+
+    // No thread spun after the cut: the whole process used well under one core meanwhile.
+    static void ExpectNoSpin(const Watched& watched)
+    {
+        EXPECT_GE(watched.wallSeconds, 2.9);
+        EXPECT_LT(watched.cpuSeconds, watched.wallSeconds / 2)
+            << watched.cpuSeconds << " s of CPU time in " << watched.wallSeconds << " s";
+    }
+
+    static void SetPeriod(Dialog& dialog, CTime from, CTime to)
+    {
+        const QDateTime start = QDateTime::fromSecsSinceEpoch(from);
+        const QDateTime end = QDateTime::fromSecsSinceEpoch(to);
+        FindByNumber<QDateEdit>(dialog, Dialog::kFromDate)->setDate(start.date());
+        FindByNumber<QTimeEdit>(dialog, Dialog::kFromTime)->setTime(start.time());
+        FindByNumber<QDateEdit>(dialog, Dialog::kToDate)->setDate(end.date());
+        FindByNumber<QTimeEdit>(dialog, Dialog::kToTime)->setTime(end.time());
+    }
+
+    // ARCHDATA rows of the logger's logical parameters within the period, and the times they hold.
+    std::size_t ArchiveTotal(CTime from, CTime to)
+    {
+        std::size_t total = 0;
+        for (const CDBArchRecordList& list : ArchiveLists(from, to))
+            total += list.GetCount();
+        return total;
+    }
+
+    std::vector<CTime> StoredRecordTimes(CTime from, CTime to)
+    {
+        std::set<CTime> times;
+        for (const CDBArchRecordList& list : ArchiveLists(from, to)) {
+            for (const CDBArchRecord& record : list)
+                times.insert(record.m_dateTime);
+        }
+        return {times.begin(), times.end()};
+    }
+
+    std::vector<CDBArchRecordList> ArchiveLists(CTime from, CTime to)
+    {
+        EXPECT_TRUE(CDeviceSynchronizeTool().LoadDeviceLogic(*m_device->m_device));
+        std::vector<CDBArchRecordList> lists;
+        for (const CDeviceLogic& logic : m_device->m_device->m_logic) {
+            lists.emplace_back();
+            EXPECT_TRUE(App().GetDatabase()->GetArchRecords(logic.m_id, from, to, lists.back()));
+        }
+        return lists;
+    }
+
+    std::size_t EventRows()
+    {
+        CDBRowList<CDBDeviceEventRecord> events;
+        EXPECT_TRUE(App().GetDatabase()->GetDeviceEvents(m_device->m_device->m_id, 0,
+                                                         static_cast<CTime>(std::time(nullptr)) + 86400, events));
+        return events.GetCount();
+    }
+
+    // What a closing box adds when a download stored part of the period.
+    static QString StoredSummary(const std::vector<CTime>& times)
+    {
+        if (times.empty())
+            return {};
+        return QStringLiteral("\n%1 records up to %2 were stored in the database; downloading the same period again "
+                              "completes the rest.")
+            .arg(times.size())
+            .arg(QDateTime::fromSecsSinceEpoch(times.back()).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+    }
+
+    // With the logger back on a fast line, the period downloads whole: a record a minute without a gap, each once
+    // with all its channels.
+    void ExpectTheNextDownloadCompletes(CTime from, CTime to)
+    {
+        Replug(false);
+        Dialog again(m_device.get());
+        again.show();
+        SetPeriod(again, from, to);
+        Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
+        QTest::mouseClick(FindByNumber<QPushButton>(again, Dialog::kDownload), Qt::LeftButton);
+        EXPECT_EQ(QDialog::Accepted, again.result());
+        const std::vector<CTime> times = StoredRecordTimes(from - 1, to);
+        ASSERT_FALSE(times.empty());
+        EXPECT_GE(times.front(), from);
+        EXPECT_GT(times.back(), to - 120);
+        EXPECT_EQ(static_cast<std::size_t>((times.back() - times.front()) / 60 + 1), times.size());
+        for (std::size_t t = 1; t < times.size(); ++t)
+            ASSERT_EQ(times[t] - times[t - 1], 60) << "gap after " << times[t - 1];
+        EXPECT_EQ(4 * times.size(), ArchiveTotal(from - 1, to));
+    }
+
+    CEmulatedLoggers m_loggers{PacedLine()};
+    std::unique_ptr<CDetectedDevice> m_device;
+    // The logger's lines after the first one was cut.
+    std::vector<std::unique_ptr<CEmulatorLine>> m_lines;
+};
+
+}
+
+// Reproduces a download that stood at "Reading archive ... 53%" for good, with Abort doing nothing and the process
+// spinning, after the logger's line went in the middle of a reply. Wherever the archive's reply is cut, the dialog
+// tells the tries and ends by itself with the lost-logger text, or within 2 s of Abort; no thread spins meanwhile;
+// what was stored is whole records, counted in the box; and the next download completes the period without
+// doubling anything.
+TEST_F(DownloadLineCutTest, AnArchiveReplyCutAnywhereEndsTheStep)
+{
+    const struct {
+        const char* name;
+        Cut cut;
+        bool abort;
+    } cases[] = {
+        {"the structure's reply", {kRecordsByTime, 2, 0, 4}, false},
+        {"inside the first records' header, Abort", {kRecordsByTime, 1, 0, 10}, true},
+        {"inside the second packet of the third records' reply", {kRecordsByTime, 1, 2, 1500}, false},
+        {"inside the second packet of the third records' reply, Abort", {kRecordsByTime, 1, 2, 1500}, true},
+        {"inside the first packet of the second records' reply, Abort", {kRecordsByTime, 1, 1, 300}, true},
+    };
+    const CTime start = m_device->GetProfile()->Header.LoggingStartTime;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        // Six hours (three requests of records) of its own for every case, an hour apart, so that no record of one
+        // case's period is stored by the case before.
+        const CTime from = start + static_cast<CTime>(i) * 7 * 3600;
+        const CTime to = from + 6 * 3600;
+        if (i > 0)
+            Replug(true);
+        const std::size_t events = EventRows();
+
+        const Watched watched = DownloadWithCut(c.cut, from, to, c.abort);
+        ASSERT_TRUE(watched.cutAt.has_value());
+        ExpectNoSpin(watched);
+        ASSERT_EQ(1u, watched.boxes.size());
+        const Boxes::Box& box = watched.boxes[0];
+        const std::vector<CTime> times = StoredRecordTimes(from - 1, to);
+        EXPECT_EQ(4 * times.size(), ArchiveTotal(from - 1, to));
+        if (c.abort) {
+            ASSERT_TRUE(watched.abortAt.has_value());
+            EXPECT_LE(box.at - *watched.abortAt, std::chrono::seconds(2));
+            EXPECT_EQ(QStringLiteral("Downloading archive interrupted.") + StoredSummary(times), box.text);
+        } else {
+            const QString reason = times.empty() ? QStringLiteral("Error without details.")
+                                                 : QStringLiteral("The archive was read only in part.");
+            EXPECT_EQ(QStringLiteral("Error while downloading archive: ") + reason + StoredSummary(times), box.text);
+            // The tries were told, each in its turn.
+            EXPECT_NE(std::find(watched.statuses.begin(), watched.statuses.end(),
+                                kNoAnswer + QStringLiteral(" Trying again: attempt 2 of 3...")),
+                      watched.statuses.end());
+            EXPECT_NE(std::find(watched.statuses.begin(), watched.statuses.end(),
+                                kNoAnswer + QStringLiteral(" Trying again: attempt 3 of 3...")),
+                      watched.statuses.end());
+        }
+        EXPECT_EQ(events, EventRows());
+        for (const std::wstring& line : LogLines())
+            EXPECT_EQ(std::wstring::npos, line.find(L"was restored")) << line;
+
+        ExpectTheNextDownloadCompletes(from, to);
+    }
+}
+
+// The identification of the dialog's identity check and the settings read that comes before the dialog: a line cut
+// inside their replies ends them by themselves with their failure box, and nothing spins.
+TEST_F(DownloadLineCutTest, AnIdentificationOrSettingsReplyCutEndsTheExchange)
+{
+    const CTime to = m_device->GetProfile()->Header.LoggingStartTime + 3600;
+    {
+        SCOPED_TRACE("the identification's reply");
+        const Watched watched = DownloadWithCut({kIdentify, std::nullopt, 0, 12}, to - 3600, to, false);
+        ExpectNoSpin(watched);
+        ASSERT_EQ(1u, watched.boxes.size());
+        EXPECT_TRUE(watched.boxes[0].text.startsWith(QStringLiteral("Execution of the task '")));
+        EXPECT_TRUE(watched.boxes[0].text.endsWith(QStringLiteral("Error while reading the serial number: No response.")))
+            << watched.boxes[0].text.toStdString();
+        EXPECT_EQ(0u, ArchiveTotal(0, to));
+    }
+    Replug(true);
+    {
+        SCOPED_TRACE("the identity block's reply");
+        const Watched watched = DownloadWithCut({kReadEeprom, std::nullopt, 0, 30}, to - 3600, to, false);
+        ExpectNoSpin(watched);
+        ASSERT_EQ(1u, watched.boxes.size());
+        EXPECT_TRUE(watched.boxes[0].text.endsWith(QStringLiteral("Error while reading the serial number: No response.")))
+            << watched.boxes[0].text.toStdString();
+    }
+    Replug(true);
+    {
+        SCOPED_TRACE("the settings image's reply");
+        bool read = true;
+        // The third reply of the read: the identification and the marker came whole.
+        const Watched watched = RunWithCut({std::nullopt, std::nullopt, 2, 40}, nullptr, false, [&] {
+            read = CDeviceExchangeService().ReadSettings(*m_device);
+        });
+        EXPECT_FALSE(read);
+        ExpectNoSpin(watched);
+        ASSERT_EQ(1u, watched.boxes.size());
+        EXPECT_TRUE(watched.boxes[0].text.startsWith(QStringLiteral("Execution of the task '")));
+        EXPECT_TRUE(watched.boxes[0].text.contains(QStringLiteral("No response")))
+            << watched.boxes[0].text.toStdString();
+    }
+    ExpectTheNextDownloadCompletes(to - 3600, to);
+}
+
+// The event log's marker and one of its chunks: the read ends by itself at the cut with its failure box, also when
+// Abort is pressed then; the archive read before stays stored, no event is.
+TEST_F(DownloadLineCutTest, AnEventLogReplyCutEndsTheStep)
+{
+    const struct {
+        const char* name;
+        // The identity block's read comes first.
+        Cut cut;
+        bool abort;
+        const char* reason;
+    } cases[] = {
+        {"the marker's reply", {kReadEeprom, std::nullopt, 1, 6}, false,
+         "Error while downloading the marker of the event log: No response"},
+        {"a chunk's reply, Abort", {kReadEeprom, std::nullopt, 2, 100}, true,
+         "Error while downloading the event log: No response"},
+    };
+    const CTime start = m_device->GetProfile()->Header.LoggingStartTime;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        // An hour apart: no record of one case's period is stored by the case before.
+        const CTime from = start + static_cast<CTime>(i) * 2 * 3600;
+        const CTime to = from + 3600;
+        if (i > 0)
+            Replug(true);
+        const std::size_t events = EventRows();
+
+        const Watched watched = DownloadWithCut(c.cut, from, to, c.abort);
+        ExpectNoSpin(watched);
+        ASSERT_EQ(1u, watched.boxes.size());
+        const Boxes::Box& box = watched.boxes[0];
+        if (c.abort && watched.abortAt) {
+            EXPECT_LE(box.at - *watched.abortAt, std::chrono::seconds(2));
+        }
+        // The read fails at the cut itself, before or as Abort comes.
+        EXPECT_TRUE(box.text == QStringLiteral("Error while downloading device event log: %1.").arg(c.reason)
+                    || (c.abort && box.text == QStringLiteral("Downloading device event log interrupted.")))
+            << box.text.toStdString();
+        const std::vector<CTime> times = StoredRecordTimes(from - 1, to);
+        EXPECT_GT(times.size(), 50u);
+        EXPECT_EQ(4 * times.size(), ArchiveTotal(from - 1, to));
+        EXPECT_EQ(events, EventRows());
+
+        ExpectTheNextDownloadCompletes(from, to);
+    }
+}
