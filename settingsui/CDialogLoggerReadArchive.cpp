@@ -327,12 +327,15 @@ void CDialogLoggerReadArchive::OnDownload()
 
 void CDialogLoggerReadArchive::OnAbort()
 {
-    m_abort = true;
-    m_abortPressed = true;
     // The read stops at once through IsStopRequested. The save worker stores what was read while the database
     // answers, and ends at once instead of waiting for one that is away.
     if (CDevArchDataSaveTool* saver = m_saver.load())
         saver->GiveUpWaiting();
+    // Pressed again while the same download stops (a termination request presses it at every look): logged once.
+    if (m_abortPressed)
+        return;
+    m_abort = true;
+    m_abortPressed = true;
     Log(kInformation, LoadResourceString(IDS_LOG_USER_ABORT));
 }
 

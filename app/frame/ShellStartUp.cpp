@@ -53,10 +53,11 @@ sigset_t TerminationSignalSet()
 // closed it, and the main event loop ends with status 0. The signals stay blocked in the user-interface thread and
 // are read from a signal descriptor by its event loop, so no handler of anybody's runs for them. Open message boxes
 // are closed at once with their default answer (the Escape key's: OK, No), and so is every box that opens until the
-// end; while start-up still runs, its other dialogs are cancelled the same way. A modal wait or a busy state that
-// runs when the signal comes, and start-up, are left to return first (closing windows under them would leave the
-// program running without them); the end follows as soon as none runs. The thread's signal mask is put back when it
-// goes.
+// end. Other dialogs are cancelled the same way, as their Escape key would (a download dialog stops its download as
+// Abort does, then closes once idle); during start-up only those under which no work runs. A modal wait or a busy
+// state that runs when the signal comes, and start-up, are left to return first (closing windows under them would
+// leave the program running without them); the end follows as soon as none runs. The thread's signal mask is put
+// back when it goes.
 class CTerminationSignals
 {
 public:
@@ -131,11 +132,11 @@ private:
         return true;
     }
 
-    // Closes the shown message boxes as their Escape key would, and before the main loop runs also the other
-    // dialogs, unless work runs under them. True when it closed one.
+    // Closes the shown message boxes and the other dialogs as their Escape key would; before the main loop runs
+    // the other dialogs only when no work runs under them. True when it closed one.
     bool CloseBoxes()
     {
-        const bool dialogsToo = !m_mainLoopRuns && !CBusyState::Instance().IsBusy();
+        const bool dialogsToo = m_mainLoopRuns || !CBusyState::Instance().IsBusy();
         bool closed = false;
         for (QWidget* window : QApplication::topLevelWidgets()) {
             auto* dialog = qobject_cast<QDialog*>(window);

@@ -807,7 +807,8 @@ TEST_F(DownloadDialogTest, EscAndTheCloseBoxDuringAStepPressAbortAndKeepTheDialo
     ASSERT_TRUE(pressed);
     EXPECT_TRUE(openAfterClose);
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(2u, CountLogFile("User interrupts reading..."));
+    // Pressed twice during one step: the interruption is logged once.
+    EXPECT_EQ(1u, CountLogFile("User interrupts reading..."));
     EXPECT_EQ(0u, EventRows());
 
     // Idle again, Esc closes it as usual.

@@ -29,6 +29,12 @@ void CScriptedShellHooks::ExpectBox(const QString& text, QMessageBox::Icon icon,
     m_boxAnswers.push_back({text, icon, answer});
 }
 
+void CScriptedShellHooks::ExpectBoxBeginning(const QString& beginning, QMessageBox::Icon icon,
+                                             QMessageBox::StandardButton answer)
+{
+    m_boxAnswers.push_back({beginning, icon, answer, false});
+}
+
 void CScriptedShellHooks::ExpectDialog(int number, std::function<void(QDialog&)> act)
 {
     m_dialogAnswers.push_back({number, std::move(act)});
@@ -98,7 +104,10 @@ QMessageBox::StandardButton CScriptedShellHooks::ShowMessageBox(QWidget*, const 
                                                                 QMessageBox::StandardButton defaultButton)
 {
     m_boxes.push_back({text, icon, buttons});
-    if (m_boxAnswers.empty() || m_boxAnswers.front().text != text || m_boxAnswers.front().icon != icon) {
+    const auto matches = [&text, icon](const BoxAnswer& expected) {
+        return expected.icon == icon && (expected.wholeText ? text == expected.text : text.startsWith(expected.text));
+    };
+    if (m_boxAnswers.empty() || !matches(m_boxAnswers.front())) {
         ADD_FAILURE() << "Unexpected message box: " << Quoted(text) << " (icon " << icon << ")"
                       << (m_boxAnswers.empty() ? std::string()
                                                : ", expected " + Quoted(m_boxAnswers.front().text) + " (icon "

@@ -34,6 +34,9 @@ public:
 
     // A box with exactly this text and icon, answered by `answer`.
     void ExpectBox(const QString& text, QMessageBox::Icon icon, QMessageBox::StandardButton answer = QMessageBox::Ok);
+    // A box whose text begins with `beginning` (the rest counts what only the run knows), answered by `answer`.
+    void ExpectBoxBeginning(const QString& beginning, QMessageBox::Icon icon,
+                            QMessageBox::StandardButton answer = QMessageBox::Ok);
     // The dialog whose objectName is `number`: it is shown, pending events run (its first-idle loads), then `act`
     // works it like a user (clicks OK, types); a dialog still open after `act` is rejected.
     void ExpectDialog(int number, std::function<void(QDialog&)> act);
@@ -74,6 +77,8 @@ private:
         QString text;
         QMessageBox::Icon icon;
         QMessageBox::StandardButton answer;
+        // False: `text` is the beginning of the box's text.
+        bool wholeText = true;
     };
     struct DialogAnswer {
         int number;

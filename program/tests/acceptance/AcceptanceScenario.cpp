@@ -198,9 +198,9 @@ TEST(AcceptanceScenario, ALostArchiveRecordFailsTheDownloadStep)
     }
 }
 
-// SIGTERM while the archive downloads: the download runs to its end and is stored, then the program ends by
-// itself with status 0 and logs its stop.
-TEST(AcceptanceScenario, SigtermDuringADownloadEndsTheProgramAfterIt)
+// SIGTERM while the archive downloads: the download stops as Abort stops it, the records read so far are stored
+// whole, and the program ends by itself with status 0 and logs its stop.
+TEST(AcceptanceScenario, SigtermDuringADownloadStopsItKeepingWhatWasReadAndEndsTheProgram)
 {
     ExpectTheXcbPlatform();
     ScopedTimeZone zone("Europe/Kyiv");

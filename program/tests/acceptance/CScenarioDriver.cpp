@@ -70,6 +70,7 @@
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 #include <ctime>
@@ -449,7 +450,11 @@ bool CScenarioDriver::Download()
         // The period offered is the last two days, the logger's whole archive: downloaded as it stands.
         if (!Screenshot(dialog, QStringLiteral("download-dialog")))
             return;
-        m_setup.hooks->ExpectBox(Text(40572), QMessageBox::Information);
+        // SIGTERM stops the download as Abort does: the box counts what was stored.
+        if (m_setup.terminateDuringDownload)
+            m_setup.hooks->ExpectBoxBeginning(Text(40575), QMessageBox::Information);
+        else
+            m_setup.hooks->ExpectBox(Text(40572), QMessageBox::Information);
         QTest::mouseClick(download, Qt::LeftButton);
         auto& readArchive = static_cast<CDialogLoggerReadArchive&>(dialog);
         downloaded = readArchive.IsDownloaded();
@@ -458,6 +463,11 @@ bool CScenarioDriver::Download()
     });
     if (!Trigger(CMainFrame::kCommandDownload))
         return false;
+    if (m_setup.terminateDuringDownload) {
+        if (downloaded)
+            return Fail(QStringLiteral("the download ran to its end after SIGTERM"));
+        return CheckDownloadedArchive(from, to, false);
+    }
     if (!downloaded)
         return Fail(QStringLiteral("the download dialog closed without a complete download"));
     m_from = from;
@@ -469,10 +479,10 @@ bool CScenarioDriver::Download()
         if (seen.count({phase, 100}) == 0)
             return Fail(QStringLiteral("the progress bar never reached 100 % while \"%1\"").arg(phase));
     }
-    return CheckDownloadedArchive(from, to);
+    return CheckDownloadedArchive(from, to, true);
 }
 
-bool CScenarioDriver::CheckDownloadedArchive(CTime from, CTime to)
+bool CScenarioDriver::CheckDownloadedArchive(CTime from, CTime to, bool whole)
 {
     CdbLoggers& database = *m_setup.app->GetDatabase();
     CDBDeviceDescr device;
@@ -517,16 +527,24 @@ bool CScenarioDriver::CheckDownloadedArchive(CTime from, CTime to)
         return Fail(QStringLiteral("the logger has %1 archival channels in the database, expected %2")
                         .arg(parameters.size())
                         .arg(channels));
+    // An interrupted download stores the first records of the period, each with every channel.
+    std::optional<std::size_t> storedRecords;
     for (const auto& [channel, values] : expected) {
         CDBArchRecordList rows;
         if (!database.GetArchRecords(parameters[channel], 0, to + 86400, rows))
             return Fail(QStringLiteral("ARCHDATA of channel %1 could not be read").arg(channel + 1));
-        if (rows.GetCount() != values.size())
+        if (whole ? rows.GetCount() != values.size() : rows.GetCount() == 0 || rows.GetCount() > values.size())
             return Fail(QStringLiteral("ARCHDATA holds %1 values of channel %2 (parameter %3), the logger made %4")
                             .arg(rows.GetCount())
                             .arg(channel + 1)
                             .arg(parameters[channel])
                             .arg(values.size()));
+        if (storedRecords.has_value() && *storedRecords != rows.GetCount())
+            return Fail(QStringLiteral("ARCHDATA holds %1 values of channel %2, %3 of the channel before")
+                            .arg(rows.GetCount())
+                            .arg(channel + 1)
+                            .arg(*storedRecords));
+        storedRecords = rows.GetCount();
         auto want = values.begin();
         bool missingSeen = false;
         for (const CDBArchRecord& row : rows) {
@@ -546,7 +564,7 @@ bool CScenarioDriver::CheckDownloadedArchive(CTime from, CTime to)
             missingSeen = missingSeen || row.m_state == 12;
             ++want;
         }
-        if (!missingSeen)
+        if (whole && !missingSeen)
             return Fail(QStringLiteral("channel %1 has no missing value in state 12 within two days").arg(channel + 1));
     }
 
@@ -554,6 +572,12 @@ bool CScenarioDriver::CheckDownloadedArchive(CTime from, CTime to)
     if (!database.GetDeviceEvents(device.m_id, 0, to + 86400, events))
         return Fail(QStringLiteral("DEVICEHISTORY could not be read"));
     const std::size_t made = m_setup.loggers->WithGeneral([](CEmuCompleteLogger& l) { return l.Events().size(); });
+    if (!whole) {
+        if (events.GetCount() != 0)
+            return Fail(QStringLiteral("DEVICEHISTORY holds %1 events of a download stopped in its archive")
+                            .arg(events.GetCount()));
+        return true;
+    }
     if (events.GetCount() != made || made != 20)
         return Fail(QStringLiteral("DEVICEHISTORY holds %1 events, the logger holds %2, expected 20")
                         .arg(events.GetCount())

@@ -67,8 +67,9 @@ private:
     // The logger's DEVICE row, its SUPDEVTYPE row and DEVICELOGIC rows exist, the connected entry tied to them.
     bool CheckStoredLogger(const QString& serial);
     bool Download();
-    // ARCHDATA holds every value the logger made within the period once, and nothing else.
-    bool CheckDownloadedArchive(CTime from, CTime to);
+    // ARCHDATA holds every value the logger made within the period once, and nothing else; unless `whole`, the
+    // values of the period's first records only (a download stopped in its archive), every channel's, and no event.
+    bool CheckDownloadedArchive(CTime from, CTime to, bool whole);
     // The downloaded period as the views show it after the load that follows the download.
     bool LoadedPeriod();
     // The report of the loaded period, shown and printed to a PDF file.

@@ -311,10 +311,9 @@ TEST_F(ExecutableSignalsTest, AFileSizeLimitGivesABoxInsteadOfKillingTheProgram)
 }
 
 // Reproduces a program that SIGTERM (twice) did not end, spinning in the download's reply loop after the logger's
-// line went in the middle of a reply: once the signal came, the download's tries end within seconds without a
-// thread spinning, its closing box is closed with its default answer, and the program ends with status 0 as soon as
-// the download dialog, idle again, is closed. (The signal does not close that dialog by itself: the logger command
-// that opened it holds the busy state, which the end waits for.)
+// line went in the middle of a reply: once the signal came, no thread spins, the download stops as Abort stops it,
+// its closing box is closed with its default answer, the dialog is closed, and the program ends with status 0 within
+// seconds.
 TEST_F(ExecutableSignalsTest, SigtermDuringADownloadWhoseLineWasCutInsideAReplyEndsTheProgram)
 {
     CEmulatedLoggers::Options options;
@@ -345,21 +344,10 @@ TEST_F(ExecutableSignalsTest, SigtermDuringADownloadWhoseLineWasCutInsideAReplyE
     const double cpu = CpuSeconds(pid) - cpuAtSignal;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
     EXPECT_LT(cpu, wall / 2) << cpu << " s of CPU time in " << wall << " s";
-    // The download's tries end by themselves within seconds (a generous bound that only a hang exceeds).
-    EXPECT_TRUE(WaitFor([this] { return Log().find("Error while downloading archive") != std::string::npos; }))
-        << Log();
-    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 30s);
-    ASSERT_TRUE(Running());
-
-    // The user closes the idle dialog: the program ends at once.
-    const auto closed = std::chrono::steady_clock::now();
-    EXPECT_TRUE(WaitFor([&] {
-        for (const xcb_window_t dialog : m_display.Dialogs(pid))
-            m_display.Close(dialog);
-        return m_program.waitForFinished(500) || !Running();
-    }));
+    // The program ends by itself within seconds (a generous bound that only a hang exceeds).
+    EXPECT_TRUE(WaitFor([this] { return m_program.waitForFinished(500) || !Running(); }));
     ExpectEndWithStatusZero();
-    EXPECT_LT(std::chrono::steady_clock::now() - closed, 30s);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 30s);
     EXPECT_NE(Log().find("Termination requested"), std::string::npos) << Log();
 }
 

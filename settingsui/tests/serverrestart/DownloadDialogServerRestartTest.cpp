@@ -276,7 +276,7 @@ enum class Phase {
 // The download dialog of a test that acts at chosen moments: `onReport` runs on the exchange worker's thread at
 // each progress report before the dialog's own handling, `watch` on the window's thread every 10 ms with the status
 // and the bar. HoldUntilStopped, called from `onReport`, keeps the read at that report until Abort was pressed, as
-// a read still running would.
+// a read still running would. `savedAt` is the moment the bar of the save came to its end, taken when it does.
 class ActingDialog : public Dialog
 {
 public:
@@ -289,6 +289,10 @@ public:
                 watch(status->text(), bar->value());
         });
         m_watch.start(10);
+        connect(bar, &QProgressBar::valueChanged, this, [this, status](int value) {
+            if (value == 100 && status->text() == QStringLiteral("Saving to database...") && !savedAt)
+                savedAt = Clock::now();
+        });
     }
 
     bool OnProgress(std::uint32_t done, std::uint32_t remaining) override
@@ -316,6 +320,7 @@ public:
     std::function<void(const QString& status, int bar)> watch;
     std::atomic<bool> held{false};
     std::optional<Clock::time_point> abortAt;
+    std::optional<Clock::time_point> savedAt;
 
 private:
     QTimer m_watch;
@@ -386,9 +391,8 @@ TEST_F(DownloadDialogServerRestartTest, AbortAtEveryPhaseStoresWholeRecordsOnlyA
         std::optional<ServerOutage> outage;
         std::string outageError;
         bool killed = false;
-        // The records read when the read was held, and when the save had stored every record read.
+        // The records read when the read was held.
         std::uint32_t heldAt = 0;
-        std::optional<Clock::time_point> savedAt;
         ActingDialog dialog(m_device.get());
         // Far longer than any test runs: only the server's return or Abort ends the save's wait.
         dialog.SetSaveOutageLimit(std::chrono::hours(1));
@@ -414,8 +418,6 @@ TEST_F(DownloadDialogServerRestartTest, AbortAtEveryPhaseStoresWholeRecordsOnlyA
             }
         };
         dialog.watch = [&](const QString& status, int bar) {
-            if (status == QStringLiteral("Saving to database...") && bar == 100 && !savedAt)
-                savedAt = Clock::now();
             if (dialog.abortAt || killed)
                 return;
             const bool saving = status == QStringLiteral("Saving to database...") && bar >= 10;
@@ -466,8 +468,8 @@ TEST_F(DownloadDialogServerRestartTest, AbortAtEveryPhaseStoresWholeRecordsOnlyA
         } else {
             ASSERT_TRUE(dialog.abortAt.has_value()) << "Abort was never pressed";
             if (c.phase == Phase::Reading || c.phase == Phase::Saving) {
-                ASSERT_TRUE(savedAt.has_value()) << "the save was never seen at its end";
-                EXPECT_LE(at - std::max(*dialog.abortAt, *savedAt), std::chrono::seconds(2));
+                ASSERT_TRUE(dialog.savedAt.has_value()) << "the save was never seen at its end";
+                EXPECT_LE(at - std::max(*dialog.abortAt, *dialog.savedAt), std::chrono::seconds(2));
             } else {
                 EXPECT_LE(at - *dialog.abortAt, std::chrono::seconds(2));
             }
