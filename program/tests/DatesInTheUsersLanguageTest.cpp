@@ -213,12 +213,9 @@ TEST_F(DatesInTheUsersLanguageTest, EveryPlaceShowsDatesAsTheLanguageWritesThem)
         "Sat|Sun)\\b"));
     for (std::size_t language = 0; language < std::size(kLanguageFiles); ++language) {
         const char* file = kLanguageFiles[language];
-        SCOPED_TRACE(file != nullptr ? file : "English");
-        std::unique_ptr<ScopedLanguage> texts;
-        if (file != nullptr) {
-            texts = std::make_unique<ScopedLanguage>(file);
-            ASSERT_TRUE(texts->Loaded());
-        }
+        SCOPED_TRACE(LanguageName(file));
+        const ScopedLanguage texts(file);
+        ASSERT_TRUE(texts.Loaded());
         for (const Place& place : places) {
             SCOPED_TRACE(place.name);
             const QString shot = QStringLiteral("app/dates-%1-%2")

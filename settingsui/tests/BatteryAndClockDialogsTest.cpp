@@ -187,18 +187,15 @@ TEST_F(BatteryAndClockDialogsTest, ClockDialogSendsTheTypedFrequencyAndRefusesNo
 
 TEST_F(BatteryAndClockDialogsTest, ClockDialogFitsItsTextsAndItsTitleInEveryShippedLanguage)
 {
-    for (const char* file : {static_cast<const char*>(nullptr), kShippedLanguageFiles[0], kShippedLanguageFiles[1]}) {
-        SCOPED_TRACE(file != nullptr ? file : "English");
-        std::unique_ptr<ScopedLanguage> language;
-        if (file != nullptr) {
-            language = std::make_unique<ScopedLanguage>(file);
-            ASSERT_TRUE(language->Loaded());
-        }
+    for (const char* file : kEveryLanguageFile) {
+        SCOPED_TRACE(LanguageName(file));
+        const ScopedLanguage language(file);
+        ASSERT_TRUE(language.Loaded());
         CDialogClockCalibration dialog(m_device.get());
         Open(dialog);
         ExpectNoMissingTexts(dialog);
         Screenshot(dialog, QStringLiteral("settingsui/clock-calibration-%1")
-                               .arg(QString::fromLatin1(file != nullptr ? file : "English").left(10)));
+                               .arg(QString::fromLatin1(LanguageName(file)).left(10)));
         EXPECT_TRUE(TextsFit(dialog));
     }
 }

@@ -206,20 +206,17 @@ TEST_F(ChannelCalibrationDialogTest, OpensOnTheFirstChannelPollsAndWrapsRoundThe
 TEST_F(ChannelCalibrationDialogTest, DialogFitsItsTextsInEveryShippedLanguage)
 {
     Connect(2);
-    for (const char* file : {static_cast<const char*>(nullptr), kShippedLanguageFiles[0], kShippedLanguageFiles[1]}) {
-        SCOPED_TRACE(file != nullptr ? file : "English");
-        std::unique_ptr<ScopedLanguage> language;
-        if (file != nullptr) {
-            language = std::make_unique<ScopedLanguage>(file);
-            ASSERT_TRUE(language->Loaded());
-        }
+    for (const char* file : kEveryLanguageFile) {
+        SCOPED_TRACE(LanguageName(file));
+        const ScopedLanguage language(file);
+        ASSERT_TRUE(language.Loaded());
         CDialogChannelCalibration dialog(m_device.get());
         Open(dialog);
         ASSERT_TRUE(dialog.isVisible());
         WaitForCodes(dialog, 1);
         ExpectNoMissingTexts(dialog);
         Screenshot(dialog, QStringLiteral("settingsui/channel-calibration-%1")
-                               .arg(QString::fromLatin1(file != nullptr ? file : "English").left(10)));
+                               .arg(QString::fromLatin1(LanguageName(file)).left(10)));
         EXPECT_TRUE(TextsFit(dialog));
         QTest::mouseClick(&Control<QPushButton>(dialog, CDialogChannelCalibration::kClose), Qt::LeftButton);
         EXPECT_FALSE(dialog.isVisible());

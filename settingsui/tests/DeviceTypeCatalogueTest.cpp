@@ -606,14 +606,11 @@ TEST_F(CatalogueDialogsTest, TheGridsOfATypeShowTheirTextsWholeInEveryLanguage)
         [&] { return std::make_unique<CDialogDeviceLogic>(device); },
         [] { return std::make_unique<CDialogDeviceTypeManager>(); },
     };
-    for (const char* file : {static_cast<const char*>(nullptr), kShippedLanguageFiles[0], kShippedLanguageFiles[1]}) {
-        const QString language = QString::fromLatin1(file != nullptr ? file : "English").left(10);
+    for (const char* file : kEveryLanguageFile) {
+        const QString language = QString::fromLatin1(LanguageName(file)).left(10);
         SCOPED_TRACE(language.toStdString());
-        std::unique_ptr<ScopedLanguage> texts;
-        if (file != nullptr) {
-            texts = std::make_unique<ScopedLanguage>(file);
-            ASSERT_TRUE(texts->Loaded());
-        }
+        const ScopedLanguage texts(file);
+        ASSERT_TRUE(texts.Loaded());
         for (std::size_t place = 0; place < std::size(dialogs); ++place) {
             std::unique_ptr<QDialog> dialog = dialogs[place]();
             dialog->show();

@@ -14,6 +14,7 @@
 #include "devices/CDeviceSynchronizeTool.h"
 #include "settingsui/RegisterSettingsOpeners.h"
 #include "testing/language/ScopedLanguage.h"
+#include "settingsui/tests/DownloadDialogTestSupport.h"
 #include "testing/appfixture/CApplicationFixture.h"
 #include "testing/cuttexts/CutTexts.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
@@ -201,15 +202,6 @@ protected:
 
     std::size_t RequestCount() { return m_loggers.GeneralEmulator().RequestCount(); }
 
-    static void SetPeriod(Dialog& dialog, CTime from, CTime to)
-    {
-        const QDateTime start = QDateTime::fromSecsSinceEpoch(from);
-        const QDateTime end = QDateTime::fromSecsSinceEpoch(to);
-        FindByNumber<QDateEdit>(dialog, Dialog::kFromDate)->setDate(start.date());
-        FindByNumber<QTimeEdit>(dialog, Dialog::kFromTime)->setTime(start.time());
-        FindByNumber<QDateEdit>(dialog, Dialog::kToDate)->setDate(end.date());
-        FindByNumber<QTimeEdit>(dialog, Dialog::kToTime)->setTime(end.time());
-    }
 
     static CTime PickerTime(Dialog& dialog, int dateNumber, int timeNumber)
     {
@@ -323,7 +315,7 @@ TEST_F(DownloadDialogTest, FullDownloadStoresArchiveAndEventsAndHandsThePeriodOv
     const std::size_t total = ArchiveTotal(from - 1, to);
     Hooks().ExpectDialog(Dialog::kDialogId, [&](QDialog& base) {
         auto& dialog = static_cast<Dialog&>(base);
-        SetPeriod(dialog, from, to);
+        SetDownloadPeriod(dialog, from, to);
         Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
         PressDownload(dialog);
     });
@@ -417,7 +409,7 @@ TEST_F(DownloadDialogTest, AnEmptyOrReversedPeriodReadsNothing)
     Hooks().ExpectBox(QStringLiteral("Specify time interval."), QMessageBox::Information);
     PressDownload(dialog);
     const CTime now = Now();
-    SetPeriod(dialog, now, now - 3600);
+    SetDownloadPeriod(dialog, now, now - 3600);
     Hooks().ExpectBox(QStringLiteral("Specify time interval.\nInterval start time must be less than the end time."),
                       QMessageBox::Information);
     PressDownload(dialog);
@@ -435,7 +427,7 @@ TEST_F(DownloadDialogTest, AbortDuringTheArchiveKeepsWhatCameAndReadsNoEvents)
     dialog.show();
     const CTime from = m_device->GetProfile()->Header.LoggingStartTime;
     const CTime to = Now();
-    SetPeriod(dialog, from, to);
+    SetDownloadPeriod(dialog, from, to);
     RecordingBoxes boxes;
     CShellHooks::Install(&boxes);
     PressDownload(dialog);
@@ -693,7 +685,7 @@ TEST_F(DownloadDialogTest, ALoggerLostMidArchiveIsToldWhileItIsTriedAndTheNextDo
                 };
             }
             dialog.show();
-            SetPeriod(dialog, from, to);
+            SetDownloadPeriod(dialog, from, to);
             ClosingBoxes boxes(dialog);
             CShellHooks::Install(&boxes);
             PressDownload(dialog);
@@ -754,7 +746,7 @@ TEST_F(DownloadDialogTest, ALoggerLostMidArchiveIsToldWhileItIsTriedAndTheNextDo
         }
         Dialog again(m_device.get());
         again.show();
-        SetPeriod(again, from, to);
+        SetDownloadPeriod(again, from, to);
         Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
         PressDownload(again);
         EXPECT_EQ(QDialog::Accepted, again.result());
@@ -881,7 +873,7 @@ TEST_F(DownloadDialogTest, TheArchiveDownloadsUnderTheModalWaitWhichShowsItsProg
     ShownProgressDialog dialog(m_device.get());
     dialog.show();
     const CTime to = Now();
-    SetPeriod(dialog, to - 4 * 3600, to);
+    SetDownloadPeriod(dialog, to - 4 * 3600, to);
     const auto* bar = FindByNumber<QProgressBar>(dialog, Dialog::kProgress);
     const auto* status = FindByNumber<QLabel>(dialog, Dialog::kStatus);
     std::vector<int> shownWhileWaiting;

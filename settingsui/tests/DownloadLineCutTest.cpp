@@ -9,16 +9,15 @@
 #include "devices/CDeviceExchangeService.h"
 #include "devices/CDeviceProfile.h"
 #include "devices/CDeviceSynchronizeTool.h"
+#include "settingsui/tests/DownloadDialogTestSupport.h"
 #include "testing/appfixture/CApplicationFixture.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 #include "testing/emulatorline/CEmulatorLine.h"
 
-#include <QDateEdit>
 #include <QDateTime>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTimeEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -177,7 +176,7 @@ protected:
     {
         Dialog dialog(m_device.get());
         dialog.show();
-        SetPeriod(dialog, from, to);
+        SetDownloadPeriod(dialog, from, to);
         Watched watched = RunWithCut(cut, &dialog, abort, [&dialog] {
             QTest::mouseClick(FindByNumber<QPushButton>(dialog, Dialog::kDownload), Qt::LeftButton);
         });
@@ -195,15 +194,6 @@ protected:
             << watched.cpuSeconds << " s of CPU time in " << watched.wallSeconds << " s";
     }
 
-    static void SetPeriod(Dialog& dialog, CTime from, CTime to)
-    {
-        const QDateTime start = QDateTime::fromSecsSinceEpoch(from);
-        const QDateTime end = QDateTime::fromSecsSinceEpoch(to);
-        FindByNumber<QDateEdit>(dialog, Dialog::kFromDate)->setDate(start.date());
-        FindByNumber<QTimeEdit>(dialog, Dialog::kFromTime)->setTime(start.time());
-        FindByNumber<QDateEdit>(dialog, Dialog::kToDate)->setDate(end.date());
-        FindByNumber<QTimeEdit>(dialog, Dialog::kToTime)->setTime(end.time());
-    }
 
     // ARCHDATA rows of the logger's logical parameters within the period, and the times they hold.
     std::size_t ArchiveTotal(CTime from, CTime to)
@@ -261,7 +251,7 @@ protected:
         Replug(false);
         Dialog again(m_device.get());
         again.show();
-        SetPeriod(again, from, to);
+        SetDownloadPeriod(again, from, to);
         Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
         QTest::mouseClick(FindByNumber<QPushButton>(again, Dialog::kDownload), Qt::LeftButton);
         EXPECT_EQ(QDialog::Accepted, again.result());

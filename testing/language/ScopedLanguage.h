@@ -10,11 +10,16 @@
 #include <memory>
 
 // The program's texts from a shipped language file ("KelvaroUKR.lng") while it lives, then the built-in ones again.
+// A null file stands for the built-in English texts.
 class ScopedLanguage
 {
 public:
     explicit ScopedLanguage(const char* file)
     {
+        if (file == nullptr) {
+            m_loaded = true;
+            return;
+        }
         std::uint16_t language = 0;
         std::shared_ptr<const CStringTable> table;
         m_loaded = CLanguageFiles::ReadLanguageFile(std::filesystem::path(KELVARO_LANGUAGE_DIR).append(file).wstring(),
@@ -33,3 +38,11 @@ private:
 
 // The shipped languages besides English, for tests that run once in each.
 inline constexpr const char* kShippedLanguageFiles[] = {"KelvaroUKR.lng", "KelvaroRUS.lng"};
+// Every language the program speaks, English (the built-in texts) first, for ScopedLanguage.
+inline constexpr const char* kEveryLanguageFile[] = {nullptr, "KelvaroUKR.lng", "KelvaroRUS.lng"};
+
+// The name a test gives the language of `file`: the file's, or "English".
+inline const char* LanguageName(const char* file)
+{
+    return file != nullptr ? file : "English";
+}

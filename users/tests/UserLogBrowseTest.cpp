@@ -245,13 +245,10 @@ TEST_F(UserLogBrowseTest, EveryColumnAndActionNameShowsWholeInEachLanguageAndExt
     const std::int32_t root = App().GetCurrentUser()->m_id;
     AddEvent(now, root, ActionId(L"USER_CONFIG"), L"Group 'Night shift' changed");
     AddEvent(now, root, ActionId(L"ATTESTAT_INFO"), L"Data Logger #100234: N-78");
-    for (const char* file : {static_cast<const char*>(nullptr), kShippedLanguageFiles[0], kShippedLanguageFiles[1]}) {
-        SCOPED_TRACE(file != nullptr ? file : "English");
-        std::unique_ptr<ScopedLanguage> language;
-        if (file != nullptr) {
-            language = std::make_unique<ScopedLanguage>(file);
-            ASSERT_TRUE(language->Loaded());
-        }
+    for (const char* file : kEveryLanguageFile) {
+        SCOPED_TRACE(LanguageName(file));
+        const ScopedLanguage language(file);
+        ASSERT_TRUE(language.Loaded());
         // The action names in the language, as a switch makes them.
         ASSERT_TRUE(App().BuildActionCatalogue());
         CDialogUserLogBrowse dialog(App());
@@ -259,7 +256,7 @@ TEST_F(UserLogBrowseTest, EveryColumnAndActionNameShowsWholeInEachLanguageAndExt
         MyDgUserLog& grid = dialog.Grid();
         ASSERT_GE(grid.GetRowCount(), 3);
         const QString name = QStringLiteral("users/user-event-log-%1")
-                                 .arg(QString::fromLatin1(file != nullptr ? file : "English").left(10));
+                                 .arg(QString::fromLatin1(LanguageName(file)).left(10));
         Screenshot(dialog, name);
         EXPECT_TRUE(TextsFit(dialog));
 

@@ -385,12 +385,9 @@ TEST_F(DeviceSearchTest, TheClockReadIsLoggedWithTheDateAsTheLanguageWritesIt)
         {nullptr, "^Time read successfully: (Mon|Tue|Wed|Thu|Fri|Sat|Sun) \\d{1,2} [A-Z][a-z]{2} \\d{4} \\d\\d:\\d\\d:\\d\\d$"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.file != nullptr ? c.file : "English");
-        std::unique_ptr<ScopedLanguage> language;
-        if (c.file != nullptr) {
-            language = std::make_unique<ScopedLanguage>(c.file);
-            ASSERT_TRUE(language->Loaded());
-        }
+        SCOPED_TRACE(LanguageName(c.file));
+        const ScopedLanguage language(c.file);
+        ASSERT_TRUE(language.Loaded());
         ASSERT_TRUE(CDeviceExchangeService().ReadTime(logger));
         // The program log's last line of the read, its time stamp, level and port left out.
         const QString prefix = Wide(FormatResourceString(45435, L""));

@@ -71,12 +71,9 @@ TEST(DisplayDatesTest, DatesFollowTheLanguageOfTheTextsNotTheProcessLocale)
     auto* time = new QTimeEdit(QTime(1, 11, 53), &window);
     auto* calendar = new QCalendarWidget(&window);
     for (const LanguageCase& c : cases) {
-        SCOPED_TRACE(c.file != nullptr ? c.file : "English");
-        std::unique_ptr<ScopedLanguage> language;
-        if (c.file != nullptr) {
-            language = std::make_unique<ScopedLanguage>(c.file);
-            ASSERT_TRUE(language->Loaded());
-        }
+        SCOPED_TRACE(LanguageName(c.file));
+        const ScopedLanguage language(c.file);
+        ASSERT_TRUE(language.Loaded());
         EXPECT_EQ(FormatDisplayDate(kMoment).toStdString(), c.date);
         EXPECT_EQ(FormatDisplayDateTime(kMoment).toStdString(), c.dateTime);
 

@@ -11,19 +11,18 @@
 #include "devices/CDevice.h"
 #include "devices/CDeviceProfile.h"
 #include "foundation/CLogger.h"
+#include "settingsui/tests/DownloadDialogTestSupport.h"
 #include "testing/appfixture/CApplicationFixture.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 #include "testing/firebird/LoopbackServer.h"
 #include "testing/firebird/TemporaryServerDatabase.h"
 
-#include <QDateEdit>
 #include <QDateTime>
 #include <QLabel>
 #include <QTimer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <QTimeEdit>
 
 #include <gtest/gtest.h>
 
@@ -142,15 +141,6 @@ public:
         return false;
     }
 
-    static void SetPeriod(Dialog& dialog, CTime from, CTime to)
-    {
-        const QDateTime start = QDateTime::fromSecsSinceEpoch(from);
-        const QDateTime end = QDateTime::fromSecsSinceEpoch(to);
-        FindByNumber<QDateEdit>(dialog, Dialog::kFromDate)->setDate(start.date());
-        FindByNumber<QTimeEdit>(dialog, Dialog::kFromTime)->setTime(start.time());
-        FindByNumber<QDateEdit>(dialog, Dialog::kToDate)->setDate(end.date());
-        FindByNumber<QTimeEdit>(dialog, Dialog::kToTime)->setTime(end.time());
-    }
 
     static void PressDownload(Dialog& dialog)
     {
@@ -164,7 +154,7 @@ public:
         EXPECT_GT(from, 0);
         auto dialog = std::make_unique<Dialog>(m_device.get());
         dialog->show();
-        SetPeriod(*dialog, from, from + 12 * 3600);
+        SetDownloadPeriod(*dialog, from, from + 12 * 3600);
         return dialog;
     }
 
@@ -397,7 +387,7 @@ TEST_F(DownloadDialogServerRestartTest, AbortAtEveryPhaseStoresWholeRecordsOnlyA
         // Far longer than any test runs: only the server's return or Abort ends the save's wait.
         dialog.SetSaveOutageLimit(std::chrono::hours(1));
         dialog.show();
-        SetPeriod(dialog, from, to);
+        SetDownloadPeriod(dialog, from, to);
         dialog.onReport = [&](std::uint32_t done) {
             const bool lost = c.phase == Phase::ReadingServerLost || c.phase == Phase::SavingServerLost;
             if (done >= 200 && lost && !outage && outageError.empty()) {
@@ -516,7 +506,7 @@ TEST_F(DownloadDialogServerRestartTest, AbortAtEveryPhaseStoresWholeRecordsOnlyA
         if (c.phase != Phase::KilledMidSave) {
             std::unique_ptr<Dialog> again = std::make_unique<Dialog>(m_device.get());
             again->show();
-            SetPeriod(*again, from, to);
+            SetDownloadPeriod(*again, from, to);
             Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
             PressDownload(*again);
             EXPECT_EQ(QDialog::Accepted, again->result());
