@@ -376,6 +376,8 @@ TEST_F(DeviceSearchTest, TheClockReadIsLoggedWithTheDateAsTheLanguageWritesIt)
     m_frame->OnSearchDevices();
     ASSERT_EQ(1u, Doc().GetConnected().size());
     CDetectedDevice& logger = *Connected(0);
+    // The logger's time as read, not carried on by the computer's clock past the next second.
+    logger.SetClock([] { return CTime{0}; });
     const struct {
         const char* file;
         const char* line;
