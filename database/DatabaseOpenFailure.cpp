@@ -3,8 +3,6 @@
 
 #include "dbclient/FBCLockFolder.h"
 #include "dbclient/FBCSQLException.h"
-#include "foundation/SystemErrorText.h"
-#include "foundation/Utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -39,17 +37,19 @@ bool NamesLockFolder(const FBC::SQLException& error, const std::string& folder)
            || error.EngineMessage().find(folder + "/") != std::string::npos;
 }
 
-// The system's words for the error, else the engine's last message line.
-std::string LockFolderReason(const FBC::SQLException& error)
+// Why the lock folder cannot be used: the reason the binding gave, or the engine's own, with the system error behind
+// it or else the engine's last message line.
+FBC::LockFolderRefusal LockFolderRefusalOf(const FBC::SQLException& error)
 {
-    if (error.SystemError() != 0) {
-        const std::wstring text = GetSystemErrorText(error.SystemError());
-        if (!text.empty())
-            return WideToUtf8(text);
-    }
+    if (error.GetLockFolderRefusal().Refused())
+        return error.GetLockFolderRefusal();
+    FBC::LockFolderRefusal refusal;
+    refusal.kind = FBC::LockFolderRefusal::Kind::EngineRefused;
+    refusal.systemError = error.SystemError();
     const std::string& message = error.EngineMessage();
     const std::size_t lastLine = message.rfind('\n');
-    return lastLine == std::string::npos ? message : message.substr(lastLine + 1);
+    refusal.engineText = lastLine == std::string::npos ? message : message.substr(lastLine + 1);
+    return refusal;
 }
 
 DatabaseOpenFailure::Kind KindOf(const FBC::SQLException& error, const std::string& lockFolder)
@@ -87,7 +87,7 @@ DatabaseOpenFailure DatabaseOpenFailure::FromEngine(const FBC::SQLException& err
     failure.engineMessage = error.EngineMessage();
     if (failure.kind == Kind::LockFolderUnusable) {
         failure.lockFolder = lockFolder;
-        failure.lockFolderReason = LockFolderReason(error);
+        failure.lockFolderRefusal = LockFolderRefusalOf(error);
     }
     return failure;
 }

@@ -1,6 +1,8 @@
 // DatabaseOpenFailure: why the engine would not open a database, in the kinds a user can act on.
 #pragma once
 
+#include "dbclient/FBCLockFolderRefusal.h"
+
 #include <string>
 
 namespace FBC {
@@ -26,9 +28,9 @@ struct DatabaseOpenFailure {
     Kind kind = Kind::None;
     // The engine's message lines (UTF-8), or the reason the engine was not called; empty for Kind::None.
     std::string engineMessage;
-    // For Kind::LockFolderUnusable: the folder and why it cannot be used (UTF-8).
+    // For Kind::LockFolderUnusable: the folder (UTF-8) and why it cannot be used, which the user interface words.
     std::string lockFolder;
-    std::string lockFolderReason;
+    FBC::LockFolderRefusal lockFolderRefusal;
 
     static DatabaseOpenFailure FromEngine(const FBC::SQLException& error);
 };

@@ -14,9 +14,6 @@
 #include "dbclient/TerminationHandlers_p.h"
 #include "dbclient/TransactionImpl_p.h"
 
-#include "foundation/SystemErrorText.h"
-#include "foundation/Utf8.h"
-
 #include <algorithm>
 #include <limits>
 
@@ -35,15 +32,19 @@ constexpr size_t kConnectInfoBytes = 100;
 constexpr size_t kDatabaseIdBytes = 600;
 
 // The engine's own error for a lock folder it cannot use, with the reason as a line of its own: callers tell it from
-// the other failures of an attach by its code, as they tell the engine's.
-[[noreturn]] void ThrowLockFolderError(const char* context, const std::string& folder, const std::string& reason) {
+// the other failures of an attach by its code, as they tell the engine's, and word the reason it carries.
+[[noreturn]] void ThrowLockFolderError(const char* context, const std::string& folder,
+                                       const FBC::LockFolderRefusal& refusal) {
+  const std::string reason = refusal.Text();
   StatusVector status;
   const ISC_STATUS words[] = {
       isc_arg_gds, isc_lock_dir_access, isc_arg_string, reinterpret_cast<ISC_STATUS>(folder.c_str()),
       isc_arg_gds, isc_random,          isc_arg_string, reinterpret_cast<ISC_STATUS>(reason.c_str()),
       isc_arg_end};
   std::copy(std::begin(words), std::end(words), status.Words());
-  throw SQLExceptionImpl(status, context, "the lock folder %s cannot be used", folder.c_str());
+  SQLExceptionImpl error(status, context, "the lock folder %s cannot be used", folder.c_str());
+  error.SetLockFolderRefusal(refusal);
+  throw error;
 }
 
 // A lock folder that cannot be used stops every embedded attach or creation before the engine starts: the engine
@@ -51,8 +52,8 @@ constexpr size_t kDatabaseIdBytes = 600;
 // folder, which this user may not use or which it would make for itself alone.
 void RequireUsableLockFolder(const char* context) {
   const FBC::LockFolder& folder = FBC::LockFolder::Engine();
-  if (!folder.Problem().empty()) {
-    ThrowLockFolderError(context, folder.Path(), folder.Problem());
+  if (folder.Refusal().Refused()) {
+    ThrowLockFolderError(context, folder.Path(), folder.Refusal());
   }
 }
 
@@ -224,17 +225,17 @@ void DatabaseImpl::RequireExclusiveFile(const char* context) {
     return;
   }
   DropAttachment();
-  std::string reason;
+  FBC::LockFolderRefusal refusal;
+  refusal.path = file;
+  refusal.systemError = systemError;
   if (file.empty()) {
-    reason = "the engine did not name the database file it opened";
+    refusal.kind = FBC::LockFolderRefusal::Kind::FileNotNamed;
   } else if (systemError != 0) {
-    reason = "the database file '" + file + "' cannot be examined: " + WideToUtf8(GetSystemErrorText(systemError));
+    refusal.kind = FBC::LockFolderRefusal::Kind::FileCannotExamine;
   } else {
-    reason = "the engine does not hold the database file '" + file +
-             "' for this program alone (ServerMode in firebird.conf is not Super), so programs using other lock "
-             "folders could write it at the same time";
+    refusal.kind = FBC::LockFolderRefusal::Kind::FileShared;
   }
-  ThrowLockFolderError(context, FBC::LockFolder::Engine().Path(), reason);
+  ThrowLockFolderError(context, FBC::LockFolder::Engine().Path(), refusal);
 }
 
 bool DatabaseImpl::Connected() {

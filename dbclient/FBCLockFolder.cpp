@@ -2,8 +2,6 @@
 #include "dbclient/FBCLockFolder.h"
 
 #include "foundation/AccountNames.h"
-#include "foundation/SystemErrorText.h"
-#include "foundation/Utf8.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -11,13 +9,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <system_error>
 #include <vector>
 
 namespace FBC {
 
 namespace {
+
+namespace fs = std::filesystem;
+using Kind = LockFolderRefusal::Kind;
 
 constexpr const char* kCommonFolder = "/tmp/firebird";
 
@@ -28,14 +31,16 @@ std::string WithoutTrailingSlashes(std::string path) {
   return path;
 }
 
-std::string SystemText(int error) {
-  return WideToUtf8(GetSystemErrorText(error));
-}
-
-std::string ModeText(mode_t mode) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
-  return text;
+// `path` with its existing parts resolved (symbolic links followed, ".", ".." and doubled slashes gone) and the
+// missing rest normalized as written; empty, with `error` set, when its existing parts cannot be followed.
+std::string Resolved(const std::string& path, int& error) {
+  std::error_code code;
+  const fs::path resolved = fs::weakly_canonical(path, code);
+  if (code) {
+    error = code.value();
+    return {};
+  }
+  return WithoutTrailingSlashes(resolved.string());
 }
 
 // Whether this process may use the folder at `path` as the engine would: a folder it can list, enter and write.
@@ -61,53 +66,108 @@ std::optional<uid_t> ServerUser() {
   return std::nullopt;
 }
 
-// Why a folder cannot hold this user's lock tables, with the operating system's error behind it.
-struct Refusal {
-  std::string problem;
-  int systemError = 0;
-};
-
 // Who may own a lock folder and who else may write to it.
 enum class Rules {
   Own,    // the user's own folder: this user's, written by nobody else (by the group only when it is the user's own)
   Named,  // one FIREBIRD_LOCK names: this user's, root's or the server's, written by nobody outside its group
 };
 
-// Makes the folder at `path` for this user alone when it is missing, then examines what is there: the engine's lock
-// tables in it decide who may write the databases opened under it, so nobody outside `rules` may plant or change
-// them, and a symbolic link could be turned to another folder at any time.
-Refusal MadeAndExamined(const std::string& path, Rules rules, const LockFolder::Places& places) {
+// Whether accounts outside `rules` may write to a folder of this status.
+bool OpenToOthers(const struct stat& status, Rules rules) {
+  const bool groupOpen = rules == Rules::Own && (status.st_mode & S_IWGRP) != 0 && status.st_gid != getegid();
+  return (status.st_mode & S_IWOTH) != 0 || groupOpen;
+}
+
+LockFolderRefusal RefusalOf(Kind kind, int systemError = 0) {
+  LockFolderRefusal refusal;
+  refusal.kind = kind;
+  refusal.systemError = systemError;
+  return refusal;
+}
+
+LockFolderRefusal OwnerRefusal(Kind kind, uid_t owner) {
+  LockFolderRefusal refusal = RefusalOf(kind);
+  refusal.owner = owner;
+  refusal.ownerName = UserName(owner);
+  return refusal;
+}
+
+LockFolderRefusal ModeRefusal(Kind kind, mode_t mode) {
+  LockFolderRefusal refusal = RefusalOf(kind);
+  refusal.mode = mode & 07777;
+  return refusal;
+}
+
+// Examines every folder that `path` (resolved, absolute) lies in, from the root down: whoever may change one could
+// put another folder in the place of the next, and so of the lock folder, between the check and the engine's first
+// lock file. Each must belong to this user or root (or, for a named folder, the server's account) and be closed to
+// others as the lock folder is, unless the sticky bit keeps others from removing or renaming what is not theirs.
+// The walk stops at the first part that does not exist or is no folder: the lock folder cannot be made there either.
+LockFolderRefusal ExaminedParents(const fs::path& path, Rules rules, const LockFolder::Places& places) {
+  fs::path parent;
+  for (auto part = path.begin(); part != path.end() && std::next(part) != path.end(); ++part) {
+    parent /= *part;
+    struct stat status{};
+    LockFolderRefusal refusal;
+    if (lstat(parent.c_str(), &status) != 0) {
+      if (errno == ENOENT) {
+        return {};
+      }
+      refusal = RefusalOf(Kind::ParentCannotExamine, errno);
+    } else if (S_ISLNK(status.st_mode)) {
+      // The path was resolved a moment ago: a link was put in the folder's place since.
+      refusal = RefusalOf(Kind::ParentCannotExamine, ENOTDIR);
+    } else if (!S_ISDIR(status.st_mode)) {
+      return {};
+    } else if (const uid_t owner = status.st_uid;
+               owner != places.user && owner != 0 && !(rules == Rules::Named && owner == places.serverUser)) {
+      refusal = OwnerRefusal(Kind::ParentOtherOwner, owner);
+    } else if ((status.st_mode & S_ISVTX) == 0 && OpenToOthers(status, rules)) {
+      refusal = ModeRefusal(Kind::ParentOthersMayWrite, status.st_mode);
+    }
+    if (refusal.Refused()) {
+      refusal.path = parent.string();
+      return refusal;
+    }
+  }
+  return {};
+}
+
+// Checks the folders `path` lies in, makes the folder for this user alone when it is missing, then examines what
+// is there: the engine's lock tables in it decide who may write the databases opened under it, so nobody outside
+// `rules` may plant or change them, and a symbolic link could be turned to another folder at any time.
+LockFolderRefusal MadeAndExamined(const std::string& path, Rules rules, const LockFolder::Places& places) {
+  if (LockFolderRefusal parents = ExaminedParents(path, rules, places); parents.Refused()) {
+    return parents;
+  }
   if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-    const int error = errno;
-    return {"it cannot be made: " + SystemText(error), error};
+    return RefusalOf(Kind::CannotMake, errno);
   }
   struct stat status{};
   if (lstat(path.c_str(), &status) != 0) {
-    const int error = errno;
-    return {"it cannot be examined: " + SystemText(error), error};
+    return RefusalOf(Kind::CannotExamine, errno);
   }
   if (S_ISLNK(status.st_mode)) {
-    return {"it is a symbolic link, not a folder"};
+    return RefusalOf(Kind::SymbolicLink);
   }
   if (!S_ISDIR(status.st_mode)) {
-    return {"it is not a folder"};
+    return RefusalOf(Kind::NotFolder);
   }
   const uid_t owner = status.st_uid;
   const bool ownerTrusted =
       owner == places.user || (rules == Rules::Named && (owner == 0 || owner == places.serverUser));
   if (!ownerTrusted) {
-    return {"it belongs to the user '" + UserName(owner) + "' (" + std::to_string(owner) + ")"};
+    return OwnerRefusal(Kind::OtherOwner, owner);
   }
   // The sticky bit does not close a folder: others may still make the engine's files in it before this user does.
-  const bool groupOpen = rules == Rules::Own && (status.st_mode & S_IWGRP) != 0 && status.st_gid != getegid();
-  if ((status.st_mode & S_IWOTH) != 0 || groupOpen) {
-    return {"other users may write to it (mode " + ModeText(status.st_mode) + ")"};
+  if (OpenToOthers(status, rules)) {
+    return ModeRefusal(Kind::OthersMayWrite, status.st_mode);
   }
   if (rules == Rules::Own && (status.st_mode & S_IRWXU) != S_IRWXU) {
-    return {"its owner may not read, write and enter it (mode " + ModeText(status.st_mode) + ")"};
+    return ModeRefusal(Kind::OwnerMayNotUse, status.st_mode);
   }
   if (rules == Rules::Named && faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0) {
-    return {"this user may not read, write and enter it (mode " + ModeText(status.st_mode) + ")"};
+    return ModeRefusal(Kind::UserMayNotUse, status.st_mode);
   }
   return {};
 }
@@ -128,39 +188,56 @@ LockFolder::Places LockFolder::ThisProcess() {
 }
 
 LockFolder LockFolder::Choose(const Places& places) {
-  const std::string common = WithoutTrailingSlashes(places.commonFolder);
+  int error = 0;
+  std::string common = Resolved(places.commonFolder, error);
+  if (common.empty()) {
+    common = WithoutTrailingSlashes(places.commonFolder);
+  }
   bool missing = false;
   if (!places.environment.empty()) {
-    std::string path = WithoutTrailingSlashes(places.environment);
+    const std::string given = WithoutTrailingSlashes(places.environment);
+    // A relative path would be taken by the engine in whatever folder a program starts in.
+    if (given.front() != '/') {
+      LockFolder named(Origin::Environment, given, true);
+      named.m_refusal = RefusalOf(Kind::NotFullPath);
+      return named;
+    }
+    const std::string path = Resolved(given, error);
+    if (path.empty()) {
+      LockFolder named(Origin::Environment, given, true);
+      named.m_refusal = RefusalOf(Kind::CannotResolve, error);
+      return named;
+    }
     LockFolder named(Origin::Environment, path, path != common);
-    Refusal refusal;
     if (path != common) {
-      refusal = MadeAndExamined(path, Rules::Named, places);
+      named.m_refusal = MadeAndExamined(path, Rules::Named, places);
     } else if (!Usable(common, missing) && !(missing && places.privileged)) {
       // The folder every Firebird process of the machine shares is taken as when FIREBIRD_LOCK is unset, and is
       // never made by an ordinary user.
-      refusal.problem = missing ? "it does not exist, and a folder made by one user would shut the Firebird server "
-                                  "and the other users out of it"
-                                : "it is not a folder this user may read, write and enter";
+      named.m_refusal = RefusalOf(missing ? Kind::CommonMissing : Kind::CommonNotUsable);
     }
-    named.m_problem = std::move(refusal.problem);
-    named.m_systemError = refusal.systemError;
     return named;
   }
   if (Usable(common, missing) || (missing && places.privileged)) {
     return LockFolder(Origin::Common, common, false);
   }
-  LockFolder own(Origin::Own, WithoutTrailingSlashes(places.ownFolder), true);
-  Refusal refusal = MadeAndExamined(own.m_path, Rules::Own, places);
-  own.m_problem = std::move(refusal.problem);
-  own.m_systemError = refusal.systemError;
-  return own;
+  // The own folder itself is examined as it is, a link included; the folders it lies in are resolved.
+  const fs::path own = WithoutTrailingSlashes(places.ownFolder);
+  std::string path = own.string();
+  if (own.has_parent_path() && own.has_filename()) {
+    if (const std::string parent = Resolved(own.parent_path().string(), error); !parent.empty()) {
+      path = (fs::path(parent) / own.filename()).string();
+    }
+  }
+  LockFolder chosen(Origin::Own, path, true);
+  chosen.m_refusal = MadeAndExamined(chosen.m_path, Rules::Own, places);
+  return chosen;
 }
 
 const LockFolder& LockFolder::Engine() {
   static const LockFolder chosen = [] {
     LockFolder folder = Choose(ThisProcess());
-    if (folder.m_origin == Origin::Own && folder.m_problem.empty()) {
+    if (folder.m_origin != Origin::Common && !folder.m_refusal.Refused()) {
       setenv("FIREBIRD_LOCK", folder.m_path.c_str(), 1);
     }
     return folder;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dbclient/FBCLockFolderRefusal.h"
 #include "dbclient/values/FBCException.h"
 
 namespace FBC {
@@ -23,6 +24,9 @@ class SQLException : public Exception {
   virtual int32_t SystemError() const noexcept = 0;
   // The engine's message lines, without the SQL code and the exception's own text.
   virtual const std::string& EngineMessage() const noexcept = 0;
+  // Why the embedded engine's lock folder cannot be used, when that stopped the call before the engine was called or
+  // after it attached; Kind::None otherwise (also when the engine itself refused its lock folder).
+  virtual const LockFolderRefusal& GetLockFolderRefusal() const noexcept = 0;
 };
 
 }  // namespace FBC

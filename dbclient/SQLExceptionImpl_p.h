@@ -4,6 +4,8 @@
 #include "dbclient/FBCSQLException.h"
 #include "dbclient/values/ExceptionBase.h"
 
+#include <utility>
+
 namespace fbc_internals {
 
 class StatusVector;
@@ -24,6 +26,9 @@ class SQLExceptionImpl : public FBC::SQLException, public ExceptionBase {
   const std::vector<int32_t>& EngineCodes() const noexcept override { return m_engineCodes; }
   int32_t SystemError() const noexcept override { return m_systemError; }
   const std::string& EngineMessage() const noexcept override { return m_engineMessage; }
+  const FBC::LockFolderRefusal& GetLockFolderRefusal() const noexcept override { return m_lockFolderRefusal; }
+
+  void SetLockFolderRefusal(FBC::LockFolderRefusal refusal) { m_lockFolderRefusal = std::move(refusal); }
 
  private:
   int32_t m_sqlCode = 0;
@@ -31,6 +36,7 @@ class SQLExceptionImpl : public FBC::SQLException, public ExceptionBase {
   std::vector<int32_t> m_engineCodes;
   int32_t m_systemError = 0;
   std::string m_engineMessage;
+  FBC::LockFolderRefusal m_lockFolderRefusal;
 };
 
 }  // namespace fbc_internals

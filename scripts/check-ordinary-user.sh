@@ -11,7 +11,9 @@
 #   2. a lock folder of the account's own that belongs to another user: the start-up box names that folder and why,
 #      and no database file is made;
 #   3. FIREBIRD_LOCK naming a folder every user may write to: the start-up box names that folder and why, no
-#      database file is made, and nothing is written into the folder.
+#      database file is made, and nothing is written into the folder;
+#   4. FIREBIRD_LOCK naming, with "/./" in it, a folder of the account's own inside that open folder: the start-up box
+#      names the folder, the open one and why, no database file is made, and nothing is written into the folder.
 # What cannot be checked where it runs (as another user than root, or with /tmp/firebird open to the account) is
 # skipped, and said so at the end. $1 is the source folder. Everything started is ended, the account and the
 # temporary folder go, also on a failure.
@@ -239,6 +241,20 @@ report_has third \
   || fail "case third: the start-up box does not name the lock folder $open_lock and why"
 [ ! -e "$third/Kelvaro.fdb" ] || fail "case third: a database file was made"
 [ -z "$(ls -A "$open_lock")" ] || fail "case third: something was written into the lock folder $open_lock"
+
+# Case 4: FIREBIRD_LOCK names a folder of the account's own inside that open folder, where another account could put
+# a folder of its own in the place of the account's.
+mine="$open_lock/mine"
+"${as_account[@]}" mkdir -m 0700 "$mine"
+fourth="$work/home/kelvaro-fourth"
+"${as_account[@]}" mkdir -p "$fourth"
+install_program "$fourth"
+run_program "$fourth" fourth "FIREBIRD_LOCK=$open_lock/./mine/"
+report_has fourth "The database engine cannot use its lock folder '$mine': other users may write to the folder"\
+" '$open_lock' it lies in (mode 0777) and so put another folder in its place." \
+  || fail "case fourth: the start-up box does not name the lock folder $mine, the folder it lies in and why"
+[ ! -e "$fourth/Kelvaro.fdb" ] || fail "case fourth: a database file was made"
+[ -z "$(ls -A "$mine")" ] || fail "case fourth: something was written into the lock folder $mine"
 echo "ordinary-user check passed"
 for part in "${skipped[@]}"; do
   echo "skipped: $part"

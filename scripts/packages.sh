@@ -1,9 +1,11 @@
 # Installs the Debian packages the build and the tests need, when any is missing. Sourced by run.sh and test.sh.
 
+# Besides the build's and the tests' own: every command the scripts run that a minimal Debian 12 lacks (procps for
+# pgrep, git for the run-script check's clone).
 KELVARO_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
                   firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
                   clang libclang-rt-14-dev qt6-base-dev qt6-translations-l10n fonts-liberation fonts-dejavu-core locales
-                  poppler-utils xvfb xauth ccache)
+                  poppler-utils xvfb xauth ccache procps git)
 
 kelvaro_install_packages() {
   local missing=()

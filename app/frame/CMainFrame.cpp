@@ -639,8 +639,9 @@ void CMainFrame::OnLogLine(const std::wstring& line)
     while (last > first && IsTrimmed(line[last - 1]))
         --last;
     const QString text = QString::fromStdWString(line.substr(first, last - first));
+    // The status bar has room for one line: a text of several shows its first, whole; the Output pane has them all.
     if (!m_loadHoldsStatus)
-        StatusPane(0).setText(text);
+        StatusPane(0).setText(text.section(QLatin1Char('\n'), 0, 0).trimmed());
     if (m_outputPane)
         m_outputPane->AddLine(text);
 }

@@ -132,7 +132,8 @@ public:
     void LoadDatabaseContent() override;
     void ClearDocumentContent() override;
 
-    // One program-log line, trimmed of CR, LF, tab and blanks at both ends, into pane 0 and the Output pane.
+    // One program-log line, trimmed of CR, LF, tab and blanks at both ends, into the Output pane, and its first line
+    // into pane 0.
     void OnLogLine(const std::wstring& line);
     // Stops a running period load after its current slice; nothing while no load phase runs.
     void OnAbortLoad();

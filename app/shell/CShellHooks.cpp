@@ -1,6 +1,7 @@
 // The default hooks: real message boxes, dialogs, file and print dialogs and popup menus; installing others.
 #include "app/shell/CShellHooks.h"
 
+#include "app/shell/CFileDialogTexts.h"
 #include "app/shell/PrintDialogSetup.h"
 #include "app/shell/ShellText.h"
 
@@ -62,6 +63,7 @@ int CShellHooks::ExecDialog(QDialog& dialog)
 QString CShellHooks::AskFileName(QWidget* parent, FileRequest& request)
 {
     QFileDialog dialog(parent, request.caption, request.folder);
+    CFileDialogTexts::Install(dialog);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilters(request.filters);

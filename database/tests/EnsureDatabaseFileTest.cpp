@@ -204,7 +204,7 @@ TEST(EnsureDatabaseFileDeathTest, ALockFolderThatCannotBeUsedIsNamedWithItsReaso
                 const bool lockFolderKind = failure.kind == DatabaseOpenFailure::Kind::LockFolderUnusable;
                 std::fprintf(stderr, "failed %d, lock folder %d, '%s': '%s', database made %d\n",
                              state == DatabaseFileState::Failed, lockFolderKind, failure.lockFolder.c_str(),
-                             failure.lockFolderReason.c_str(), folder.Exists("app.fdb"));
+                             failure.lockFolderRefusal.Text().c_str(), folder.Exists("app.fdb"));
                 // The child's own temporary folder goes: _Exit runs no destructor.
                 std::error_code ignored;
                 std::filesystem::remove_all(folder.Path(), ignored);

@@ -7,6 +7,7 @@
 #include "devices/CDetectedDevice.h"
 #include "devices/CDevice.h"
 #include "devices/CKX5Info.h"
+#include "testing/pty/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -356,8 +357,9 @@ TEST_F(CDevArchDataSaveToolTest, GivingTheWaitsUpWithTheDatabaseThereStoresEvery
     }
     ASSERT_TRUE(tool.Start());
     tool.GiveUpWaiting();
-    while (tool.RecordList.GetCount() != 0 && tool.IsRunning())
-        std::this_thread::yield();
+    ASSERT_TRUE(WaitUntil([&tool] { return tool.RecordList.GetCount() == 0 || !tool.IsRunning(); },
+                          std::chrono::minutes(2)))
+        << "the worker neither took the records nor ended";
     EXPECT_TRUE(tool.IsRunning());
     tool.StopAndWait();
 

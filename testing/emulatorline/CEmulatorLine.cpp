@@ -51,8 +51,9 @@ void CEmulatorLine::Stop()
 void CEmulatorLine::HangUp()
 {
     Stop();
-    m_pair.CloseMaster();
+    // Set before the line closes (sequentially consistent), so a reader that finds the line closed finds it hung up.
     m_hungUp = true;
+    m_pair.CloseMaster();
 }
 
 void CEmulatorLine::HangUpAfterCut()
@@ -63,8 +64,9 @@ void CEmulatorLine::HangUpAfterCut()
     while (m_pair.SlaveFd() >= 0 && ::ioctl(m_pair.SlaveFd(), FIONREAD, &waiting) == 0 && waiting > 0
            && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    m_pair.CloseMaster();
+    // Set before the line closes, as HangUp does.
     m_hungUp = true;
+    m_pair.CloseMaster();
 }
 
 void CEmulatorLine::Send(const std::uint8_t* bytes, std::size_t count)

@@ -35,7 +35,8 @@ public:
     // Stops serving and closes the master end: whoever has the slave open sees the line hang up.
     void HangUp();
     // Whether the line has hung up: by HangUp, or by itself once the emulator's line cut hit a reply (the bytes
-    // of the reply that still went out were left to be read first).
+    // of the reply that still went out were left to be read first). True from just before the line closes, so a
+    // reader that has found the line closed finds it true.
     bool HasHungUp() const { return m_hungUp; }
 
     // Bytes read from the port so far.

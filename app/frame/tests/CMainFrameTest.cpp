@@ -281,6 +281,12 @@ TEST_F(MainFrameTest, LogLinesAreTrimmedIntoPaneZeroAndTheOutputPane)
     QCoreApplication::processEvents();
     EXPECT_TRUE(frame.StatusPane(0).text().endsWith(QStringLiteral("From a worker")));
     EXPECT_EQ(frame.StatusPane(0).text(), list.item(list.count() - 1)->text());
+
+    // A text of several lines (a failed connection's box) shows its first line in the status bar, which has room for
+    // one, and whole in the Output pane.
+    frame.OnLogLine(L"Can not connect \r\nThe reason.\nWhere to change it.\n");
+    EXPECT_EQ(QStringLiteral("Can not connect"), frame.StatusPane(0).text());
+    EXPECT_EQ(QStringLiteral("Can not connect \r\nThe reason.\nWhere to change it."), list.item(list.count() - 1)->text());
 }
 
 TEST_F(MainFrameTest, LineForwardedAfterTheFrameIsGoneIsDropped)

@@ -3,12 +3,17 @@
 
 #include "app/shell/CKelvaroAppSettings.h"
 #include "foundation/CLogger.h"
+#include "foundation/tests/TempFolder.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -198,6 +203,79 @@ TEST_F(AppStartUpTest, LinesOfAWorkerReachTheStatusViewInOrderWithoutTheWorkerWa
     ASSERT_EQ(shown.size(), 10000u);
     for (int i = 0; i < 10000; ++i)
         ASSERT_NE(shown[i].find(L"worker line " + std::to_wstring(i) + L"\n"), std::wstring::npos) << i;
+}
+
+using LockFolderBoxDeathTest = CApplicationFixture;
+
+// Reproduces the lock folder's refusal box giving its reason in English inside the translated sentence. A user's folder
+// inside a folder every user may write to is refused: the start-up box names both folders and why in the user's
+// language, with no English word in it but the names of folders and of FIREBIRD_LOCK, and nothing is made in the
+// folder. The engine takes its lock folder once a process, so each language runs in a process of its own.
+TEST_F(LockFolderBoxDeathTest, TheRefusalNamesTheFolderAndWhyInTheUsersLanguage)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::optional<std::string> savedLanguage;
+    if (const char* language = std::getenv("LANGUAGE"))
+        savedLanguage = language;
+    const struct {
+        const char* file;
+        const char* locale;
+    } languages[] = {{"KelvaroUKR.lng", "uk_UA.UTF-8"}, {"KelvaroRUS.lng", "ru_RU.UTF-8"}};
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.file);
+        const TempFolder locks;
+        const std::filesystem::path open = locks.Path("open");
+        const std::filesystem::path mine = open / "mine";
+        std::filesystem::create_directories(mine);
+        std::filesystem::permissions(open, std::filesystem::perms::all);
+        std::filesystem::permissions(mine, std::filesystem::perms::owner_all);
+        setenv("FIREBIRD_LOCK", mine.c_str(), 1);
+        setenv("LANGUAGE", language.locale, 1);
+        EXPECT_EXIT(
+            {
+                std::filesystem::copy_file(std::filesystem::path(KELVARO_LANGUAGE_DIR) / language.file,
+                                           ProgramFolder() / language.file);
+                Hooks().ExpectBoxBeginning(QString(), QMessageBox::Critical);
+                StartApplication();
+                const QString box = Hooks().Boxes().empty() ? QString() : Hooks().Boxes().front().text;
+                const QString minePath = QString::fromStdString(mine.string());
+                const QString openPath = QString::fromStdString(open.string());
+                // The lock folder, and the folder it lies in on its own as the reason names it.
+                const bool namesBoth = box.contains(minePath) && box.count(openPath) >= 2;
+                // What is left once the names are taken out must be the language's own words.
+                QString words = box;
+                for (const std::string& name : {mine.string(), open.string(), DatabasePath().string()})
+                    words.remove(QString::fromStdString(name));
+                words.remove(QStringLiteral("FIREBIRD_LOCK"));
+                QStringList english;
+                for (const QRegularExpressionMatch& word :
+                     QRegularExpression(QStringLiteral("[A-Za-z]+")).globalMatch(words))
+                    english << word.captured();
+                std::error_code error;
+                const auto entries = std::distance(std::filesystem::directory_iterator(mine, error),
+                                                   std::filesystem::directory_iterator());
+                std::fprintf(stderr,
+                             "box: %s\nEnglish words: %s\nnames the folder and the one it lies in: %s\n"
+                             "database made: %s\nentries in the folder: %ld\n",
+                             box.toStdString().c_str(),
+                             english.isEmpty() ? "none" : english.join(QLatin1Char(' ')).toStdString().c_str(),
+                             namesBoth ? "yes" : "no",
+                             std::filesystem::exists(DatabasePath()) ? "yes" : "no", static_cast<long>(entries));
+                // The child's own folders go: _Exit runs no destructor.
+                std::filesystem::remove_all(locks.Path(), error);
+                std::filesystem::remove_all(ProgramFolder(), error);
+                std::filesystem::remove_all(DocumentsFolder(), error);
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0),
+            "\nEnglish words: none\nnames the folder and the one it lies in: yes\ndatabase made: no\n"
+            "entries in the folder: 0\n");
+    }
+    if (savedLanguage)
+        setenv("LANGUAGE", savedLanguage->c_str(), 1);
+    else
+        unsetenv("LANGUAGE");
+    unsetenv("FIREBIRD_LOCK");
 }
 
 }
