@@ -403,6 +403,25 @@ TEST_F(CoQBusTest, SilentDeviceIsDeadAtOnceAndIdentifiedAfterTheDeadPeriod)
     EXPECT_EQ(0, stack.bus.GetDevice(kAddress).failures);
 }
 
+// An identification that a stop ends says nothing of the device: no further checksum kind is tried, no failure is
+// recorded, nothing goes on the dead list, and the next connection identifies the device.
+TEST_F(CoQBusTest, AStoppedIdentificationGivesNoVerdictOnTheDevice)
+{
+    stack.UseDevMapLibrary();
+    stack.emulator.AddDevice(kAddress, Identity("KT-100", "1.02"), 0);
+    bool stop = true;
+    stack.bus.SetStopRequest([&stop] { return stop; });
+
+    EXPECT_EQ(RES_NO_RESPONSE, stack.bus.ConnectDevice(kAddress));
+    EXPECT_EQ(1u, RequestsSent());
+    EXPECT_EQ(0u, stack.bus.GetDevice(kAddress).failures);
+    EXPECT_EQ(0u, stack.bus.GetDevice(kAddress).queries);
+    EXPECT_EQ(0u, stack.CountShared(L"does not respond"));
+
+    stop = false;
+    EXPECT_EQ(RES_OK, stack.bus.ConnectDevice(kAddress));
+}
+
 TEST_F(CoQBusTest, TenFailedQueriesPutADeviceOnTheDeadListOnce)
 {
     stack.UseDevMapLibrary();
