@@ -575,6 +575,12 @@ int CQBusQuery::ParsePacketByte(std::uint8_t byte)
     }
 }
 
+bool CQBusQuery::HasReplyBegun() const
+{
+    const std::uint32_t state = m_reply.StateBits();
+    return state != 0 && state != StAddress && state != StFunction;
+}
+
 void CQBusQuery::ConvertElements(CQBusPacket& packet) const
 {
     ReverseElements(packet.m_data.data(), packet.m_dataLength, packet.m_count, GetVariableTypeSize(packet.m_type));

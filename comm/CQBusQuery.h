@@ -40,6 +40,9 @@ public:
     // every result other than 0 and 1. A length announced by the device above the data area is
     // refused as soon as its last count byte arrives, before any data byte is stored.
     int ParsePacketByte(std::uint8_t byte);
+    // Whether the reply being parsed has got past its start byte, address and function: it answers this
+    // request (or is the device's report of a bad request checksum), not yet whole.
+    bool HasReplyBegun() const;
 
     // Convert the data elements that the device keeps in its own byte order; nothing for a
     // little-endian device. Each is called once per request or complete reply.

@@ -60,6 +60,11 @@ void CoConnection::OnExchangeSucceeded()
 {
 }
 
+std::uint32_t CoConnection::GetTransmitTimeMs(std::uint32_t)
+{
+    return 0;
+}
+
 std::int8_t CoConnection::PollRx(std::uint32_t timeoutMs)
 {
     const std::uint32_t start = m_clock->Now();

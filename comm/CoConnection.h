@@ -40,6 +40,9 @@ public:
     virtual std::int8_t WaitRx(std::uint32_t timeoutMs);
     // The protocol tells the channel of every exchange that succeeded. The base does nothing.
     virtual void OnExchangeSucceeded();
+    // Milliseconds that `byteCount` characters take on the channel's line; 0 for a channel without a line speed,
+    // as the base is.
+    virtual std::uint32_t GetTransmitTimeMs(std::uint32_t byteCount);
 
     // More than the reopen interval has passed since the last open attempt (true before the first).
     bool IsReopenDue();

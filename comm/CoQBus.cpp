@@ -85,7 +85,7 @@ std::uint8_t CoQBus::SendPacket()
         return RES_ERROR;
 
     // Late bytes of an earlier exchange must not be read as this request's reply.
-    for (std::uint32_t pass = 0; pass < kDrainPasses; ++pass) {
+    for (std::uint32_t pass = 0; pass < kDrainPasses && !IsStopRequested(); ++pass) {
         connection->WaitRx(GetDrainWaitMs());
         if (!DiscardTrash())
             break;
@@ -127,73 +127,82 @@ std::uint8_t CoQBus::ReceivePacket(ReplyHandler handler)
     Continue(kDebug, L"<-");
     const std::uint32_t start = m_clock->Now();
     const std::uint32_t timeoutMs = GetReplyTimeout();
-    // Whether the last pass over the line read a byte: a count that reads nothing is not trusted.
-    bool progressed = true;
+    // A packet still arriving at the time-out may finish within the time the longest packet takes on the line.
+    const std::uint32_t graceMs = connection->GetTransmitTimeMs(kLongestPacketBytes);
     const auto lost = [&] { return !connection->IsOpen(false); };
-    // Bytes still waiting are read even after the time-out; a lost line or a stop ends the reply at once.
-    const auto mayGoOn = [&] {
-        if (IsStopRequested() || lost())
-            return false;
-        return ElapsedSince(start) < timeoutMs || (progressed && connection->GetRxCount() != 0);
-    };
-    const auto pauseWhenEmpty = [&] {
-        if (!progressed || connection->GetRxCount() == 0)
-            m_clock->Sleep(kReadPauseMs);
-    };
 
+    m_heardForeignTraffic = false;
     const bool responded = WaitForReply(*connection, timeoutMs);
     int parsed = 0;
+    // Some packet of this receive got past its start byte, address and function.
+    bool replyBegun = false;
+    // The time-out ended the receive while bytes were still coming.
+    bool cutByTimeOut = false;
     if (responded) {
         Continue(kDebug, Format(L"[+%u ms]", ElapsedSince(start)));
-        for (;;) {
-            pauseWhenEmpty();
-            std::uint8_t byte = 0;
-            progressed = false;
-            while (connection->Read(&byte, 1) == 1) {
-                progressed = true;
-                parsed = m_query.ParsePacketByte(byte);
-                if (parsed == 2 || parsed < 0)
-                    break;
+        // After a broken packet, bytes are skipped until a start byte begins the next one.
+        bool resynchronising = false;
+        // Whether the last read brought a byte: a count that reads nothing is not trusted.
+        bool progressed = true;
+        const auto pastTimeOut = [&] { return ElapsedSince(start) >= timeoutMs; };
+        const auto underWay = [&] { return !resynchronising && m_query.m_reply.StateBits() != 0; };
+        // Every byte is one step, and every step looks at the clock, the stop and the line: a line that never goes
+        // quiet (a foreign stream) cannot keep the reply going past its time-out. The first step reads whatever
+        // the time: its bytes ended the wait within the time-out.
+        for (bool first = true;; first = false) {
+            if (IsStopRequested() || lost())
+                break;
+            // At the time-out only a packet under way goes on, while its bytes keep coming, within the grace.
+            if (!first && pastTimeOut()
+                && (!underWay() || !progressed || ElapsedSince(start) - timeoutMs >= graceMs)) {
+                cutByTimeOut = progressed;
+                break;
             }
-            if (parsed == -1) {
-                Continue(kDebug, L"... packet error!");
-                EndLine(kDebug);
-                BeginLine(kDebug);
-                Continue(kDebug, L"skip bytes:");
-                m_query.m_reply.Reset();
-                bool startFound = false;
-                do {
-                    pauseWhenEmpty();
-                    progressed = false;
-                    while (connection->Read(&byte, 1) == 1) {
-                        progressed = true;
-                        m_query.m_reply.SetReplyIdle();
-                        parsed = m_query.ParsePacketByte(byte);
-                        if (parsed == 1) {
-                            startFound = true;
-                            break;
-                        }
-                    }
-                } while (!startFound && mayGoOn());
-                if (!startFound)
-                    break;
+            if (!progressed || connection->GetRxCount() == 0)
+                m_clock->Sleep(kReadPauseMs);
+            std::uint8_t byte = 0;
+            progressed = connection->Read(&byte, 1) == 1;
+            if (!progressed)
+                continue;
+            // A byte read after the time-out finishes a packet under way; it starts none.
+            if (!first && pastTimeOut() && !underWay()) {
+                cutByTimeOut = true;
+                break;
+            }
+            if (resynchronising) {
+                m_query.m_reply.SetReplyIdle();
+                if (m_query.ParsePacketByte(byte) != 1)
+                    continue;
+                parsed = 1;
+                resynchronising = false;
                 EndLine(kDebug);
                 Log(kDebug, L"<- packet start byte found");
                 BeginLine(kDebug);
                 Continue(kDebug, L"<- ...");
                 continue;
             }
-            if ((parsed == 0 || parsed == 1) && mayGoOn())
-                continue;
-            break;
+            parsed = m_query.ParsePacketByte(byte);
+            replyBegun = replyBegun || parsed == 2 || parsed < -1 || m_query.HasReplyBegun();
+            if (parsed == -1) {
+                Continue(kDebug, L"... packet error!");
+                EndLine(kDebug);
+                BeginLine(kDebug);
+                Continue(kDebug, L"skip bytes:");
+                m_query.m_reply.Reset();
+                resynchronising = true;
+            } else if (parsed != 0 && parsed != 1) {
+                break;
+            }
         }
     }
     const std::uint32_t elapsed = ElapsedSince(start);
     Continue(kDebug, Format(L"[+%u ms]", elapsed));
     EndLine(kDebug);
 
+    // Bytes that still came at the time-out and never began a reply are another device's: this one kept silent.
+    m_heardForeignTraffic = parsed != 2 && !replyBegun && cutByTimeOut;
     std::uint8_t result = RES_ERROR;
-    if (!responded || (parsed != 2 && lost())) {
+    if (!responded || (parsed != 2 && lost()) || m_heardForeignTraffic) {
         // A line lost before the reply was whole brings nothing more: the device is gone as one that is silent.
         result = RES_NO_RESPONSE;
     } else if (parsed == 2) {
@@ -216,23 +225,23 @@ std::uint8_t CoQBus::ReceivePacket(ReplyHandler handler)
 
 bool CoQBus::IsStopRequested() const
 {
-    return m_archRun.reader != nullptr && m_archRun.reader->IsStopRequested();
+    return (m_archRun.reader != nullptr && m_archRun.reader->IsStopRequested()) || (m_stopRequest && m_stopRequest());
 }
 
 bool CoQBus::WaitForReply(CoConnection& connection, std::uint32_t timeoutMs)
 {
-    if (m_archRun.reader == nullptr)
-        return connection.WaitRx(timeoutMs) == 1;
-    // In slices on the connection's own clock, asking the reader in between.
+    // In slices on the connection's own clock, asking about a stop in between.
     CTickClock& clock = connection.GetClock();
     const std::uint32_t start = clock.Now();
     for (;;) {
+        if (IsStopRequested())
+            return false;
         const std::uint32_t left = timeoutMs - std::min(timeoutMs, clock.Now() - start);
         const std::int8_t waited = connection.WaitRx(std::min(kStopPollMs, left));
         if (waited == 1)
             return true;
         // 0: a channel that cannot wait at all.
-        if (waited == 0 || clock.Now() - start >= timeoutMs || IsStopRequested())
+        if (waited == 0 || clock.Now() - start >= timeoutMs)
             return false;
     }
 }
@@ -521,9 +530,9 @@ std::uint8_t CoQBus::IdentifyWithRetry(std::uint8_t address)
     CQBusDeviceEntry& device = GetDevice(address);
     const std::uint32_t knownKind = device.checksumKind;
     const bool knownBigEndian = device.bigEndian;
-    // CRC-8 is never tried.
+    // CRC-8 is never tried. A stop leaves the kinds not tried yet, and says nothing of the device.
     for (std::uint32_t kind : {CQBusPacket::kChecksumCrc16, CQBusPacket::kChecksumXor8, CQBusPacket::kChecksumSum8}) {
-        if (!m_allowedChecksumKinds[kind] || kind == knownKind)
+        if (!m_allowedChecksumKinds[kind] || kind == knownKind || IsStopRequested())
             continue;
         const std::uint8_t result = IdentifyWithKind(address, kind, knownBigEndian);
         if (EndsIdentification(result)) {
@@ -533,16 +542,19 @@ std::uint8_t CoQBus::IdentifyWithRetry(std::uint8_t address)
         MergeFailure(overall, result);
     }
 
-    const std::uint8_t result = IdentifyWithKind(address, CQBusPacket::kChecksumCrc16, true);
-    if (EndsIdentification(result)) {
-        RecordSuccess(address);
-        return result;
+    if (!IsStopRequested()) {
+        const std::uint8_t result = IdentifyWithKind(address, CQBusPacket::kChecksumCrc16, true);
+        if (EndsIdentification(result)) {
+            RecordSuccess(address);
+            return result;
+        }
+        MergeFailure(overall, result);
     }
-    MergeFailure(overall, result);
 
     device.checksumKind = knownKind;
     device.bigEndian = false;
-    RecordFailure(address, overall);
+    if (!IsStopRequested())
+        RecordFailure(address, overall);
     return overall;
 }
 
@@ -564,6 +576,9 @@ std::uint8_t CoQBus::ConnectDevice(std::uint8_t address)
     }
 
     const std::uint8_t result = IdentifyWithRetry(address);
+    // Given up at a stop: no verdict on the device.
+    if (!EndsIdentification(result) && IsStopRequested())
+        return result;
     const std::wstring name = Wide(device.name);
     const std::wstring version = Wide(device.version);
     switch (result) {

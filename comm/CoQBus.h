@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -52,8 +53,11 @@ public:
     static constexpr std::uint32_t kDeadPeriodMs = 60000;
     static constexpr std::uint32_t kTxReadyLimitMs = 500;
     static constexpr std::uint32_t kReadPauseMs = 15;
-    // How often a download's wait for a reply asks whether its reader wants it to stop.
+    // How often a wait for a reply asks whether it should stop.
     static constexpr std::uint32_t kStopPollMs = 90;
+    // The longest packet on the line: start byte, address, function, the longest field header (function 0x24)
+    // and the checksum take less than 32 bytes besides the data.
+    static constexpr std::uint32_t kLongestPacketBytes = CQBusPacket::kMaxData + 32;
     static constexpr std::uint32_t kDrainPasses = 11;
     static constexpr std::uint32_t kTrashBufferSize = 128;
     static constexpr std::uint32_t kIdentityLength = 32;
@@ -65,16 +69,23 @@ public:
     // Closes the connection when it is open and writes the statistics to the own log at debug level.
     ~CoQBus() override;
 
-    // Drains stray bytes, clears both buffers, writes the request byte by byte; 1 when it was all
-    // written (the reply is then awaited), 226 when the request cannot be built or there is no
-    // connection. A request the connection failed to write shows up as 255 on receiving.
+    // Drains stray bytes (at most 11 waits for them, none once a stop is asked), clears both buffers,
+    // writes the request byte by byte; 1 when it was all written (the reply is then awaited), 226 when
+    // the request cannot be built or there is no connection. A request the connection failed to write
+    // shows up as 255 on receiving.
     virtual std::uint8_t SendPacket();
     // Receives one reply within the reply time-out, resynchronising on the next start byte after a
     // broken packet. Complete: the reply in host order and the handler's result, or 1 without one.
-    // 255 nothing came, or the line was lost before the reply was whole; 250 wrong checksum, 251 the
-    // device refused the request's checksum, 252 a broken or incomplete reply. A lost line, and during a
-    // download a stop asked by its reader, end the wait at once, whatever part of the reply has come.
+    // 255 nothing came, the line was lost before the reply was whole, or bytes still came at the time-out
+    // none of which began a reply (HeardForeignTraffic); 250 wrong checksum, 251 the device refused the
+    // request's checksum, 252 a broken or incomplete reply. The time-out holds whatever the line carries:
+    // only a packet already under way when it runs out may still finish, within the time the longest packet
+    // takes on the line, and only while its bytes keep coming. A lost line and a stop (IsStopRequested) end
+    // the wait at once, whatever part of the reply has come.
     virtual std::uint8_t ReceivePacket(ReplyHandler handler);
+    // Whether the last ReceivePacket was 255 because another device kept sending on the line: bytes still
+    // came when the time-out ran out, and none of them began a reply to the request.
+    bool HeardForeignTraffic() const { return m_heardForeignTraffic; }
     // ReceivePacket without handler; on 1 the reply's data is copied to the front of the buffer.
     // 226 for a buffer without storage; 252 when the reply carries more than the buffer holds.
     std::uint8_t ReceiveInto(std::span<std::uint8_t> buffer);
@@ -120,12 +131,13 @@ public:
     std::uint8_t OnIdentity(std::span<const std::uint8_t> data);
     // Identification that tries the other allowed checksum kinds (CRC-16, XOR-8, sum-8), then CRC-16
     // big-endian; the entry keeps what worked. On failure the entry's kind is restored, big-endian
-    // cleared and the failure recorded.
+    // cleared and the failure recorded; a stop (IsStopRequested) leaves the kinds not tried yet and records
+    // nothing.
     std::uint8_t IdentifyWithRetry(std::uint8_t address);
     // Makes the device usable for variable and archive operations: 1 identified with a map (now the
     // current map), 0 answered without a map, 254 while it is on the dead list, 248 invalid address,
     // or the failure of identification. A device identified before is connected without an exchange;
-    // one that does not answer goes on the dead list at once.
+    // one that does not answer goes on the dead list at once, unless a stop ended its identification.
     std::uint8_t ConnectDevice(std::uint8_t address);
     // Function 0x21; the reply must come from the new address. The device table is not moved.
     std::uint8_t ChangeAddress(std::uint8_t oldAddress, std::uint8_t newAddress);
@@ -222,10 +234,11 @@ public:
     // `from` without a date reads the whole ring up to `to`; a period that starts before the oldest
     // record the ring can hold starts there. No record after `to` is delivered; a period in which the
     // logger holds no record is read completely with none (1). The reader (may be null) hears of every
-    // batch and may cancel. 1 all read or cancelled, 2 read in part, 226 nothing read or a geometry without period,
-    // record size or record count; 4 for another protocol or a cleared time stamp, 248 for an invalid
-    // address, the failure of ConnectDevice or of the structure or geometry read. Three batches in a
-    // row that process no record, or get more records than were asked, end the download.
+    // batch and may cancel, also by a stop before the first batch. 1 all read or cancelled, 2 read in
+    // part, 226 nothing read or a geometry without period, record size or record count; 4 for another
+    // protocol or a cleared time stamp, 248 for an invalid address, the failure of ConnectDevice or of
+    // the structure or geometry read. Three batches in a row that process no record, or get more records
+    // than were asked, end the download.
     std::uint8_t DownloadArchive(const CParameterMap& parameters, CDevArchRecordList& records,
                                  CDevArchReaderBase* reader) override;
     // Record structure of a device of protocol version 0 to 3 from the map's "arch_struct" and
@@ -291,16 +304,21 @@ public:
     CQBusQuery& GetQuery() { return m_query; }
     // The clock must outlive the bus; the system clock by default.
     void SetClock(CTickClock& clock) { m_clock = &clock; }
+    // The owner's stop, asked on the bus's thread while a reply or a quiet line is awaited and while a reply is
+    // read, and between the packets and batches of a download: true ends the wait at once, as a download's
+    // reader asking to stop does. Empty: only a download's reader stops the bus.
+    void SetStopRequest(std::function<bool()> isStopRequested) { m_stopRequest = std::move(isStopRequested); }
+    // Whether the owner, or the reader of the running download, asks the bus to stop.
+    bool IsStopRequested() const;
 
 private:
     std::uint8_t DownloadArchiveV4(std::uint8_t address, const FBC::Timestamp& from, const FBC::Timestamp& to,
                                    CDevArchRecordList& list, CDevArchReaderBase* reader);
-    // Reads away what arrives on the line until it stays quiet for 100 ms.
+    // Reads away what arrives on the line until it stays quiet for 100 ms, a stop is asked, or it has gone on for
+    // as long as the rest of a batch's reply can take: the long reply time-out and the time a whole batch's
+    // records take on the line. Nothing after a reply that heard only foreign traffic.
     void DrainLine();
-    // Whether the reader of the running download asks it to stop.
-    bool IsStopRequested() const;
-    // Waits up to `timeoutMs` for the first byte of a reply; a download whose reader asks to stop gives the
-    // wait up. True when bytes came.
+    // Waits up to `timeoutMs` for the first byte of a reply; a stop gives the wait up. True when bytes came.
     bool WaitForReply(CoConnection& connection, std::uint32_t timeoutMs);
     // After a failed batch: tells the reader that the logger left the batch unanswered and is asked again,
     // while tries are left.
@@ -363,4 +381,6 @@ private:
     CQBusQuery m_query;
     std::array<bool, 4> m_allowedChecksumKinds{true, true, true, true};
     CTickClock* m_clock;
+    std::function<bool()> m_stopRequest;
+    bool m_heardForeignTraffic = false;
 };

@@ -159,9 +159,17 @@ void SetScaling(CArchFieldDescr& field, std::uint8_t scaling)
 void CoQBus::DrainLine()
 {
     CoConnection* connection = GetConnection();
-    if (connection == nullptr)
+    // After a reply that was only another device's traffic there is no rest of a reply to read away.
+    if (connection == nullptr || HeardForeignTraffic())
         return;
-    for (std::uint32_t pass = 0; pass < kDrainPassLimit; ++pass) {
+    // What is left of a reply is never longer than a whole batch's reply: a line that goes on longer carries
+    // something else, and the next request's own drain and its reply's time-out deal with it.
+    const std::uint32_t batchBytes =
+        std::max(kBatchRecords * std::uint32_t{m_archDescr.m_recordSize}, kMemoryBatchBytes) + kLongestPacketBytes;
+    const std::uint32_t limitMs = GetLongReplyTimeout() + connection->GetTransmitTimeMs(batchBytes);
+    const std::uint32_t start = m_clock->Now();
+    for (std::uint32_t pass = 0; pass < kDrainPassLimit && ElapsedSince(start) < limitMs && !IsStopRequested();
+         ++pass) {
         if (connection->WaitRx(kDrainQuietMs) != 1 || !DiscardTrash())
             return;
     }
@@ -219,20 +227,31 @@ std::uint8_t CoQBus::DownloadArchive(const CParameterMap& parameters, CDevArchRe
         ~ReaderScope() { run.reader = nullptr; }
     } readerScope{m_archRun};
     m_archRun.reader = reader;
+    // A stop ends the exchanges before the records at once: the download is cancelled, not failed.
+    const auto stopped = [this] {
+        if (!IsStopRequested())
+            return false;
+        LogBoth(kDebug, L"The archive downloading was interrupted by client");
+        return true;
+    };
     const std::uint8_t connected = ConnectDevice(address);
     if (connected != RES_OK)
-        return connected;
+        return stopped() ? RES_OK : connected;
     if (GetProtocolVersion(address) >= kFirstByTimeVersion)
         return DownloadArchiveV4(address, from, to, records, reader);
 
     std::uint8_t result = ReadArchStructure(address, m_archDescr);
     if (result != RES_OK) {
+        if (stopped())
+            return RES_OK;
         LogBoth(kDebug, L"An error occurred while reading archive record structure!");
         return result;
     }
     LogBoth(kDebug, L"Archive record structure has been successfully read");
     result = ReadArchGeometry(address, m_archDescr);
     if (result != RES_OK) {
+        if (stopped())
+            return RES_OK;
         LogBoth(kDebug, L"An error occurred while reading archive geometry!");
         return result;
     }

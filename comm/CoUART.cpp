@@ -67,6 +67,11 @@ void CoUART::OnExchangeSucceeded()
     LogBoth(kInfo, L"Data exchange via port " + m_port->GetPortName() + L" was restored");
 }
 
+std::uint32_t CoUART::GetTransmitTimeMs(std::uint32_t byteCount)
+{
+    return m_port != nullptr ? m_port->GetTransmitTime(byteCount) : 0;
+}
+
 void CoUART::Close()
 {
     if (m_port != nullptr && m_port->IsActive())

@@ -43,6 +43,8 @@ public:
     std::int8_t WaitRx(std::uint32_t timeoutMs) override;
     // Reports the return of a port that was opened again since the last exchange that succeeded.
     void OnExchangeSucceeded() override;
+    // At the port's line settings (those of its last open); 0 without a port.
+    std::uint32_t GetTransmitTimeMs(std::uint32_t byteCount) override;
 
 private:
     // Runs `use` on the port, opening it when needed; false when there is no port, when it is not open

@@ -65,11 +65,14 @@ std::vector<std::wstring> ExtraPorts()
 void EnumComPorts(std::vector<std::wstring>& ports)
 {
     ports.clear();
-    std::vector<std::wstring> candidates = SysfsPorts();
-    const std::vector<std::wstring> extra = ExtraPorts();
-    candidates.insert(candidates.end(), extra.begin(), extra.end());
-    for (const std::wstring& path : candidates) {
-        if (std::find(ports.begin(), ports.end(), path) == ports.end() && CSerialPort::IsSerialDeviceCandidate(path))
+    const auto add = [&ports](const std::wstring& path) {
+        if (std::find(ports.begin(), ports.end(), path) == ports.end())
             ports.push_back(path);
+    };
+    for (const std::wstring& path : SysfsPorts()) {
+        if (CSerialPort::IsSerialDeviceCandidate(path))
+            add(path);
     }
+    for (const std::wstring& path : ExtraPorts())
+        add(path);
 }

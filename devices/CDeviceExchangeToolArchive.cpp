@@ -55,7 +55,13 @@ public:
     }
 
     void OnNoAnswer(std::uint32_t attempt, std::uint32_t attempts) override { m_reader->OnNoAnswer(attempt, attempts); }
-    bool IsStopRequested() override { return m_reader->IsStopRequested(); }
+    // A stop ends the download where it stands, before any progress report may have come.
+    bool IsStopRequested() override
+    {
+        const bool stop = m_reader->IsStopRequested();
+        m_cancelled = m_cancelled || stop;
+        return stop;
+    }
 
     bool Cancelled() const { return m_cancelled; }
 

@@ -13,8 +13,10 @@
 #include "foundation/CharacterSetConvertTool.h"
 #include "foundation/ResourceStrings.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <exception>
 #include <thread>
 
@@ -40,6 +42,7 @@ constexpr std::uint32_t IDS_IDENTIFY_PACKET = 45189;
 constexpr std::uint32_t IDS_IDENTIFY_ERROR = 45190;
 constexpr std::uint32_t IDS_PORT_SCAN_COMPLETED = 45191;
 constexpr std::uint32_t IDS_TRANSMIT_FAILED = 45192;
+constexpr std::uint32_t IDS_FOREIGN_TRAFFIC = 45196;
 constexpr std::uint32_t IDS_LABEL = 45200;
 constexpr std::uint32_t IDS_NO_MEMORY_CARD = 45201;
 constexpr std::uint32_t IDS_NO_LABEL_VARIABLE = 45202;
@@ -151,10 +154,16 @@ void CLoggerSleuthhoundThread::Run(void*)
     bus.SetConnection(&uart);
     bus.SetDrainWaitMs(kStrayInputWaitMs);
 
+    // The search's stop reaches into the identification's waits; the label and the serial number of a logger that
+    // answered are still read to their end.
+    bus.SetStopRequest([this] { return !IsRunning(); });
     const std::uint8_t result = IdentifyDevice(bus, port);
+    bus.SetStopRequest(nullptr);
     if (result != RES_UNKNOWN && result != RES_NO_RESPONSE) {
         const std::uint8_t address = bus.GetQuery().m_reply.m_address;
-        Log(kInfo, FormatResourceString(IDS_DEVICE_FOUND, static_cast<int>(address)));
+        // A broken packet names no device: it may have been another device's traffic.
+        if (result != RES_BAD_FORMAT)
+            Log(kInfo, FormatResourceString(IDS_DEVICE_FOUND, static_cast<int>(address)));
         if (TakeIdentity(bus, result, address)) {
             if (m_device->m_hasMemoryCard != 0)
                 ReadDeviceLabel(bus);
@@ -178,10 +187,12 @@ void CLoggerSleuthhoundThread::Run(void*)
 std::uint8_t CLoggerSleuthhoundThread::IdentifyDevice(CoQBus& bus, CoSerialPort& port)
 {
     std::uint8_t result = RES_UNKNOWN;
+    bool heardForeignTraffic = false;
     for (int attempt = 0; attempt < kIdentifyAttempts && IsRunning(); ++attempt) {
         result = RES_UNKNOWN;
         try {
             result = bus.RequestIdentity(CoQBus::kBroadcastAddress);
+            heardForeignTraffic = heardForeignTraffic || bus.HeardForeignTraffic();
             // The connection swallows port errors; a port that was lost (an adapter pulled out) shows here.
             if (!port.IsActive()) {
                 SetError(kError, LoadResourceString(IDS_TRANSMIT_FAILED));
@@ -194,11 +205,25 @@ std::uint8_t CLoggerSleuthhoundThread::IdentifyDevice(CoQBus& bus, CoSerialPort&
             continue;
         }
         if (result != RES_NO_RESPONSE) {
-            std::this_thread::sleep_for(m_answerPause);
+            PauseAfterAnswer();
             return result;
         }
     }
+    // No logger answered, but the line is not idle: another device (a GPS receiver, a console) sends on it.
+    if (result == RES_NO_RESPONSE && heardForeignTraffic)
+        SetError(kWarning, LoadResourceString(IDS_FOREIGN_TRAFFIC));
     return result;
+}
+
+void CLoggerSleuthhoundThread::PauseAfterAnswer()
+{
+    const auto end = std::chrono::steady_clock::now() + m_answerPause;
+    while (IsRunning()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end)
+            return;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, kStopPoll));
+    }
 }
 
 bool CLoggerSleuthhoundThread::TakeIdentity(CoQBus& bus, std::uint8_t result, std::uint8_t address)

@@ -16,11 +16,15 @@ class CoSerialPort;
 // Made and started by CLoggerSleuthhound, one per port. The worker builds its whole stack (port, connection,
 // device-map library, bus) on its own thread for the length of its run and shares nothing with other workers
 // but the shared logger. Its results (GetDevice, HasError, GetErrorText) are read once its thread has ended.
-// It looks at its running flag only before each identification attempt. Log section "CLoggerSleuthhoundThread".
+// It looks at its running flag before each identification attempt, while an attempt waits for its reply or reads
+// it, and during the pause after an answer; a logger once identified has its label and serial number read whatever
+// the flag says. Log section "CLoggerSleuthhoundThread".
 class CLoggerSleuthhoundThread : public CVThread, public CLoggable
 {
 public:
     static constexpr std::chrono::milliseconds kDefaultAnswerPause{1000};
+    // How often the answer pause looks at the running flag.
+    static constexpr std::chrono::milliseconds kStopPoll{50};
 
     explicit CLoggerSleuthhoundThread(const std::wstring& portName);
     // Waits for the run to end.
@@ -45,8 +49,11 @@ protected:
 private:
     // Up to three broadcast identification requests while the running flag is set: the first result other
     // than 255 (after the answer pause), else 255, or 225 when no attempt was made or every one failed on
-    // the port. A port lost during an attempt is the worker's error.
+    // the port. A port lost during an attempt is the worker's error, and so is one where no logger answered
+    // while another device kept sending on the line.
     std::uint8_t IdentifyDevice(CoQBus& bus, CoSerialPort& port);
+    // The answer pause, cut short when the running flag is cleared.
+    void PauseAfterAnswer();
     // Reads the identity recorded for the answering address into a new detected logger; false when the
     // identification result does not count as identified (the error is set).
     bool TakeIdentity(CoQBus& bus, std::uint8_t result, std::uint8_t address);

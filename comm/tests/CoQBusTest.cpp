@@ -7,12 +7,16 @@
 #include "comm/ProtocolResult.h"
 #include "testing/clock/CFakeTickClock.h"
 #include "testing/emulator/CEmuFrameCodec.h"
+#include "testing/emulator/CLoggerEmulator.h"
 #include "testing/qbusstack/CEmulatedBusStack.h"
+#include "testing/qbusstack/CEmulatedConnection.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 using namespace ProtocolResult;
@@ -399,6 +403,25 @@ TEST_F(CoQBusTest, SilentDeviceIsDeadAtOnceAndIdentifiedAfterTheDeadPeriod)
     EXPECT_EQ(0, stack.bus.GetDevice(kAddress).failures);
 }
 
+// An identification that a stop ends says nothing of the device: no further checksum kind is tried, no failure is
+// recorded, nothing goes on the dead list, and the next connection identifies the device.
+TEST_F(CoQBusTest, AStoppedIdentificationGivesNoVerdictOnTheDevice)
+{
+    stack.UseDevMapLibrary();
+    stack.emulator.AddDevice(kAddress, Identity("KT-100", "1.02"), 0);
+    bool stop = true;
+    stack.bus.SetStopRequest([&stop] { return stop; });
+
+    EXPECT_EQ(RES_NO_RESPONSE, stack.bus.ConnectDevice(kAddress));
+    EXPECT_EQ(1u, RequestsSent());
+    EXPECT_EQ(0u, stack.bus.GetDevice(kAddress).failures);
+    EXPECT_EQ(0u, stack.bus.GetDevice(kAddress).queries);
+    EXPECT_EQ(0u, stack.CountShared(L"does not respond"));
+
+    stop = false;
+    EXPECT_EQ(RES_OK, stack.bus.ConnectDevice(kAddress));
+}
+
 TEST_F(CoQBusTest, TenFailedQueriesPutADeviceOnTheDeadListOnce)
 {
     stack.UseDevMapLibrary();
@@ -629,4 +652,117 @@ TEST(CoQBusReplyLoop, ACountThatReadsNothingEndsTheReply)
         }
         bus.SetConnection(nullptr);
     }
+}
+
+namespace {
+
+// The emulated line with a line speed: `msPerKilobyte` milliseconds for every thousand bytes.
+class CPacedConnection : public CEmulatedConnection
+{
+public:
+    CPacedConnection(CLoggerEmulator& emulator, CFakeTickClock& clock, std::uint32_t msPerKilobyte)
+        : CEmulatedConnection(emulator, clock), m_msPerKilobyte(msPerKilobyte)
+    {
+    }
+
+    std::uint32_t GetTransmitTimeMs(std::uint32_t byteCount) override { return byteCount * m_msPerKilobyte / 1000; }
+
+    // Each byte `spacingMs` after the one before, the first `firstMs` from now.
+    void Trickle(const std::vector<std::uint8_t>& bytes, std::uint32_t firstMs, std::uint32_t spacingMs)
+    {
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            InjectRx(std::span(&bytes[i], 1), firstMs + static_cast<std::uint32_t>(i) * spacingMs);
+    }
+
+private:
+    const std::uint32_t m_msPerKilobyte;
+};
+
+std::vector<std::uint8_t> IdentityReplyBytes()
+{
+    CEmuFrame reply;
+    reply.address = kAddress;
+    reply.function = 0x20;
+    reply.data.assign(CoQBus::kIdentityLength, 'A');
+    return CEmuFrameCodec::EncodeReply(reply, CEmuFormat{});
+}
+
+// A bus over `connection` awaiting the reply to a broadcast identification.
+void AwaitIdentityReply(CoQBus& bus, CFakeTickClock& clock, CoConnection& connection)
+{
+    bus.SetClock(clock);
+    bus.SetConnection(&connection);
+    bus.SetReplyTimeout(1000);
+    bus.PrepareQuery(CQBusDeviceEntry{});
+    bus.GetQuery().m_request.m_address = CoQBus::kBroadcastAddress;
+    bus.GetQuery().m_request.m_function = 0x20;
+    bus.GetQuery().m_reply.SetReplyIdle();
+}
+
+}
+
+// Reproduces a reply loop that went on for as long as bytes kept coming: the time-out holds whatever the line
+// carries. Only a packet under way when it runs out may finish, within the time the longest packet takes on the
+// line; the search for a start byte after a broken packet ends at the time-out like the rest, and bytes that still
+// come then without having begun a reply are another device's, which leaves this one as silent as nothing would.
+TEST(CoQBusReplyLoop, OnlyAPacketUnderWayGoesPastTheTimeOutAndOnlyWithinTheGrace)
+{
+    const std::vector<std::uint8_t> reply = IdentityReplyBytes();
+    const std::vector<std::uint8_t> garbage(100, 0x11);
+    const struct {
+        const char* name;
+        std::uint32_t msPerKilobyte;
+        bool garbageFirst;
+        std::uint32_t replyFromMs;
+        std::uint8_t expected;
+        bool foreign;
+    } cases[] = {
+        // 37 bytes 10 ms apart from 800 ms: the reply is whole at 1160 ms, within the grace of 1056 ms.
+        {"a reply still arriving at the time-out is read whole", 1000, false, 800, RES_OK, false},
+        // The same reply on a line ten times as fast: the grace of 105 ms runs out before it is whole.
+        {"a reply that outlasts the grace is cut", 100, false, 800, RES_BAD_FORMAT, false},
+        // Garbage 10 ms apart up to the time-out, the reply right after it.
+        {"a line busy with garbage up to the time-out is no reply, and no reply starts after it", 1000, true, 1000,
+         RES_NO_RESPONSE, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFakeTickClock clock(5000);
+        CLoggerEmulator emulator;
+        CPacedConnection connection(emulator, clock, c.msPerKilobyte);
+        CoQBus bus;
+        AwaitIdentityReply(bus, clock, connection);
+        if (c.garbageFirst)
+            connection.Trickle(garbage, 0, 10);
+        connection.Trickle(reply, c.replyFromMs, 10);
+
+        EXPECT_EQ(c.expected, bus.ReceivePacket(nullptr));
+        EXPECT_EQ(c.foreign, bus.HeardForeignTraffic());
+        const std::uint32_t graceMs = connection.GetTransmitTimeMs(CoQBus::kLongestPacketBytes);
+        EXPECT_LE(clock.Now() - 5000, 1000 + graceMs + CoQBus::kReadPauseMs);
+        bus.SetConnection(nullptr);
+    }
+}
+
+// The owner's stop is heard inside a receive that bytes keep going, long before its time-out.
+TEST(CoQBusReplyLoop, TheOwnersStopEndsAReceiveOnALineThatNeverGoesQuiet)
+{
+    CFakeTickClock clock(5000);
+    CLoggerEmulator emulator;
+    CPacedConnection connection(emulator, clock, 1000);
+    CoQBus bus;
+    AwaitIdentityReply(bus, clock, connection);
+    bus.SetReplyTimeout(60000);
+    bus.SetStopRequest([&clock] { return clock.Now() - 5000 >= 300; });
+    // "$GPGGA..." and so on, a byte a millisecond for three seconds: every 'P' starts a packet that breaks at once.
+    std::vector<std::uint8_t> nmea;
+    const std::string sentence = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+    while (nmea.size() < 3000)
+        nmea.insert(nmea.end(), sentence.begin(), sentence.end());
+    connection.Trickle(nmea, 0, 1);
+
+    EXPECT_EQ(RES_BAD_FORMAT, bus.ReceivePacket(nullptr));
+    EXPECT_FALSE(bus.HeardForeignTraffic());
+    EXPECT_LT(clock.Now() - 5000, 300 + 2 * CoQBus::kReadPauseMs);
+    bus.SetConnection(nullptr);
 }

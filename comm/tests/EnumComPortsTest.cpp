@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -45,34 +46,36 @@ bool Contains(const std::vector<std::wstring>& list, const std::wstring& item)
 
 }  // namespace
 
-TEST(EnumComPorts, ListsTheExtraPathsThatOpenAsSerialDevices)
+// Reproduces a search that passed over an extra port of the settings in silence when nothing was there (a mistyped
+// name, an adapter not plugged in): every extra path is listed once, in its order after the system's ports, for the
+// search to name what it finds there.
+TEST(EnumComPorts, ListsEveryExtraPathOnceAfterTheSystemsPorts)
 {
     CPseudoTerminalPair first;
     CPseudoTerminalPair second;
     ProgramFolder folder("");
     const std::filesystem::path link = folder.Path() / "LINK";
     std::filesystem::create_symlink(second.SlavePath(), link);
+    const std::filesystem::path plainFile = folder.Path() / "settings.ini";
     // Blanks around entries, missing devices, an empty entry, a plain file and a repeated entry.
     folder.WriteSettings("[Ports]\r\nextra=" + first.SlavePath() + " ; /tmp/kelvaro-no-such-port;kelvaro-no-such-port;;" +
-                         (folder.Path() / "settings.ini").string() + ";" + link.string() + ";" + second.SlavePath() +
-                         ";" + first.SlavePath() + "\r\n");
+                         plainFile.string() + ";" + link.string() + ";" + second.SlavePath() + ";" + first.SlavePath() +
+                         "\r\n");
 
     std::vector<std::wstring> ports = {L"stale entry"};
     EnumComPorts(ports);
 
     EXPECT_FALSE(Contains(ports, L"stale entry"));
-    EXPECT_TRUE(Contains(ports, first.SlavePathWide()));
-    EXPECT_TRUE(Contains(ports, second.SlavePathWide()));
-    EXPECT_TRUE(Contains(ports, link.wstring()));
-    EXPECT_EQ(std::count(ports.begin(), ports.end(), first.SlavePathWide()), 1);
-    for (const std::wstring& port : ports) {
-        SCOPED_TRACE(std::string(port.begin(), port.end()));
-        EXPECT_TRUE(CSerialPort::IsSerialDeviceCandidate(port));
+    const std::vector<std::wstring> extras = {first.SlavePathWide(), L"/tmp/kelvaro-no-such-port",
+                                              L"/dev/kelvaro-no-such-port", plainFile.wstring(), link.wstring(),
+                                              second.SlavePathWide()};
+    ASSERT_GE(ports.size(), extras.size());
+    EXPECT_EQ(extras, std::vector<std::wstring>(ports.end() - static_cast<std::ptrdiff_t>(extras.size()), ports.end()));
+    // The machine's own ports are those that can be a serial device.
+    for (auto port = ports.begin(); port != ports.end() - static_cast<std::ptrdiff_t>(extras.size()); ++port) {
+        SCOPED_TRACE(std::string(port->begin(), port->end()));
+        EXPECT_TRUE(CSerialPort::IsSerialDeviceCandidate(*port));
     }
-    // Extra paths keep their order after the system's ports.
-    const auto at = [&](const std::wstring& item) { return std::find(ports.begin(), ports.end(), item); };
-    EXPECT_LT(at(first.SlavePathWide()), at(link.wstring()));
-    EXPECT_LT(at(link.wstring()), at(second.SlavePathWide()));
 }
 
 TEST(EnumComPorts, CommentedOutOrMissingExtrasAddNothing)

@@ -8,6 +8,7 @@
 #include "testing/emulator/CLoggerEmulator.h"
 #include "testing/emulator/EmuIdentityBlock.h"
 #include "testing/emulatorline/CEmulatorLine.h"
+#include "testing/linestream/CStreamingLine.h"
 #include "testing/pty/ProcessResources.h"
 #include "testing/pty/WaitUntil.h"
 
@@ -362,6 +363,130 @@ TEST_F(CLoggerSleuthhoundTest, SecondRunReplacesTheFirstRunsResults)
     EXPECT_EQ(hound.GetDeviceCount(), 1u);
     EXPECT_FALSE(hound.HasErrors());
     EXPECT_EQ(hound.GetErrorText(), L"");
+}
+
+// Reproduces a search that never ended while a port's far end kept writing (a GPS receiver, a console, a noisy
+// adapter): the search ends by itself, long before its limit, names that port with its reason as it names other
+// failing ports, never takes the stream for a logger, and finds the logger on the other port.
+TEST_F(CLoggerSleuthhoundTest, AStreamingPortIsNamedAndTheLoggerOfAnotherPortIsFound)
+{
+    using Content = CLineStream::Content;
+    const struct {
+        const char* name;
+        CLineStream::Options stream;
+        // The port's other possible failure, or null: random bytes now and then hold the start of an identification
+        // reply, whose checksum then fails; a burst that ends before the reply's time-out is a broken reply.
+        const wchar_t* otherFailure;
+    } cases[] = {
+        {"NMEA at 9,600 bit/s", {Content::Nmea, 960, false}, nullptr},
+        {"start bytes at 115,200 bit/s", {Content::StartBytes, 11520, false}, nullptr},
+        {"random bytes as fast as the terminal takes them", {Content::RandomBytes, 0, false},
+         L"Device identification failed (checksum error)"},
+        {"a GPS receiver's burst once a second", {Content::Nmea, 960, true},
+         L"Device identification failed (packet error)"},
+    };
+    // Far above what the search takes; only a hang reaches it.
+    const auto limit = std::chrono::seconds(40);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard lock(m_logMutex);
+            m_logText.clear();
+        }
+        CStreamingLine stream(c.stream);
+        Line logger;
+        AddLogger(logger, {.serialAt32 = "SN-12"});
+        CLoggerSleuthhound hound;
+        hound.SetSharedLogger(&m_programLog);
+        hound.SetPortLister([&](std::vector<std::wstring>& list) { list = {stream.SlavePathWide(), logger.Path()}; });
+        hound.SetAnswerPause(std::chrono::milliseconds(0));
+        hound.SetSearchLimit(limit);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(hound.Start());
+        if (!WaitForEnd(hound, limit)) {
+            ADD_FAILURE() << "the search did not end while the stream lasted";
+            stream.Quiet();
+            ASSERT_TRUE(WaitForEnd(hound, limit));
+        }
+        std::cout << c.name << ": search ended after "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                         .count()
+                  << " ms\n";
+
+        EXPECT_EQ(CountInLog(L"Stop the search by timeout..."), 0u);
+        ASSERT_EQ(hound.GetDeviceCount(), 1u);
+        EXPECT_EQ(hound.GetDevice(0).GetPortName(), logger.Path());
+        EXPECT_EQ(hound.GetDevice(0).GetSerialNumber(), L"SN-12");
+        const std::wstring error = hound.GetErrorText();
+        const std::wstring failure =
+            stream.SlavePathWide() + L": No data logger answered: another device keeps sending data on the port.";
+        if (c.otherFailure != nullptr && error != failure + L"\n") {
+            EXPECT_EQ(error, stream.SlavePathWide() + L": " + c.otherFailure + L"\n");
+        } else {
+            EXPECT_EQ(error, failure + L"\n");
+            EXPECT_EQ(CountInLog(failure), 1u);
+            EXPECT_EQ(CountInLog(stream.SlavePathWide() + L": Found device"), 0u);
+        }
+    }
+}
+
+// The search's limit stops the workers inside their waits, on a streaming port and in the pause after an answer: the
+// search ends soon after the limit, not when the stream or the pause would let it.
+TEST_F(CLoggerSleuthhoundTest, TheLimitStopsAWorkerOnAStreamingPort)
+{
+    CStreamingLine stream({CLineStream::Content::Nmea, 11520, false});
+    Line logger;
+    AddLogger(logger, {.serialAt32 = "SN-13"});
+    CLoggerSleuthhound hound;
+    hound.SetSharedLogger(&m_programLog);
+    hound.SetPortLister([&](std::vector<std::wstring>& list) { list = {stream.SlavePathWide(), logger.Path()}; });
+    // The logger answers well within the limit, then waits out a pause far longer than the search may take; the
+    // streaming port's worker is still at its attempts when the limit comes.
+    hound.SetAnswerPause(std::chrono::minutes(2));
+    hound.SetSearchLimit(std::chrono::seconds(3));
+    ASSERT_TRUE(hound.Start());
+    if (!WaitForEnd(hound, std::chrono::seconds(30))) {
+        ADD_FAILURE() << "the limit did not stop the workers";
+        stream.Quiet();
+        ASSERT_TRUE(WaitForEnd(hound, std::chrono::minutes(3)));
+    }
+    EXPECT_EQ(CountInLog(L"Stop the search by timeout..."), 1u);
+    // Stopped in its pause, the answering logger still has its label and serial number read.
+    ASSERT_EQ(hound.GetDeviceCount(), 1u);
+    EXPECT_EQ(hound.GetDevice(0).GetSerialNumber(), L"SN-13");
+    // Named for the traffic it heard, or, on a machine so loaded that its first attempt had not ended, for the limit.
+    const std::wstring error = hound.GetErrorText();
+    EXPECT_TRUE(error == stream.SlavePathWide() + L": No data logger answered: another device keeps sending data on the port.\n"
+                || error == stream.SlavePathWide() + L": Stop the search by timeout...\n")
+        << std::string(error.begin(), error.end());
+}
+
+// Reproduces a search that passed over an extra port of the settings without a word when nothing was there (a
+// mistyped name, an adapter not plugged in): the port is named with the system's reason, as a port this user may not
+// open is, and the logger of the other extra port is found.
+TEST_F(CLoggerSleuthhoundTest, AMissingExtraPortIsNamedWithItsReason)
+{
+    Line logger;
+    AddLogger(logger, {.serialAt32 = "SN-14"});
+    const std::wstring path = logger.Path();
+    m_folder.Write("settings.ini", "[Ports]\nextra=/dev/kelvaro-no-such-port;" + std::string(path.begin(), path.end()) + "\n");
+    CLoggerSleuthhound hound;
+    hound.SetSharedLogger(&m_programLog);
+    hound.SetAnswerPause(std::chrono::milliseconds(0));
+    ASSERT_TRUE(hound.Start());
+    ASSERT_TRUE(WaitForEnd(hound));
+
+    const std::wstring error = hound.GetErrorText();
+    const std::wstring line = L"/dev/kelvaro-no-such-port: Error when trying to open COM port: ";
+    const std::size_t at = error.find(line);
+    ASSERT_NE(at, std::wstring::npos) << std::string(error.begin(), error.end());
+    const std::wstring named = error.substr(at, error.find(L'\n', at) - at);
+    EXPECT_NE(named.find(L"No such file or directory"), std::wstring::npos) << std::string(named.begin(), named.end());
+    EXPECT_EQ(CountInLog(named), 1u);
+    bool found = false;
+    for (const auto& device : hound.GetDevices())
+        found = found || (device->GetPortName() == path && device->GetSerialNumber() == L"SN-14");
+    EXPECT_TRUE(found);
 }
 
 }

@@ -113,7 +113,12 @@ void CEmulatorLine::Serve()
             return;
         }
         if (m_emulator.IsLineCut()) {
-            HangUpAfterCut();
+            if (m_options.streamAfterCut) {
+                CLineStream stream(*m_options.streamAfterCut);
+                stream.Run(m_pair.MasterFd(), m_wakeFd);
+            } else {
+                HangUpAfterCut();
+            }
             return;
         }
     }

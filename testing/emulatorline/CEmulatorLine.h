@@ -1,10 +1,12 @@
 // A serial line to emulated loggers: a pseudo-terminal whose far end a thread serves with the emulator.
 #pragma once
 
+#include "testing/linestream/CLineStream.h"
 #include "testing/pty/CPseudoTerminalPair.h"
 
 #include <atomic>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -12,15 +14,17 @@ class CLoggerEmulator;
 
 // The port under test opens SlavePath(); a thread of this object reads what the port sends from the master
 // end, echoes it when asked (a two-wire line), hands it to the emulator and writes the replies back,
-// optionally paced like a 9600 bit/s line (about 1.04 ms a byte). The emulator belongs to the test and
-// must outlive the line; the test may configure it while the line runs. Stops and joins its thread in the
-// destructor.
+// optionally paced like a 9600 bit/s line (about 1.04 ms a byte). Once the emulator's line cut hits a reply, the
+// line hangs up, or, with a stream after the cut, carries that stream from then on (the logger's line taken over by
+// a GPS receiver, a console or a noisy adapter). The emulator belongs to the test and must outlive the line; the
+// test may configure it while the line runs. Stops and joins its thread in the destructor.
 class CEmulatorLine
 {
 public:
     struct Options {
         bool echo = false;
         bool pace9600 = false;
+        std::optional<CLineStream::Options> streamAfterCut;
     };
 
     // Throws std::system_error when no pseudo-terminal or wake-up descriptor can be had.
@@ -35,8 +39,8 @@ public:
     // Stops serving and closes the master end: whoever has the slave open sees the line hang up.
     void HangUp();
     // Whether the line has hung up: by HangUp, or by itself once the emulator's line cut hit a reply (the bytes
-    // of the reply that still went out were left to be read first). True from just before the line closes, so a
-    // reader that has found the line closed finds it true.
+    // of the reply that still went out were left to be read first) and no stream follows the cut. True from just
+    // before the line closes, so a reader that has found the line closed finds it true.
     bool HasHungUp() const { return m_hungUp; }
 
     // Bytes read from the port so far.

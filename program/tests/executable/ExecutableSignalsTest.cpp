@@ -1,5 +1,5 @@
 // The executable on the X11 platform of a virtual display, under SIGTERM while a box is open or while a download
-// meets a line cut inside a reply, and under a file-size limit. The test finds the program's boxes among the
+// meets a line cut inside a reply (the line gone, or carrying a foreign stream), and under a file-size limit. The test finds the program's boxes among the
 // display's windows and closes them as a user would.
 #include "testing/emulatedloggers/CEmulatedLoggers.h"
 
@@ -25,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -313,42 +314,54 @@ TEST_F(ExecutableSignalsTest, AFileSizeLimitGivesABoxInsteadOfKillingTheProgram)
 // Reproduces a program that SIGTERM (twice) did not end, spinning in the download's reply loop after the logger's
 // line went in the middle of a reply: once the signal came, no thread spins, the download stops as Abort stops it,
 // its closing box is closed with its default answer, the dialog is closed, and the program ends with status 0 within
-// seconds.
+// seconds. The same when the line, instead of going, carries a GPS receiver's sentences from the cut on.
 TEST_F(ExecutableSignalsTest, SigtermDuringADownloadWhoseLineWasCutInsideAReplyEndsTheProgram)
 {
-    CEmulatedLoggers::Options options;
-    options.line.pace9600 = true;
-    CEmulatedLoggers loggers(options);
-    const std::wstring port = loggers.GeneralPort();
-    WriteSettings("server=\r\ndatabase=" + (m_folder / "Kelvaro.fdb").string() + "\r\n[Accounts]\r\n"
-                  "root_password=Cut-Line-1\r\n[Ports]\r\nextra=" + std::string(port.begin(), port.end()) + "\r\n");
-    CEmulatedLoggers::WriteDevMaps(m_folder / "DevMaps");
-    // Inside the second packet of the third request of records.
-    loggers.GeneralEmulator().CutLine({0x24, 1, 2, 1500});
-    ASSERT_NO_FATAL_FAILURE(Start(RLIM_INFINITY, true));
+    const struct {
+        const char* name;
+        std::optional<CLineStream::Options> streamAfterCut;
+    } cases[] = {
+        {"the line goes", std::nullopt},
+        {"the line carries a stream", CLineStream::Options{CLineStream::Content::Nmea, 960, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_folder / "Log");
+        CEmulatedLoggers::Options options;
+        options.line.pace9600 = true;
+        options.line.streamAfterCut = c.streamAfterCut;
+        CEmulatedLoggers loggers(options);
+        const std::wstring port = loggers.GeneralPort();
+        WriteSettings("server=\r\ndatabase=" + (m_folder / "Kelvaro.fdb").string() + "\r\n[Accounts]\r\n"
+                      "root_password=Cut-Line-1\r\n[Ports]\r\nextra=" + std::string(port.begin(), port.end()) + "\r\n");
+        CEmulatedLoggers::WriteDevMaps(m_folder / "DevMaps");
+        // Inside the second packet of the third request of records.
+        loggers.GeneralEmulator().CutLine({0x24, 1, 2, 1500});
+        ASSERT_NO_FATAL_FAILURE(Start(RLIM_INFINITY, true));
 
-    // The main loop runs a download: the driver has pressed Download and the logger's line went in a reply.
-    const auto deadline = std::chrono::steady_clock::now() + 10min;
-    while (!loggers.GeneralEmulator().IsLineCut() && Running() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(50ms);
-    ASSERT_TRUE(loggers.GeneralEmulator().IsLineCut())
-        << "the download never came to the cut; the driver saw: " << ReadFile(m_folder / "driver.txt");
-    ASSERT_NE(ReadFile(m_folder / "driver.txt").find("driver: downloading"), std::string::npos);
+        // The main loop runs a download: the driver has pressed Download and the logger's line went in a reply.
+        const auto deadline = std::chrono::steady_clock::now() + 10min;
+        while (!loggers.GeneralEmulator().IsLineCut() && Running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(loggers.GeneralEmulator().IsLineCut())
+            << "the download never came to the cut; the driver saw: " << ReadFile(m_folder / "driver.txt");
+        ASSERT_NE(ReadFile(m_folder / "driver.txt").find("driver: downloading"), std::string::npos);
 
-    const pid_t pid = static_cast<pid_t>(m_program.processId());
-    const auto signalled = std::chrono::steady_clock::now();
-    const double cpuAtSignal = CpuSeconds(pid);
-    kill(pid, SIGTERM);
-    // No thread spins: the whole process uses well under one core over the next seconds.
-    std::this_thread::sleep_for(3s);
-    const double cpu = CpuSeconds(pid) - cpuAtSignal;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
-    EXPECT_LT(cpu, wall / 2) << cpu << " s of CPU time in " << wall << " s";
-    // The program ends by itself within seconds (a generous bound that only a hang exceeds).
-    EXPECT_TRUE(WaitFor([this] { return m_program.waitForFinished(500) || !Running(); }));
-    ExpectEndWithStatusZero();
-    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 30s);
-    EXPECT_NE(Log().find("Termination requested"), std::string::npos) << Log();
+        const pid_t pid = static_cast<pid_t>(m_program.processId());
+        const auto signalled = std::chrono::steady_clock::now();
+        const double cpuAtSignal = CpuSeconds(pid);
+        kill(pid, SIGTERM);
+        // No thread spins: the whole process uses well under one core over the next seconds.
+        std::this_thread::sleep_for(3s);
+        const double cpu = CpuSeconds(pid) - cpuAtSignal;
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+        EXPECT_LT(cpu, wall / 2) << cpu << " s of CPU time in " << wall << " s";
+        // The program ends by itself within seconds (a generous bound that only a hang exceeds).
+        EXPECT_TRUE(WaitFor([this] { return m_program.waitForFinished(500) || !Running(); }));
+        ExpectEndWithStatusZero();
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, 30s);
+        EXPECT_NE(Log().find("Termination requested"), std::string::npos) << Log();
+    }
 }
 
 int main(int argc, char** argv)
