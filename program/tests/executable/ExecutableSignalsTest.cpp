@@ -61,6 +61,14 @@ double CpuSeconds(pid_t pid)
     return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// Whether the process has ended (a zombie not yet reaped counts as ended).
+bool Ended(pid_t pid)
+{
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t nameEnd = stat.rfind(')');
+    return nameEnd == std::string::npos || stat.compare(nameEnd + 1, 3, " Z ") == 0;
+}
+
 // Polls `condition` until it holds or a minute passed.
 bool WaitFor(const std::function<bool()>& condition)
 {
@@ -351,11 +359,13 @@ TEST_F(ExecutableSignalsTest, SigtermDuringADownloadWhoseLineWasCutInsideAReplyE
         const auto signalled = std::chrono::steady_clock::now();
         const double cpuAtSignal = CpuSeconds(pid);
         kill(pid, SIGTERM);
-        // No thread spins: the whole process uses well under one core over the next seconds.
+        // No thread spins: a process still running seconds later uses well under one core. One that has ended by
+        // then is not judged: its own end (the engine's shutdown, the leak check) may take a core while it lasts.
         std::this_thread::sleep_for(3s);
         const double cpu = CpuSeconds(pid) - cpuAtSignal;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
-        EXPECT_LT(cpu, wall / 2) << cpu << " s of CPU time in " << wall << " s";
+        if (!Ended(pid))
+            EXPECT_LT(cpu, wall / 2) << cpu << " s of CPU time in " << wall << " s";
         // The program ends by itself within seconds (a generous bound that only a hang exceeds).
         EXPECT_TRUE(WaitFor([this] { return m_program.waitForFinished(500) || !Running(); }));
         ExpectEndWithStatusZero();
