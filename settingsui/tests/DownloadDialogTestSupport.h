@@ -7,6 +7,7 @@
 #include "database/CdbLoggers.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CDevice.h"
+#include "devices/CDeviceProfile.h"
 #include "devices/CDeviceSynchronizeTool.h"
 #include "foundation/CTime.h"
 #include "settingsui/CDialogLoggerReadArchive.h"
@@ -33,6 +34,14 @@ inline void SetDownloadPeriod(CDialogLoggerReadArchive& dialog, CTime from, CTim
     dialog.findChild<QTimeEdit*>(QString::number(Dialog::kFromTime))->setTime(start.time());
     dialog.findChild<QDateEdit*>(QString::number(Dialog::kToDate))->setDate(end.date());
     dialog.findChild<QTimeEdit*>(QString::number(Dialog::kToTime))->setTime(end.time());
+}
+
+// The emulated logger's first record: it logs one a minute, on whole minutes, from its logging start. A period that
+// starts there, or whole hours later, is asked from the second before, where no record lies, so every record the
+// download stores lies within the period.
+inline CTime FirstRecordTime(CDetectedDevice& device)
+{
+    return (device.GetProfile()->Header.LoggingStartTime + 59) / 60 * 60;
 }
 
 // The ARCHDATA rows of each of the logger's logical parameters within the period.
