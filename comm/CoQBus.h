@@ -228,6 +228,9 @@ public:
     // after the last are records the ring no longer or not yet holds, and are not counted as corrupt.
     std::uint32_t GetArchDeliveredCount() const { return m_archRun.delivered; }
     std::uint32_t GetArchCorruptCount() const { return m_archRun.corrupt; }
+    // Whether a request of the current or last download's last batch got no answer: the logger is silent or its
+    // line was lost.
+    bool IsArchUnanswered() const { return m_archRun.noAnswer; }
 
     // The archive records of "DEVADDR" from "FBCTS_FROM" to "FBCTS_TO" into `records`: by time on
     // protocol version 4 and later, else by record number after the structure and geometry reads. A

@@ -83,7 +83,9 @@ public:
     // The archive records of the task's interval into the archive record list (none set: fails), through the
     // archive reader's progress callback when one is set. A cancel, and an interval in which the logger holds no
     // record, end it as a success. The count of corrupt records skipped goes to the task and, as a warning, to
-    // the log. A failure's error text is the reason alone, without "Error while downloading archive".
+    // the log. A failure's error text is the reason alone, without "Error while downloading archive"; when the
+    // logger left the last request unanswered (silent, or its line lost) it names the logger by its serial number,
+    // and the task's m_noAnswer is set, also for a download stopped meanwhile.
     bool ReadArchive(CExchangeTask& task);
     // The clock tasks need the task's device type with its extended information, else they fail and say so.
     // The time zone and daylight-saving flag are written first when the type has them, then the computer's
@@ -94,7 +96,8 @@ public:
     bool ReplaceBattery(CExchangeTask& task);
     bool CalibrateClock(CExchangeTask& task);
     // The event log: the marker, the whole log area through the archive reader's progress callback when one is
-    // set, the decoding into the task's history. A cancel ends it as a success with no events.
+    // set, the decoding into the task's history. A cancel ends it as a success with no events. A request the
+    // logger left unanswered names the logger in the error text and sets the task's m_noAnswer.
     bool ReadEventLog(CExchangeTask& task);
     // Channel calibration: mode on and off, channel and point (the task's byte value), the point count (into
     // the byte value), the point values with their ADC codes (into the task's buffer, whose size must be a

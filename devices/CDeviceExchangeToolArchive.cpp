@@ -8,6 +8,7 @@
 #include "dbclient/values/TimestampConversions.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CExchangeTask.h"
+#include "devices/LoggerReadReason_p.h"
 #include "foundation/ResourceStrings.h"
 
 #include <ctime>
@@ -28,6 +29,7 @@ constexpr std::uint32_t IDS_CORRUPT_RECORDS = 45395;
 constexpr std::uint32_t IDS_INTERRUPTED = 45396;
 constexpr std::uint32_t IDS_READ_IN_PART = 45397;
 constexpr std::uint32_t IDS_NO_RECORD_LIST = 45398;
+constexpr std::uint32_t IDS_STOPPED_ANSWERING_IN_PART = 45389;
 
 // "%d.%m.%Y %H:%M:%S" in local time; empty when the time has no calendar date.
 std::wstring LocalTimeText(CTime time)
@@ -96,6 +98,13 @@ bool CDeviceExchangeTool::ReadArchive(CExchangeTask& task)
     task.m_corruptRecords = m_bus.GetArchCorruptCount();
     if (task.m_corruptRecords != 0)
         LogWithPort(kWarning, FormatResourceString(IDS_CORRUPT_RECORDS, task.m_corruptRecords));
+    // The download's batches end with 226 when they read nothing and 2 when they read a part, whatever their
+    // requests met, or with success when the callback stopped them: a silent logger and a lost line leave a
+    // request of the last batch unanswered.
+    const bool batchesEnded = result == ProtocolResult::RES_ERROR || result == ProtocolResult::RES_CONTINUE ||
+                              (result == ProtocolResult::RES_OK && watch.Cancelled());
+    task.m_noAnswer =
+        result == ProtocolResult::RES_NO_RESPONSE || (batchesEnded && m_bus.IsArchUnanswered());
     if (result == ProtocolResult::RES_OK) {
         if (watch.Cancelled())
             LogWithPort(kWarning, LoadResourceString(IDS_INTERRUPTED));
@@ -106,8 +115,15 @@ bool CDeviceExchangeTool::ReadArchive(CExchangeTask& task)
         return true;
     }
     // The caller words its own "Error while downloading archive": the task's text is the reason alone.
-    const std::wstring reason = result == ProtocolResult::RES_CONTINUE ? LoadResourceString(IDS_READ_IN_PART)
-                                                                       : CoProtocol::GetResultText(result);
+    std::wstring reason;
+    if (task.m_noAnswer && result == ProtocolResult::RES_CONTINUE)
+        reason = FormatResourceString(IDS_STOPPED_ANSWERING_IN_PART, device.GetSerialNumber());
+    else if (task.m_noAnswer)
+        reason = logger_read_reason::NoAnswerReason(device.GetSerialNumber());
+    else if (result == ProtocolResult::RES_CONTINUE)
+        reason = LoadResourceString(IDS_READ_IN_PART);
+    else
+        reason = CoProtocol::GetResultText(result);
     LogWithPort(kError, FormatResourceString(IDS_DOWNLOAD_FAILED, reason));
     m_message = reason;
     task.SetErrorText(reason);

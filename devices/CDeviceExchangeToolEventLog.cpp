@@ -2,10 +2,10 @@
 #include "devices/CDeviceExchangeTool.h"
 
 #include "comm/CDevArchReaderBase.h"
-#include "comm/CoProtocol.h"
 #include "comm/ProtocolResult.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CExchangeTask.h"
+#include "devices/LoggerReadReason_p.h"
 #include "foundation/ResourceStrings.h"
 
 #include <algorithm>
@@ -67,7 +67,9 @@ bool CDeviceExchangeTool::ReadEventLog(CExchangeTask& task)
     const std::uint8_t markerResult = m_bus.ReadVarByAddress(busAddress, kReadEeprom, CDeviceHistory::kMarkerAddress,
                                                              marker, CDeviceHistory::kMarkerSize, kTypeByte);
     if (markerResult != RES_OK) {
-        Report(task, FormatResourceString(IDS_MARKER_FAILED, CoProtocol::GetResultText(markerResult)));
+        task.m_noAnswer = markerResult == ProtocolResult::RES_NO_RESPONSE;
+        Report(task, FormatResourceString(IDS_MARKER_FAILED,
+                                          logger_read_reason::FailureReason(markerResult, device.GetSerialNumber())));
         return false;
     }
     history.DecodeMarker(marker);
@@ -100,7 +102,9 @@ bool CDeviceExchangeTool::ReadEventLog(CExchangeTask& task)
         const std::uint8_t result = m_bus.ReadVarByAddress(busAddress, function, start + downloaded, bytes,
                                                            static_cast<std::uint8_t>(count), kTypeByte);
         if (result != RES_OK) {
-            Report(task, FormatResourceString(IDS_AREA_FAILED, CoProtocol::GetResultText(result)));
+            task.m_noAnswer = result == ProtocolResult::RES_NO_RESPONSE;
+            Report(task, FormatResourceString(IDS_AREA_FAILED,
+                                              logger_read_reason::FailureReason(result, device.GetSerialNumber())));
             return false;
         }
         image.Write(bytes.data(), bytes.size());

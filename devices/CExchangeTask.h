@@ -52,6 +52,9 @@ public:
     CDeviceHistory m_history;
     // Records of the archive read's interval that the logger held corrupt and that were not delivered.
     std::uint32_t m_corruptRecords = 0;
+    // The archive or event-log read ended (failed or stopped) with a request the logger left unanswered: it is
+    // silent, or its line was lost.
+    bool m_noAnswer = false;
     // Battery capacity in mAh, calibration frequency, or the ADC code read back.
     float m_floatValue = 0.0f;
     // Channel number, calibration point number, or the calibration point count read back.

@@ -54,6 +54,9 @@
 namespace {
 
 constexpr std::uint32_t IDS_IDENTITY_FAILED = 40560;
+constexpr std::uint32_t IDS_EVENTS_NOT_STORED = 40567;
+constexpr std::uint32_t IDS_LOGGER_DOES_NOT_ANSWER = 40568;
+constexpr std::uint32_t IDS_NOTHING_NEW_STORED = 40569;
 constexpr std::uint32_t IDS_SPECIFY_INTERVAL = 40570;
 constexpr std::uint32_t IDS_START_AFTER_END = 40571;
 constexpr std::uint32_t IDS_DOWNLOADED = 40572;
@@ -405,7 +408,8 @@ void CDialogLoggerReadArchive::ShowWorkerProgress()
         ShowStatus(m_stepStatus);
 }
 
-QString CDialogLoggerReadArchive::StoredSummary(const CDevArchDataSaveTool& saver, bool withNotStored) const
+QString CDialogLoggerReadArchive::StoredSummary(const CDevArchDataSaveTool& saver, bool withNotStored,
+                                                bool evenNothing) const
 {
     QString summary;
     if (saver.GetStoredRecordCount() != 0) {
@@ -413,6 +417,8 @@ QString CDialogLoggerReadArchive::StoredSummary(const CDevArchDataSaveTool& save
             QDateTime::fromSecsSinceEpoch(saver.GetLastStoredTime()).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
         summary += QStringLiteral("\n")
                    + settingsui::Format(IDS_STORED_SUMMARY, saver.GetStoredRecordCount(), time.toStdWString());
+    } else if (evenNothing) {
+        summary += QStringLiteral("\n") + ShellText(IDS_NOTHING_NEW_STORED);
     }
     if (withNotStored && saver.GetNotStoredRecordCount() != 0)
         summary += QStringLiteral("\n") + settingsui::Format(IDS_NOT_STORED_SUMMARY, saver.GetNotStoredRecordCount());
@@ -506,9 +512,10 @@ bool CDialogLoggerReadArchive::DownloadArchive()
         FinishSaving(saver);
         m_saver = nullptr;
 
-        // Every box that ends a step short of a complete download says what was kept. The dialog is idle behind
-        // it: nothing there says that anything still runs.
-        const QString summary = StoredSummary(saver, false);
+        // Every box that ends a step short of a complete download says what was kept; after the user's Abort or
+        // a logger that stopped answering also that nothing new was, since downloading the period again is the
+        // way on. The dialog is idle behind it: nothing there says that anything still runs.
+        const QString summary = StoredSummary(saver, false, false);
         std::vector<std::pair<QString, QMessageBox::Icon>> boxes;
         if (task->m_state != CExchangeTask::kStateFinished) {
             boxes.emplace_back(ShellText(IDS_ARCHIVE_FAILED) + summary, QMessageBox::Critical);
@@ -517,15 +524,23 @@ bool CDialogLoggerReadArchive::DownloadArchive()
             stored = saved == CDevArchDataSaveTool::kResultSuccess;
             // Records that Abort left unstored are no error: the interruption's message counts them.
             const bool leftByAbort = m_abortPressed && saved == CDevArchDataSaveTool::kResultStopped;
-            if (m_abort)
-                boxes.emplace_back(ShellText(IDS_ARCHIVE_INTERRUPTED)
-                                       + (leftByAbort ? StoredSummary(saver, true) : stored ? summary : QString()),
-                                   QMessageBox::Information);
+            if (m_abort) {
+                QString text = ShellText(IDS_ARCHIVE_INTERRUPTED);
+                // Abort while the logger was not answering: the logger it waited for is named.
+                if (task->m_noAnswer)
+                    text += QStringLiteral("\n") + settingsui::Format(IDS_LOGGER_DOES_NOT_ANSWER,
+                                                                      m_device->GetSerialNumber());
+                if (leftByAbort || stored)
+                    text += StoredSummary(saver, leftByAbort, m_abortPressed);
+                boxes.emplace_back(text, QMessageBox::Information);
+            }
             if (!stored && !leftByAbort)
                 boxes.emplace_back(settingsui::Format(IDS_ARCHIVE_SAVE_ERROR, saver.GetResultText()) + summary,
                                    QMessageBox::Critical);
         } else if (task->m_result == CExchangeTask::kResultFailed) {
-            boxes.emplace_back(settingsui::Format(IDS_ARCHIVE_ERROR, task->GetErrorText()) + summary,
+            // The task's text names a logger that stopped answering.
+            boxes.emplace_back(settingsui::Format(IDS_ARCHIVE_ERROR, task->GetErrorText())
+                                   + StoredSummary(saver, false, task->m_noAnswer),
                                QMessageBox::Critical);
         } else {
             boxes.emplace_back(ShellText(IDS_ARCHIVE_CANCELLED) + summary, QMessageBox::Critical);
@@ -594,7 +609,10 @@ bool CDialogLoggerReadArchive::DownloadEventLog()
                     ShowBox(ShellText(IDS_EVENTS_SAVE_ERROR), QMessageBox::Critical);
             }
         } else if (task->m_result == CExchangeTask::kResultFailed) {
-            ShowBox(settingsui::Format(IDS_EVENTS_ERROR, task->GetErrorText()),
+            // The task's text names a logger that stopped answering; the archive step before stored the period's
+            // archive whole.
+            ShowBox(settingsui::Format(IDS_EVENTS_ERROR, task->GetErrorText())
+                        + (task->m_noAnswer ? QStringLiteral("\n") + ShellText(IDS_EVENTS_NOT_STORED) : QString()),
                     QMessageBox::Critical);
         } else {
             ShowBox(ShellText(IDS_EVENTS_CANCELLED), QMessageBox::Critical);

@@ -107,8 +107,8 @@ private:
     // Asks the user-interface thread to show what the worker stored.
     void QueueWorkerProgress();
     // What the save worker stored and, with `withNotStored`, what it did not, for the end of a step that did not
-    // store everything; empty when there is nothing to tell.
-    QString StoredSummary(const CDevArchDataSaveTool& saver, bool withNotStored) const;
+    // store everything; with `evenNothing` a step that stored nothing new says so, else it has nothing to tell.
+    QString StoredSummary(const CDevArchDataSaveTool& saver, bool withNotStored, bool evenNothing) const;
     void EnterBusy();
     void EnterIdle();
     void ShowStatus(std::uint32_t textId);

@@ -6,12 +6,15 @@
 #include "dbclient/values/TimestampConversions.h"
 #include "devices/tests/ExchangeTestSupport.h"
 #include "testing/emulator/CEmuArchiveLogger.h"
+#include "testing/emulator/CEmuFault.h"
+#include "testing/emulator/CLoggerEmulator.h"
 #include "testing/qbusstack/CDevMapLibraryFolder.h"
 #include "testing/timezone/ScopedTimeZone.h"
 #include "testing/uifakes/CFakeUserInterface.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -223,32 +226,85 @@ TEST_F(ArchiveTaskTest, CorruptRecordsAreCountedForTheCallerAndLogged)
     }
 }
 
-TEST_F(ArchiveTaskTest, ProtocolFailuresBecomeTheTaskErrorText)
+// Reproduces "Error without details" for a logger lost before the first record came. A logger that stops answering
+// (silent, or its line lost) is named in the error text and flagged, also when the reader stopped the download
+// meanwhile; one that answers wrongly is not taken for a silent one.
+TEST_F(ArchiveTaskTest, ProtocolFailuresBecomeTheTaskErrorTextNamingALoggerThatStopsAnswering)
 {
+    const std::wstring inPart = L"The data logger #SN-42 stopped answering; the archive was read only in part";
+    const std::wstring nothing = L"The data logger #SN-42 does not answer";
+    using Fault = std::function<void(CLoggerEmulator&, CEmuArchiveLogger&)>;
+    const auto silentAfter = [](std::size_t packets) -> Fault {
+        return [packets](CLoggerEmulator&, CEmuArchiveLogger& logger) { logger.StopAnsweringAfter(packets); };
+    };
+    const auto cutInside = [](CLoggerEmulator::LineCut cut) -> Fault {
+        return [cut](CLoggerEmulator& emulator, CEmuArchiveLogger&) { emulator.CutLine(cut); };
+    };
+    const Fault wrongChecksums = [](CLoggerEmulator& emulator, CEmuArchiveLogger&) {
+        emulator.QueueFault(CEmuFault{});
+        emulator.SetPersistentFault(CEmuFault::CorruptChecksum());
+    };
     struct Case {
-        std::size_t packetsBeforeSilence;
+        const char* name;
+        Fault fault;
+        // The reader stops the download at this report (1-based); 0 never.
+        std::size_t cancelAt;
+        std::uint8_t result;
+        // Empty for a failure: any text that does not say the logger stopped answering.
         std::wstring text;
+        bool noAnswer;
         bool recordsArrive;
     };
-    // Identification takes one packet; a batch of 128 records comes in 4 packets.
+    // Identification takes one packet, the structure five (one a field, then its end), the first batch two (it asks
+    // for one record, then the end).
     const std::vector<Case> cases = {
-        {1 + 1 + 4 + 2, L"The archive was read only in part", true},
-        {1, L"Error without details", false},
+        {"silent after the first batch", silentAfter(1 + 5 + 2), 0, CExchangeTask::kResultFailed, inPart, true, true},
+        {"silent after the identification", silentAfter(1), 0, CExchangeTask::kResultFailed, nothing, true, false},
+        {"line lost inside the second batch", cutInside({0x24, 1, 1, 30}), 0, CExchangeTask::kResultFailed, inPart,
+         true, true},
+        {"line lost inside the structure's reply", cutInside({0x24, 2, 0, 4}), 0, CExchangeTask::kResultFailed,
+         nothing, true, false},
+        // The second report follows the first failed batch.
+        {"stopped while the logger is silent", silentAfter(1 + 5 + 2), 2, CExchangeTask::kResultSuccess, L"", true,
+         true},
+        {"every reply after the identification with a wrong checksum", wrongChecksums, 0,
+         CExchangeTask::kResultFailed, L"", false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.packetsBeforeSilence);
-        EmulatedLine silent;
-        AddArchiveLogger(silent).StopAnsweringAfter(c.packetsBeforeSilence);
-        RecordingReader reader;
+        SCOPED_TRACE(c.name);
+        EmulatedLine faulty;
+        c.fault(faulty.emulator, AddArchiveLogger(faulty));
+        RecordingReader reader(c.cancelAt);
         CDevArchRecordList records;
-        const auto task = Run(kBase, kBase + 999, &records, &reader, &silent);
+        // A later line may take the path of an earlier one: the lines of this run only.
+        const std::size_t linesBefore = ui.application.ProgramLogLines().size();
+        const auto task = Run(kBase, kBase + 999, &records, &reader, &faulty);
+        std::vector<std::wstring> failureLines;
+        const std::vector<std::wstring> lines = ui.application.ProgramLogLines();
+        for (std::size_t i = linesBefore; i < lines.size(); ++i) {
+            if (lines[i].find(L"Error while downloading archive: ") != std::wstring::npos)
+                failureLines.push_back(lines[i]);
+        }
 
-        EXPECT_EQ(task->m_result, CExchangeTask::kResultFailed);
-        EXPECT_EQ(task->GetErrorText(), c.text);
-        EXPECT_EQ(ui.application.CountProgramLog(L"ERROR: " + silent.Path() + L": Error while downloading archive: " +
-                                                 c.text),
-                  1u);
+        EXPECT_EQ(task->m_result, c.result);
+        EXPECT_EQ(task->m_noAnswer, c.noAnswer);
         EXPECT_EQ(records.GetCount() != 0, c.recordsArrive);
-        EXPECT_EQ(Logged(L"Archive is successfully downloaded", &silent), 0u);
+        EXPECT_EQ(Logged(L"Archive is successfully downloaded", &faulty), 0u);
+        if (c.result == CExchangeTask::kResultSuccess) {
+            EXPECT_EQ(task->GetErrorText(), L"");
+            EXPECT_TRUE(failureLines.empty());
+            continue;
+        }
+        if (c.text.empty()) {
+            EXPECT_NE(task->GetErrorText(), inPart);
+            EXPECT_NE(task->GetErrorText(), nothing);
+        } else {
+            EXPECT_EQ(task->GetErrorText(), c.text);
+        }
+        ASSERT_EQ(failureLines.size(), 1u);
+        EXPECT_NE(failureLines[0].find(L"ERROR: " + faulty.Path() + L": Error while downloading archive: " +
+                                       task->GetErrorText()),
+                  std::wstring::npos)
+            << failureLines[0];
     }
 }

@@ -322,23 +322,27 @@ TEST_F(EventLogTaskTest, WithoutACallbackTheLogIsReadWithoutProgress)
     EXPECT_EQ(75u, task->m_history.GetRecords().size());
 }
 
+// A request the logger leaves unanswered names the logger, never the bare "No response", and flags the task.
 TEST_F(EventLogTaskTest, FailuresEndTheTaskWithTheirText)
 {
     PutMarker(kLogStart, 8, 0x30);
     RecordingReader reader;
     auto format = Run(&reader);
     EXPECT_EQ(L"Not supported the version of the event log: 3", format->GetErrorText());
+    EXPECT_FALSE(format->m_noAnswer);
     EXPECT_TRUE(reader.m_calls.empty());
 
     // The second chunk lies beyond the emulated memory: the logger does not answer it.
     PutMarker(0xFF00, 600, 0xF0);
     auto chunk = Run(&reader);
     EXPECT_EQ(CExchangeTask::kResultFailed, chunk->m_result);
-    EXPECT_EQ(0u, chunk->GetErrorText().rfind(L"Error while downloading the event log: ", 0)) << chunk->GetErrorText();
+    EXPECT_EQ(L"Error while downloading the event log: The data logger #SN-9 does not answer", chunk->GetErrorText());
+    EXPECT_TRUE(chunk->m_noAnswer);
     EXPECT_EQ(245u, chunk->m_history.GetImage().GetLength());
 
     device->m_busAddress = kAddress + 1;
     auto marker = Run(&reader);
-    EXPECT_EQ(0u, marker->GetErrorText().rfind(L"Error while downloading the marker of the event log: ", 0))
-        << marker->GetErrorText();
+    EXPECT_EQ(L"Error while downloading the marker of the event log: The data logger #SN-9 does not answer",
+              marker->GetErrorText());
+    EXPECT_TRUE(marker->m_noAnswer);
 }

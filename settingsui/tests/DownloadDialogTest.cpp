@@ -5,13 +5,11 @@
 #include "app/shell/CDialogOpeners.h"
 #include "app/document/CKelvaroDoc.h"
 #include "app/frame/CMainFrame.h"
-#include "database/CDBArchRecordList.h"
 #include "database/CdbLoggers.h"
 #include "foundation/CLogger.h"
 #include "foundation/ResourceStrings.h"
 #include "devices/CDevice.h"
 #include "devices/CDeviceProfile.h"
-#include "devices/CDeviceSynchronizeTool.h"
 #include "settingsui/RegisterSettingsOpeners.h"
 #include "testing/language/ScopedLanguage.h"
 #include "settingsui/tests/DownloadDialogTestSupport.h"
@@ -43,7 +41,6 @@
 #include <future>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,49 +140,6 @@ protected:
     }
 
     CdbLoggers& Database() { return *App().GetDatabase(); }
-
-    // ARCHDATA rows of the logger's logical parameters within the period.
-    std::size_t ArchiveTotal(CTime from, CTime to)
-    {
-        EXPECT_TRUE(CDeviceSynchronizeTool().LoadDeviceLogic(*m_device->m_device));
-        std::size_t total = 0;
-        for (const CDeviceLogic& logic : m_device->m_device->m_logic) {
-            CDBArchRecordList list;
-            EXPECT_TRUE(Database().GetArchRecords(logic.m_id, from, to, list));
-            total += list.GetCount();
-        }
-        return total;
-    }
-
-    // The times of the logger's stored archive records within the period, ascending, each once.
-    std::vector<CTime> StoredRecordTimes(CTime from, CTime to)
-    {
-        EXPECT_TRUE(CDeviceSynchronizeTool().LoadDeviceLogic(*m_device->m_device));
-        std::set<CTime> times;
-        for (const CDeviceLogic& logic : m_device->m_device->m_logic) {
-            CDBArchRecordList list;
-            EXPECT_TRUE(Database().GetArchRecords(logic.m_id, from, to, list));
-            for (const CDBArchRecord& record : list)
-                times.insert(record.m_dateTime);
-        }
-        return {times.begin(), times.end()};
-    }
-
-    // What a box adds when a download stored part of the period: the stored records and the last one's time.
-    static QString StoredSummary(const std::vector<CTime>& times)
-    {
-        return QStringLiteral("\n%1 records up to %2 were stored in the database; downloading the same period again "
-                              "completes the rest.")
-            .arg(times.size())
-            .arg(QDateTime::fromSecsSinceEpoch(times.back()).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
-    }
-
-    std::size_t EventRows()
-    {
-        CDBRowList<CDBDeviceEventRecord> events;
-        EXPECT_TRUE(Database().GetDeviceEvents(m_device->m_device->m_id, 0, Now() + 86400, events));
-        return events.GetCount();
-    }
 
     // The times of the logger's records-by-time requests, as UTC seconds.
     std::vector<CTime> RecordRequestTimes()
@@ -305,14 +259,14 @@ TEST_F(DownloadDialogTest, FullDownloadStoresArchiveAndEventsAndHandsThePeriodOv
     EXPECT_TRUE(reached(QStringLiteral("Saving to database...")));
 
     // Two days at one record a minute, four channels.
-    EXPECT_GT(ArchiveTotal(from - 1, to), 4u * 2700u);
-    EXPECT_EQ(20u, EventRows());
+    EXPECT_GT(ArchiveTotal(Database(), *m_device, from - 1, to), 4u * 2700u);
+    EXPECT_EQ(20u, EventRows(Database(), *m_device));
     EXPECT_EQ(20u, m_device->m_eventRecords.size());
     EXPECT_EQ(from, m_device->m_eventRecordsFrom);
     EXPECT_EQ(to, m_device->m_eventRecordsTo);
 
     // A second download of the same period stores nothing twice.
-    const std::size_t total = ArchiveTotal(from - 1, to);
+    const std::size_t total = ArchiveTotal(Database(), *m_device, from - 1, to);
     Hooks().ExpectDialog(Dialog::kDialogId, [&](QDialog& base) {
         auto& dialog = static_cast<Dialog&>(base);
         SetDownloadPeriod(dialog, from, to);
@@ -320,8 +274,8 @@ TEST_F(DownloadDialogTest, FullDownloadStoresArchiveAndEventsAndHandsThePeriodOv
         PressDownload(dialog);
     });
     EXPECT_EQ(QDialog::Accepted, CDialogOpeners::Open(ShellDialog::Download, request));
-    EXPECT_EQ(total, ArchiveTotal(from - 1, to));
-    EXPECT_EQ(20u, EventRows());
+    EXPECT_EQ(total, ArchiveTotal(Database(), *m_device, from - 1, to));
+    EXPECT_EQ(20u, EventRows(Database(), *m_device));
     QCoreApplication::processEvents();
     EXPECT_EQ(2u, m_handedOver.size());
 }
@@ -417,8 +371,8 @@ TEST_F(DownloadDialogTest, AnEmptyOrReversedPeriodReadsNothing)
     EXPECT_TRUE(RecordRequestTimes().empty());
     // Only the two identity checks went to the logger.
     EXPECT_LE(RequestCount() - requests, 4u);
-    EXPECT_EQ(0u, ArchiveTotal(0, now + 86400));
-    EXPECT_EQ(0u, EventRows());
+    EXPECT_EQ(0u, ArchiveTotal(Database(), *m_device, 0, now + 86400));
+    EXPECT_EQ(0u, EventRows(Database(), *m_device));
 }
 
 TEST_F(DownloadDialogTest, AbortDuringTheArchiveKeepsWhatCameAndReadsNoEvents)
@@ -435,20 +389,20 @@ TEST_F(DownloadDialogTest, AbortDuringTheArchiveKeepsWhatCameAndReadsNoEvents)
 
     // Reproduces an Abort that threw away records read before it while the database answered: every record read
     // is stored, whole, and the box says so.
-    const std::vector<CTime> times = StoredRecordTimes(from - 1, to);
+    const std::vector<CTime> times = StoredRecordTimes(Database(), *m_device, from - 1, to);
     ASSERT_FALSE(times.empty());
     EXPECT_EQ(dialog.DoneAtAbort(), times.size());
-    EXPECT_EQ(4 * times.size(), ArchiveTotal(from - 1, to));
+    EXPECT_EQ(4 * times.size(), ArchiveTotal(Database(), *m_device, from - 1, to));
     ASSERT_EQ(1u, boxes.boxes.size());
     EXPECT_EQ(kArchiveInterrupted + StoredSummary(times), boxes.boxes[0].first);
     EXPECT_EQ(QMessageBox::Information, boxes.boxes[0].second);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(FindByNumber<QPushButton>(dialog, Dialog::kDownload)->isEnabled());
     EXPECT_FALSE(FindByNumber<QProgressBar>(dialog, Dialog::kProgress)->isVisible());
-    const std::size_t stored = ArchiveTotal(from - 1, to);
+    const std::size_t stored = ArchiveTotal(Database(), *m_device, from - 1, to);
     EXPECT_GT(stored, 0u);
     EXPECT_LT(stored, 4u * 2700u);
-    EXPECT_EQ(0u, EventRows());
+    EXPECT_EQ(0u, EventRows(Database(), *m_device));
     EXPECT_TRUE(m_device->m_eventRecords.empty());
     EXPECT_EQ(1u, CountLogFile("User interrupts reading..."));
     QCoreApplication::processEvents();
@@ -462,8 +416,8 @@ TEST_F(DownloadDialogTest, AbortDuringTheEventLogStoresNoEvent)
     Hooks().ExpectBox(QStringLiteral("Downloading device event log interrupted."), QMessageBox::Information);
     PressDownload(dialog);
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_GT(ArchiveTotal(0, Now() + 86400), 0u);
-    EXPECT_EQ(0u, EventRows());
+    EXPECT_GT(ArchiveTotal(Database(), *m_device, 0, Now() + 86400), 0u);
+    EXPECT_EQ(0u, EventRows(Database(), *m_device));
     EXPECT_TRUE(m_device->m_eventRecords.empty());
     EXPECT_EQ(0, m_device->m_eventRecordsFrom);
 }
@@ -482,7 +436,7 @@ TEST_F(DownloadDialogTest, ARefusedEventRollsTheWholeSaveBackAfterThreeTries)
     Hooks().ExpectBox(QStringLiteral("Error while saving device event log to the database."), QMessageBox::Critical);
     PressDownload(dialog);
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(0u, EventRows());
+    EXPECT_EQ(0u, EventRows(Database(), *m_device));
     EXPECT_TRUE(m_device->m_eventRecords.empty());
     EXPECT_EQ(1u, CountLogFile("Error when saving device event log. Failed to commit the transaction."));
     QCoreApplication::processEvents();
@@ -532,8 +486,8 @@ TEST_F(DownloadDialogTest, ASaveWorkerThatCannotConnectStopsTheDownloadAsAbortDo
         << boxes.boxes[1].first.toStdString();
     EXPECT_EQ(QMessageBox::Critical, boxes.boxes[1].second);
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(0u, ArchiveTotal(0, Now() + 86400));
-    EXPECT_EQ(0u, EventRows());
+    EXPECT_EQ(0u, ArchiveTotal(Database(), *m_device, 0, Now() + 86400));
+    EXPECT_EQ(0u, EventRows(Database(), *m_device));
     // The download stopped at its first report instead of reading the two days.
     EXPECT_LE(RecordRequestTimes().size(), 2u);
 }
@@ -639,9 +593,9 @@ private:
 // Reproduces a lost logger that the dialog kept quiet about while it stood at "100 % Saving to database...": the
 // line pulled out (the pseudo-terminal hung up) or left open but silent in the middle of the archive. Within a few
 // seconds the status says that the logger does not answer and which try follows, never "Saving" or 100 % while
-// it waits; Abort ends the wait at once; the closing box counts the whole records stored up to their last time,
-// as the database has them; no "restored" line is logged for the dead port; and the next download of the period,
-// with the logger back, completes it without doubling anything.
+// it waits; Abort ends the wait at once; the closing box names the logger and counts the whole records stored up to
+// their last time, as the database has them; no "restored" line is logged for the dead port; and the next download
+// of the period, with the logger back, completes it without doubling anything.
 TEST_F(DownloadDialogTest, ALoggerLostMidArchiveIsToldWhileItIsTriedAndTheNextDownloadCompletesThePeriod)
 {
     const struct {
@@ -673,7 +627,7 @@ TEST_F(DownloadDialogTest, ALoggerLostMidArchiveIsToldWhileItIsTriedAndTheNextDo
             else
                 replugged.back()->HangUp();
         };
-        const std::size_t events = EventRows();
+        const std::size_t events = EventRows(Database(), *m_device);
         {
             LostLoggerDialog dialog(m_device.get(), 100, lose, c.abort);
             if (i == 0) {
@@ -713,25 +667,29 @@ TEST_F(DownloadDialogTest, ALoggerLostMidArchiveIsToldWhileItIsTriedAndTheNextDo
             EXPECT_EQ(!c.abort, lastTry);
 
             // The box counts what the database holds, whole records only, and the dialog is idle behind it.
-            const std::vector<CTime> times = StoredRecordTimes(from - 1, to);
+            const std::vector<CTime> times = StoredRecordTimes(Database(), *m_device, from - 1, to);
             ASSERT_FALSE(times.empty());
-            EXPECT_EQ(4 * times.size(), ArchiveTotal(from - 1, to));
+            EXPECT_EQ(4 * times.size(), ArchiveTotal(Database(), *m_device, from - 1, to));
             ASSERT_EQ(1u, boxes.boxes.size());
             const ClosingBoxes::Box& box = boxes.boxes[0];
             if (c.abort) {
                 ASSERT_TRUE(dialog.AbortAt().has_value());
                 EXPECT_LE(box.at - *dialog.AbortAt(), std::chrono::seconds(2));
-                EXPECT_EQ(kArchiveInterrupted + StoredSummary(times), box.text);
+                // Pressed while the status said that the logger does not answer: the box names it.
+                EXPECT_EQ(kArchiveInterrupted + QStringLiteral("\nThe data logger #0001 does not answer.")
+                              + StoredSummary(times),
+                          box.text);
                 EXPECT_EQ(QMessageBox::Information, box.icon);
             } else {
-                EXPECT_EQ(QStringLiteral("Error while downloading archive: The archive was read only in part.")
+                EXPECT_EQ(QStringLiteral("Error while downloading archive: The data logger #0001 stopped answering; "
+                                         "the archive was read only in part.")
                               + StoredSummary(times),
                           box.text);
                 EXPECT_EQ(QMessageBox::Critical, box.icon);
             }
             EXPECT_TRUE(box.status.isEmpty()) << box.status.toStdString();
             EXPECT_FALSE(box.barShown);
-            EXPECT_EQ(events, EventRows());
+            EXPECT_EQ(events, EventRows(Database(), *m_device));
             EXPECT_TRUE(dialog.isVisible());
         }
         for (const std::wstring& line : LogLines())
@@ -751,14 +709,34 @@ TEST_F(DownloadDialogTest, ALoggerLostMidArchiveIsToldWhileItIsTriedAndTheNextDo
         PressDownload(again);
         EXPECT_EQ(QDialog::Accepted, again.result());
         // Every record of the period, one a minute without a gap, once.
-        const std::vector<CTime> times = StoredRecordTimes(from - 1, to);
+        const std::vector<CTime> times = StoredRecordTimes(Database(), *m_device, from - 1, to);
         ASSERT_GT(times.size(), 350u);
         EXPECT_GE(times.front(), from);
         EXPECT_GT(times.back(), to - 120);
         for (std::size_t t = 1; t < times.size(); ++t)
             ASSERT_EQ(times[t] - times[t - 1], 60) << "gap after " << times[t - 1];
-        EXPECT_EQ(4 * times.size(), ArchiveTotal(from - 1, to));
+        EXPECT_EQ(4 * times.size(), ArchiveTotal(Database(), *m_device, from - 1, to));
     }
+}
+
+// Reproduces "Error while downloading archive: Error without details." for a logger that answered the identity check
+// and then nothing, as a line lost before the first record: the box names the logger, says that nothing new was
+// stored and how the period is completed; nothing is stored.
+TEST_F(DownloadDialogTest, ALoggerSilentFromTheArchivesFirstRequestIsNamedInTheBox)
+{
+    // The identity check's identification and identity block, and the archive read's identification, come.
+    CEmulatedLoggers::SilenceAfter(m_loggers.GeneralEmulator(), 3);
+    Dialog dialog(m_device.get());
+    dialog.show();
+    const CTime to = Now();
+    SetDownloadPeriod(dialog, to - 3600, to);
+    Hooks().ExpectBox(QStringLiteral("Error while downloading archive: The data logger #0001 does not answer.")
+                          + StoredSummary({}),
+                      QMessageBox::Critical);
+    PressDownload(dialog);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(0u, ArchiveTotal(Database(), *m_device, 0, Now() + 86400));
+    EXPECT_EQ(0u, EventRows(Database(), *m_device));
 }
 
 TEST_F(DownloadDialogTest, AnEmptyEventLogCommitsAndSucceeds)
@@ -769,7 +747,7 @@ TEST_F(DownloadDialogTest, AnEmptyEventLogCommitsAndSucceeds)
     Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
     PressDownload(dialog);
     EXPECT_EQ(QDialog::Accepted, dialog.result());
-    EXPECT_EQ(0u, EventRows());
+    EXPECT_EQ(0u, EventRows(Database(), *m_device));
     EXPECT_TRUE(m_device->m_eventRecords.empty());
     EXPECT_EQ(dialog.GetTimeFrom(), m_device->m_eventRecordsFrom);
     EXPECT_EQ(dialog.GetTimeTo(), m_device->m_eventRecordsTo);
@@ -801,7 +779,7 @@ TEST_F(DownloadDialogTest, EscAndTheCloseBoxDuringAStepPressAbortAndKeepTheDialo
     EXPECT_TRUE(dialog.isVisible());
     // Pressed twice during one step: the interruption is logged once.
     EXPECT_EQ(1u, CountLogFile("User interrupts reading..."));
-    EXPECT_EQ(0u, EventRows());
+    EXPECT_EQ(0u, EventRows(Database(), *m_device));
 
     // Idle again, Esc closes it as usual.
     QTest::keyClick(&dialog, Qt::Key_Escape);

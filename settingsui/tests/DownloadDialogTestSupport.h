@@ -1,6 +1,14 @@
-// Typing a period into the download dialog's date and time fields, as a user would.
+// Typing a period into the download dialog's date and time fields, as a user would, and reading back what a
+// download stored.
 #pragma once
 
+#include "database/CDBArchRecordList.h"
+#include "database/CDBDeviceEventRecord.h"
+#include "database/CdbLoggers.h"
+#include "devices/CDetectedDevice.h"
+#include "devices/CDevice.h"
+#include "devices/CDeviceProfile.h"
+#include "devices/CDeviceSynchronizeTool.h"
 #include "foundation/CTime.h"
 #include "settingsui/CDialogLoggerReadArchive.h"
 
@@ -8,6 +16,13 @@
 #include <QDateTime>
 #include <QString>
 #include <QTimeEdit>
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <ctime>
+#include <set>
+#include <vector>
 
 // The dialog's start and end fields show `from` and `to` in local time.
 inline void SetDownloadPeriod(CDialogLoggerReadArchive& dialog, CTime from, CTime to)
@@ -19,4 +34,66 @@ inline void SetDownloadPeriod(CDialogLoggerReadArchive& dialog, CTime from, CTim
     dialog.findChild<QTimeEdit*>(QString::number(Dialog::kFromTime))->setTime(start.time());
     dialog.findChild<QDateEdit*>(QString::number(Dialog::kToDate))->setDate(end.date());
     dialog.findChild<QTimeEdit*>(QString::number(Dialog::kToTime))->setTime(end.time());
+}
+
+// The emulated logger's first record: it logs one a minute, on whole minutes, from its logging start. A period that
+// starts there, or whole hours later, is asked from the second before, where no record lies, so every record the
+// download stores lies within the period.
+inline CTime FirstRecordTime(CDetectedDevice& device)
+{
+    return (device.GetProfile()->Header.LoggingStartTime + 59) / 60 * 60;
+}
+
+// The ARCHDATA rows of each of the logger's logical parameters within the period.
+inline std::vector<CDBArchRecordList> ArchiveLists(CdbLoggers& database, CDetectedDevice& device, CTime from, CTime to)
+{
+    EXPECT_TRUE(CDeviceSynchronizeTool().LoadDeviceLogic(*device.m_device));
+    std::vector<CDBArchRecordList> lists;
+    for (const CDeviceLogic& logic : device.m_device->m_logic) {
+        lists.emplace_back();
+        EXPECT_TRUE(database.GetArchRecords(logic.m_id, from, to, lists.back()));
+    }
+    return lists;
+}
+
+// ARCHDATA rows of the logger's logical parameters within the period.
+inline std::size_t ArchiveTotal(CdbLoggers& database, CDetectedDevice& device, CTime from, CTime to)
+{
+    std::size_t total = 0;
+    for (const CDBArchRecordList& list : ArchiveLists(database, device, from, to))
+        total += list.GetCount();
+    return total;
+}
+
+// The times of the logger's stored archive records within the period, ascending, each once.
+inline std::vector<CTime> StoredRecordTimes(CdbLoggers& database, CDetectedDevice& device, CTime from, CTime to)
+{
+    std::set<CTime> times;
+    for (const CDBArchRecordList& list : ArchiveLists(database, device, from, to)) {
+        for (const CDBArchRecord& record : list)
+            times.insert(record.m_dateTime);
+    }
+    return {times.begin(), times.end()};
+}
+
+// DEVICEHISTORY rows of the logger, up to a day from now.
+inline std::size_t EventRows(CdbLoggers& database, const CDetectedDevice& device)
+{
+    CDBRowList<CDBDeviceEventRecord> events;
+    EXPECT_TRUE(database.GetDeviceEvents(device.m_device->m_id, 0, static_cast<CTime>(std::time(nullptr)) + 86400,
+                                         events));
+    return events.GetCount();
+}
+
+// What an English closing box adds about the records a download stored (their times, ascending): how many, up to
+// which time, or that none new was; and that downloading the same period again completes it.
+inline QString StoredSummary(const std::vector<CTime>& times)
+{
+    if (times.empty())
+        return QStringLiteral("\nNo new records were stored in the database; downloading the same period again "
+                              "completes the download.");
+    return QStringLiteral("\n%1 records up to %2 were stored in the database; downloading the same period again "
+                          "completes the rest.")
+        .arg(times.size())
+        .arg(QDateTime::fromSecsSinceEpoch(times.back()).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
 }

@@ -3,18 +3,15 @@
 #include "settingsui/CDialogLoggerReadArchive.h"
 
 #include "app/shell/CShellHooks.h"
-#include "database/CDBArchRecordList.h"
 #include "database/CdbLoggers.h"
-#include "devices/CDevice.h"
 #include "devices/CDeviceExchangeService.h"
 #include "devices/CDeviceProfile.h"
-#include "devices/CDeviceSynchronizeTool.h"
 #include "settingsui/tests/DownloadDialogTestSupport.h"
 #include "testing/appfixture/CApplicationFixture.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 #include "testing/emulatorline/CEmulatorLine.h"
+#include "testing/language/ScopedLanguage.h"
 
-#include <QDateTime>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -24,11 +21,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <time.h>
 #include <vector>
@@ -194,55 +189,7 @@ protected:
             << watched.cpuSeconds << " s of CPU time in " << watched.wallSeconds << " s";
     }
 
-
-    // ARCHDATA rows of the logger's logical parameters within the period, and the times they hold.
-    std::size_t ArchiveTotal(CTime from, CTime to)
-    {
-        std::size_t total = 0;
-        for (const CDBArchRecordList& list : ArchiveLists(from, to))
-            total += list.GetCount();
-        return total;
-    }
-
-    std::vector<CTime> StoredRecordTimes(CTime from, CTime to)
-    {
-        std::set<CTime> times;
-        for (const CDBArchRecordList& list : ArchiveLists(from, to)) {
-            for (const CDBArchRecord& record : list)
-                times.insert(record.m_dateTime);
-        }
-        return {times.begin(), times.end()};
-    }
-
-    std::vector<CDBArchRecordList> ArchiveLists(CTime from, CTime to)
-    {
-        EXPECT_TRUE(CDeviceSynchronizeTool().LoadDeviceLogic(*m_device->m_device));
-        std::vector<CDBArchRecordList> lists;
-        for (const CDeviceLogic& logic : m_device->m_device->m_logic) {
-            lists.emplace_back();
-            EXPECT_TRUE(App().GetDatabase()->GetArchRecords(logic.m_id, from, to, lists.back()));
-        }
-        return lists;
-    }
-
-    std::size_t EventRows()
-    {
-        CDBRowList<CDBDeviceEventRecord> events;
-        EXPECT_TRUE(App().GetDatabase()->GetDeviceEvents(m_device->m_device->m_id, 0,
-                                                         static_cast<CTime>(std::time(nullptr)) + 86400, events));
-        return events.GetCount();
-    }
-
-    // What a closing box adds when a download stored part of the period.
-    static QString StoredSummary(const std::vector<CTime>& times)
-    {
-        if (times.empty())
-            return {};
-        return QStringLiteral("\n%1 records up to %2 were stored in the database; downloading the same period again "
-                              "completes the rest.")
-            .arg(times.size())
-            .arg(QDateTime::fromSecsSinceEpoch(times.back()).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
-    }
+    CdbLoggers& Database() { return *App().GetDatabase(); }
 
     // With the logger back on a fast line, the period downloads whole: a record a minute without a gap, each once
     // with all its channels.
@@ -255,14 +202,14 @@ protected:
         Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
         QTest::mouseClick(FindByNumber<QPushButton>(again, Dialog::kDownload), Qt::LeftButton);
         EXPECT_EQ(QDialog::Accepted, again.result());
-        const std::vector<CTime> times = StoredRecordTimes(from - 1, to);
+        const std::vector<CTime> times = StoredRecordTimes(Database(), *m_device, from - 1, to);
         ASSERT_FALSE(times.empty());
         EXPECT_GE(times.front(), from);
         EXPECT_GT(times.back(), to - 120);
         EXPECT_EQ(static_cast<std::size_t>((times.back() - times.front()) / 60 + 1), times.size());
         for (std::size_t t = 1; t < times.size(); ++t)
             ASSERT_EQ(times[t] - times[t - 1], 60) << "gap after " << times[t - 1];
-        EXPECT_EQ(4 * times.size(), ArchiveTotal(from - 1, to));
+        EXPECT_EQ(4 * times.size(), ArchiveTotal(Database(), *m_device, from - 1, to));
     }
 
     CEmulatedLoggers m_loggers{PacedLine()};
@@ -274,10 +221,11 @@ protected:
 }
 
 // Reproduces a download that stood at "Reading archive ... 53%" for good, with Abort doing nothing and the process
-// spinning, after the logger's line went in the middle of a reply. Wherever the archive's reply is cut, the dialog
-// tells the tries and ends by itself with the lost-logger text, or within 2 s of Abort; no thread spins meanwhile;
-// what was stored is whole records, counted in the box; and the next download completes the period without
-// doubling anything.
+// spinning, after the logger's line went in the middle of a reply, and one that ended with "Error without details."
+// when the line went before the first record came. Wherever the archive's reply is cut, the dialog tells the tries
+// and ends by itself with a box that names the logger that stopped answering, or within 2 s of Abort; no thread spins
+// meanwhile; what was stored is whole records, counted in the box (or said to be none), with the advice to download
+// the period again; and the next download completes the period without doubling anything.
 TEST_F(DownloadLineCutTest, AnArchiveReplyCutAnywhereEndsTheStep)
 {
     const struct {
@@ -286,6 +234,7 @@ TEST_F(DownloadLineCutTest, AnArchiveReplyCutAnywhereEndsTheStep)
         bool abort;
     } cases[] = {
         {"the structure's reply", {kRecordsByTime, 2, 0, 4}, false},
+        {"inside the first records' header", {kRecordsByTime, 1, 0, 10}, false},
         {"inside the first records' header, Abort", {kRecordsByTime, 1, 0, 10}, true},
         {"inside the second packet of the third records' reply", {kRecordsByTime, 1, 2, 1500}, false},
         {"inside the second packet of the third records' reply, Abort", {kRecordsByTime, 1, 2, 1500}, true},
@@ -301,22 +250,29 @@ TEST_F(DownloadLineCutTest, AnArchiveReplyCutAnywhereEndsTheStep)
         const CTime to = from + 6 * 3600;
         if (i > 0)
             Replug(true);
-        const std::size_t events = EventRows();
+        const std::size_t events = EventRows(Database(), *m_device);
 
         const Watched watched = DownloadWithCut(c.cut, from, to, c.abort);
         ASSERT_TRUE(watched.cutAt.has_value());
         ExpectNoSpin(watched);
         ASSERT_EQ(1u, watched.boxes.size());
         const Boxes::Box& box = watched.boxes[0];
-        const std::vector<CTime> times = StoredRecordTimes(from - 1, to);
-        EXPECT_EQ(4 * times.size(), ArchiveTotal(from - 1, to));
+        const std::vector<CTime> times = StoredRecordTimes(Database(), *m_device, from - 1, to);
+        EXPECT_EQ(4 * times.size(), ArchiveTotal(Database(), *m_device, from - 1, to));
         if (c.abort) {
             ASSERT_TRUE(watched.abortAt.has_value());
             EXPECT_LE(box.at - *watched.abortAt, std::chrono::seconds(2));
-            EXPECT_EQ(QStringLiteral("Downloading archive interrupted.") + StoredSummary(times), box.text);
+            // Abort is pressed as the line goes: the logger is named when the read saw its request unanswered first.
+            const QString interrupted = QStringLiteral("Downloading archive interrupted.");
+            EXPECT_TRUE(box.text == interrupted + StoredSummary(times)
+                        || box.text == interrupted + QStringLiteral("\nThe data logger #0001 does not answer.")
+                                           + StoredSummary(times))
+                << box.text.toStdString();
         } else {
-            const QString reason = times.empty() ? QStringLiteral("Error without details.")
-                                                 : QStringLiteral("The archive was read only in part.");
+            const QString reason = times.empty()
+                                       ? QStringLiteral("The data logger #0001 does not answer.")
+                                       : QStringLiteral("The data logger #0001 stopped answering; the archive was "
+                                                        "read only in part.");
             EXPECT_EQ(QStringLiteral("Error while downloading archive: ") + reason + StoredSummary(times), box.text);
             // The tries were told, each in its turn.
             EXPECT_NE(std::find(watched.statuses.begin(), watched.statuses.end(),
@@ -326,7 +282,7 @@ TEST_F(DownloadLineCutTest, AnArchiveReplyCutAnywhereEndsTheStep)
                                 kNoAnswer + QStringLiteral(" Trying again: attempt 3 of 3...")),
                       watched.statuses.end());
         }
-        EXPECT_EQ(events, EventRows());
+        EXPECT_EQ(events, EventRows(Database(), *m_device));
         for (const std::wstring& line : LogLines())
             EXPECT_EQ(std::wstring::npos, line.find(L"was restored")) << line;
 
@@ -347,7 +303,7 @@ TEST_F(DownloadLineCutTest, AnIdentificationOrSettingsReplyCutEndsTheExchange)
         EXPECT_TRUE(watched.boxes[0].text.startsWith(QStringLiteral("Execution of the task '")));
         EXPECT_TRUE(watched.boxes[0].text.endsWith(QStringLiteral("Error while reading the serial number: No response.")))
             << watched.boxes[0].text.toStdString();
-        EXPECT_EQ(0u, ArchiveTotal(0, to));
+        EXPECT_EQ(0u, ArchiveTotal(Database(), *m_device, 0, to));
     }
     Replug(true);
     {
@@ -388,9 +344,9 @@ TEST_F(DownloadLineCutTest, AnEventLogReplyCutEndsTheStep)
         const char* reason;
     } cases[] = {
         {"the marker's reply", {kReadEeprom, std::nullopt, 1, 6}, false,
-         "Error while downloading the marker of the event log: No response"},
+         "Error while downloading the marker of the event log: The data logger #0001 does not answer"},
         {"a chunk's reply, Abort", {kReadEeprom, std::nullopt, 2, 100}, true,
-         "Error while downloading the event log: No response"},
+         "Error while downloading the event log: The data logger #0001 does not answer"},
     };
     const CTime start = m_device->GetProfile()->Header.LoggingStartTime;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -401,24 +357,71 @@ TEST_F(DownloadLineCutTest, AnEventLogReplyCutEndsTheStep)
         const CTime to = from + 3600;
         if (i > 0)
             Replug(true);
-        const std::size_t events = EventRows();
+        const std::size_t events = EventRows(Database(), *m_device);
 
         const Watched watched = DownloadWithCut(c.cut, from, to, c.abort);
         ExpectNoSpin(watched);
         ASSERT_EQ(1u, watched.boxes.size());
         const Boxes::Box& box = watched.boxes[0];
-        if (c.abort && watched.abortAt) {
+        // Abort was pressed as the line went, in the case that asks for it only.
+        ASSERT_EQ(c.abort, watched.abortAt.has_value());
+        if (c.abort)
             EXPECT_LE(box.at - *watched.abortAt, std::chrono::seconds(2));
-        }
-        // The read fails at the cut itself, before or as Abort comes.
-        EXPECT_TRUE(box.text == QStringLiteral("Error while downloading device event log: %1.").arg(c.reason)
+        // The read fails at the cut itself, before or as Abort comes; the archive step before stored the period.
+        EXPECT_TRUE(box.text == QStringLiteral("Error while downloading device event log: %1.\nThe archive of the "
+                                               "period is stored in the database, its event log is not; downloading "
+                                               "the same period again completes the download.")
+                                    .arg(c.reason)
                     || (c.abort && box.text == QStringLiteral("Downloading device event log interrupted.")))
             << box.text.toStdString();
-        const std::vector<CTime> times = StoredRecordTimes(from - 1, to);
+        const std::vector<CTime> times = StoredRecordTimes(Database(), *m_device, from - 1, to);
         EXPECT_GT(times.size(), 50u);
-        EXPECT_EQ(4 * times.size(), ArchiveTotal(from - 1, to));
-        EXPECT_EQ(events, EventRows());
+        EXPECT_EQ(4 * times.size(), ArchiveTotal(Database(), *m_device, from - 1, to));
+        EXPECT_EQ(events, EventRows(Database(), *m_device));
 
         ExpectTheNextDownloadCompletes(from, to);
+    }
+}
+
+// Reproduces the Ukrainian box "Помилка під час зчитування архіву: Архів прочитано лише частково." that named neither
+// the logger, nor what was stored, nor what to do, after a logger was lost past records an earlier download had
+// stored. In every language the box names the logger, says that nothing new was stored and that downloading the
+// period again completes it; nothing is stored twice.
+TEST_F(DownloadLineCutTest, ALoggerLostAfterRecordsStoredBeforeIsNamedInEveryLanguage)
+{
+    const struct {
+        const char* file;
+        const char* box;
+    } languages[] = {
+        {nullptr,
+         "Error while downloading archive: The data logger #0001 stopped answering; the archive was read only in "
+         "part.\nNo new records were stored in the database; downloading the same period again completes the "
+         "download."},
+        {"KelvaroUKR.lng",
+         "Помилка під час зчитування архіву: Реєстратор даних №0001 перестав відповідати; архів прочитано лише "
+         "частково.\nНових записів у базі даних не збережено; повторне зчитування того самого періоду завершить "
+         "зчитування."},
+        {"KelvaroRUS.lng",
+         "Ошибка при считывании архива: Регистратор №0001 перестал отвечать; архив считан только частично.\nНовых "
+         "записей в базе данных не сохранено; повторное считывание того же периода завершит считывание."},
+    };
+    const CTime from = m_device->GetProfile()->Header.LoggingStartTime;
+    const CTime to = from + 6 * 3600;
+    // An earlier download stored the whole period.
+    ExpectTheNextDownloadCompletes(from, to);
+    const std::size_t total = ArchiveTotal(Database(), *m_device, from - 1, to);
+    const std::size_t events = EventRows(Database(), *m_device);
+    for (const auto& language : languages) {
+        SCOPED_TRACE(LanguageName(language.file));
+        const ScopedLanguage texts(language.file);
+        ASSERT_TRUE(texts.Loaded());
+        Replug(true);
+        // Inside the third request of records: the two before came whole.
+        const Watched watched = DownloadWithCut({kRecordsByTime, 1, 2, 1500}, from, to, false);
+        ExpectNoSpin(watched);
+        ASSERT_EQ(1u, watched.boxes.size());
+        EXPECT_EQ(language.box, watched.boxes[0].text.toStdString());
+        EXPECT_EQ(total, ArchiveTotal(Database(), *m_device, from - 1, to));
+        EXPECT_EQ(events, EventRows(Database(), *m_device));
     }
 }

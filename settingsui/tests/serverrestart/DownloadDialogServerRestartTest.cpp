@@ -367,7 +367,7 @@ TEST_F(DownloadDialogServerRestartTest, AbortAtEveryPhaseStoresWholeRecordsOnlyA
     };
     Execute("create trigger SLOW_ARCHDATA for ARCHDATA active before insert position 0 as "
             "declare variable i integer = 0; begin while (i < 20000) do i = i + 1; end");
-    const CTime start = m_device->GetProfile()->Header.LoggingStartTime;
+    const CTime start = FirstRecordTime(*m_device);
     ASSERT_GT(start, 0);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
