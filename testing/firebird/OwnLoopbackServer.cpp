@@ -104,7 +104,8 @@ pid_t OwnLoopbackServer::ServerPid() const {
   return file ? static_cast<pid_t>(pid) : 0;
 }
 
-OwnLoopbackServer::Stopped::Stopped(const OwnLoopbackServer& server) : m_pid(server.ServerPid()) {
+OwnLoopbackServer::Stopped::Stopped(const OwnLoopbackServer& server, std::chrono::seconds atMost)
+    : m_pid(server.ServerPid()) {
   if (m_pid <= 0) {
     throw std::runtime_error("no server process id in the instance's firebird.pid");
   }
@@ -112,13 +113,25 @@ OwnLoopbackServer::Stopped::Stopped(const OwnLoopbackServer& server) : m_pid(ser
     throw std::runtime_error("cannot stop the server process " + std::to_string(m_pid) + ": " +
                              std::strerror(errno));
   }
+  m_limit = std::thread([this, atMost] {
+    std::unique_lock lock(m_mutex);
+    if (!m_continueAsked.wait_for(lock, atMost, [this] { return m_continued; })) {
+      kill(m_pid, SIGCONT);
+    }
+  });
 }
 
 OwnLoopbackServer::Stopped::~Stopped() { Continue(); }
 
 void OwnLoopbackServer::Stopped::Continue() {
-  if (!m_continued) {
+  {
+    const std::lock_guard lock(m_mutex);
+    if (m_continued) {
+      return;
+    }
     m_continued = true;
-    kill(m_pid, SIGCONT);
   }
+  m_continueAsked.notify_all();
+  m_limit.join();
+  kill(m_pid, SIGCONT);
 }

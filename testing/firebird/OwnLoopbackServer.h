@@ -2,7 +2,11 @@
 // stop and continue.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include <sys/types.h>
 
@@ -26,21 +30,28 @@ class OwnLoopbackServer {
   pid_t ServerPid() const;
 
   // The server process stopped (SIGSTOP) for as long as this object lives, or until Continue: its connections stay
-  // open and nothing answers on them. The destructor continues it whatever happened meanwhile.
+  // open and nothing answers on them. The destructor continues it whatever happened meanwhile, and a thread of its
+  // own does once `atMost` has passed, so code that waits for as long as the server is stopped (on the test's own
+  // thread, too) ends and fails the test instead of holding it.
   class Stopped {
    public:
+    static constexpr std::chrono::seconds kAtMost{60};
+
     // Throws std::runtime_error when the process cannot be stopped.
-    explicit Stopped(const OwnLoopbackServer& server);
+    explicit Stopped(const OwnLoopbackServer& server, std::chrono::seconds atMost = kAtMost);
     ~Stopped();
     Stopped(const Stopped&) = delete;
     Stopped& operator=(const Stopped&) = delete;
 
-    // SIGCONT, once; later calls do nothing.
+    // SIGCONT, once; later calls do nothing. The thread that owns the object.
     void Continue();
 
    private:
     pid_t m_pid;
+    std::mutex m_mutex;
+    std::condition_variable m_continueAsked;
     bool m_continued = false;
+    std::thread m_limit;
   };
 
  private:

@@ -31,19 +31,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
-
-#include <signal.h>
 
 namespace {
 
@@ -53,8 +48,6 @@ using Dialog = CDialogLoggerReadArchive;
 
 // The bound the tests give the program in settings.ini.
 constexpr auto kBound = 2s;
-// Far longer than anything here should take.
-constexpr auto kHang = 60s;
 const QString kSaving = QStringLiteral("Saving to database...");
 const QString kNoAnswer = QStringLiteral("The database does not answer. Trying to reach it again...");
 const QString kSucceeded = QStringLiteral("Data is downloaded successfully.");
@@ -97,38 +90,6 @@ public:
 
 private:
     QTimer m_watch;
-};
-
-// Continues the server from a thread of its own once `after` has passed, unless it goes first: a save on the
-// window's thread that waits as long as the server is stopped would otherwise hold the test for ever.
-class ContinueLater
-{
-public:
-    ContinueLater(pid_t server, std::chrono::seconds after)
-        : m_thread([this, server, after] {
-              std::unique_lock lock(m_mutex);
-              if (!m_done.wait_for(lock, after, [this] { return m_gone; }))
-                  kill(server, SIGCONT);
-          })
-    {
-    }
-    ~ContinueLater()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_gone = true;
-        }
-        m_done.notify_all();
-        m_thread.join();
-    }
-    ContinueLater(const ContinueLater&) = delete;
-    ContinueLater& operator=(const ContinueLater&) = delete;
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_gone = false;
-    std::thread m_thread;
 };
 
 class DownloadDialogServerHangTest : public CApplicationFixture
@@ -322,10 +283,6 @@ TEST_F(DownloadDialogServerHangTest, AServerThatStopsAnsweringDuringTheSaveEndsO
                 }
                 return;
             }
-            // A dialog that waits as long as the server is stopped would hold the test: it is continued, and the
-            // checks below fail.
-            if (now - *stoppedAt > kHang)
-                m_stopped.reset();
             if (status == kNoAnswer && !toldAt)
                 toldAt = now;
             if (c.act == Act::AbortAfterASecond && !abortAt && now - *stoppedAt >= 1s) {
@@ -410,7 +367,6 @@ TEST_F(DownloadDialogServerHangTest, TheEventSaveOnTheWindowsThreadEndsAsForALos
             stopError = error.what();
         }
     });
-    const ContinueLater unhold(s_server->ServerPid(), kHang);
     Dialog dialog(m_device.get());
     dialog.show();
     SetDownloadPeriod(dialog, from, from + 12 * 3600);
