@@ -20,8 +20,8 @@ class StatusVector;
 // One server attachment's calls under the process's watchdog. Owned by its DatabaseImpl and used on the attachment's
 // thread. The handle the watchdog cancels with is set here right after the attach and cleared under the lock that
 // ends the call releasing the attachment (RunReleasing), and the watchdog cancels only under that lock: a cancel
-// never uses a handle released before it. One made during the releasing call finds the attachment still held by
-// that call.
+// never uses a handle released by an earlier call. One made while the releasing call returns may name the handle
+// that call has just released; the client library numbers handles in sequence, so it refuses that number as unknown.
 class AttachmentWatch {
  public:
   // The probe attaches to `target` ("server:database") as `user` with `password` and `role`; the waits are judged
