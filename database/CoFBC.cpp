@@ -113,6 +113,7 @@ void CoFBC::Init(const std::string& server, const std::string& database, const s
     m_lastOpenFailure = {};
     Close();
     m_database = FBC::DatabaseFactory(server, database, account, password, "", "WIN1251", "");
+    m_database->SetServerWait(m_serverWait);
     if (m_probeInterval)
         m_database->SetProbeInterval(*m_probeInterval);
     m_hasDatabase = true;

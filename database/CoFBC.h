@@ -7,12 +7,14 @@
 #include "dbclient/FBCIRow.h"
 #include "dbclient/FBCIStatement.h"
 #include "dbclient/FBCITransaction.h"
+#include "dbclient/FBCServerWait.h"
 #include "foundation/CLoggable.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,6 +29,8 @@ class SQLException;
 // keep other threads out across several calls (a query and its fetches, a blob and the statement that stores it)
 // holds GetLock() around them. Engine failures are caught here, logged at level 3 (own and shared log) and
 // reported as false or a null handle; every SQL text is written to the own log at level 0 before it runs.
+// Through a server no call waits past the process's answer bound for a server that does not answer
+// (FBC::ServerWait): it fails as a lost connection, and the connection is closed as for a server that went away.
 // Owned by one data-access object.
 class CoFBC : public CLoggable
 {
@@ -54,6 +58,11 @@ public:
     bool IsConnected(bool reopen);
     // The time within which IsConnected answers without asking the server: 2 s unless set. Kept across Init.
     void SetProbeInterval(std::chrono::milliseconds interval);
+    // From now on, for the rest of this object's life, a call (the one waiting now too) that a server leaves
+    // unanswered is cancelled after a moment instead of after the answer bound: a server that does not answer
+    // at once no longer holds its caller. A server that answers is waited for as before. Any thread, without the
+    // connection's lock.
+    void GiveUpWaiting() { m_serverWait->GiveUp(); }
 
     // A statement on the database and the read transaction, with no SQL text. Throws FBC::Exception when there
     // is no database object (Init was never called).
@@ -155,6 +164,8 @@ private:
     std::string m_adminAccount;
     std::string m_adminPassword;
     std::optional<std::chrono::milliseconds> m_probeInterval;
+    // Shared with every database object Init makes; never replaced.
+    const std::shared_ptr<FBC::ServerWait> m_serverWait = std::make_shared<FBC::ServerWait>();
     FBC::Database m_database;
     FBC::Transaction m_readTransaction;
     FBC::Transaction m_writeTransaction;

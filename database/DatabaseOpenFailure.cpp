@@ -18,6 +18,8 @@ constexpr std::int32_t kLogin = 335544472;
 constexpr std::int32_t kLockTimeout = 335544510;
 constexpr std::int32_t kNetLookup = 335544704;
 constexpr std::int32_t kNetworkError = 335544721;
+// A server that did not take the connection within the client's connect time (it does not answer).
+constexpr std::int32_t kConnectReject = 335544421;
 constexpr std::int32_t kNetConnect = 335544722;
 constexpr std::int32_t kConfigAccessDenied = 335544831;
 constexpr std::int32_t kAlreadyOpened = 335545107;
@@ -62,7 +64,7 @@ DatabaseOpenFailure::Kind KindOf(const FBC::SQLException& error, const std::stri
     // Another engine instance (another program) holds the file: its lock cannot be had.
     if (HasAny(codes, {kAlreadyOpened, kLockTimeout}) || (HasAny(codes, {kIoError}) && system == EWOULDBLOCK))
         return Kind::FileInUse;
-    if (HasAny(codes, {kNetworkError, kNetConnect, kNetLookup}))
+    if (HasAny(codes, {kNetworkError, kNetConnect, kNetLookup, kConnectReject}))
         return Kind::ServerNotAnswering;
     if (HasAny(codes, {kLogin}))
         return Kind::AccountRefused;

@@ -132,8 +132,10 @@ void BlobImpl::CreateHandle(const char* context) {
   isc_blob_handle handle = 0;
   ISC_QUAD id{};
   StatusVector status;
-  GDS::Call().isc_create_blob2(status.Words(), &m_linkedDatabase->EngineHandle(),
-                               &m_linkedTransaction->EngineHandle(), &handle, &id, 0, nullptr);
+  DatabaseImpl::RunWatched(m_linkedDatabase, status, [&] {
+    GDS::Call().isc_create_blob2(status.Words(), &m_linkedDatabase->EngineHandle(),
+                                 &m_linkedTransaction->EngineHandle(), &handle, &id, 0, nullptr);
+  });
   if (status.HasError()) {
     throw SQLExceptionImpl(status, context, "isc_create_blob failed.");
   }
@@ -147,8 +149,10 @@ void BlobImpl::OpenHandle(const char* context) {
   isc_blob_handle handle = 0;
   ISC_QUAD id = m_id;
   StatusVector status;
-  GDS::Call().isc_open_blob2(status.Words(), &m_linkedDatabase->EngineHandle(),
-                             &m_linkedTransaction->EngineHandle(), &handle, &id, 0, nullptr);
+  DatabaseImpl::RunWatched(m_linkedDatabase, status, [&] {
+    GDS::Call().isc_open_blob2(status.Words(), &m_linkedDatabase->EngineHandle(),
+                               &m_linkedTransaction->EngineHandle(), &handle, &id, 0, nullptr);
+  });
   if (status.HasError()) {
     throw SQLExceptionImpl(status, context, "isc_open_blob2 failed.");
   }
@@ -158,7 +162,9 @@ void BlobImpl::OpenHandle(const char* context) {
 
 void BlobImpl::CloseHandle(const char* context) {
   StatusVector status;
-  GDS::Call().isc_close_blob(status.Words(), &m_handle);
+  DatabaseImpl::RunWatched(m_linkedDatabase, status, [&] {
+    GDS::Call().isc_close_blob(status.Words(), &m_handle);
+  });
   if (status.HasError()) {
     throw SQLExceptionImpl(status, context, "isc_close_blob failed.");
   }
@@ -168,7 +174,9 @@ void BlobImpl::CloseHandle(const char* context) {
 unsigned short BlobImpl::GetSegment(const char* context, char* buffer, unsigned short size) {
   unsigned short delivered = 0;
   StatusVector status;
-  GDS::Call().isc_get_segment(status.Words(), &m_handle, &delivered, size, buffer);
+  DatabaseImpl::RunWatched(m_linkedDatabase, status, [&] {
+    GDS::Call().isc_get_segment(status.Words(), &m_handle, &delivered, size, buffer);
+  });
   if (status.HasError()) {
     // Two answers that report no fault: the end of the blob, and a segment that goes on in the next read.
     if (status.Words()[1] == isc_segstr_eof) {
@@ -183,7 +191,9 @@ unsigned short BlobImpl::GetSegment(const char* context, char* buffer, unsigned 
 
 void BlobImpl::PutSegment(const char* context, const char* data, unsigned short size) {
   StatusVector status;
-  GDS::Call().isc_put_segment(status.Words(), &m_handle, size, data);
+  DatabaseImpl::RunWatched(m_linkedDatabase, status, [&] {
+    GDS::Call().isc_put_segment(status.Words(), &m_handle, size, data);
+  });
   if (status.HasError()) {
     throw SQLExceptionImpl(status, context, "isc_put_segment failed.");
   }
@@ -217,7 +227,9 @@ void BlobImpl::Cancel() {
     throw LogicExceptionImpl(kContext, "Can't cancel a Blob opened for read");
   }
   StatusVector status;
-  GDS::Call().isc_cancel_blob(status.Words(), &m_handle);
+  DatabaseImpl::RunWatched(m_linkedDatabase, status, [&] {
+    GDS::Call().isc_cancel_blob(status.Words(), &m_handle);
+  });
   if (status.HasError()) {
     throw SQLExceptionImpl(status, kContext, "isc_cancel_blob failed.");
   }
@@ -259,7 +271,9 @@ void BlobImpl::GetInfo(int* size, int* largest, int* segments) {
   const char items[] = {isc_info_blob_total_length, isc_info_blob_max_segment, isc_info_blob_num_segments};
   RB result(kInfoBytes);
   StatusVector status;
-  GDS::Call().isc_blob_info(status.Words(), &m_handle, sizeof items, items, result.Size(), result.Buffer());
+  DatabaseImpl::RunWatched(m_linkedDatabase, status, [&] {
+    GDS::Call().isc_blob_info(status.Words(), &m_handle, sizeof items, items, result.Size(), result.Buffer());
+  });
   if (status.HasError()) {
     throw SQLExceptionImpl(status, kContext, "isc_blob_info failed.");
   }

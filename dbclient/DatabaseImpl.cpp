@@ -4,6 +4,7 @@
 #include "dbclient/DPB_p.h"
 #include "dbclient/FBCEscapeSqlText.h"
 #include "dbclient/FBCLockFolder.h"
+#include "dbclient/FBCServerWait.h"
 #include "dbclient/FileHold_p.h"
 #include "dbclient/GDS_p.h"
 #include "dbclient/LinkLists_p.h"
@@ -85,7 +86,17 @@ DatabaseImpl::DatabaseImpl(std::string server, std::string database, std::string
       m_password(std::move(password)),
       m_role(std::move(role)),
       m_charset(std::move(charset)),
-      m_createParams(std::move(createParams)) {}
+      m_createParams(std::move(createParams)) {
+  if (!m_server.empty()) {
+    m_watch = std::make_unique<AttachmentWatch>(m_server + ":" + m_database, m_user, m_password, m_role);
+  }
+}
+
+void DatabaseImpl::SetServerWait(std::shared_ptr<FBC::ServerWait> wait) {
+  if (m_watch && wait) {
+    m_watch->SetWait(std::move(wait));
+  }
+}
 
 DatabaseImpl::~DatabaseImpl() {
   try {
@@ -127,8 +138,10 @@ void DatabaseImpl::RequireAttached(const char* context) const {
 
 void DatabaseImpl::QueryInfo(const char* context, const std::vector<char>& items, RB& result) {
   StatusVector status;
-  GDS::Call().isc_database_info(status.Words(), &m_handle, static_cast<short>(items.size()), items.data(),
-                                result.Size(), result.Buffer());
+  RunWatched(this, status, [&] {
+    GDS::Call().isc_database_info(status.Words(), &m_handle, static_cast<short>(items.size()), items.data(),
+                                  result.Size(), result.Buffer());
+  });
   if (status.HasError()) {
     throw SQLExceptionImpl(status, context, "isc_database_info failed");
   }
@@ -136,7 +149,17 @@ void DatabaseImpl::QueryInfo(const char* context, const std::vector<char>& items
 
 void DatabaseImpl::DropAttachment() {
   StatusVector ignored;
-  GDS::Call().isc_detach_database(ignored.Words(), &m_handle);
+  DetachHandle(ignored);
+}
+
+void DatabaseImpl::DetachHandle(StatusVector& status) {
+  // After a cancel the engine releases the handle without asking the server.
+  auto detach = [&] { GDS::Call().isc_detach_database(status.Words(), &m_handle); };
+  if (m_watch) {
+    m_watch->RunReleasing(status, detach);
+  } else {
+    detach();
+  }
   m_handle = 0;
 }
 
@@ -160,6 +183,11 @@ void DatabaseImpl::Connect() {
   if (!m_charset.empty()) {
     dpb.Insert(kDpbCharset, m_charset);
   }
+  if (m_watch) {
+    // A server that does not take the connection within the probe time does not answer: the attach fails as
+    // "connection rejected by remote interface".
+    dpb.InsertNumber(isc_dpb_connect_timeout, static_cast<uint32_t>(m_watch->ConnectSeconds()));
+  }
   const std::string target = m_server.empty() ? m_database : m_server + ":" + m_database;
   constexpr size_t kMaxShort = std::numeric_limits<short>::max();
   if (target.size() > kMaxShort || dpb.Size() > kMaxShort) {
@@ -170,6 +198,11 @@ void DatabaseImpl::Connect() {
   }
 
   StatusVector status;
+  if (m_watch && CallWatchdog::HasEnded()) {
+    // The process's waits have ended: an attachment made now would be cancelled at once.
+    status.Replace(isc_connect_reject, "the program is ending: no attachment to the database " + target + " is made");
+    throw SQLExceptionImpl(status, kContext, "isc_attach_database failed");
+  }
   {
     const KeepTerminationHandlers keepHandlers;
     GDS::Call().isc_attach_database(status.Words(), static_cast<short>(target.size()), target.c_str(), &m_handle,
@@ -178,6 +211,9 @@ void DatabaseImpl::Connect() {
   if (status.HasError()) {
     m_handle = 0;
     throw SQLExceptionImpl(status, kContext, "isc_attach_database failed");
+  }
+  if (m_watch) {
+    m_watch->SetHandle(m_handle);
   }
 
   const std::vector<char> items = {isc_info_ods_version, isc_info_db_sql_dialect, isc_info_end};
@@ -243,13 +279,20 @@ bool DatabaseImpl::Connected() {
     return false;
   }
   const auto now = std::chrono::steady_clock::now();
+  // A cancelled call closed the attachment's client end: it is dead, whatever the probe interval.
+  if (m_watch && m_watch->WasCancelled()) {
+    DropAttachment();
+    return false;
+  }
   if (now - m_lastContact < m_probeInterval) {
     return true;
   }
   const char items[] = {isc_info_ods_version, isc_info_end};
   RB result(kConnectInfoBytes);
   StatusVector status;
-  GDS::Call().isc_database_info(status.Words(), &m_handle, sizeof items, items, result.Size(), result.Buffer());
+  RunWatched(this, status, [&] {
+    GDS::Call().isc_database_info(status.Words(), &m_handle, sizeof items, items, result.Size(), result.Buffer());
+  });
   if (status.HasError()) {
     // The attachment is dead; its transactions and statements stay listed until they are ended or rebound.
     DropAttachment();
@@ -354,8 +397,7 @@ void DatabaseImpl::Disconnect() {
   }
   DetachDependents();
   StatusVector status;
-  GDS::Call().isc_detach_database(status.Words(), &m_handle);
-  m_handle = 0;
+  DetachHandle(status);
   if (status.HasError()) {
     throw SQLExceptionImpl(status, "Database::Disconnect", "isc_detach_database failed");
   }
@@ -368,8 +410,17 @@ void DatabaseImpl::Drop() {
   DetachDependents();
   StatusVector status;
   isc_db_handle handle = m_handle;
-  GDS::Call().isc_drop_database(status.Words(), &handle);
+  auto drop = [&] { GDS::Call().isc_drop_database(status.Words(), &handle); };
+  if (m_watch) {
+    m_watch->RunReleasing(status, drop);
+  } else {
+    drop();
+  }
   if (status.HasError()) {
+    // A refused drop leaves the attachment as it was, watched again.
+    if (m_watch) {
+      m_watch->SetHandle(m_handle);
+    }
     throw SQLExceptionImpl(status, "Database::Drop", "isc_drop_database failed");
   }
   m_handle = 0;

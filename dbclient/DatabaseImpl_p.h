@@ -4,9 +4,12 @@
 #include <ibase.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "dbclient/AttachmentWatch_p.h"
 #include "dbclient/DependentLink_p.h"
 #include "dbclient/FBCIDatabase.h"
 #include "dbclient/RefCounted_p.h"
@@ -14,11 +17,14 @@
 namespace fbc_internals {
 
 class RB;
+class StatusVector;
 class TransactionImpl;
 
 // Keeps the connection texts, the engine attachment and non-owning lists of the transactions, statements, blobs
 // and event sets that use it. Those objects register themselves with the Attach... operations and leave with the
 // Detach... ones; whatever is still listed when this object dies is unbound, so nothing keeps a dangling link.
+// Through a server it owns the watch of its calls; every engine call on the attachment or its dependents runs
+// through RunWatched.
 class DatabaseImpl : public RefCounted<FBC::IDatabase> {
  public:
   static constexpr std::chrono::milliseconds kDefaultProbeInterval{2000};
@@ -53,6 +59,18 @@ class DatabaseImpl : public RefCounted<FBC::IDatabase> {
   isc_db_handle& EngineHandle() { return m_handle; }
 
   void SetProbeInterval(std::chrono::milliseconds interval) override { m_probeInterval = interval; }
+  void SetServerWait(std::shared_ptr<FBC::ServerWait> wait) override;
+
+  // Runs `call`, one engine call on this attachment or its dependents that fills `status`, watched when the
+  // attachment goes through a server; `database` may be null (a dependent whose database went), then unwatched.
+  template <class Call>
+  static void RunWatched(DatabaseImpl* database, StatusVector& status, Call&& call) {
+    if (database != nullptr && database->m_watch) {
+      database->m_watch->Run(status, std::forward<Call>(call));
+    } else {
+      call();
+    }
+  }
 
   // The blobs bound to it, in the order they came (tests).
   const std::vector<BlobLink*>& Blobs() const { return m_blobs; }
@@ -71,8 +89,10 @@ class DatabaseImpl : public RefCounted<FBC::IDatabase> {
   // One information request; `context` names the failing operation.
   void QueryInfo(const char* context, const std::vector<char>& items, RB& result);
   void RequireAttached(const char* context) const;
-  // Detaches after a failed step of Connect; the detach's own outcome does not matter.
+  // Detaches after a failed step of Connect, or from a dead attachment; the detach's own outcome does not matter.
   void DropAttachment();
+  // The engine's detach of the attachment, watched; the handle is 0 afterwards whatever the outcome.
+  void DetachHandle(StatusVector& status);
   // With a lock folder other than the common one, the engine must hold the attached file for this process alone
   // (its Super mode); otherwise the attachment is dropped and the lock-folder error thrown.
   void RequireExclusiveFile(const char* context);
@@ -93,6 +113,8 @@ class DatabaseImpl : public RefCounted<FBC::IDatabase> {
   std::vector<StatementLink*> m_statements;
   std::vector<BlobLink*> m_blobs;
   std::vector<EventsLink*> m_events;
+  // Only through a server.
+  std::unique_ptr<AttachmentWatch> m_watch;
 };
 
 }  // namespace fbc_internals

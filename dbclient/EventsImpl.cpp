@@ -293,9 +293,11 @@ void EventsImpl::Queue() {
     m_queued = true;
   }
   StatusVector status;
-  GDS::Call().isc_que_events(status.Words(), &database->EngineHandle(), &m_eventId,
-                             static_cast<short>(m_events.size()), m_events.data(), &EventsImpl::OnAnswer,
-                             reinterpret_cast<void*>(static_cast<uintptr_t>(m_route)));
+  DatabaseImpl::RunWatched(database, status, [&] {
+    GDS::Call().isc_que_events(status.Words(), &database->EngineHandle(), &m_eventId,
+                               static_cast<short>(m_events.size()), m_events.data(), &EventsImpl::OnAnswer,
+                               reinterpret_cast<void*>(static_cast<uintptr_t>(m_route)));
+  });
   if (status.HasError()) {
     ForgetRequest();
     throw SQLExceptionImpl(status, "EventsImpl::Queue", "isc_que_events failed");
@@ -310,7 +312,9 @@ void EventsImpl::Cancel() {
   // Still queued means queued on the database's live attachment.
   DatabaseImpl* database = LinkedDatabase();
   StatusVector status;
-  GDS::Call().isc_cancel_events(status.Words(), &database->EngineHandle(), &m_eventId);
+  DatabaseImpl::RunWatched(database, status, [&] {
+    GDS::Call().isc_cancel_events(status.Words(), &database->EngineHandle(), &m_eventId);
+  });
   // An answer that arrived meanwhile ended the request already; the engine may then refuse the cancel.
   if (status.HasError() && Routes().IsOpen(m_route)) {
     throw SQLExceptionImpl(status, "EventsImpl::Cancel", "isc_cancel_events failed");

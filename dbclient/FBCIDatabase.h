@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,13 @@
 
 namespace FBC {
 
+class ServerWait;
+
 // Made by DatabaseFactory and held through FBC::Database handles. Connect attaches, Disconnect ends the
 // transactions, statements, blobs and event sets that use the attachment and detaches. One thread at a time.
-// Every failure throws an FBC::Exception.
+// Every failure throws an FBC::Exception. Through a server every call's wait is bounded (FBC::ServerWait): a call
+// that the server leaves unanswered past the bound fails as a lost connection, and so does every later call until
+// Disconnect; the attach gives the server the wait's probe time to take the connection.
 class IDatabase {
  public:
   virtual const std::string& GetServer() const = 0;
@@ -47,6 +52,9 @@ class IDatabase {
   virtual bool Connected() = 0;
   // The time within which Connected answers from memory, 2 s unless set; tests set it to decide when it asks.
   virtual void SetProbeInterval(std::chrono::milliseconds interval) = 0;
+  // The waits of this object's calls through a server, from now on (also for a call waiting now); until set, a wait
+  // of the process's bound of its own. No effect on the embedded engine.
+  virtual void SetServerWait(std::shared_ptr<ServerWait> wait) = 0;
   // Rolls back the started transactions and unbinds everything that uses the attachment.
   virtual void DetachDependents() = 0;
   // Does nothing when detached; otherwise DetachDependents and detaches. The object is detached afterwards

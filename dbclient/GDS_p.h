@@ -22,7 +22,7 @@
   X(isc_dsql_allocate_statement) X(isc_dsql_describe) X(isc_dsql_describe_bind) X(isc_dsql_prepare)          \
   X(isc_dsql_execute) X(isc_dsql_execute2) X(isc_dsql_fetch) X(isc_dsql_free_statement)                      \
   X(isc_dsql_set_cursor_name) X(isc_dsql_sql_info) X(isc_service_attach) X(isc_service_detach)               \
-  X(isc_service_start) X(isc_service_query) X(fb_shutdown)
+  X(isc_service_start) X(isc_service_query) X(fb_shutdown) X(fb_cancel_operation)
 
 namespace fbc_internals {
 

@@ -19,6 +19,12 @@ class IISPB : public ParameterBuffer {
     AppendByte(tag);
     AppendLittleEndian(static_cast<uint32_t>(value), 4);
   }
+  // A four-byte number after a length byte, as the items of an attach are written.
+  void InsertCountedQuad(uint8_t tag, uint32_t value) {
+    AppendByte(tag);
+    AppendByte(4);
+    AppendLittleEndian(value, 4);
+  }
   // `lengthBytes` is 1 or 2; anything else throws "Invalid length parameter", a text too long for the width
   // throws as well, and nothing is written then.
   void InsertString(uint8_t tag, int lengthBytes, const std::string& text);

@@ -1,6 +1,8 @@
 // Service-manager requests: attachment, users, database properties, maintenance, backup and restore.
 #include "dbclient/ServiceImpl_p.h"
 
+#include "dbclient/CallWatchdog_p.h"
+#include "dbclient/FBCServerWait.h"
 #include "dbclient/GDS_p.h"
 #include "dbclient/IISPB_p.h"
 #include "dbclient/RB_p.h"
@@ -212,12 +214,24 @@ void ServiceImpl::Connect() {
   spb.Insert(isc_spb_current_version);
   spb.InsertString(isc_spb_user_name, 1, m_user);
   spb.InsertString(isc_spb_password, 1, m_password);
+  if (!m_server.empty()) {
+    // A server that does not take the connection within the probe time does not answer (FBC::ServerWait); the
+    // service's later calls are not watched.
+    const auto seconds = FBC::ServerWait::ProbeTime(FBC::ServerWait::ProcessBound());
+    spb.InsertCountedQuad(isc_spb_connect_timeout, static_cast<uint32_t>(seconds.count()));
+  }
   const std::string name = ServiceName();
   if (name.size() > kMaxRequestBytes) {
     throw LogicExceptionImpl(kContext, "server name of %zu bytes is too long", m_server.size());
   }
 
   StatusVector status;
+  if (!m_server.empty() && CallWatchdog::HasEnded()) {
+    // The waits of the process have ended: the server would be given no time.
+    status.Replace(isc_connect_reject, "the program is ending: no attachment to the service manager of " + m_server +
+                                           " is made");
+    throw SQLExceptionImpl(status, kContext, "isc_service_attach failed");
+  }
   {
     const KeepTerminationHandlers keepHandlers;
     GDS::Call().isc_service_attach(status.Words(), static_cast<unsigned short>(name.size()), name.c_str(), &m_handle,

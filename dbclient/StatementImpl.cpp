@@ -151,7 +151,9 @@ void StatementImpl::Prepare(const std::string& sql) {
   Close();
 
   StatusVector status;
-  GDS::Call().isc_dsql_allocate_statement(status.Words(), &m_linkedDatabase->EngineHandle(), &m_handle);
+  DatabaseImpl::RunWatched(m_linkedDatabase, status, [&] {
+    GDS::Call().isc_dsql_allocate_statement(status.Words(), &m_linkedDatabase->EngineHandle(), &m_handle);
+  });
   if (status.HasError()) {
     m_handle = 0;
     throw SQLExceptionImpl(status, kContext, "isc_dsql_allocate_statement failed");
@@ -178,9 +180,11 @@ void StatementImpl::PrepareAllocated() {
   m_outputRow = std::make_unique<RowImpl>(commas + 1, dialect, m_linkedDatabase, m_linkedTransaction);
 
   StatusVector status;
-  GDS::Call().isc_dsql_prepare(status.Words(), &m_linkedTransaction->EngineHandle(), &m_handle,
-                               EngineLength(m_sql), m_sql.c_str(), static_cast<unsigned short>(dialect),
-                               m_outputRow->Descriptor());
+  DatabaseImpl::RunWatched(m_linkedDatabase, status, [&] {
+    GDS::Call().isc_dsql_prepare(status.Words(), &m_linkedTransaction->EngineHandle(), &m_handle,
+                                 EngineLength(m_sql), m_sql.c_str(), static_cast<unsigned short>(dialect),
+                                 m_outputRow->Descriptor());
+  });
   if (status.HasError()) {
     throw SQLExceptionImpl(status, ("Statement::Prepare( " + m_sql + " )").c_str(), "isc_dsql_prepare failed");
   }
@@ -218,9 +222,13 @@ void StatementImpl::PrepareAllocated() {
 void StatementImpl::Describe(bool bind, RowImpl& row, const char* failure) {
   StatusVector status;
   if (bind) {
-    GDS::Call().isc_dsql_describe_bind(status.Words(), &m_handle, kDescriptorVersion, row.Descriptor());
+    DatabaseImpl::RunWatched(m_linkedDatabase, status, [&] {
+      GDS::Call().isc_dsql_describe_bind(status.Words(), &m_handle, kDescriptorVersion, row.Descriptor());
+    });
   } else {
-    GDS::Call().isc_dsql_describe(status.Words(), &m_handle, kDescriptorVersion, row.Descriptor());
+    DatabaseImpl::RunWatched(m_linkedDatabase, status, [&] {
+      GDS::Call().isc_dsql_describe(status.Words(), &m_handle, kDescriptorVersion, row.Descriptor());
+    });
   }
   if (status.HasError()) {
     throw SQLExceptionImpl(status, "Statement::Prepare", "%s", failure);
@@ -232,7 +240,9 @@ void StatementImpl::ReadStatementType() {
   StatusVector status;
   const char item = isc_info_sql_stmt_type;
   RB reply(16);
-  GDS::Call().isc_dsql_sql_info(status.Words(), &m_handle, 1, &item, reply.Size(), reply.Buffer());
+  DatabaseImpl::RunWatched(m_linkedDatabase, status, [&] {
+    GDS::Call().isc_dsql_sql_info(status.Words(), &m_handle, 1, &item, reply.Size(), reply.Buffer());
+  });
   if (status.HasError()) {
     throw SQLExceptionImpl(status, kContext, "isc_dsql_sql_info failed");
   }
@@ -268,8 +278,10 @@ void StatementImpl::Execute(const std::string& sql) {
   XSQLDA* out = m_outputRow ? m_outputRow->Descriptor() : nullptr;
   const std::string failureContext = "Statement::Execute( " + m_sql + " )";
   if (m_type == FBC::StatementType::Select) {
-    GDS::Call().isc_dsql_execute(status.Words(), &m_linkedTransaction->EngineHandle(), &m_handle,
-                                 kDescriptorVersion, in);
+    DatabaseImpl::RunWatched(m_linkedDatabase, status, [&] {
+      GDS::Call().isc_dsql_execute(status.Words(), &m_linkedTransaction->EngineHandle(), &m_handle,
+                                   kDescriptorVersion, in);
+    });
     if (status.HasError()) {
       throw SQLExceptionImpl(status, failureContext.c_str(), "isc_dsql_execute failed");
     }
@@ -279,8 +291,10 @@ void StatementImpl::Execute(const std::string& sql) {
     }
     return;
   }
-  GDS::Call().isc_dsql_execute2(status.Words(), &m_linkedTransaction->EngineHandle(), &m_handle,
-                                kDescriptorVersion, in, out);
+  DatabaseImpl::RunWatched(m_linkedDatabase, status, [&] {
+    GDS::Call().isc_dsql_execute2(status.Words(), &m_linkedTransaction->EngineHandle(), &m_handle,
+                                  kDescriptorVersion, in, out);
+  });
   if (status.HasError()) {
     throw SQLExceptionImpl(status, failureContext.c_str(), "isc_dsql_execute2 failed");
   }
@@ -313,8 +327,10 @@ void StatementImpl::CursorExecute(const std::string& cursor, const std::string& 
   CursorFree();
 
   StatusVector status;
-  GDS::Call().isc_dsql_execute(status.Words(), &m_linkedTransaction->EngineHandle(), &m_handle,
-                               kDescriptorVersion, m_inputRow ? m_inputRow->Descriptor() : nullptr);
+  DatabaseImpl::RunWatched(m_linkedDatabase, status, [&] {
+    GDS::Call().isc_dsql_execute(status.Words(), &m_linkedTransaction->EngineHandle(), &m_handle,
+                                 kDescriptorVersion, m_inputRow ? m_inputRow->Descriptor() : nullptr);
+  });
   if (status.HasError()) {
     throw SQLExceptionImpl(status, ("Statement::CursorExecute( " + m_sql + " )").c_str(),
                            "isc_dsql_execute failed");
@@ -322,7 +338,9 @@ void StatementImpl::CursorExecute(const std::string& cursor, const std::string& 
   // The cursor is open from here on, named or not, so a failure below still gets it closed.
   m_cursor = true;
   status.Reset();
-  GDS::Call().isc_dsql_set_cursor_name(status.Words(), &m_handle, cursor.c_str(), 0);
+  DatabaseImpl::RunWatched(m_linkedDatabase, status, [&] {
+    GDS::Call().isc_dsql_set_cursor_name(status.Words(), &m_handle, cursor.c_str(), 0);
+  });
   if (status.HasError()) {
     throw SQLExceptionImpl(status, kContext, "isc_dsql_set_cursor_name failed");
   }
@@ -333,9 +351,11 @@ void StatementImpl::ExecuteImmediate(const std::string& sql) {
   RequireReady("Statement::ExecuteImmediate", sql);
   Close();
   StatusVector status;
-  GDS::Call().isc_dsql_execute_immediate(status.Words(), &m_linkedDatabase->EngineHandle(),
-                                         &m_linkedTransaction->EngineHandle(), 0, sql.c_str(),
-                                         static_cast<unsigned short>(m_linkedDatabase->GetDialect()), nullptr);
+  DatabaseImpl::RunWatched(m_linkedDatabase, status, [&] {
+    GDS::Call().isc_dsql_execute_immediate(status.Words(), &m_linkedDatabase->EngineHandle(),
+                                           &m_linkedTransaction->EngineHandle(), 0, sql.c_str(),
+                                           static_cast<unsigned short>(m_linkedDatabase->GetDialect()), nullptr);
+  });
   if (status.HasError()) {
     throw SQLExceptionImpl(status, ("Statement::ExecuteImmediate( " + sql + " )").c_str(),
                            "isc_dsql_execute_immediate failed");
@@ -383,8 +403,10 @@ bool StatementImpl::FetchInto(const char* context, RowImpl& row) {
     return false;
   }
   StatusVector status;
-  const ISC_STATUS result = GDS::Call().isc_dsql_fetch(status.Words(), &m_handle, kDescriptorVersion,
-                                                       row.Descriptor());
+  ISC_STATUS result = 0;
+  DatabaseImpl::RunWatched(m_linkedDatabase, status, [&] {
+    result = GDS::Call().isc_dsql_fetch(status.Words(), &m_handle, kDescriptorVersion, row.Descriptor());
+  });
   if (result == 100) {
     m_resultSet = false;
     m_cursor = true;
@@ -405,7 +427,9 @@ void StatementImpl::CursorFree() {
     return;
   }
   StatusVector status;
-  GDS::Call().isc_dsql_free_statement(status.Words(), &m_handle, DSQL_close);
+  DatabaseImpl::RunWatched(m_linkedDatabase, status, [&] {
+    GDS::Call().isc_dsql_free_statement(status.Words(), &m_handle, DSQL_close);
+  });
   // The engine closes a statement's cursor itself when its transaction ends; that leaves nothing to close.
   if (status.HasError() && status.EngineCode() != isc_dsql_cursor_close_err) {
     throw SQLExceptionImpl(status, "StatementImpl::CursorFree(DSQL_close)", "isc_dsql_free_statement failed.");
@@ -423,7 +447,9 @@ void StatementImpl::Close() {
     return;
   }
   StatusVector status;
-  GDS::Call().isc_dsql_free_statement(status.Words(), &m_handle, DSQL_drop);
+  DatabaseImpl::RunWatched(m_linkedDatabase, status, [&] {
+    GDS::Call().isc_dsql_free_statement(status.Words(), &m_handle, DSQL_drop);
+  });
   m_handle = 0;
   if (status.HasError()) {
     throw SQLExceptionImpl(status, "Statement::Close(DSQL_drop)", "isc_dsql_free_statement failed.");
@@ -444,7 +470,9 @@ void StatementImpl::RequireInfoReady(const char* context) const {
 
 void StatementImpl::QueryInfo(const char* context, char item, RB& reply) {
   StatusVector status;
-  GDS::Call().isc_dsql_sql_info(status.Words(), &m_handle, 1, &item, reply.Size(), reply.Buffer());
+  DatabaseImpl::RunWatched(m_linkedDatabase, status, [&] {
+    GDS::Call().isc_dsql_sql_info(status.Words(), &m_handle, 1, &item, reply.Size(), reply.Buffer());
+  });
   if (status.HasError()) {
     throw SQLExceptionImpl(status, context, "isc_dsql_sql_info failed.");
   }

@@ -4,6 +4,8 @@
 #include "dbclient/GDS_p.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace fbc_internals {
 
@@ -18,6 +20,14 @@ void StatusVector::Reset() {
   std::fill(std::begin(m_words), std::end(m_words), 0);
   m_errorText.clear();
   m_engineMessage.clear();
+}
+
+void StatusVector::Replace(ISC_STATUS code, std::string text) {
+  Reset();
+  m_ownText = std::move(text);
+  const ISC_STATUS words[] = {isc_arg_gds,    code, isc_arg_gds, isc_random, isc_arg_string,
+                              reinterpret_cast<ISC_STATUS>(m_ownText.c_str()), isc_arg_end};
+  std::copy(std::begin(words), std::end(words), m_words);
 }
 
 int32_t StatusVector::SqlCode() const { return GDS::Call().isc_sqlcode(m_words); }

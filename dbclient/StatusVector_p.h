@@ -23,6 +23,9 @@ class StatusVector {
 
   // All words to zero and the cached text dropped.
   void Reset();
+  // An error of its own in place of what the call left: `code`, then `text` as a line of its own (kept here, so
+  // the vector stays valid while it lives).
+  void Replace(ISC_STATUS code, std::string text);
   // True when the first word is 1 and the second greater than 0: the one test of a failed call.
   bool HasError() const { return m_words[0] == 1 && m_words[1] > 0; }
   // The client library's SQL code for this status; -999 when it has none.
@@ -45,6 +48,7 @@ class StatusVector {
   void ForEachArgument(F&& f) const;
 
   ISC_STATUS m_words[kWords] = {};
+  std::string m_ownText;
   std::string m_errorText;
   std::string m_engineMessage;
 };

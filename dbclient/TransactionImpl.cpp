@@ -24,6 +24,18 @@ struct TransactionBlockEntry {
 
 DatabaseImpl* ToImpl(const FBC::Database& database) { return static_cast<DatabaseImpl*>(database.get()); }
 
+// Runs `call` watched by every database from `index` on: a call of the transaction waits on each of its
+// attachments.
+template <class Database, class Call>
+void RunWatchedOn(const std::vector<Database>& databases, size_t index, StatusVector& status, Call& call) {
+  if (index == databases.size()) {
+    call();
+    return;
+  }
+  DatabaseImpl::RunWatched(databases[index].database, status,
+                           [&] { RunWatchedOn(databases, index + 1, status, call); });
+}
+
 TPB BuildParameters(int32_t access, int32_t isolation, int32_t lockResolution, int32_t flags) {
   TPB tpb;
   tpb.Insert(access == 1 ? isc_tpb_read : isc_tpb_write);
@@ -206,7 +218,10 @@ void TransactionImpl::Start() {
                      attached.parameters.Data()});
   }
   StatusVector status;
-  GDS::Call().isc_start_multiple(status.Words(), &m_handle, static_cast<short>(block.size()), block.data());
+  auto start = [&] {
+    GDS::Call().isc_start_multiple(status.Words(), &m_handle, static_cast<short>(block.size()), block.data());
+  };
+  RunWatchedOn(m_databases, 0, status, start);
   if (status.HasError()) {
     m_handle = 0;
     throw SQLExceptionImpl(status, kContext, nullptr);
@@ -219,7 +234,8 @@ void TransactionImpl::EndOrRetain(const char* context, Call call) {
     throw LogicExceptionImpl(context, "Transaction is not started.");
   }
   StatusVector status;
-  call(GDS::Call(), status.Words());
+  auto watched = [&] { call(GDS::Call(), status.Words()); };
+  RunWatchedOn(m_databases, 0, status, watched);
   if (status.HasError()) {
     throw SQLExceptionImpl(status, context, nullptr);
   }
@@ -247,7 +263,8 @@ void TransactionImpl::Rollback() {
     return;
   }
   StatusVector status;
-  GDS::Call().isc_rollback_transaction(status.Words(), &m_handle);
+  auto rollback = [&] { GDS::Call().isc_rollback_transaction(status.Words(), &m_handle); };
+  RunWatchedOn(m_databases, 0, status, rollback);
   // A transaction whose rollback fails is over all the same: its attachment is gone or it was ended already.
   m_handle = 0;
   if (status.HasError()) {

@@ -292,21 +292,28 @@ bool CDevArchDataSaveTool::RestoreConnection(std::chrono::steady_clock::time_poi
 {
     // A server that has just gone down needs a while before it takes connections again; pausing longer each
     // time keeps a long outage from becoming a stream of connection attempts. GiveUpWaiting ends the wait at once.
+    // A try at a server that does not answer ends after the time it gets to take a connection.
+    m_waitingForDatabase = true;
     auto pause = std::chrono::duration_cast<std::chrono::milliseconds>(kFirstReconnectPause);
+    bool restored = false;
     for (;;) {
         const auto elapsed = std::chrono::steady_clock::now() - outageStart;
         if (elapsed >= m_outageLimit)
-            return false;
+            break;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_outageLimit - elapsed);
         {
             std::unique_lock lock(m_giveUpMutex);
             if (m_giveUpAsked.wait_for(lock, std::min(pause, left), [this] { return m_waitingGivenUp.load(); }))
-                return false;
+                break;
         }
-        if (m_database.Connect())
-            return true;
+        if (m_database.Connect()) {
+            restored = true;
+            break;
+        }
         pause = std::min(pause * 2, std::chrono::duration_cast<std::chrono::milliseconds>(kLongestReconnectPause));
     }
+    m_waitingForDatabase = false;
+    return restored;
 }
 
 void CDevArchDataSaveTool::GiveUpWaiting()
@@ -316,6 +323,8 @@ void CDevArchDataSaveTool::GiveUpWaiting()
         m_waitingGivenUp = true;
     }
     m_giveUpAsked.notify_all();
+    // A call the server leaves unanswered now is cancelled too: the database does not answer.
+    m_database.GetConnection().GiveUpWaiting();
 }
 
 void CDevArchDataSaveTool::GiveUp(std::uint32_t messageId)

@@ -33,7 +33,9 @@ class CoDevArchRecord;
 // stay pending until their commit succeeds and are inserted again after a reconnection; a lost server connection
 // is sought again with a growing pause for up to the outage limit (60 s) before the run fails, also after the
 // owner has asked for the stop, unless the owner has given up waiting, which ends such a wait at once and the run
-// with it (result kResultStopped). A value already in ARCHDATA (same parameter and time) counts as present; any
+// with it (result kResultStopped). A server that leaves a call unanswered past the answer bound (FBC::ServerWait) is
+// lost as one that went away; once the owner has given up waiting, one that does not answer at once. A value
+// already in ARCHDATA (same parameter and time) counts as present; any
 // other refused value makes the run a failure. The result text counts the records not stored, those left in
 // the list when the worker ended included. Values that match no logical parameter of the logger are counted and
 // named in the result text; when values came and none matched, the run fails.
@@ -78,9 +80,14 @@ public:
     // Also used by the worker's own connection.
     void SetSharedLogger(CLogger* logger) override;
     // Gives up waiting for a lost database for the rest of the run: a wait that runs ends at once, a later outage is
-    // not waited for, and the run then ends after the record in hand, what it has not stored counted. While the
-    // database answers, the worker goes on storing what comes until the owner stops it. Any thread.
+    // not waited for, and the run then ends after the record in hand, what it has not stored counted. A call that
+    // the server leaves unanswered is cancelled within a moment (FBC::ServerWait::GiveUp), so the run ends within
+    // about a second and a half. While the database answers, the worker goes on storing what comes until the owner
+    // stops it. Any thread.
     void GiveUpWaiting();
+    // Whether the worker waits for a database that went away or does not answer: from the moment its connection
+    // was found lost until it is restored or the run ends. Any thread.
+    bool IsWaitingForDatabase() const { return m_waitingForDatabase.load(); }
     // How long a lost connection is sought again before the run fails; set before Start.
     void SetOutageLimit(std::chrono::milliseconds limit) { m_outageLimit = limit; }
 
@@ -152,6 +159,7 @@ private:
     std::atomic<std::uint32_t> m_unmatched{0};
     std::chrono::milliseconds m_outageLimit{60000};
     std::atomic<bool> m_waitingGivenUp{false};
+    std::atomic<bool> m_waitingForDatabase{false};
     std::mutex m_giveUpMutex;
     std::condition_variable m_giveUpAsked;
 };

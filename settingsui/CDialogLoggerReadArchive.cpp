@@ -83,6 +83,7 @@ constexpr std::uint32_t IDS_LOG_SAVE_EVENTS = 45140;
 constexpr std::uint32_t IDS_LOG_EVENTS_CONNECTION = 45141;
 constexpr std::uint32_t IDS_LOG_EVENTS_COMMIT = 45142;
 constexpr std::uint32_t IDS_LOG_EVENTS_SAVED = 45143;
+constexpr std::uint32_t IDS_DATABASE_NO_ANSWER = 45144;
 constexpr std::uint32_t IDS_TITLE = 48560;
 constexpr std::uint32_t IDS_LOGGER_GROUP = 48561;
 constexpr std::uint32_t IDS_SERIAL_NUMBER = 48562;
@@ -408,6 +409,12 @@ void CDialogLoggerReadArchive::ShowWorkerProgress()
         ShowStatus(m_stepStatus);
 }
 
+bool CDialogLoggerReadArchive::DatabaseAnswers() const
+{
+    const CDevArchDataSaveTool* saver = m_saver.load();
+    return m_abort || saver == nullptr || !saver->IsWaitingForDatabase();
+}
+
 QString CDialogLoggerReadArchive::StoredSummary(const CDevArchDataSaveTool& saver, bool withNotStored,
                                                 bool evenNothing) const
 {
@@ -556,6 +563,11 @@ bool CDialogLoggerReadArchive::DownloadArchive()
 void CDialogLoggerReadArchive::FinishSaving(CDevArchDataSaveTool& saver)
 {
     ShowStatus(IDS_SAVING);
+    // Whether the database answers is shown until the worker has ended, through its last commit.
+    QTimer status;
+    connect(&status, &QTimer::timeout, this,
+            [this] { ShowStatus(DatabaseAnswers() ? IDS_SAVING : IDS_DATABASE_NO_ANSWER); });
+    status.start(kSaveFollowMs);
     // The second run of the bar starts from empty, also when the worker has kept up with the download.
     SetProgress(0);
     const std::uint32_t initial = saver.RecordList.GetCount();

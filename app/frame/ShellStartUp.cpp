@@ -4,6 +4,7 @@
 #include "app/shell/CBusyState.h"
 #include "app/shell/CKelvaroApp.h"
 #include "app/frame/CMainFrame.h"
+#include "dbclient/FBCServerWait.h"
 #include "foundation/CLogger.h"
 #include "foundation/ResourceStrings.h"
 #include "foundation/SystemErrorText.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -32,6 +34,9 @@ constexpr std::uint32_t IDS_TERMINATION_DEFERRED = 46509;
 constexpr std::uint32_t IDS_MAIN_LOOP_RUNS = 46510;
 constexpr std::uint32_t IDS_NO_SIGNAL_DESCRIPTOR = 46511;
 
+// How long the closing database work (the logout record, the rollbacks, the detaches) may wait for a server.
+constexpr std::chrono::seconds kClosingWork{3};
+
 bool IsSet(const char* name)
 {
     const char* value = std::getenv(name);
@@ -39,6 +44,19 @@ bool IsSet(const char* name)
 }
 
 constexpr std::array kTerminationSignals{SIGTERM, SIGINT};
+
+// Whether each termination signal was ignored when the program started, as HoldTerminationSignals found it: a shell
+// starts a background job with SIGINT ignored, so that the Ctrl+C meant for the shell does not reach the job. Such a
+// signal stays ignored.
+std::array<bool, kTerminationSignals.size()> g_ignoredAtStart{};
+
+// A request noted by the handler that stands in for the signal descriptor when none can be made.
+volatile std::sig_atomic_t g_requestNoted = 0;
+
+void NoteTerminationRequest(int)
+{
+    g_requestNoted = 1;
+}
 
 sigset_t TerminationSignalSet()
 {
@@ -49,15 +67,45 @@ sigset_t TerminationSignalSet()
     return set;
 }
 
+// The termination signals that end the program: those not ignored at the start.
+sigset_t TakenSignalSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (std::size_t i = 0; i < kTerminationSignals.size(); ++i) {
+        if (!g_ignoredAtStart[i])
+            sigaddset(&set, kTerminationSignals[i]);
+    }
+    return set;
+}
+
+// Gives each termination signal its disposition of the start back (the default action, or ignored as inherited)
+// and unblocks it in the calling thread, so a request made from now on acts at once: no handler runs for it (the
+// database client's own, installed at its first attachment, would only shut the client down and leave the program
+// running), and one that waits blocked meanwhile acts as it is unblocked (an ignored one is dropped).
+void ReleaseTerminationSignals()
+{
+    for (std::size_t i = 0; i < kTerminationSignals.size(); ++i) {
+        struct sigaction action {};
+        action.sa_handler = g_ignoredAtStart[i] ? SIG_IGN : SIG_DFL;
+        sigemptyset(&action.sa_mask);
+        sigaction(kTerminationSignals[i], &action, nullptr);
+    }
+    const sigset_t termination = TerminationSignalSet();
+    pthread_sigmask(SIG_UNBLOCK, &termination, nullptr);
+}
+
 // Turns SIGTERM and SIGINT into the end of the program while it lives: every window is closed, as if the user had
-// closed it, and the main event loop ends with status 0. The signals stay blocked in the user-interface thread and
-// are read from a signal descriptor by its event loop, so no handler of anybody's runs for them. Open message boxes
-// are closed at once with their default answer (the Escape key's: OK, No), and so is every box that opens until the
-// end. Other dialogs are cancelled the same way, as their Escape key would (a download dialog stops its download as
-// Abort does, then closes once idle); during start-up only those under which no work runs. A modal wait or a busy
-// state that runs when the signal comes, and start-up, are left to return first (closing windows under them would
-// leave the program running without them); the end follows as soon as none runs. The thread's signal mask is put
-// back when it goes.
+// closed it, and the main event loop ends with status 0. A signal ignored at the start stays ignored. The signals
+// stay blocked in the user-interface thread and are read from a signal descriptor by its event loop, so no handler
+// of anybody's runs for them; when no descriptor can be made, a handler of its own notes a request, which the event
+// loop looks for every 100 ms, and the signals are unblocked in this thread. Open message boxes are closed at once
+// with their default answer (the Escape key's: OK, No), and so is every box that opens until the end. Other dialogs
+// are cancelled the same way, as their Escape key would (a download dialog stops its download as Abort does, then
+// closes once idle); during start-up only those under which no work runs. A modal wait or a busy state that runs
+// when the signal comes, and start-up, are left to return first (closing windows under them would leave the program
+// running without them); the end follows as soon as none runs. When it goes, after the main loop, the signals are
+// released (ReleaseTerminationSignals): a further request is not held any more.
 class CTerminationSignals
 {
 public:
@@ -65,24 +113,22 @@ public:
     explicit CTerminationSignals(CLogger* log) : m_log(log)
     {
         const sigset_t termination = TerminationSignalSet();
-        pthread_sigmask(SIG_BLOCK, &termination, &m_previousMask);
-        m_fd = signalfd(-1, &termination, SFD_NONBLOCK | SFD_CLOEXEC);
+        pthread_sigmask(SIG_BLOCK, &termination, nullptr);
+        const sigset_t taken = TakenSignalSet();
+        m_fd = signalfd(-1, &taken, SFD_NONBLOCK | SFD_CLOEXEC);
         if (m_fd < 0) {
             // Told once the log is open.
             m_setUpError = FormatResourceString(IDS_NO_SIGNAL_DESCRIPTOR, GetSystemErrorText(errno));
-            return;
+            NoteRequestsByHandler(taken);
+        } else {
+            m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+            QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
+                signalfd_siginfo taken{};
+                while (read(m_fd, &taken, sizeof taken) == static_cast<ssize_t>(sizeof taken)) {
+                }
+                OnRequest();
+            });
         }
-        m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
-        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
-            signalfd_siginfo taken{};
-            while (read(m_fd, &taken, sizeof taken) == static_cast<ssize_t>(sizeof taken)) {
-            }
-            if (m_requested)
-                return;
-            m_requested = true;
-            if (!EndWhenFree() && m_log != nullptr)
-                m_log->Log(1, LoadResourceString(IDS_TERMINATION_DEFERRED));
-        });
         m_retry.setSingleShot(true);
         m_retry.setInterval(kRetryMs);
         QObject::connect(&m_retry, &QTimer::timeout, [this] { EndWhenFree(); });
@@ -93,7 +139,7 @@ public:
         m_notifier.reset();
         if (m_fd >= 0)
             close(m_fd);
-        pthread_sigmask(SIG_SETMASK, &m_previousMask, nullptr);
+        ReleaseTerminationSignals();
     }
 
     CTerminationSignals(const CTerminationSignals&) = delete;
@@ -115,6 +161,37 @@ public:
 private:
     // How often a waiting request looks again whether the program is free to end.
     static constexpr int kRetryMs = 100;
+
+    void OnRequest()
+    {
+        if (m_requested)
+            return;
+        m_requested = true;
+        if (!EndWhenFree() && m_log != nullptr)
+            m_log->Log(1, LoadResourceString(IDS_TERMINATION_DEFERRED));
+    }
+
+    // The stand-in for a signal descriptor: the handler notes a request, the event loop looks for one. The database
+    // client keeps a handler of the process when it installs its own.
+    void NoteRequestsByHandler(const sigset_t& taken)
+    {
+        g_requestNoted = 0;
+        for (int signal : kTerminationSignals) {
+            if (sigismember(&taken, signal) != 1)
+                continue;
+            struct sigaction action {};
+            action.sa_handler = NoteTerminationRequest;
+            sigemptyset(&action.sa_mask);
+            sigaction(signal, &action, nullptr);
+        }
+        pthread_sigmask(SIG_UNBLOCK, &taken, nullptr);
+        m_noted.setInterval(kRetryMs);
+        QObject::connect(&m_noted, &QTimer::timeout, [this] {
+            if (g_requestNoted != 0)
+                OnRequest();
+        });
+        m_noted.start();
+    }
 
     // True when the program was free to end and is ending.
     bool EndWhenFree()
@@ -165,10 +242,10 @@ private:
     }
 
     CLogger* m_log;
-    sigset_t m_previousMask{};
     int m_fd = -1;
     std::wstring m_setUpError;
     QTimer m_retry;
+    QTimer m_noted;
     bool m_requested = false;
     bool m_mainLoopRuns = false;
     std::unique_ptr<QSocketNotifier> m_notifier;
@@ -178,6 +255,11 @@ private:
 
 void HoldTerminationSignals()
 {
+    for (std::size_t i = 0; i < kTerminationSignals.size(); ++i) {
+        struct sigaction inherited {};
+        sigaction(kTerminationSignals[i], nullptr, &inherited);
+        g_ignoredAtStart[i] = (inherited.sa_flags & SA_SIGINFO) == 0 && inherited.sa_handler == SIG_IGN;
+    }
     const sigset_t termination = TerminationSignalSet();
     pthread_sigmask(SIG_BLOCK, &termination, nullptr);
 }
@@ -220,6 +302,9 @@ int RunShell(CKelvaroApp& application)
         QTimer::singleShot(0, [&terminationSignals] { terminationSignals.MainLoopRuns(); });
         code = QApplication::exec();
     }
+    // A server that does not answer would hold the program's end: past the closing work's time every call on a
+    // server attachment is cancelled.
+    FBC::ServerWait::EndAllWaitsWithin(kClosingWork);
     application.ExitInstance();
     ShutdownShell(std::move(mainWindow));
     return code;

@@ -11,6 +11,7 @@
 #include "database/CDBUpdateTool.h"
 #include "database/DatabaseFileRoom.h"
 #include "database/EnsureDatabaseFile.h"
+#include "dbclient/FBCServerWait.h"
 #include "devices/CMessageBoxes.h"
 #include "devices/CModalWait.h"
 #include "devices/CUserInterface.h"
@@ -36,6 +37,7 @@ constexpr std::uint32_t IDS_WAITING_FOR_PREPARATION = 46620;
 constexpr std::uint32_t IDS_PREPARATION_KEPT = 46621;
 constexpr std::uint32_t IDS_HOLD_FAILED = 46622;
 constexpr std::uint32_t IDS_DATABASE_CREATED = 46654;
+constexpr std::uint32_t IDS_ANSWER_SECONDS_REFUSED = 46512;
 
 // How long a start waits for another program that prepares the same database.
 constexpr std::chrono::milliseconds kDatabaseHoldLimit{180000};
@@ -98,11 +100,20 @@ bool CKelvaroApp::ConnectDatabase()
 {
     std::string server;
     std::string database;
+    std::string refusedAnswerSeconds;
+    int answerSeconds = 0;
     {
         CKelvaroAppSettings settings;
         server = settings.GetServer();
         database = settings.GetDatabase();
+        answerSeconds = settings.GetServerAnswerSeconds(refusedAnswerSeconds);
     }
+    if (!refusedAnswerSeconds.empty())
+        LogText(2, FormatResourceString(IDS_ANSWER_SECONDS_REFUSED,
+                                        CharacterSetConvertTool::ToWide(refusedAnswerSeconds), answerSeconds));
+    // Every attachment of the program through a server, the workers' too, waits this long for one that does not
+    // answer.
+    FBC::ServerWait::SetProcessBound(std::chrono::seconds(answerSeconds));
     std::wstring wideServer;
     std::wstring wideDatabase;
     const CharacterSetConvertTool convert;

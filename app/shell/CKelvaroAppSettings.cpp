@@ -4,11 +4,18 @@
 #include "foundation/CharacterSetConvertTool.h"
 #include "foundation/Utf8.h"
 
+#include <charconv>
+#include <system_error>
+
 namespace {
 
 const char kMainDB[] = "MainDB";
 // Stands for "not set" in a [MainDB] key.
 const char kNotSet[] = "+++";
+
+constexpr int kDefaultAnswerSeconds = 15;
+constexpr int kShortestAnswerSeconds = 2;
+constexpr int kLongestAnswerSeconds = 3600;
 
 }
 
@@ -54,6 +61,23 @@ int CKelvaroAppSettings::GetLogLevel()
         m_ini.SetIntValue("level", level, "Log");
     }
     return level;
+}
+
+int CKelvaroAppSettings::GetServerAnswerSeconds(std::string& refused)
+{
+    refused.clear();
+    const IniRecords records = m_ini.GetRecord("server_answer_seconds", kMainDB);
+    if (records.empty() || records.front().commentMark != ' ' || records.front().value.empty())
+        return kDefaultAnswerSeconds;
+    const std::string& value = records.front().value;
+    int seconds = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    if (error != std::errc() || end != value.data() + value.size() || seconds < kShortestAnswerSeconds
+        || seconds > kLongestAnswerSeconds) {
+        refused = value;
+        return kDefaultAnswerSeconds;
+    }
+    return seconds;
 }
 
 CKelvaroAppSettings::AccountPassword CKelvaroAppSettings::GetAccountPassword(const std::string& key,

@@ -21,6 +21,10 @@ public:
     void SetDatabase(const std::string& database);
     // [Log] "level", the program log's minimum level (0 DEBUG to 4 FATAL); 1 when absent.
     int GetLogLevel();
+    // [MainDB] "server_answer_seconds": how long a database server may leave a call unanswered before the call is
+    // cancelled (FBC::ServerWait); 15 when absent, empty or commented out. A value that is not a whole number from 2
+    // to 3600 gives 15, and `refused` holds it as written; otherwise `refused` is emptied. Read only, never written.
+    int GetServerAnswerSeconds(std::string& refused);
 
     enum class AccountPassword { NotGiven, Given, Unconvertible };
     // [Accounts] "root_password" and "support_password": the password a built-in account is created with, in

@@ -223,8 +223,10 @@ TEST(Database, ConnectSendsTheConnectionTextAndParameters) {
   };
   const Case cases[] = {
       {"", "", "", "/data/a.fdb", {1, 28, 2, 'm', 'e', 29, 2, 'p', 'w'}},
+      // Through a server, the server gets the probe time of the 15 s bound (2 s) to take the connection.
       {"dbhost", "ADMIN", "WIN1251", "dbhost:/data/a.fdb",
-       {1, 28, 2, 'm', 'e', 29, 2, 'p', 'w', 60, 5, 'A', 'D', 'M', 'I', 'N', 48, 7, 'W', 'I', 'N', '1', '2', '5', '1'}},
+       {1, 28, 2, 'm', 'e', 29, 2, 'p', 'w', 60, 5, 'A', 'D', 'M', 'I', 'N', 48, 7, 'W', 'I', 'N', '1', '2', '5', '1',
+        57, 4, 2, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);

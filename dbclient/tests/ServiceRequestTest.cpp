@@ -274,12 +274,15 @@ const RequestCase kRequestCases[] = {
 TEST_F(ScriptedService, AttachBufferAndServiceName) {
   FBC::Service remote = Attached("db.example");
   EXPECT_EQ(g_script.attachName, "db.example:service_mgr");
+  // The server gets the probe time of the 15 s bound (2 s) to take the connection.
   EXPECT_EQ(g_script.attachBuffer, (Bytes{2, 2, 28, 6, 'S', 'Y', 'S', 'D', 'B', 'A', 29, 9, 'p', 'o', 'n', 'd', 'l',
-                                          'a', 'r', 'i', 'x'}));
+                                          'a', 'r', 'i', 'x', 57, 4, 2, 0, 0, 0}));
   EXPECT_TRUE(remote->IsAttached());
 
   FBC::Service local = Attached("");
   EXPECT_EQ(g_script.attachName, "service_mgr");
+  EXPECT_EQ(g_script.attachBuffer, (Bytes{2, 2, 28, 6, 'S', 'Y', 'S', 'D', 'B', 'A', 29, 9, 'p', 'o', 'n', 'd', 'l',
+                                          'a', 'r', 'i', 'x'}));
 }
 
 TEST_F(ScriptedService, RequestBuffers) {

@@ -22,6 +22,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -42,7 +43,8 @@ namespace {
 class CProgramRun
 {
 public:
-    explicit CProgramRun(const std::filesystem::path& program)
+    // `ignored`: signals the program inherits as ignored, as from a shell that runs it in the background.
+    explicit CProgramRun(const std::filesystem::path& program, std::initializer_list<int> ignored = {})
     {
         const std::string path = program.string();
         // Made before the fork: the child of a process with threads may only call what is async-signal-safe.
@@ -56,8 +58,11 @@ public:
             pointers.push_back(variable.data());
         pointers.push_back(nullptr);
         char* const arguments[] = {const_cast<char*>(path.c_str()), nullptr};
+        const std::vector<int> ignore(ignored);
         m_pid = ::fork();
         if (m_pid == 0) {
+            for (int signal : ignore)
+                ::signal(signal, SIG_IGN);
             ::execve(path.c_str(), arguments, pointers.data());
             ::_exit(127);
         }
@@ -407,6 +412,24 @@ TEST_F(ExecutableStartUpTest, SigtermAtAnyMomentOfStartUpEndsWithStatusZeroAndTh
         EXPECT_EQ(Count(log, "   INFO: Start\r\n"), Count(log, kConnected)) << log;
         EXPECT_EQ(log.find("  ERROR: "), std::string::npos) << log;
     }
+}
+
+// Reproduces a program closed by the Ctrl+C meant for the script that started it in the background: a termination
+// signal inherited as ignored stays ignored, and SIGTERM still ends the program with status 0.
+TEST_F(ExecutableTest, SigintInheritedAsIgnoredLeavesTheProgramRunningAndSigtermEndsIt)
+{
+    const std::filesystem::path folder = ProgramFolder() / "background";
+    MakeProgramFolder(folder);
+    CProgramRun kelvaro(folder / "Kelvaro", {SIGINT});
+    ASSERT_TRUE(WaitForLog(folder, kMainLoopRuns, 1, kelvaro)) << ProgramLog(folder);
+    kelvaro.Signal(SIGINT);
+    // A request that is taken ends the program within moments; this one must leave it running.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_TRUE(kelvaro.Running());
+    kelvaro.Signal(SIGTERM);
+    const int status = kelvaro.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << CProgramRun::Describe(status);
+    EXPECT_NE(ProgramLog(folder).find("   INFO: Stop\r\n"), std::string::npos) << ProgramLog(folder);
 }
 
 // Reproduces a program that SIGTERM did not end under the start-up's box on a platform without a thread of its own:

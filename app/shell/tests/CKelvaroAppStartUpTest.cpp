@@ -2,6 +2,7 @@
 #include "testing/appfixture/CApplicationFixture.h"
 
 #include "app/shell/CKelvaroAppSettings.h"
+#include "dbclient/FBCServerWait.h"
 #include "foundation/CLogger.h"
 #include "foundation/tests/TempFolder.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -156,6 +158,51 @@ TEST_F(AppStartUpTest, AccountPasswordsAreReadOnlyFromActiveKeysInCodePage1251An
         EXPECT_EQ(password, c.password);
         EXPECT_EQ(ReadSettings(), file);
     }
+}
+
+TEST_F(AppStartUpTest, TheServerAnswerBoundIsReadOnlyAndAWrongValueIsNamedInTheLog)
+{
+    const struct {
+        const char* name;
+        const char* line;
+        int seconds;
+        const char* refused;
+    } cases[] = {
+        {"absent", "other=1", 15, ""},
+        {"given", "server_answer_seconds=40", 40, ""},
+        {"the shortest", "server_answer_seconds=2", 2, ""},
+        {"the longest", "server_answer_seconds=3600", 3600, ""},
+        {"too short", "server_answer_seconds=1", 15, "1"},
+        {"too long", "server_answer_seconds=3601", 15, "3601"},
+        {"with a unit", "server_answer_seconds=20s", 15, "20s"},
+        {"negative", "server_answer_seconds=-20", 15, "-20"},
+        {"empty", "server_answer_seconds=", 15, ""},
+        {"commented out", ";server_answer_seconds=40", 15, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = std::string("[MainDB]\n") + c.line + "\n";
+        WriteSettings(file);
+        std::string refused = "stale";
+        EXPECT_EQ(CKelvaroAppSettings().GetServerAnswerSeconds(refused), c.seconds);
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(ReadSettings(), file);
+    }
+
+    // The connection gives the bound to every server attachment of the program; a wrong value is named, and the
+    // default taken.
+    const std::string database = "[MainDB]\nserver=\ndatabase=" + DatabasePath().string() + "\n";
+    WriteSettings(database + "server_answer_seconds=7\n");
+    StartApplication();
+    EXPECT_EQ(FBC::ServerWait::ProcessBound(), std::chrono::seconds(7));
+    StopApplication();
+    WriteSettings(database + "server_answer_seconds=soon\n");
+    StartApplication();
+    EXPECT_EQ(FBC::ServerWait::ProcessBound(), std::chrono::seconds(15));
+    EXPECT_EQ(CountLogFile("WARNING: settings.ini, [MainDB] server_answer_seconds=soon is not a whole number of "
+                           "seconds from 2 to 3600; a database server may leave a call unanswered for 15 s."),
+              1u);
+    StopApplication();
 }
 
 TEST_F(AppStartUpTest, LevelThreeLetsOnlyErrorsIntoTheLogAndTheStatusView)

@@ -215,6 +215,16 @@ TEST(AcceptanceScenario, SigtermDuringADownloadStopsItKeepingWhatWasReadAndEndsT
     EXPECT_EQ(QStringLiteral("4 (download)"), outcome.step);
     hooks.VerifyAllUsed();
 }
+
+// Each test holds the termination signals again before it makes anything: the run of the test before has released
+// them at the end of its main loop, as the program's end does, and a thread made while they are released could take
+// the SIGTERM the test sends itself.
+class CHoldTerminationSignalsPerTest : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart(const ::testing::TestInfo&) override { HoldTerminationSignals(); }
+};
+
 }
 
 int main(int argc, char** argv)
@@ -228,5 +238,6 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new CHoldTerminationSignalsPerTest);
     return RUN_ALL_TESTS();
 }

@@ -1,7 +1,14 @@
 // The executable on the X11 platform of a virtual display, under SIGTERM while a box is open or while a download
-// meets a line cut inside a reply (the line gone, or carrying a foreign stream), and under a file-size limit. The test finds the program's boxes among the
-// display's windows and closes them as a user would.
+// meets a line cut inside a reply (the line gone, or carrying a foreign stream), under a file-size limit, and ended
+// while its database server does not answer (on a server instance of the test program's own, whose process the test
+// stops). The test finds the program's boxes among the display's windows and closes them as a user would.
+#include "database/EnsureDatabaseFile.h"
+#include "dbclient/FBCStatementFactory.h"
+#include "dbclient/FBCTransactionFactory.h"
 #include "testing/emulatedloggers/CEmulatedLoggers.h"
+#include "testing/firebird/LoopbackServer.h"
+#include "testing/firebird/OwnLoopbackServer.h"
+#include "testing/firebird/TemporaryServerDatabase.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -24,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -69,10 +77,20 @@ bool Ended(pid_t pid)
     return nameEnd == std::string::npos || stat.compare(nameEnd + 1, 3, " Z ") == 0;
 }
 
-// Polls `condition` until it holds or a minute passed.
-bool WaitFor(const std::function<bool()>& condition)
+constexpr const char* kMainLoopRuns = "Start-up done: the main event loop runs.";
+
+std::size_t Count(const std::string& text, const std::string& part)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// Polls `condition` until it holds or `limit` (a minute) passed.
+bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit = 60s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         if (condition())
             return true;
@@ -205,7 +223,10 @@ protected:
             environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("kelvarodriver"));
             environment.insert(QStringLiteral("KELVARO_DRIVER_REPORT"),
                                QString::fromStdString((m_folder / "driver.txt").string()));
-            environment.insert(QStringLiteral("KELVARO_DRIVER_DOWNLOAD"), QStringLiteral("1"));
+            if (m_exitWhen.empty())
+                environment.insert(QStringLiteral("KELVARO_DRIVER_DOWNLOAD"), QStringLiteral("1"));
+            else
+                environment.insert(QStringLiteral("KELVARO_DRIVER_EXIT_WHEN"), QString::fromStdString(m_exitWhen));
         }
         m_program.setProcessEnvironment(environment);
         m_program.setChildProcessModifier([fileSizeLimit] {
@@ -239,9 +260,61 @@ protected:
     }
 
     std::filesystem::path m_folder;
+    // For a driven start: the file on whose appearance the driver chooses File > Exit instead of downloading.
+    std::string m_exitWhen;
     QProcess m_program;
     CDisplay m_display;
 };
+
+// The executable on a database of a server instance of the test program's own, which the test stops.
+class ExecutableServerHangTest : public ExecutableSignalsTest
+{
+protected:
+    static void SetUpTestSuite() { s_server = std::make_unique<OwnLoopbackServer>(); }
+    static void TearDownTestSuite() { s_server.reset(); }
+
+    ExecutableServerHangTest() : m_path((m_database.Folder() / "App.fdb").string()) {}
+
+    // Runs `sql` as the administrator on an attachment of its own and commits.
+    void Execute(const std::string& sql)
+    {
+        FBC::Database database = m_database.NewConnection(m_path);
+        database->Connect();
+        FBC::Transaction transaction = FBC::TransactionFactory(database, 0, 1, 1, 0);
+        transaction->Start();
+        FBC::StatementFactory(database, transaction)->Execute(sql);
+        transaction->Commit();
+        database->Disconnect();
+    }
+
+    // The values of each archive time, as another user of the database finds them.
+    std::map<std::string, std::int64_t> ArchiveTimes()
+    {
+        FBC::Database database = m_database.NewConnection(m_path);
+        database->Connect();
+        FBC::Transaction transaction = FBC::TransactionFactory(database, 0, 0, 1, 0);
+        transaction->Start();
+        FBC::Statement select = FBC::StatementFactory(database, transaction);
+        select->Execute("select cast(DATETIME as varchar(24)), count(*) from ARCHDATA group by DATETIME");
+        std::map<std::string, std::int64_t> times;
+        for (FBC::Row row; select->Fetch(row);) {
+            std::string time;
+            std::int64_t values = 0;
+            row->Get(1, time);
+            row->Get(2, values);
+            times.emplace(time, values);
+        }
+        transaction->Commit();
+        database->Disconnect();
+        return times;
+    }
+
+    static std::unique_ptr<OwnLoopbackServer> s_server;
+    TemporaryServerDatabase m_database;
+    std::string m_path;
+};
+
+std::unique_ptr<OwnLoopbackServer> ExecutableServerHangTest::s_server;
 
 }  // namespace
 
@@ -372,6 +445,93 @@ TEST_F(ExecutableSignalsTest, SigtermDuringADownloadWhoseLineWasCutInsideAReplyE
         EXPECT_LT(std::chrono::steady_clock::now() - signalled, 30s);
         EXPECT_NE(Log().find("Termination requested"), std::string::npos) << Log();
     }
+}
+
+// Reproduces a program whose window went while the process stayed, blocked in a rollback on its stopped server until
+// the server answered again, with Ctrl+C and kill doing nothing. With the server stopped, SIGTERM while idle, SIGTERM
+// during a download and File > Exit each end the program within 10 s with status 0 (the closing work gets 3 s, a
+// download's save is given up within about a second and a half); the next start on the continued server finds the
+// archive whole.
+TEST_F(ExecutableServerHangTest, TheProgramEndsOnTimeWhileItsServerDoesNotAnswer)
+{
+    std::string error;
+    ASSERT_EQ(EnsureDatabaseFile(LoopbackServer::Host(), m_path, LoopbackServer::kAdminUser,
+                                 LoopbackServer::kAdminPassword, error),
+              DatabaseFileState::Created)
+        << error;
+    CEmulatedLoggers loggers;
+    const std::wstring port = loggers.GeneralPort();
+    WriteSettings("server=" + LoopbackServer::Host() + "\r\ndatabase=" + m_path + "\r\n[Accounts]\r\n"
+                  "root_password=Hung-Server-1\r\n[Ports]\r\nextra=" + std::string(port.begin(), port.end())
+                  + "\r\n[Log]\r\nlevel=0\r\n");
+    CEmulatedLoggers::WriteDevMaps(m_folder / "DevMaps");
+
+    enum class End { SigtermIdle, SigtermDownloading, FileExit };
+    const struct {
+        const char* name;
+        End end;
+    } cases[] = {
+        {"SIGTERM while idle", End::SigtermIdle},
+        {"SIGTERM during a download", End::SigtermDownloading},
+        {"File > Exit", End::FileExit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_folder / "exit-now");
+        m_exitWhen = c.end == End::FileExit ? (m_folder / "exit-now").string() : std::string();
+        // The save lags behind the read, as over a slow network: the server stops in the middle of the save. The
+        // first start has made the table.
+        if (c.end == End::SigtermDownloading)
+            Execute("create trigger SLOW_ARCHDATA for ARCHDATA active before insert position 0 as "
+                    "declare variable i integer = 0; begin while (i < 20000) do i = i + 1; end");
+        const std::size_t starts = Count(Log(), kMainLoopRuns);
+        ASSERT_NO_FATAL_FAILURE(Start(RLIM_INFINITY, c.end != End::SigtermIdle));
+        // The first start makes the database's structure.
+        ASSERT_TRUE(WaitFor([&] { return Count(Log(), kMainLoopRuns) > starts || !Running(); }, 5min)) << Log();
+        switch (c.end) {
+        case End::SigtermIdle:
+            break;
+        case End::SigtermDownloading:
+            ASSERT_TRUE(WaitFor([&] { return !ArchiveTimes().empty() || !Running(); }, 5min))
+                << "the download never stored a record; the driver saw: " << ReadFile(m_folder / "driver.txt");
+            break;
+        case End::FileExit:
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    return ReadFile(m_folder / "driver.txt").find("logged in, waiting to exit") != std::string::npos
+                           || !Running();
+                },
+                5min))
+                << ReadFile(m_folder / "driver.txt");
+            break;
+        }
+        ASSERT_TRUE(Running()) << Log();
+
+        const std::size_t stops = Count(Log(), "   INFO: Stop\r\n");
+        OwnLoopbackServer::Stopped stopped(*s_server);
+        const auto asked = std::chrono::steady_clock::now();
+        if (c.end == End::FileExit)
+            std::ofstream(m_folder / "exit-now") << "now";
+        else
+            kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
+        ASSERT_TRUE(m_program.waitForFinished(60000)) << "the program did not end with its server stopped";
+        const auto took = std::chrono::steady_clock::now() - asked;
+        EXPECT_LT(took, 10s) << "the program ended " << took / 1ms << " ms after it was asked to";
+        EXPECT_EQ(QProcess::NormalExit, m_program.exitStatus());
+        EXPECT_EQ(0, m_program.exitCode()) << m_program.readAllStandardError().toStdString();
+        EXPECT_EQ(stops + 1, Count(Log(), "   INFO: Stop\r\n")) << Log();
+    }
+
+    // The continued server holds whole records only, and the next start uses it as before.
+    for (const auto& [time, values] : ArchiveTimes())
+        EXPECT_EQ(4, values) << "the record of " << time;
+    m_exitWhen.clear();
+    const std::size_t starts = Count(Log(), kMainLoopRuns);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(WaitFor([&] { return Count(Log(), kMainLoopRuns) > starts || !Running(); })) << Log();
+    kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
+    ExpectEndWithStatusZero();
+    EXPECT_EQ(Count(Log(), kMainLoopRuns), Count(Log(), "has been successfully established")) << Log();
 }
 
 int main(int argc, char** argv)

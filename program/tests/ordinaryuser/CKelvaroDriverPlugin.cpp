@@ -1,7 +1,8 @@
 // A Qt plug-in that works the installed program from inside, as a user at the screen would: it waits for the start,
 // logs in as root with the password of settings.ini, searches for loggers, reads the Output pane and closes the
 // window, answering every box on the way. With KELVARO_DRIVER_DOWNLOAD set it downloads the first logger found
-// instead, pressing Download in the download dialog, and leaves the program running for whoever ends it. Loaded into
+// instead, pressing Download in the download dialog, and leaves the program running for whoever ends it. With
+// KELVARO_DRIVER_EXIT_WHEN naming a file it only logs in, then chooses File > Exit once that file exists. Loaded into
 // the unchanged program by QT_QPA_GENERIC_PLUGINS=kelvarodriver (with its folder in QT_PLUGIN_PATH); it writes what
 // it saw, line by line, to the file KELVARO_DRIVER_REPORT. It knows the program only by the numbers its windows and
 // commands carry.
@@ -29,6 +30,7 @@ namespace {
 constexpr int kCommandLogin = 32773;
 constexpr int kCommandSearch = 32779;
 constexpr int kCommandDownload = 32788;
+constexpr int kCommandExit = 57665;
 constexpr const char* kDownloadDialog = "358";
 constexpr const char* kDownloadButton = "1070";
 constexpr const char* kLoginDialog = "314";
@@ -57,7 +59,7 @@ public:
     }
 
 private:
-    enum class Step { Start, Login, LoggingIn, Search, Searching, Download, Downloading, Report, Done };
+    enum class Step { Start, Login, LoggingIn, Search, Searching, Download, Downloading, WaitToExit, Report, Done };
 
     void Write(const QString& kind, QString text)
     {
@@ -207,6 +209,16 @@ private:
             if (m_loginAnswered) {
                 WriteStatusBar(*window);
                 m_step = Step::Search;
+                if (qEnvironmentVariableIsSet("KELVARO_DRIVER_EXIT_WHEN")) {
+                    Write(QStringLiteral("driver"), QStringLiteral("logged in, waiting to exit"));
+                    m_step = Step::WaitToExit;
+                }
+            }
+            break;
+        case Step::WaitToExit:
+            if (QFile::exists(qEnvironmentVariable("KELVARO_DRIVER_EXIT_WHEN"))) {
+                Write(QStringLiteral("driver"), QStringLiteral("choosing File > Exit"));
+                m_step = Trigger(*window, kCommandExit) ? Step::Done : Step::Report;
             }
             break;
         case Step::Search:

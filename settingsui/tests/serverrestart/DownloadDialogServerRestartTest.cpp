@@ -423,7 +423,10 @@ TEST_F(DownloadDialogServerRestartTest, AbortAtEveryPhaseStoresWholeRecordsOnlyA
                     dialog.PressAbort();
                 break;
             case Phase::SavingServerLost:
-                if (status == QStringLiteral("Saving to database...") && outage)
+                // The save waits for the server, and says that the database does not answer.
+                if ((status == QStringLiteral("Saving to database...")
+                     || status == QStringLiteral("The database does not answer. Trying to reach it again..."))
+                    && outage)
                     dialog.PressAbort();
                 break;
             case Phase::KilledMidSave:

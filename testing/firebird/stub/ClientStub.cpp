@@ -42,6 +42,7 @@ KELVARO_STUB_ENTRY_POINT(isc_service_attach)
 KELVARO_STUB_ENTRY_POINT(isc_service_detach)
 KELVARO_STUB_ENTRY_POINT(isc_service_start)
 KELVARO_STUB_ENTRY_POINT(fb_shutdown)
+KELVARO_STUB_ENTRY_POINT(fb_cancel_operation)
 #ifndef KELVARO_STUB_WITHOUT_SERVICE_QUERY
 KELVARO_STUB_ENTRY_POINT(isc_service_query)
 #endif

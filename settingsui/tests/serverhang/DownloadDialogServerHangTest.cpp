@@ -1,0 +1,393 @@
+// The download dialog against the emulated general logger while its database server stops answering in the middle of
+// the archive save (the server's process stopped with SIGSTOP: the connection stays open and nothing answers), as a
+// frozen server or a cut cable between a lab PC and a shared server does. On a server instance of the test program's
+// own, which it stops and continues.
+#include "settingsui/CDialogLoggerReadArchive.h"
+
+#include "app/shell/CShellHooks.h"
+#include "database/CdbLoggers.h"
+#include "database/EnsureDatabaseFile.h"
+#include "dbclient/FBCStatementFactory.h"
+#include "dbclient/FBCTransactionFactory.h"
+#include "dbclient/values/TimestampConversions.h"
+#include "devices/CDevice.h"
+#include "devices/CDeviceProfile.h"
+#include "foundation/CLogger.h"
+#include "settingsui/tests/DownloadDialogTestSupport.h"
+#include "testing/appfixture/CApplicationFixture.h"
+#include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
+#include "testing/firebird/LoopbackServer.h"
+#include "testing/firebird/OwnLoopbackServer.h"
+#include "testing/firebird/TemporaryServerDatabase.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Dialog = CDialogLoggerReadArchive;
+
+// The bound the tests give the program in settings.ini.
+constexpr auto kBound = 2s;
+const QString kSaving = QStringLiteral("Saving to database...");
+const QString kNoAnswer = QStringLiteral("The database does not answer. Trying to reach it again...");
+const QString kSucceeded = QStringLiteral("Data is downloaded successfully.");
+const QString kInterrupted = QStringLiteral("Downloading archive interrupted.");
+const QString kSaveError = QStringLiteral("Error while saving archive: Error during operation or no connection with "
+                                          "the database.");
+
+// Keeps each box with the moment it came.
+class TimedBoxes : public CShellHooks
+{
+public:
+    QMessageBox::StandardButton ShowMessageBox(QWidget*, const QString& text, QMessageBox::Icon,
+                                               QMessageBox::StandardButtons, QMessageBox::StandardButton) override
+    {
+        boxes.emplace_back(text, Clock::now());
+        return QMessageBox::Ok;
+    }
+
+    std::vector<std::pair<QString, Clock::time_point>> boxes;
+};
+
+// The download dialog with a look at its status every 10 ms on the window's thread, while a step runs.
+class WatchedDialog : public Dialog
+{
+public:
+    explicit WatchedDialog(CDetectedDevice* device) : Dialog(device)
+    {
+        auto* status = findChild<QLabel*>(QString::number(kStatus));
+        auto* bar = findChild<QProgressBar*>(QString::number(kProgress));
+        m_watch.callOnTimeout([this, status, bar] {
+            if (watch)
+                watch(status->text(), bar->value());
+        });
+        m_watch.start(10);
+    }
+
+    void PressAbort() { QTest::mouseClick(findChild<QPushButton*>(QString::number(kAbort)), Qt::LeftButton); }
+
+    std::function<void(const QString& status, int bar)> watch;
+
+private:
+    QTimer m_watch;
+};
+
+class DownloadDialogServerHangTest : public CApplicationFixture
+{
+public:
+    static void SetUpTestSuite() { s_server = std::make_unique<OwnLoopbackServer>(); }
+    static void TearDownTestSuite() { s_server.reset(); }
+
+    void SetUp() override
+    {
+        m_database.emplace();
+        m_path = (m_database->Folder() / "App.fdb").string();
+        std::string error;
+        ASSERT_EQ(EnsureDatabaseFile(LoopbackServer::Host(), m_path, LoopbackServer::kAdminUser,
+                                     LoopbackServer::kAdminPassword, error),
+                  DatabaseFileState::Created)
+            << error;
+        WriteSettings("[MainDB]\nserver=" + LoopbackServer::Host() + "\ndatabase=" + m_path
+                      + "\nserver_answer_seconds=" + std::to_string(kBound.count()) + "\n");
+        m_loggers.WriteProgramFolder(ProgramFolder());
+        StartApplication();
+        ASSERT_TRUE(App().IsConnected());
+        ASSERT_TRUE(LogInAs(L"root"));
+        m_device = emulated_test::SynchronisedLogger(m_loggers.GeneralPort());
+        ASSERT_NE(nullptr, m_device);
+    }
+
+    void TearDown() override
+    {
+        m_stopped.reset();
+        m_device.reset();
+        StopApplication();
+        m_database.reset();
+    }
+
+    // Runs `sql` as the administrator on an attachment of its own and commits.
+    void Execute(const std::string& sql)
+    {
+        FBC::Database database = m_database->NewConnection(m_path);
+        database->Connect();
+        FBC::Transaction transaction = FBC::TransactionFactory(database, 0, 1, 1, 0);
+        transaction->Start();
+        FBC::StatementFactory(database, transaction)->Execute(sql);
+        transaction->Commit();
+        database->Disconnect();
+    }
+
+    // The rows of `table` as another user of the database finds them.
+    std::int64_t CommittedRows(const std::string& table)
+    {
+        FBC::Database database = m_database->NewConnection(m_path);
+        database->Connect();
+        FBC::Transaction transaction = FBC::TransactionFactory(database, 0, 0, 1, 0);
+        transaction->Start();
+        FBC::Statement count = FBC::StatementFactory(database, transaction);
+        count->Execute("select count(*) from " + table);
+        std::int64_t rows = -1;
+        for (FBC::Row row; count->Fetch(row);)
+            row->Get(1, rows);
+        transaction->Commit();
+        database->Disconnect();
+        return rows;
+    }
+
+    // The committed archive rows of each time within [from, to], as another user of the database finds them.
+    std::map<CTime, std::int64_t> StoredMinutes(CTime from, CTime to)
+    {
+        FBC::Database database = m_database->NewConnection(m_path);
+        database->Connect();
+        FBC::Transaction transaction = FBC::TransactionFactory(database, 0, 0, 1, 0);
+        transaction->Start();
+        FBC::Statement select = FBC::StatementFactory(database, transaction);
+        select->Execute("select DATETIME, count(*) from ARCHDATA group by DATETIME");
+        std::map<CTime, std::int64_t> minutes;
+        for (FBC::Row row; select->Fetch(row);) {
+            FBC::Timestamp time;
+            std::int64_t rows = 0;
+            row->Get(1, time);
+            row->Get(2, rows);
+            if (const CTime at = TimestampToCTime(time); at >= from && at <= to)
+                minutes.emplace(at, rows);
+        }
+        transaction->Commit();
+        database->Disconnect();
+        return minutes;
+    }
+
+    // Every minute of the period once, with all four channels, and no gap.
+    void ExpectWholePeriod(CTime from, CTime to)
+    {
+        const std::map<CTime, std::int64_t> all = StoredMinutes(from, to);
+        ASSERT_GT(all.size(), 350u);
+        EXPECT_GT(all.rbegin()->first, to - 120);
+        CTime previous = all.begin()->first - 60;
+        for (const auto& [minute, rows] : all) {
+            EXPECT_EQ(4, rows) << "minute " << minute;
+            ASSERT_EQ(minute - previous, 60) << "gap before " << minute;
+            previous = minute;
+        }
+    }
+
+    void DownloadAgainCompletes(CTime from, CTime to)
+    {
+        Dialog again(m_device.get());
+        again.show();
+        SetDownloadPeriod(again, from, to);
+        Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
+        QTest::mouseClick(FindByNumber<QPushButton>(again, Dialog::kDownload), Qt::LeftButton);
+        EXPECT_EQ(QDialog::Accepted, again.result());
+        ExpectWholePeriod(from, to);
+    }
+
+    static std::unique_ptr<OwnLoopbackServer> s_server;
+    std::optional<TemporaryServerDatabase> m_database;
+    std::string m_path;
+    CEmulatedLoggers m_loggers;
+    std::unique_ptr<CDetectedDevice> m_device;
+    std::optional<OwnLoopbackServer::Stopped> m_stopped;
+};
+
+std::unique_ptr<OwnLoopbackServer> DownloadDialogServerHangTest::s_server;
+
+// The records a box says were stored and were not: the interruption's lines, or the save error's count.
+struct Counted {
+    std::uint32_t stored = 0;
+    std::uint32_t notStored = 0;
+};
+
+Counted CountsOf(const QString& box)
+{
+    const auto number = [&box](const QString& pattern) {
+        const QRegularExpressionMatch match = QRegularExpression(pattern).match(box);
+        return match.hasMatch() ? match.captured(1).toUInt() : 0u;
+    };
+    Counted counted;
+    counted.stored = number(QStringLiteral("(\\d+) records up to .* were stored in the database"));
+    counted.notStored = number(QStringLiteral("(\\d+) records (?:read from the data logger )?were not stored in the "
+                                              "database"));
+    return counted;
+}
+
+}  // namespace
+
+// Reproduces a download dialog that showed "Saving to database... 0%" for as long as the server was stopped, with
+// an Abort that did nothing. The server stops answering while the read records are saved; the dialog then either
+// is aborted a second later, or left alone: it says that the database does not answer within the bound and a
+// second, and goes on when the server is continued, or ends with the lost-server box once its outage limit has
+// passed. Every end counts what was stored as the database has it and what was not, the database holds whole
+// records only, and the next download of the period completes it with nothing doubled.
+TEST_F(DownloadDialogServerHangTest, AServerThatStopsAnsweringDuringTheSaveEndsOrGoesOnWithWholeRecords)
+{
+    enum class Act { AbortAfterASecond, ContinueWhenTold, LeaveAlone };
+    const struct {
+        const char* name;
+        Act act;
+    } cases[] = {
+        {"Abort a second after the stop", Act::AbortAfterASecond},
+        {"continued once the dialog said that the database does not answer", Act::ContinueWhenTold},
+        {"left alone until the outage limit", Act::LeaveAlone},
+    };
+    // The save lags behind the read, as over a slow network, so the read ends long before the save.
+    Execute("create trigger SLOW_ARCHDATA for ARCHDATA active before insert position 0 as "
+            "declare variable i integer = 0; begin while (i < 20000) do i = i + 1; end");
+    const CTime start = m_device->GetProfile()->Header.LoggingStartTime;
+    ASSERT_GT(start, 0);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        // Six hours of their own for every case, an hour apart.
+        const CTime from = start + static_cast<CTime>(i) * 7 * 3600;
+        const CTime to = from + 6 * 3600;
+
+        std::optional<Clock::time_point> stoppedAt;
+        std::optional<Clock::time_point> toldAt;
+        std::optional<Clock::time_point> abortAt;
+        std::string stopError;
+        WatchedDialog dialog(m_device.get());
+        dialog.SetSaveOutageLimit(c.act == Act::LeaveAlone ? 4s : 1h);
+        dialog.show();
+        SetDownloadPeriod(dialog, from, to);
+        dialog.watch = [&](const QString& status, int bar) {
+            const Clock::time_point now = Clock::now();
+            if (!stoppedAt) {
+                if (status == kSaving && bar >= 10 && stopError.empty()) {
+                    try {
+                        m_stopped.emplace(*s_server);
+                        stoppedAt = now;
+                    } catch (const std::exception& error) {
+                        stopError = error.what();
+                    }
+                }
+                return;
+            }
+            if (status == kNoAnswer && !toldAt)
+                toldAt = now;
+            if (c.act == Act::AbortAfterASecond && !abortAt && now - *stoppedAt >= 1s) {
+                abortAt = now;
+                dialog.PressAbort();
+            }
+            if (c.act == Act::ContinueWhenTold && toldAt && m_stopped)
+                m_stopped.reset();
+        };
+        TimedBoxes boxes;
+        CShellHooks::Install(&boxes);
+        QTest::mouseClick(FindByNumber<QPushButton>(dialog, Dialog::kDownload), Qt::LeftButton);
+        CShellHooks::Install(&Hooks());
+        dialog.watch = {};
+        const bool stillStopped = m_stopped.has_value();
+        m_stopped.reset();
+        ASSERT_EQ("", stopError);
+        ASSERT_TRUE(stoppedAt.has_value()) << "the save was never seen running";
+        ASSERT_EQ(1u, boxes.boxes.size());
+        const auto& [text, at] = boxes.boxes[0];
+        const std::map<CTime, std::int64_t> stored = StoredMinutes(from, to);
+        for (const auto& [minute, rows] : stored)
+            EXPECT_EQ(4, rows) << "minute " << minute;
+        const Counted counted = CountsOf(text);
+
+        switch (c.act) {
+        case Act::AbortAfterASecond:
+            ASSERT_TRUE(abortAt.has_value());
+            EXPECT_LE(at - *abortAt, 2s) << "the dialog ended " << (at - *abortAt) / 1ms << " ms after Abort";
+            EXPECT_TRUE(text.startsWith(kInterrupted)) << text.toStdString();
+            EXPECT_TRUE(dialog.isVisible());
+            break;
+        case Act::ContinueWhenTold:
+            ASSERT_TRUE(toldAt.has_value()) << "the dialog never said that the database does not answer";
+            EXPECT_FALSE(stillStopped);
+            EXPECT_EQ(kSucceeded, text);
+            EXPECT_EQ(QDialog::Accepted, dialog.result());
+            break;
+        case Act::LeaveAlone:
+            ASSERT_TRUE(toldAt.has_value()) << "the dialog never said that the database does not answer";
+            EXPECT_TRUE(stillStopped);
+            EXPECT_TRUE(text.startsWith(kSaveError)) << text.toStdString();
+            EXPECT_TRUE(dialog.isVisible());
+            break;
+        }
+        if (toldAt) {
+            EXPECT_LE(*toldAt - *stoppedAt, kBound + 1s)
+                << "told " << (*toldAt - *stoppedAt) / 1ms << " ms after the server stopped";
+        }
+        // The box counts the records as the database has them, and, for the whole period read, those it did not
+        // store.
+        if (c.act != Act::ContinueWhenTold) {
+            EXPECT_EQ(stored.size(), counted.stored) << text.toStdString();
+            EXPECT_GT(counted.notStored, 0u) << text.toStdString();
+            DownloadAgainCompletes(from, to);
+            EXPECT_EQ(StoredMinutes(from, to).size(), stored.size() + counted.notStored) << text.toStdString();
+        } else {
+            ExpectWholePeriod(from, to);
+        }
+    }
+}
+
+// Reproduces a window frozen on the user-interface thread for as long as the server was stopped: the event log is
+// saved there in one transaction, and the server stops answering after its fourth insert. The save ends once the
+// bound has passed, with the box and the log line of a lost server, stores none of the events, and the next download
+// stores each once.
+TEST_F(DownloadDialogServerHangTest, TheEventSaveOnTheWindowsThreadEndsAsForALostServer)
+{
+    const CTime from = m_device->GetProfile()->Header.LoggingStartTime;
+    ASSERT_GT(from, 0);
+    int inserts = 0;
+    std::string stopError;
+    CLogger& statements = App().GetDatabase()->GetConnection().GetLogger();
+    statements.SetMinLevel(0);
+    statements.SetCallback([&](const std::wstring& text) {
+        if (m_stopped || !stopError.empty() || text.find(L"insert into DEVICEHISTORY") == std::wstring::npos
+            || ++inserts <= 4)
+            return;
+        try {
+            m_stopped.emplace(*s_server);
+        } catch (const std::exception& error) {
+            stopError = error.what();
+        }
+    });
+    Dialog dialog(m_device.get());
+    dialog.show();
+    SetDownloadPeriod(dialog, from, from + 12 * 3600);
+    Hooks().ExpectBox(QStringLiteral("Error while saving device event log to the database."), QMessageBox::Critical);
+    QTest::mouseClick(FindByNumber<QPushButton>(dialog, Dialog::kDownload), Qt::LeftButton);
+    statements.SetCallback({});
+    ASSERT_EQ("", stopError);
+    ASSERT_TRUE(m_stopped.has_value()) << "the save sent " << inserts << " events and the server kept answering";
+    m_stopped.reset();
+
+    EXPECT_EQ(1u, CountLogFile("Saving device event log interrupted because of an error connection to the database."));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(m_device->m_eventRecords.empty());
+    EXPECT_EQ(0, CommittedRows("DEVICEHISTORY"));
+
+    Dialog again(m_device.get());
+    again.show();
+    SetDownloadPeriod(again, from, from + 12 * 3600);
+    Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
+    QTest::mouseClick(FindByNumber<QPushButton>(again, Dialog::kDownload), Qt::LeftButton);
+    EXPECT_EQ(QDialog::Accepted, again.result());
+    ASSERT_GT(m_device->m_eventRecords.size(), 4u);
+    EXPECT_EQ(static_cast<std::int64_t>(m_device->m_eventRecords.size()), CommittedRows("DEVICEHISTORY"));
+}
