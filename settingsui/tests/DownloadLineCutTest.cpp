@@ -118,7 +118,7 @@ protected:
     {
         Emulator().ClearFaults();
         Emulator().ResetReceivers();
-        m_lines.push_back(std::make_unique<CEmulatorLine>(Emulator(), CEmulatorLine::Options{false, paced}));
+        m_lines.push_back(std::make_unique<CEmulatorLine>(Emulator(), CEmulatorLine::Options{.echo = false, .pace9600 = paced, .streamAfterCut = std::nullopt}));
         m_device->SetPortName(m_lines.back()->SlavePathWide());
     }
 
@@ -365,8 +365,9 @@ TEST_F(DownloadLineCutTest, AnEventLogReplyCutEndsTheStep)
         const Boxes::Box& box = watched.boxes[0];
         // Abort was pressed as the line went, in the case that asks for it only.
         ASSERT_EQ(c.abort, watched.abortAt.has_value());
-        if (c.abort)
+        if (c.abort) {
             EXPECT_LE(box.at - *watched.abortAt, std::chrono::seconds(2));
+        }
         // The read fails at the cut itself, before or as Abort comes; the archive step before stored the period.
         EXPECT_TRUE(box.text == QStringLiteral("Error while downloading device event log: %1.\nThe archive of the "
                                                "period is stored in the database, its event log is not; downloading "

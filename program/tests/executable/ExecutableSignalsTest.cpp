@@ -437,8 +437,9 @@ TEST_F(ExecutableSignalsTest, SigtermDuringADownloadWhoseLineWasCutInsideAReplyE
         std::this_thread::sleep_for(3s);
         const double cpu = CpuSeconds(pid) - cpuAtSignal;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
-        if (!Ended(pid))
+        if (!Ended(pid)) {
             EXPECT_LT(cpu, wall / 2) << cpu << " s of CPU time in " << wall << " s";
+        }
         // The program ends by itself within seconds (a generous bound that only a hang exceeds).
         EXPECT_TRUE(WaitFor([this] { return m_program.waitForFinished(500) || !Running(); }));
         ExpectEndWithStatusZero();
