@@ -432,13 +432,18 @@ TEST_F(ExecutableSignalsTest, SigtermDuringADownloadWhoseLineWasCutInsideAReplyE
         const auto signalled = std::chrono::steady_clock::now();
         const double cpuAtSignal = CpuSeconds(pid);
         kill(pid, SIGTERM);
-        // No thread spins: a process still running seconds later uses well under one core. One that has ended by
-        // then is not judged: its own end (the engine's shutdown, the leak check) may take a core while it lasts.
-        std::this_thread::sleep_for(3s);
-        const double cpu = CpuSeconds(pid) - cpuAtSignal;
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
-        if (!Ended(pid)) {
-            EXPECT_LT(cpu, wall / 2) << cpu << " s of CPU time in " << wall << " s";
+        // No thread spins: while its main loop still runs, over the 3 s after the signal, the process uses well
+        // under one core. Its end after the main loop (the "Stop" line) is not judged: the engine's shutdown and the
+        // leak check may take a core while they last, and the bound on the end below catches a hang.
+        double cpu = 0;
+        double wall = 0;
+        while (wall < 3 && Log().find("   INFO: Stop\r\n") == std::string::npos && !Ended(pid)) {
+            cpu = CpuSeconds(pid) - cpuAtSignal;
+            wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+            std::this_thread::sleep_for(100ms);
+        }
+        if (wall >= 1.5) {
+            EXPECT_LT(cpu, wall / 2) << cpu << " s of CPU time in the " << wall << " s before the main loop ended";
         }
         // The program ends by itself within seconds (a generous bound that only a hang exceeds).
         EXPECT_TRUE(WaitFor([this] { return m_program.waitForFinished(500) || !Running(); }));
