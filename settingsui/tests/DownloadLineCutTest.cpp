@@ -41,6 +41,7 @@ constexpr std::uint8_t kReadEeprom = 0x12;
 constexpr std::uint8_t kRecordsByTime = 0x24;
 // How long the process is watched for a spinning thread once the line went.
 constexpr auto kWatched = std::chrono::seconds(3);
+constexpr auto kIdleWatched = std::chrono::seconds(2);
 
 // CPU time of the whole process, every thread.
 double ProcessCpuSeconds()
@@ -80,9 +81,12 @@ struct Watched {
     std::optional<Clock::time_point> abortAt;
     std::vector<QString> statuses;
     std::vector<Boxes::Box> boxes;
-    // The process's CPU time and the wall time over the watch after the cut.
+    // The process's CPU time and the wall time over the watch after the cut, and over its part after the work ended
+    // (the dialog idle again).
     double cpuSeconds = 0;
     double wallSeconds = 0;
+    double idleCpuSeconds = 0;
+    double idleWallSeconds = 0;
 };
 
 class DownloadLineCutTest : public CApplicationFixture
@@ -118,13 +122,14 @@ protected:
     {
         Emulator().ClearFaults();
         Emulator().ResetReceivers();
-        m_lines.push_back(std::make_unique<CEmulatorLine>(Emulator(), CEmulatorLine::Options{.echo = false, .pace9600 = paced, .streamAfterCut = std::nullopt}));
+        const CEmulatorLine::Options options{.echo = false, .pace9600 = paced, .streamAfterCut = std::nullopt};
+        m_lines.push_back(std::make_unique<CEmulatorLine>(Emulator(), options));
         m_device->SetPortName(m_lines.back()->SlavePathWide());
     }
 
     // Runs `work` with the cut armed; a watcher on the window's thread notes when the line went, presses Abort then
     // when `abort` is set (and Abort can be pressed), and keeps the statuses the dialog shows. Afterwards the
-    // process is watched until kWatched has passed since the cut.
+    // process is watched until kWatched has passed since the cut, and for kIdleWatched at least once the work ended.
     Watched RunWithCut(const Cut& cut, Dialog* dialog, bool abort, const std::function<void()>& work)
     {
         Watched watched;
@@ -158,11 +163,15 @@ protected:
             ADD_FAILURE() << "the line was never cut";
             return watched;
         }
-        const auto end = *watched.cutAt + kWatched;
+        const auto workEnded = Clock::now();
+        const double cpuAtWorkEnd = ProcessCpuSeconds();
+        const auto end = std::max(*watched.cutAt + kWatched, workEnded + kIdleWatched);
         while (Clock::now() < end)
             QTest::qWait(50);
         watched.cpuSeconds = ProcessCpuSeconds() - cpuAtCut;
         watched.wallSeconds = Seconds(Clock::now() - *watched.cutAt);
+        watched.idleCpuSeconds = ProcessCpuSeconds() - cpuAtWorkEnd;
+        watched.idleWallSeconds = Seconds(Clock::now() - workEnded);
         return watched;
     }
 
@@ -181,12 +190,18 @@ protected:
         return watched;
     }
 
-    // No thread spun after the cut: the whole process used well under one core meanwhile.
+    // No thread spun after the cut: the whole process used under one core meanwhile (the dialog's own end, its
+    // boxes and the database's work, takes a good part of one on busy cores), and a small part of one once the
+    // dialog was idle again.
     static void ExpectNoSpin(const Watched& watched)
     {
         EXPECT_GE(watched.wallSeconds, 2.9);
-        EXPECT_LT(watched.cpuSeconds, watched.wallSeconds / 2)
+        EXPECT_LT(watched.cpuSeconds, watched.wallSeconds * 3 / 4)
             << watched.cpuSeconds << " s of CPU time in " << watched.wallSeconds << " s";
+        EXPECT_GE(watched.idleWallSeconds, 1.9);
+        EXPECT_LT(watched.idleCpuSeconds, watched.idleWallSeconds / 4)
+            << watched.idleCpuSeconds << " s of CPU time in the " << watched.idleWallSeconds
+            << " s the dialog was idle";
     }
 
     CdbLoggers& Database() { return *App().GetDatabase(); }
