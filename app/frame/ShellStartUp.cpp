@@ -182,7 +182,7 @@ private:
             struct sigaction action {};
             action.sa_handler = NoteTerminationRequest;
             sigemptyset(&action.sa_mask);
-            // A request that comes during a system call of another thread does not make that call fail.
+            // A request that interrupts a system call does not make that call fail.
             action.sa_flags = SA_RESTART;
             sigaction(signal, &action, nullptr);
         }
