@@ -76,8 +76,10 @@ bool CdbAPIBase::Attach()
 bool CdbAPIBase::Open(bool ensureAccount, const wchar_t* context)
 {
     try {
-        // The embedded engine checks no account, so there is none to add.
-        if (ensureAccount && !m_server.empty())
+        // The embedded engine checks no account, so there is none to add. An owner that gave up waiting does not
+        // wait on the service manager, whose calls cannot be cancelled: the program's first connection made sure
+        // of the account.
+        if (ensureAccount && !m_server.empty() && !m_fbc.IsWaitingGivenUp())
             m_fbc.EnsureAccount(m_server, m_account, m_password);
         m_fbc.Init(m_server, m_database, m_account, m_password);
         return m_fbc.Open();

@@ -29,8 +29,8 @@ public:
     // Also passes the logger to the connection, so its error lines reach the shared log.
     void SetSharedLogger(CLogger* logger) override;
 
-    // Makes sure the account exists on the server (not for the embedded engine, which checks no account), then
-    // opens a connection with the settings. False with an error line when that fails; the connection can still
+    // Makes sure the account exists on the server (not for the embedded engine, which checks no account, nor once
+    // the connection's waits were given up), then opens a connection with the settings. False with an error line when that fails; the connection can still
     // come up later through GetConnection().IsConnected(true).
     bool Connect();
     // Opens a connection with the settings, leaving the account as it is: a further attachment beside one that

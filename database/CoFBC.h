@@ -63,6 +63,7 @@ public:
     // at once no longer holds its caller. A server that answers is waited for as before. Any thread, without the
     // connection's lock.
     void GiveUpWaiting() { m_serverWait->GiveUp(); }
+    bool IsWaitingGivenUp() const { return m_serverWait->IsGivenUp(); }
 
     // A statement on the database and the read transaction, with no SQL text. Throws FBC::Exception when there
     // is no database object (Init was never called).

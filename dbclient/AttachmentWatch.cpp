@@ -20,7 +20,7 @@ AttachmentWatch::~AttachmentWatch() { m_watchdog->Remove(m_entry); }
 void AttachmentWatch::SetWait(std::shared_ptr<FBC::ServerWait> wait) { m_watchdog->SetWait(m_entry, std::move(wait)); }
 
 int AttachmentWatch::ConnectSeconds() {
-  return static_cast<int>(FBC::ServerWait::ProbeTime(m_watchdog->Wait(m_entry)->Bound()).count());
+  return static_cast<int>(m_watchdog->Wait(m_entry)->ConnectTime().count());
 }
 
 void AttachmentWatch::SetHandle(isc_db_handle handle) { m_watchdog->SetHandle(m_entry, handle); }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace fbc_internals {
@@ -23,9 +24,11 @@ using Clock = CallWatchdog::Clock;
 // connection at all. Any other failure (a refused login, too many connections) is the server's own answer.
 constexpr ISC_STATUS kNoAnswerCodes[] = {isc_connect_reject, isc_network_error, isc_net_read_err,
                                           isc_net_write_err, isc_lost_db_connection};
-// How long past its connect time a probe's attach or detach may run before it counts as unanswered: the client
-// library counts the connect time in whole seconds from its own start.
+// How long past its connect time a probe's detach may run before it is cancelled: the client library counts the
+// connect time in whole seconds from its own start.
 constexpr std::chrono::seconds kProbeSlack{1};
+// How soon a probe whose thread the system did not give is tried again.
+constexpr std::chrono::milliseconds kProbeRetry{100};
 
 std::mutex g_instanceMutex;
 std::weak_ptr<CallWatchdog> g_instance;
@@ -56,6 +59,21 @@ std::chrono::milliseconds FirstLook(const FBC::ServerWait& wait) {
 
 long WholeSeconds(std::chrono::milliseconds time) {
   return static_cast<long>(std::chrono::ceil<std::chrono::seconds>(time).count());
+}
+
+// When an attaching probe counts as unanswered. The connect time-out's error tells a server that does not take the
+// connection at once; a server that took it and is merely slow with the rest of the attach is given the whole bound,
+// so that a loaded live server is never judged dead. Once the owner has given up, the server gets the given-up probe
+// time from then on, however long the probe's own connect time.
+Clock::time_point ProbeDeadline(CallWatchdog::Probe& probe, const FBC::ServerWait& wait, Clock::time_point now) {
+  Clock::time_point deadline = probe.started + std::max<Clock::duration>(wait.Bound(), probe.time + kProbeSlack);
+  if (wait.IsGivenUp()) {
+    if (!probe.givenUpAt) {
+      probe.givenUpAt = now;
+    }
+    deadline = std::min(deadline, *probe.givenUpAt + FBC::ServerWait::kGivenUpProbe);
+  }
+  return deadline;
 }
 
 }  // namespace
@@ -224,18 +242,17 @@ void CallWatchdog::Judge(Entry& entry, Clock::time_point now, Clock::time_point&
   }
   const FBC::ServerWait& wait = *entry.wait;
   const bool givenUp = wait.IsGivenUp();
-  const std::chrono::seconds probeTime =
-      givenUp ? FBC::ServerWait::kGivenUpProbe : FBC::ServerWait::ProbeTime(wait.Bound());
+  const std::chrono::seconds probeTime = wait.ConnectTime();
   const auto cancelUnanswered = [&] {
     const long seconds = WholeSeconds(givenUp ? FBC::ServerWait::kGivenUpLook + probeTime : wait.Bound());
     Cancel(entry, "the database " + entry.target.database + " did not answer for " + std::to_string(seconds) +
                       " s; the call was cancelled");
   };
   if (entry.probe) {
-    const Probe& probe = *entry.probe;
+    Probe& probe = *entry.probe;
     switch (probe.state) {
       case Probe::State::Attaching: {
-        const Clock::time_point deadline = probe.started + probe.time + kProbeSlack;
+        const Clock::time_point deadline = ProbeDeadline(probe, wait, now);
         if (now >= deadline) {
           cancelUnanswered();
         } else {
@@ -257,18 +274,27 @@ void CallWatchdog::Judge(Entry& entry, Clock::time_point now, Clock::time_point&
     wake = std::min(wake, look);
     return;
   }
-  StartProbe(entry, probeTime, now);
-  wake = std::min(wake, now + probeTime + kProbeSlack);
+  if (!StartProbe(entry, probeTime, now)) {
+    wake = std::min(wake, now + kProbeRetry);
+    return;
+  }
+  wake = std::min(wake, ProbeDeadline(*entry.probe, wait, now));
 }
 
-void CallWatchdog::StartProbe(Entry& entry, std::chrono::seconds time, Clock::time_point now) {
+bool CallWatchdog::StartProbe(Entry& entry, std::chrono::seconds time, Clock::time_point now) {
   auto probe = std::make_shared<Probe>();
   probe->started = now;
   probe->time = time;
-  // The thread gets copies: the entry may go while the probe runs.
-  probe->thread = std::thread([this, probe, target = entry.target]() { RunProbe(probe, target); });
+  try {
+    // The thread gets copies: the entry may go while the probe runs.
+    probe->thread = std::thread([this, probe, target = entry.target]() { RunProbe(probe, target); });
+  } catch (const std::system_error&) {
+    // No thread now (the process or the system at its limit): the call is not judged until one can be made.
+    return false;
+  }
   entry.probe = probe;
   m_probes.push_back(std::move(probe));
+  return true;
 }
 
 void CallWatchdog::RunProbe(const std::shared_ptr<Probe>& probe, const Target& target) {

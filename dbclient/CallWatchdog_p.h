@@ -37,6 +37,8 @@ class CallWatchdog {
     State state = State::Attaching;
     Clock::time_point started;
     std::chrono::seconds time{1};
+    // When the watchdog first found the owner given up while the probe attached.
+    std::optional<Clock::time_point> givenUpAt;
     Clock::time_point answered;
     // The probe's own attachment while it detaches (the watchdog cancels a detach that hangs), else 0.
     isc_db_handle handle = 0;
@@ -100,7 +102,8 @@ class CallWatchdog {
   void Run();
   // Looks at one entry's running call; `wake` becomes the earliest time something is due.
   void Judge(Entry& entry, Clock::time_point now, Clock::time_point& wake);
-  void StartProbe(Entry& entry, std::chrono::seconds time, Clock::time_point now);
+  // False when the system gives no thread for it; nothing is started then.
+  bool StartProbe(Entry& entry, std::chrono::seconds time, Clock::time_point now);
   void RunProbe(const std::shared_ptr<Probe>& probe, const Target& target);
   // Cancels the running call of the entry, under the lock.
   void Cancel(Entry& entry, std::string reason);

@@ -43,6 +43,9 @@ class ServerWait {
   // that waits at this moment: a server that does not answer at once no longer holds the owner. Any thread.
   void GiveUp();
   bool IsGivenUp() const { return m_givenUp.load(); }
+  // The time a server gets to take a connection of this owner: kGivenUpProbe once given up, else the probe time of
+  // the bound.
+  std::chrono::seconds ConnectTime() const { return IsGivenUp() ? kGivenUpProbe : ProbeTime(Bound()); }
 
  private:
   std::atomic<bool> m_givenUp{false};

@@ -292,7 +292,8 @@ bool CDevArchDataSaveTool::RestoreConnection(std::chrono::steady_clock::time_poi
 {
     // A server that has just gone down needs a while before it takes connections again; pausing longer each
     // time keeps a long outage from becoming a stream of connection attempts. GiveUpWaiting ends the wait at once.
-    // A try at a server that does not answer ends after the time it gets to take a connection.
+    // A try at a server that does not answer ends after the time it gets to take a connection, which giving up
+    // shortens. The account was made sure of by the first connection: a try only attaches.
     m_waitingForDatabase = true;
     auto pause = std::chrono::duration_cast<std::chrono::milliseconds>(kFirstReconnectPause);
     bool restored = false;
@@ -306,7 +307,7 @@ bool CDevArchDataSaveTool::RestoreConnection(std::chrono::steady_clock::time_poi
             if (m_giveUpAsked.wait_for(lock, std::min(pause, left), [this] { return m_waitingGivenUp.load(); }))
                 break;
         }
-        if (m_database.Connect()) {
+        if (m_database.Attach()) {
             restored = true;
             break;
         }

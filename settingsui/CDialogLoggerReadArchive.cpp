@@ -402,11 +402,12 @@ void CDialogLoggerReadArchive::ShowWorkerProgress()
     if (!m_running || m_readEnded)
         return;
     SetProgress(m_workerPercent);
-    // After Abort the step is ending, whatever the logger does meanwhile.
+    // After Abort the step is ending, whatever the logger does meanwhile. A logger that does not answer is told
+    // first: the read waits for it, and the save has nothing new to store meanwhile.
     if (m_noAnswer && !m_abort)
         m_status->setText(settingsui::Format(IDS_NO_ANSWER, m_attempt.load(), m_attempts.load()));
     else
-        ShowStatus(m_stepStatus);
+        ShowStatus(DatabaseAnswers() ? m_stepStatus : IDS_DATABASE_NO_ANSWER);
 }
 
 bool CDialogLoggerReadArchive::DatabaseAnswers() const
@@ -513,7 +514,14 @@ bool CDialogLoggerReadArchive::DownloadArchive()
         CExchangeTask* task = tool.AddTask(std::move(owned));
         tool.SetArchiveRecordList(&saver.RecordList);
         tool.SetArchiveReader(this);
-        tool.RunModal();
+        {
+            // The save worker saves as the records come: a database that stops answering during the read is told
+            // though the read goes on.
+            QTimer databaseWatch;
+            connect(&databaseWatch, &QTimer::timeout, this, &CDialogLoggerReadArchive::ShowWorkerProgress);
+            databaseWatch.start(kSaveFollowMs);
+            tool.RunModal();
+        }
         m_readEnded = true;
 
         FinishSaving(saver);

@@ -33,9 +33,10 @@ class QTimeEdit;
 // once, also while it waits for a silent or lost logger; the save worker stores every record read while the
 // database answers, and gives up at once, after the record in hand, while it waits for a database that is away, so
 // a record is stored whole or not at all. While the logger leaves requests
-// unanswered the status says so and which try follows. While the read records are saved and the save worker waits
-// for a database that went away or does not answer (a call left unanswered past the answer bound), the status says
-// that the database does not answer, and Abort ends that wait within about a second and a half. The dialog is the
+// unanswered the status says so and which try follows. While the save worker waits for a database that went away or
+// does not answer (a call left unanswered past the answer bound), during the read as after it, the status says that
+// the database does not answer (unless the logger does not answer either, which is told first), and Abort ends that
+// wait within about a second and a half. The dialog is the
 // progress callback of both reads
 // (OnProgress, OnNoAnswer and IsStopRequested, on the exchange worker's thread); every widget is touched on the
 // user-interface thread only. The logger must outlive the dialog.
@@ -105,7 +106,7 @@ private:
     // has stopped by itself, following the list's counter on the bar; then stops it and waits for its end.
     void FinishSaving(CDevArchDataSaveTool& saver);
     void SetProgress(unsigned percent);
-    // Shows the percent the worker stored last, and whether the logger answers.
+    // Shows the percent the worker read last, and whether the logger and the database answer.
     void ShowWorkerProgress();
     // False while the running step's save worker waits for a database that went away or does not answer, until
     // Abort.

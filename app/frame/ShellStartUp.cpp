@@ -182,6 +182,8 @@ private:
             struct sigaction action {};
             action.sa_handler = NoteTerminationRequest;
             sigemptyset(&action.sa_mask);
+            // A request that interrupts a system call does not make that call fail.
+            action.sa_flags = SA_RESTART;
             sigaction(signal, &action, nullptr);
         }
         pthread_sigmask(SIG_UNBLOCK, &taken, nullptr);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -48,15 +49,32 @@ std::string CommandName(pid_t pid) {
   return name;
 }
 
+// The instance UseInstance named, in place of the environment's; empty when none.
+std::mutex g_instanceMutex;
+std::string g_host;
+std::string g_folder;
+
+// The instance's value: the one UseInstance gave, else the environment's; empty when neither names one.
+std::string InstanceValue(const std::string& given, const char* variable) {
+  {
+    const std::lock_guard lock(g_instanceMutex);
+    if (!g_host.empty()) {
+      return given;
+    }
+  }
+  const char* value = std::getenv(variable);
+  return value != nullptr ? value : "";
+}
+
 // The pid file of test.sh's instance; throws when the tests do not run on it.
 std::string InstancePidFile() {
-  const char* instance = std::getenv("KELVARO_FB_INSTANCE");
-  if (instance == nullptr || *instance == '\0') {
+  const std::string instance = InstanceValue(g_folder, "KELVARO_FB_INSTANCE");
+  if (instance.empty()) {
     throw std::runtime_error(
         "KELVARO_FB_INSTANCE is not set: this test kills the test server's process and runs only on the instance "
         "that test.sh starts");
   }
-  return std::string(instance) + "/firebird.pid";
+  return instance + "/firebird.pid";
 }
 
 pid_t RunningServer(const std::string& pidFile) {
@@ -113,8 +131,14 @@ void WaitForNewServer(const std::string& pidFile, pid_t old) {
 }  // namespace
 
 std::string LoopbackServer::Host() {
-  const char* server = std::getenv("KELVARO_FB_SERVER");
-  return server != nullptr && *server != '\0' ? server : "127.0.0.1";
+  const std::string server = InstanceValue(g_host, "KELVARO_FB_SERVER");
+  return server.empty() ? "127.0.0.1" : server;
+}
+
+void LoopbackServer::UseInstance(const std::string& host, const std::string& folder) {
+  const std::lock_guard lock(g_instanceMutex);
+  g_host = host;
+  g_folder = folder;
 }
 
 FBC::Service LoopbackServer::ConnectAdmin() {

@@ -18,9 +18,12 @@ class LoopbackServer {
   static constexpr const char* kAdminUser = "SYSDBA";
   static constexpr const char* kAdminPassword = "pondlarix";
 
-  // The server name to give the client library: KELVARO_FB_SERVER, or "127.0.0.1" (the server on the client's
-  // default port) when the tests run outside test.sh.
+  // The server name to give the client library: the instance of UseInstance, else KELVARO_FB_SERVER, or
+  // "127.0.0.1" (the server on the client's default port) when the tests run outside test.sh.
   static std::string Host();
+  // Points the process at the instance on `host` with its folder `folder` in place of the one the environment names;
+  // an empty host points it back. The environment is left as it is, so any thread may call it.
+  static void UseInstance(const std::string& host, const std::string& folder);
 
   // A service-manager session attached as the administrator. Throws std::runtime_error saying that the server
   // is not reachable, with the engine's text, so a test fails with a clear message when it is not running.
@@ -28,8 +31,9 @@ class LoopbackServer {
 
   // Kills the instance's server process as a crash would and waits until its guardian has started a new one.
   // With a downtime, the guardian is held stopped that long first, so the server stays down. Throws
-  // std::runtime_error when the tests do not run on test.sh's instance (KELVARO_FB_INSTANCE unset: the machine's
-  // own server is never killed), or when no new process appears within 30 s.
+  // std::runtime_error when the tests do not run on an instance of their own (neither UseInstance nor
+  // KELVARO_FB_INSTANCE names one: the machine's own server is never killed), or when no new process appears
+  // within 30 s.
   static void KillServerProcess(std::chrono::seconds downtime = std::chrono::seconds(0));
 
   // The message of a test whose first contact with the server failed with `error`.

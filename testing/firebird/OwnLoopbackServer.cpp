@@ -1,6 +1,8 @@
 // A server instance of one test program's own: started and removed with the test server's script, stopped at will.
 #include "testing/firebird/OwnLoopbackServer.h"
 
+#include "testing/firebird/LoopbackServer.h"
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -45,14 +47,6 @@ std::string StopCommand(const std::string& instance) {
          "; kelvaro_stop_firebird_server";
 }
 
-void SetOrUnset(const char* name, bool had, const std::string& value) {
-  if (had) {
-    setenv(name, value.c_str(), 1);
-  } else {
-    unsetenv(name);
-  }
-}
-
 }  // namespace
 
 OwnLoopbackServer::OwnLoopbackServer() {
@@ -79,21 +73,11 @@ OwnLoopbackServer::OwnLoopbackServer() {
                             StopCommand(m_instance);
   std::system(("setsid bash -c " + Quoted(watch) + " </dev/null >/dev/null 2>&1 &").c_str());
 
-  if (const char* value = std::getenv("KELVARO_FB_SERVER")) {
-    m_hadServer = true;
-    m_previousServer = value;
-  }
-  if (const char* value = std::getenv("KELVARO_FB_INSTANCE")) {
-    m_hadInstance = true;
-    m_previousInstance = value;
-  }
-  setenv("KELVARO_FB_SERVER", m_host.c_str(), 1);
-  setenv("KELVARO_FB_INSTANCE", m_instance.c_str(), 1);
+  LoopbackServer::UseInstance(m_host, m_instance);
 }
 
 OwnLoopbackServer::~OwnLoopbackServer() {
-  SetOrUnset("KELVARO_FB_SERVER", m_hadServer, m_previousServer);
-  SetOrUnset("KELVARO_FB_INSTANCE", m_hadInstance, m_previousInstance);
+  LoopbackServer::UseInstance("", "");
   std::system(("bash -c " + Quoted(StopCommand(m_instance))).c_str());
 }
 

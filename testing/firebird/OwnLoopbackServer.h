@@ -11,12 +11,12 @@
 #include <sys/types.h>
 
 // Starts an instance of its own with scripts/firebird-server.sh (its own folder and port, as test.sh's) and points
-// the process at it for its life: KELVARO_FB_SERVER and KELVARO_FB_INSTANCE name it, so LoopbackServer,
-// TemporaryServerDatabase and everything else that reads them use it; the values before are put back when it goes.
+// the process at it for its life (LoopbackServer::UseInstance), so LoopbackServer, TemporaryServerDatabase and
+// everything else that asks LoopbackServer use it; the environment's instance is used again when it goes.
 // The destructor continues the server if it is stopped and removes the instance. A watcher process of its own does
 // the same should the test program die without its destructors (a crash, a time-out's kill), so no stopped server
-// or orphaned instance is left behind. Make it while the process has one thread (it sets the environment). Throws
-// std::runtime_error, with the script's output, when the instance does not start.
+// or orphaned instance is left behind. Throws std::runtime_error, with the script's output, when the instance does
+// not start.
 class OwnLoopbackServer {
  public:
   OwnLoopbackServer();
@@ -57,8 +57,4 @@ class OwnLoopbackServer {
  private:
   std::string m_host;
   std::string m_instance;
-  std::string m_previousServer;
-  std::string m_previousInstance;
-  bool m_hadServer = false;
-  bool m_hadInstance = false;
 };

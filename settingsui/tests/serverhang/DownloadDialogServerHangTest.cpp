@@ -10,6 +10,7 @@
 #include "dbclient/FBCStatementFactory.h"
 #include "dbclient/FBCTransactionFactory.h"
 #include "dbclient/values/TimestampConversions.h"
+#include "devices/CDevArchDataSaveTool.h"
 #include "devices/CDevice.h"
 #include "devices/CDeviceProfile.h"
 #include "foundation/CLogger.h"
@@ -30,7 +31,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -234,22 +237,48 @@ Counted CountsOf(const QString& box)
 }  // namespace
 
 // Reproduces a download dialog that showed "Saving to database... 0%" for as long as the server was stopped, with
-// an Abort that did nothing. The server stops answering while the read records are saved; the dialog then either
-// is aborted a second later, or left alone: it says that the database does not answer within the bound and a
-// second, and goes on when the server is continued, or ends with the lost-server box once its outage limit has
-// passed. Every end counts what was stored as the database has it and what was not, the database holds whole
-// records only, and the next download of the period completes it with nothing doubled.
+// an Abort that did nothing. The server stops answering while the read records are saved, or while the logger is
+// still being read (the save keeps up with the read then); the dialog then either is aborted, a second after the stop
+// or once it has said that the database does not answer, or left alone: it says that the database does not answer
+// within the bound and a second, and goes on when the server is continued, or ends with the lost-server box once its
+// outage limit has passed. Every end counts what was stored and what was not, the database holds whole records only,
+// and the next download of the period completes it with nothing doubled.
 TEST_F(DownloadDialogServerHangTest, AServerThatStopsAnsweringDuringTheSaveEndsOrGoesOnWithWholeRecords)
 {
-    enum class Act { AbortAfterASecond, ContinueWhenTold, LeaveAlone };
+    enum class Act { AbortAfterASecond, AbortWhenTold, ContinueWhenTold, LeaveAlone };
     const struct {
         const char* name;
+        bool duringRead;
         Act act;
     } cases[] = {
-        {"Abort a second after the stop", Act::AbortAfterASecond},
-        {"continued once the dialog said that the database does not answer", Act::ContinueWhenTold},
-        {"left alone until the outage limit", Act::LeaveAlone},
+        {"Abort a second after the stop", false, Act::AbortAfterASecond},
+        {"Abort once the dialog said that the database does not answer", false, Act::AbortWhenTold},
+        {"continued once the dialog said that the database does not answer", false, Act::ContinueWhenTold},
+        {"stopped during the read, continued once the dialog said so", true, Act::ContinueWhenTold},
+        {"left alone until the outage limit", false, Act::LeaveAlone},
     };
+    const QString downloading = QStringLiteral("Downloading archive ...");
+    // The read held at its progress reports while the test says so, as a slow line holds it: the server stops and
+    // the dialog tells it while the logger is still being read.
+    class HeldReadDialog : public WatchedDialog
+    {
+    public:
+        using WatchedDialog::WatchedDialog;
+        bool OnProgress(std::uint32_t done, std::uint32_t remaining) override
+        {
+            held.wait(true);
+            return WatchedDialog::OnProgress(done, remaining);
+        }
+        void Release()
+        {
+            held = false;
+            held.notify_all();
+        }
+        std::atomic<bool> held{false};
+    };
+    // A commit cancelled after it was sent may still be carried out by the continued server: its records are counted
+    // as not stored, and the database may hold them. At most the save's commit batch, four values a record.
+    constexpr std::size_t kBatchRecords = CDevArchDataSaveTool::kCommitValues / 4;
     // The save lags behind the read, as over a slow network, so the read ends long before the save.
     Execute("create trigger SLOW_ARCHDATA for ARCHDATA active before insert position 0 as "
             "declare variable i integer = 0; begin while (i < 20000) do i = i + 1; end");
@@ -265,27 +294,39 @@ TEST_F(DownloadDialogServerHangTest, AServerThatStopsAnsweringDuringTheSaveEndsO
         std::optional<Clock::time_point> stoppedAt;
         std::optional<Clock::time_point> toldAt;
         std::optional<Clock::time_point> abortAt;
+        // The status shown last before the dialog said that the database does not answer.
+        QString before;
         std::string stopError;
-        WatchedDialog dialog(m_device.get());
+        HeldReadDialog dialog(m_device.get());
         dialog.SetSaveOutageLimit(c.act == Act::LeaveAlone ? 4s : 1h);
         dialog.show();
         SetDownloadPeriod(dialog, from, to);
         dialog.watch = [&](const QString& status, int bar) {
             const Clock::time_point now = Clock::now();
             if (!stoppedAt) {
-                if (status == kSaving && bar >= 10 && stopError.empty()) {
+                const bool stopNow = c.duringRead ? status == downloading && bar >= 1 : status == kSaving && bar >= 10;
+                if (stopNow && stopError.empty()) {
+                    dialog.held = c.duringRead;
                     try {
                         m_stopped.emplace(*s_server);
                         stoppedAt = now;
                     } catch (const std::exception& error) {
                         stopError = error.what();
+                        dialog.Release();
                     }
                 }
                 return;
             }
             if (status == kNoAnswer && !toldAt)
                 toldAt = now;
-            if (c.act == Act::AbortAfterASecond && !abortAt && now - *stoppedAt >= 1s) {
+            if (!toldAt)
+                before = status;
+            // Held until told, or for long past the time it should have been told.
+            if (dialog.held && (toldAt || now - *stoppedAt >= 10 * kBound))
+                dialog.Release();
+            const bool abortNow = c.act == Act::AbortAfterASecond ? now - *stoppedAt >= 1s
+                                                                  : c.act == Act::AbortWhenTold && toldAt.has_value();
+            if (abortNow && !abortAt) {
                 abortAt = now;
                 dialog.PressAbort();
             }
@@ -310,7 +351,8 @@ TEST_F(DownloadDialogServerHangTest, AServerThatStopsAnsweringDuringTheSaveEndsO
 
         switch (c.act) {
         case Act::AbortAfterASecond:
-            ASSERT_TRUE(abortAt.has_value());
+        case Act::AbortWhenTold:
+            ASSERT_TRUE(abortAt.has_value()) << "Abort was never pressed";
             EXPECT_LE(at - *abortAt, 2s) << "the dialog ended " << (at - *abortAt) / 1ms << " ms after Abort";
             EXPECT_TRUE(text.startsWith(kInterrupted)) << text.toStdString();
             EXPECT_TRUE(dialog.isVisible());
@@ -331,14 +373,19 @@ TEST_F(DownloadDialogServerHangTest, AServerThatStopsAnsweringDuringTheSaveEndsO
         if (toldAt) {
             EXPECT_LE(*toldAt - *stoppedAt, kBound + 1s)
                 << "told " << (*toldAt - *stoppedAt) / 1ms << " ms after the server stopped";
+            // Told while the logger was still being read, not only once the read had ended.
+            if (c.duringRead) {
+                EXPECT_EQ(downloading, before);
+            }
         }
-        // The box counts the records as the database has them, and, for the whole period read, those it did not
-        // store.
         if (c.act != Act::ContinueWhenTold) {
-            EXPECT_EQ(stored.size(), counted.stored) << text.toStdString();
+            // The box never counts more than the database holds, and at most a commit batch fewer; the records
+            // read are the whole period, the stored and the not stored ones.
+            EXPECT_LE(counted.stored, stored.size()) << text.toStdString();
+            EXPECT_LE(stored.size(), counted.stored + kBatchRecords) << text.toStdString();
             EXPECT_GT(counted.notStored, 0u) << text.toStdString();
             DownloadAgainCompletes(from, to);
-            EXPECT_EQ(StoredMinutes(from, to).size(), stored.size() + counted.notStored) << text.toStdString();
+            EXPECT_EQ(StoredMinutes(from, to).size(), counted.stored + counted.notStored) << text.toStdString();
         } else {
             ExpectWholePeriod(from, to);
         }

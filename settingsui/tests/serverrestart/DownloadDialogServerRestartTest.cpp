@@ -383,6 +383,7 @@ TEST_F(DownloadDialogServerRestartTest, AbortAtEveryPhaseStoresWholeRecordsOnlyA
         bool killed = false;
         // The records read when the read was held.
         std::uint32_t heldAt = 0;
+        bool readEnded = false;
         ActingDialog dialog(m_device.get());
         // Far longer than any test runs: only the server's return or Abort ends the save's wait.
         dialog.SetSaveOutageLimit(std::chrono::hours(1));
@@ -423,9 +424,14 @@ TEST_F(DownloadDialogServerRestartTest, AbortAtEveryPhaseStoresWholeRecordsOnlyA
                     dialog.PressAbort();
                 break;
             case Phase::SavingServerLost:
-                // The save waits for the server, and says that the database does not answer.
-                if ((status == QStringLiteral("Saving to database...")
-                     || status == QStringLiteral("The database does not answer. Trying to reach it again..."))
+                // The save waits for the server once the read has ended (the status says "Saving to database..."
+                // first), and says that the database does not answer; it says so during the read as well, where
+                // Abort would stop the read.
+                if (status == QStringLiteral("Saving to database..."))
+                    readEnded = true;
+                if (readEnded
+                    && (status == QStringLiteral("Saving to database...")
+                        || status == QStringLiteral("The database does not answer. Trying to reach it again..."))
                     && outage)
                     dialog.PressAbort();
                 break;
