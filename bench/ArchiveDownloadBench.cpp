@@ -67,7 +67,7 @@ void DownloadArchive(benchmark::State& state)
     archive.Write(kBase - 100, kBase + records + 100);
     emulator.AddDevice(std::make_unique<CEmuArchiveLogger>(kAddress, identity, 0, std::move(archive),
                                                            CEmuArchiveLogger::Layout{}));
-    CEmulatorLine line(emulator, {.echo = false, .pace9600 = true});
+    CEmulatorLine line(emulator, {.echo = false, .pace9600 = true, .streamAfterCut = std::nullopt});
 
     CDevMapLibraryFolder devMaps;
     CoSerialPort port;

@@ -117,6 +117,11 @@ std::uint8_t CoQBus::SendPacket()
     return RES_OK;
 }
 
+std::uint32_t CoQBus::ReplyGraceMs(CoConnection& connection)
+{
+    return connection.GetTransmitTimeMs(kLongestPacketBytes);
+}
+
 std::uint8_t CoQBus::ReceivePacket(ReplyHandler handler)
 {
     CoConnection* connection = GetConnection();
@@ -127,8 +132,7 @@ std::uint8_t CoQBus::ReceivePacket(ReplyHandler handler)
     Continue(kDebug, L"<-");
     const std::uint32_t start = m_clock->Now();
     const std::uint32_t timeoutMs = GetReplyTimeout();
-    // A packet still arriving at the time-out may finish within the time the longest packet takes on the line.
-    const std::uint32_t graceMs = connection->GetTransmitTimeMs(kLongestPacketBytes);
+    const std::uint32_t graceMs = ReplyGraceMs(*connection);
     const auto lost = [&] { return !connection->IsOpen(false); };
 
     m_heardForeignTraffic = false;
@@ -152,9 +156,8 @@ std::uint8_t CoQBus::ReceivePacket(ReplyHandler handler)
         for (bool first = true;; first = false) {
             if (IsStopRequested() || lost())
                 break;
-            // At the time-out only a packet under way goes on, while its bytes keep coming, within the grace.
-            if (!first && pastTimeOut()
-                && (!underWay() || !progressed || ElapsedSince(start) - timeoutMs >= graceMs)) {
+            // At the time-out only a packet under way goes on, within the grace, also across pauses of the line.
+            if (!first && pastTimeOut() && (!underWay() || ElapsedSince(start) - timeoutMs >= graceMs)) {
                 cutByTimeOut = progressed;
                 break;
             }

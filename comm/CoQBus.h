@@ -58,6 +58,9 @@ public:
     // The longest packet on the line: start byte, address, function, the longest field header (function 0x24)
     // and the checksum take less than 32 bytes besides the data.
     static constexpr std::uint32_t kLongestPacketBytes = CQBusPacket::kMaxData + 32;
+    // How long a packet still arriving at the reply time-out may take to finish on `connection`: the time the
+    // longest packet takes at the line's speed.
+    static std::uint32_t ReplyGraceMs(CoConnection& connection);
     static constexpr std::uint32_t kDrainPasses = 11;
     static constexpr std::uint32_t kTrashBufferSize = 128;
     static constexpr std::uint32_t kIdentityLength = 32;

@@ -119,8 +119,9 @@ TEST_P(CoQBusLineTest, IdentifiesReadsAndReaddressesADevice)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, CoQBusLineTest,
-                         ::testing::Values(LineCase{"FourWire", {false, false}}, LineCase{"TwoWireEcho", {true, false}},
-                                           LineCase{"TwoWireEchoAt9600", {true, true}}),
+                         ::testing::Values(LineCase{"FourWire", {false, false, std::nullopt}},
+                                           LineCase{"TwoWireEcho", {true, false, std::nullopt}},
+                                           LineCase{"TwoWireEchoAt9600", {true, true, std::nullopt}}),
                          [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 // Reproduces a worker that spun for good once the line went in the middle of a reply (a USB adapter pulled out):
@@ -147,7 +148,7 @@ TEST(CoQBusLineCut, ALineCutInsideAReplyEndsTheExchangeAtOnce)
         identity.version = "1.02";
         emulator.AddDevice(kAddress, identity, 0);
         emulator.WithDevice(kAddress, [&reply](CEmuLogger& device) { device.Memory(0x02).Write(0x100, reply.data); });
-        CEmulatorLine line(emulator, {false, true});
+        CEmulatorLine line(emulator, {false, true, std::nullopt});
         CoSerialPort port;
         port.OpenByName(line.SlavePathWide(), 9600, SerialParity::None, 8, SerialStopBits::One,
                         SerialFlowControl::None);

@@ -103,7 +103,7 @@ TEST(CoQBusStream, AReceiveEndsWithinItsTimeOutWhateverTheLineCarries)
         CStreamingLine line(c.stream);
         StreamStack stack(line);
         const std::uint32_t limitMs =
-            stack.bus.GetReplyTimeout() + stack.uart.GetTransmitTimeMs(CoQBus::kLongestPacketBytes);
+            stack.bus.GetReplyTimeout() + CoQBus::ReplyGraceMs(stack.uart);
         for (int i = 0; i < c.receives; ++i) {
             ASSERT_NO_FATAL_FAILURE(stack.SendIdentification());
             Clock::duration elapsed{};

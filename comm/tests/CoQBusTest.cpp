@@ -703,7 +703,7 @@ void AwaitIdentityReply(CoQBus& bus, CFakeTickClock& clock, CoConnection& connec
 
 // Reproduces a reply loop that went on for as long as bytes kept coming: the time-out holds whatever the line
 // carries. Only a packet under way when it runs out may finish, within the time the longest packet takes on the
-// line; the search for a start byte after a broken packet ends at the time-out like the rest, and bytes that still
+// line, also across the pauses of the line (an adapter's, a busy machine's); the search for a start byte after a broken packet ends at the time-out like the rest, and bytes that still
 // come then without having begun a reply are another device's, which leaves this one as silent as nothing would.
 TEST(CoQBusReplyLoop, OnlyAPacketUnderWayGoesPastTheTimeOutAndOnlyWithinTheGrace)
 {
@@ -712,17 +712,21 @@ TEST(CoQBusReplyLoop, OnlyAPacketUnderWayGoesPastTheTimeOutAndOnlyWithinTheGrace
     const struct {
         const char* name;
         std::uint32_t msPerKilobyte;
+        std::uint32_t replyByteMs;
         bool garbageFirst;
         std::uint32_t replyFromMs;
         std::uint8_t expected;
         bool foreign;
     } cases[] = {
         // 37 bytes 10 ms apart from 800 ms: the reply is whole at 1160 ms, within the grace of 1056 ms.
-        {"a reply still arriving at the time-out is read whole", 1000, false, 800, RES_OK, false},
-        // The same reply on a line ten times as fast: the grace of 105 ms runs out before it is whole.
-        {"a reply that outlasts the grace is cut", 100, false, 800, RES_BAD_FORMAT, false},
+        {"a reply still arriving at the time-out is read whole", 1000, 10, false, 800, RES_OK, false},
+        // 37 bytes 25 ms apart from 900 ms: every read after the time-out waits longer than its pause for the next
+        // byte, and the reply is whole at 1800 ms, within the grace.
+        {"a reply that pauses after the time-out is read whole", 1000, 25, false, 900, RES_OK, false},
+        // The first reply on a line ten times as fast: the grace of 105 ms runs out before it is whole.
+        {"a reply that outlasts the grace is cut", 100, 10, false, 800, RES_BAD_FORMAT, false},
         // Garbage 10 ms apart up to the time-out, the reply right after it.
-        {"a line busy with garbage up to the time-out is no reply, and no reply starts after it", 1000, true, 1000,
+        {"a line busy with garbage up to the time-out is no reply, and no reply starts after it", 1000, 10, true, 1000,
          RES_NO_RESPONSE, true},
     };
     for (const auto& c : cases) {
@@ -734,12 +738,11 @@ TEST(CoQBusReplyLoop, OnlyAPacketUnderWayGoesPastTheTimeOutAndOnlyWithinTheGrace
         AwaitIdentityReply(bus, clock, connection);
         if (c.garbageFirst)
             connection.Trickle(garbage, 0, 10);
-        connection.Trickle(reply, c.replyFromMs, 10);
+        connection.Trickle(reply, c.replyFromMs, c.replyByteMs);
 
         EXPECT_EQ(c.expected, bus.ReceivePacket(nullptr));
         EXPECT_EQ(c.foreign, bus.HeardForeignTraffic());
-        const std::uint32_t graceMs = connection.GetTransmitTimeMs(CoQBus::kLongestPacketBytes);
-        EXPECT_LE(clock.Now() - 5000, 1000 + graceMs + CoQBus::kReadPauseMs);
+        EXPECT_LE(clock.Now() - 5000, 1000 + CoQBus::ReplyGraceMs(connection) + CoQBus::kReadPauseMs);
         bus.SetConnection(nullptr);
     }
 }
