@@ -5,9 +5,8 @@
 
 #include "app/shell/CDialogOpeners.h"
 #include "settingsui/RegisterSettingsOpeners.h"
-#include "testing/appfixture/CApplicationFixture.h"
+#include "settingsui/tests/CEmulatedLoggerFixture.h"
 #include "testing/cuttexts/CutTexts.h"
-#include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 #include "testing/language/ScopedLanguage.h"
 
 #include <QLineEdit>
@@ -26,25 +25,10 @@ namespace {
 const QString kEnterCapacity = QStringLiteral("Enter the capacity of the installed battery.");
 const QString kEnterFrequency = QStringLiteral("Enter the calibration frequency.");
 
-class BatteryAndClockDialogsTest : public CApplicationFixture
+// The clock tasks need the logger's device type in the database, the synchronisation the settings image.
+class BatteryAndClockDialogsTest : public CEmulatedLoggerFixture
 {
 protected:
-    void SetUp() override
-    {
-        m_loggers.WriteProgramFolder(ProgramFolder());
-        StartApplication();
-        ASSERT_TRUE(LogInAs(L"root"));
-        // The clock tasks need the logger's device type in the database, the synchronisation the settings image.
-        m_device = emulated_test::SynchronisedLogger(m_loggers.GeneralPort());
-        ASSERT_NE(nullptr, m_device);
-    }
-
-    void TearDown() override
-    {
-        m_device.reset();
-        StopApplication();
-    }
-
     // The writes to a command address, each as its float.
     std::vector<float> WrittenFloats(std::uint32_t address)
     {
@@ -79,9 +63,6 @@ protected:
         QTest::qWait(0);
         QCoreApplication::processEvents();
     }
-
-    CEmulatedLoggers m_loggers;
-    std::unique_ptr<CDetectedDevice> m_device;
 };
 
 }

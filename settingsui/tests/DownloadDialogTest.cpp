@@ -12,8 +12,8 @@
 #include "devices/CDeviceProfile.h"
 #include "settingsui/RegisterSettingsOpeners.h"
 #include "testing/language/ScopedLanguage.h"
+#include "settingsui/tests/CEmulatedLoggerFixture.h"
 #include "settingsui/tests/DownloadDialogTestSupport.h"
-#include "testing/appfixture/CApplicationFixture.h"
 #include "testing/cuttexts/CutTexts.h"
 #include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 #include "testing/emulatorline/CEmulatorLine.h"
@@ -106,16 +106,12 @@ private:
     bool m_pressed = false;
 };
 
-class DownloadDialogTest : public CApplicationFixture
+class DownloadDialogTest : public CEmulatedLoggerFixture
 {
 protected:
     void SetUp() override
     {
-        m_loggers.WriteProgramFolder(ProgramFolder());
-        StartApplication();
-        ASSERT_TRUE(LogInAs(L"root"));
-        m_device = emulated_test::SynchronisedLogger(m_loggers.GeneralPort());
-        ASSERT_NE(nullptr, m_device);
+        ASSERT_NO_FATAL_FAILURE(CEmulatedLoggerFixture::SetUp());
         RegisterSettingsOpeners();
         SetDownloadPeriodReceiver([this](std::unique_ptr<MsgParamLoadArchData> period) {
             m_handedOver.emplace_back(period->m_from, period->m_to);
@@ -127,8 +123,7 @@ protected:
     {
         SetDownloadPeriodReceiver({});
         CDialogOpeners::Clear();
-        m_device.reset();
-        StopApplication();
+        CEmulatedLoggerFixture::TearDown();
     }
 
     static int OpenDialogCount()
@@ -169,8 +164,6 @@ protected:
         QTest::mouseClick(FindByNumber<QPushButton>(dialog, Dialog::kDownload), Qt::LeftButton);
     }
 
-    CEmulatedLoggers m_loggers;
-    std::unique_ptr<CDetectedDevice> m_device;
     std::vector<std::pair<CTime, CTime>> m_handedOver;
     bool m_dialogOpenAtHandOver = false;
 };

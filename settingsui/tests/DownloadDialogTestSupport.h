@@ -1,7 +1,8 @@
-// Typing a period into the download dialog's date and time fields, as a user would, and reading back what a
-// download stored.
+// Typing a period into the download dialog's date and time fields, as a user would, watching and answering the
+// dialog while it works, and reading back what a download stored.
 #pragma once
 
+#include "app/shell/CShellHooks.h"
 #include "database/CDBArchRecordList.h"
 #include "database/CDBDeviceEventRecord.h"
 #include "database/CdbLoggers.h"
@@ -11,16 +12,24 @@
 #include "devices/CDeviceSynchronizeTool.h"
 #include "foundation/CTime.h"
 #include "settingsui/CDialogLoggerReadArchive.h"
+#include "testing/appfixture/CScriptedShellHooks.h"
 
 #include <QDateEdit>
 #include <QDateTime>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QString>
+#include <QTest>
 #include <QTimeEdit>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <ctime>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -35,6 +44,61 @@ inline void SetDownloadPeriod(CDialogLoggerReadArchive& dialog, CTime from, CTim
     dialog.findChild<QDateEdit*>(QString::number(Dialog::kToDate))->setDate(end.date());
     dialog.findChild<QTimeEdit*>(QString::number(Dialog::kToTime))->setTime(end.time());
 }
+
+// Downloads [from, to] in a new dialog on `device`, which ends with the box of success and closes.
+inline void ExpectDownloadSucceeds(CScriptedShellHooks& hooks, CDetectedDevice& device, CTime from, CTime to)
+{
+    using Dialog = CDialogLoggerReadArchive;
+    Dialog dialog(&device);
+    dialog.show();
+    SetDownloadPeriod(dialog, from, to);
+    hooks.ExpectBox(QStringLiteral("Data is downloaded successfully."), QMessageBox::Information);
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QString::number(Dialog::kDownload)), Qt::LeftButton);
+    EXPECT_EQ(QDialog::Accepted, dialog.result());
+}
+
+// Answers every box with OK and keeps its text and the moment it came.
+class TimedBoxes : public CShellHooks
+{
+public:
+    struct Box {
+        QString text;
+        std::chrono::steady_clock::time_point at;
+    };
+
+    QMessageBox::StandardButton ShowMessageBox(QWidget*, const QString& text, QMessageBox::Icon,
+                                               QMessageBox::StandardButtons, QMessageBox::StandardButton) override
+    {
+        boxes.push_back({text, std::chrono::steady_clock::now()});
+        return QMessageBox::Ok;
+    }
+
+    std::vector<Box> boxes;
+};
+
+// The download dialog with a look at its status and its bar every 10 ms on the window's thread, by `watch`, while a
+// step runs.
+class WatchedDialog : public CDialogLoggerReadArchive
+{
+public:
+    explicit WatchedDialog(CDetectedDevice* device) : CDialogLoggerReadArchive(device)
+    {
+        auto* status = findChild<QLabel*>(QString::number(kStatus));
+        auto* bar = findChild<QProgressBar*>(QString::number(kProgress));
+        m_watch.callOnTimeout([this, status, bar] {
+            if (watch)
+                watch(status->text(), bar->value());
+        });
+        m_watch.start(10);
+    }
+
+    void PressAbort() { QTest::mouseClick(findChild<QPushButton*>(QString::number(kAbort)), Qt::LeftButton); }
+
+    std::function<void(const QString& status, int bar)> watch;
+
+private:
+    QTimer m_watch;
+};
 
 // The emulated logger's first record: it logs one a minute, on whole minutes, from its logging start. A period that
 // starts there, or whole hours later, is asked from the second before, where no record lies, so every record the

@@ -6,10 +6,8 @@
 #include "database/CdbLoggers.h"
 #include "devices/CDeviceExchangeService.h"
 #include "devices/CDeviceProfile.h"
+#include "settingsui/tests/CEmulatedLoggerFixture.h"
 #include "settingsui/tests/DownloadDialogTestSupport.h"
-#include "testing/appfixture/CApplicationFixture.h"
-#include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
-#include "testing/emulatorline/CEmulatorLine.h"
 #include "testing/language/ScopedLanguage.h"
 
 #include <QLabel>
@@ -34,7 +32,6 @@ using Dialog = CDialogLoggerReadArchive;
 using Clock = std::chrono::steady_clock;
 using Cut = CLoggerEmulator::LineCut;
 
-const QString kSucceeded = QStringLiteral("Data is downloaded successfully.");
 const QString kNoAnswer = QStringLiteral("The data logger does not answer.");
 constexpr std::uint8_t kIdentify = 0x20;
 constexpr std::uint8_t kReadEeprom = 0x12;
@@ -56,31 +53,12 @@ double Seconds(Clock::duration duration)
     return std::chrono::duration<double>(duration).count();
 }
 
-// Answers every box with OK and keeps its text and the moment it came.
-class Boxes : public CShellHooks
-{
-public:
-    struct Box {
-        QString text;
-        Clock::time_point at;
-    };
-
-    QMessageBox::StandardButton ShowMessageBox(QWidget*, const QString& text, QMessageBox::Icon,
-                                               QMessageBox::StandardButtons, QMessageBox::StandardButton) override
-    {
-        boxes.push_back({text, Clock::now()});
-        return QMessageBox::Ok;
-    }
-
-    std::vector<Box> boxes;
-};
-
 // What a run saw after the line went.
 struct Watched {
     std::optional<Clock::time_point> cutAt;
     std::optional<Clock::time_point> abortAt;
     std::vector<QString> statuses;
-    std::vector<Boxes::Box> boxes;
+    std::vector<TimedBoxes::Box> boxes;
     // The process's CPU time and the wall time over the watch after the cut, and over its part after the work ended
     // (the dialog idle again).
     double cpuSeconds = 0;
@@ -89,7 +67,7 @@ struct Watched {
     double idleWallSeconds = 0;
 };
 
-class DownloadLineCutTest : public CApplicationFixture
+class DownloadLineCutTest : public CEmulatedLoggerFixture
 {
 protected:
     static CEmulatedLoggers::Options PacedLine()
@@ -99,32 +77,12 @@ protected:
         return options;
     }
 
-    void SetUp() override
-    {
-        m_loggers.WriteProgramFolder(ProgramFolder());
-        StartApplication();
-        ASSERT_TRUE(LogInAs(L"root"));
-        m_device = emulated_test::SynchronisedLogger(m_loggers.GeneralPort());
-        ASSERT_NE(nullptr, m_device);
-    }
-
-    void TearDown() override
-    {
-        m_device.reset();
-        m_lines.clear();
-        StopApplication();
-    }
-
-    CLoggerEmulator& Emulator() { return m_loggers.GeneralEmulator(); }
+    DownloadLineCutTest() : CEmulatedLoggerFixture(PacedLine()) {}
 
     // The logger back at another port, as after plugging the adapter in again; the line paced or not.
     void Replug(bool paced)
     {
-        Emulator().ClearFaults();
-        Emulator().ResetReceivers();
-        const CEmulatorLine::Options options{.echo = false, .pace9600 = paced, .streamAfterCut = std::nullopt};
-        m_lines.push_back(std::make_unique<CEmulatorLine>(Emulator(), options));
-        m_device->SetPortName(m_lines.back()->SlavePathWide());
+        CEmulatedLoggerFixture::Replug({.echo = false, .pace9600 = paced, .streamAfterCut = std::nullopt});
     }
 
     // Runs `work` with the cut armed; a watcher on the window's thread notes when the line went, presses Abort then
@@ -152,7 +110,7 @@ protected:
             }
         });
         watch.start(5);
-        Boxes boxes;
+        TimedBoxes boxes;
         CShellHooks::Install(&boxes);
         Emulator().CutLine(cut);
         work();
@@ -211,12 +169,7 @@ protected:
     void ExpectTheNextDownloadCompletes(CTime from, CTime to)
     {
         Replug(false);
-        Dialog again(m_device.get());
-        again.show();
-        SetDownloadPeriod(again, from, to);
-        Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
-        QTest::mouseClick(FindByNumber<QPushButton>(again, Dialog::kDownload), Qt::LeftButton);
-        EXPECT_EQ(QDialog::Accepted, again.result());
+        ExpectDownloadSucceeds(Hooks(), *m_device, from, to);
         const std::vector<CTime> times = StoredRecordTimes(Database(), *m_device, from - 1, to);
         ASSERT_FALSE(times.empty());
         EXPECT_GE(times.front(), from);
@@ -226,11 +179,6 @@ protected:
             ASSERT_EQ(times[t] - times[t - 1], 60) << "gap after " << times[t - 1];
         EXPECT_EQ(4 * times.size(), ArchiveTotal(Database(), *m_device, from - 1, to));
     }
-
-    CEmulatedLoggers m_loggers{PacedLine()};
-    std::unique_ptr<CDetectedDevice> m_device;
-    // The logger's lines after the first one was cut.
-    std::vector<std::unique_ptr<CEmulatorLine>> m_lines;
 };
 
 }
@@ -271,7 +219,7 @@ TEST_F(DownloadLineCutTest, AnArchiveReplyCutAnywhereEndsTheStep)
         ASSERT_TRUE(watched.cutAt.has_value());
         ExpectNoSpin(watched);
         ASSERT_EQ(1u, watched.boxes.size());
-        const Boxes::Box& box = watched.boxes[0];
+        const TimedBoxes::Box& box = watched.boxes[0];
         const std::vector<CTime> times = StoredRecordTimes(Database(), *m_device, from - 1, to);
         EXPECT_EQ(4 * times.size(), ArchiveTotal(Database(), *m_device, from - 1, to));
         if (c.abort) {
@@ -377,7 +325,7 @@ TEST_F(DownloadLineCutTest, AnEventLogReplyCutEndsTheStep)
         const Watched watched = DownloadWithCut(c.cut, from, to, c.abort);
         ExpectNoSpin(watched);
         ASSERT_EQ(1u, watched.boxes.size());
-        const Boxes::Box& box = watched.boxes[0];
+        const TimedBoxes::Box& box = watched.boxes[0];
         // Abort was pressed as the line went, in the case that asks for it only.
         ASSERT_EQ(c.abort, watched.abortAt.has_value());
         if (c.abort) {

@@ -5,9 +5,8 @@
 
 #include "app/shell/CShellHooks.h"
 #include "devices/CDeviceProfile.h"
+#include "settingsui/tests/CEmulatedLoggerFixture.h"
 #include "settingsui/tests/DownloadDialogTestSupport.h"
-#include "testing/appfixture/CApplicationFixture.h"
-#include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 #include "testing/linestream/CStreamingLine.h"
 
 #include <QPushButton>
@@ -35,26 +34,7 @@ constexpr auto kHang = std::chrono::seconds(90);
 
 const CLineStream::Options kNmea{CLineStream::Content::Nmea, 960, false};
 
-// Answers every box with OK and keeps its text and the moment it came.
-class Boxes : public CShellHooks
-{
-public:
-    struct Box {
-        QString text;
-        Clock::time_point at;
-    };
-
-    QMessageBox::StandardButton ShowMessageBox(QWidget*, const QString& text, QMessageBox::Icon,
-                                               QMessageBox::StandardButtons, QMessageBox::StandardButton) override
-    {
-        boxes.push_back({text, Clock::now()});
-        return QMessageBox::Ok;
-    }
-
-    std::vector<Box> boxes;
-};
-
-class DownloadStreamTest : public CApplicationFixture
+class DownloadStreamTest : public CEmulatedLoggerFixture
 {
 protected:
     static CEmulatedLoggers::Options StreamAfterCut()
@@ -65,38 +45,14 @@ protected:
         return options;
     }
 
-    void SetUp() override
-    {
-        m_loggers.WriteProgramFolder(ProgramFolder());
-        StartApplication();
-        ASSERT_TRUE(LogInAs(L"root"));
-        m_device = emulated_test::SynchronisedLogger(m_loggers.GeneralPort());
-        ASSERT_NE(nullptr, m_device);
-    }
-
-    void TearDown() override
-    {
-        m_device.reset();
-        m_lines.clear();
-        StopApplication();
-    }
-
-    CLoggerEmulator& Emulator() { return m_loggers.GeneralEmulator(); }
-
-    // The logger on a fresh paced line that streams after its cut, as the first one did.
-    void Replug()
-    {
-        Emulator().ClearFaults();
-        Emulator().ResetReceivers();
-        m_lines.push_back(std::make_unique<CEmulatorLine>(Emulator(), StreamAfterCut().line));
-        m_device->SetPortName(m_lines.back()->SlavePathWide());
-    }
+    DownloadStreamTest() : CEmulatedLoggerFixture(StreamAfterCut()) {}
 
     // Presses Download in a shown dialog for [from, to]. A watcher on the window's thread notes when `started` first
     // holds and then presses Abort when `abort` is set; once kHang has passed since, it calls `quiet`. Returns the
     // boxes shown and the moment `started` held.
-    std::vector<Boxes::Box> Download(CTime from, CTime to, const std::function<bool()>& started, bool abort,
-                                     const std::function<void()>& quiet, std::optional<Clock::time_point>& startedAt)
+    std::vector<TimedBoxes::Box> Download(CTime from, CTime to, const std::function<bool()>& started, bool abort,
+                                          const std::function<void()>& quiet,
+                                          std::optional<Clock::time_point>& startedAt)
     {
         Dialog dialog(m_device.get());
         dialog.show();
@@ -119,7 +75,7 @@ protected:
             }
         });
         watch.start(5);
-        Boxes boxes;
+        TimedBoxes boxes;
         CShellHooks::Install(&boxes);
         QTest::mouseClick(FindByNumber<QPushButton>(dialog, Dialog::kDownload), Qt::LeftButton);
         CShellHooks::Install(&Hooks());
@@ -127,11 +83,6 @@ protected:
         EXPECT_TRUE(FindByNumber<QPushButton>(dialog, Dialog::kDownload)->isEnabled());
         return boxes.boxes;
     }
-
-    CEmulatedLoggers m_loggers{StreamAfterCut()};
-    std::unique_ptr<CDetectedDevice> m_device;
-    // The logger's lines after the first one.
-    std::vector<std::unique_ptr<CEmulatorLine>> m_lines;
 };
 
 }  // namespace
@@ -143,17 +94,18 @@ TEST_F(DownloadStreamTest, AStreamInTheMiddleOfTheArchiveEndsTheStep)
     const CTime start = m_device->GetProfile()->Header.LoggingStartTime;
     for (const bool abort : {false, true}) {
         SCOPED_TRACE(abort ? "Abort pressed as the stream begins" : "left to its tries");
+        // The logger on a fresh paced line that streams after its cut, as the first one did.
         if (abort)
-            Replug();
+            Replug(StreamAfterCut().line);
         // Inside the first packet of the second records' reply.
         Emulator().CutLine({kRecordsByTime, 1, 1, 300});
         std::optional<Clock::time_point> streamAt;
-        const std::vector<Boxes::Box> boxes = Download(
+        const std::vector<TimedBoxes::Box> boxes = Download(
             start, start + 6 * 3600, [this] { return Emulator().IsLineCut(); }, abort,
             [this, abort] { abort ? m_lines.back()->HangUp() : m_loggers.HangUpGeneral(); }, streamAt);
         ASSERT_TRUE(streamAt.has_value()) << "the line never carried the stream";
         ASSERT_FALSE(boxes.empty());
-        for (const Boxes::Box& box : boxes)
+        for (const TimedBoxes::Box& box : boxes)
             EXPECT_NE(kSucceeded, box.text);
         const Clock::duration toBox = boxes.front().at - *streamAt;
         std::cout << (abort ? "with Abort" : "by its tries") << ": the step's box came "
@@ -173,7 +125,7 @@ TEST_F(DownloadStreamTest, TheIdentityCheckOnAStreamingPortFailsAsOnASilentOne)
     CStreamingLine stream(kNmea);
     m_device->SetPortName(stream.SlavePathWide());
     std::optional<Clock::time_point> pressedAt;
-    const std::vector<Boxes::Box> boxes = Download(
+    const std::vector<TimedBoxes::Box> boxes = Download(
         m_device->GetProfile()->Header.LoggingStartTime, m_device->GetProfile()->Header.LoggingStartTime + 3600,
         [] { return true; }, false, [&stream] { stream.Quiet(); }, pressedAt);
     ASSERT_EQ(1u, boxes.size());

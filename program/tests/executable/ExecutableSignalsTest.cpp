@@ -2,13 +2,12 @@
 // meets a line cut inside a reply (the line gone, or carrying a foreign stream), under a file-size limit, and ended
 // while its database server does not answer (on a server instance of the test program's own, whose process the test
 // stops). The test finds the program's boxes among the display's windows and closes them as a user would.
-#include "database/EnsureDatabaseFile.h"
 #include "dbclient/FBCStatementFactory.h"
 #include "dbclient/FBCTransactionFactory.h"
 #include "testing/emulatedloggers/CEmulatedLoggers.h"
 #include "testing/firebird/LoopbackServer.h"
 #include "testing/firebird/OwnLoopbackServer.h"
-#include "testing/firebird/TemporaryServerDatabase.h"
+#include "testing/programdatabase/ProgramServerDatabase.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -273,24 +272,10 @@ protected:
     static void SetUpTestSuite() { s_server = std::make_unique<OwnLoopbackServer>(); }
     static void TearDownTestSuite() { s_server.reset(); }
 
-    ExecutableServerHangTest() : m_path((m_database.Folder() / "App.fdb").string()) {}
-
-    // Runs `sql` as the administrator on an attachment of its own and commits.
-    void Execute(const std::string& sql)
-    {
-        FBC::Database database = m_database.NewConnection(m_path);
-        database->Connect();
-        FBC::Transaction transaction = FBC::TransactionFactory(database, 0, 1, 1, 0);
-        transaction->Start();
-        FBC::StatementFactory(database, transaction)->Execute(sql);
-        transaction->Commit();
-        database->Disconnect();
-    }
-
     // The values of each archive time, as another user of the database finds them.
     std::map<std::string, std::int64_t> ArchiveTimes()
     {
-        FBC::Database database = m_database.NewConnection(m_path);
+        FBC::Database database = m_database.NewConnection();
         database->Connect();
         FBC::Transaction transaction = FBC::TransactionFactory(database, 0, 0, 1, 0);
         transaction->Start();
@@ -310,8 +295,7 @@ protected:
     }
 
     static std::unique_ptr<OwnLoopbackServer> s_server;
-    TemporaryServerDatabase m_database;
-    std::string m_path;
+    ProgramServerDatabase m_database;
 };
 
 std::unique_ptr<OwnLoopbackServer> ExecutableServerHangTest::s_server;
@@ -460,14 +444,10 @@ TEST_F(ExecutableSignalsTest, SigtermDuringADownloadWhoseLineWasCutInsideAReplyE
 // archive whole.
 TEST_F(ExecutableServerHangTest, TheProgramEndsOnTimeWhileItsServerDoesNotAnswer)
 {
-    std::string error;
-    ASSERT_EQ(EnsureDatabaseFile(LoopbackServer::Host(), m_path, LoopbackServer::kAdminUser,
-                                 LoopbackServer::kAdminPassword, error),
-              DatabaseFileState::Created)
-        << error;
+    ASSERT_TRUE(m_database.Create());
     CEmulatedLoggers loggers;
     const std::wstring port = loggers.GeneralPort();
-    WriteSettings("server=" + LoopbackServer::Host() + "\r\ndatabase=" + m_path + "\r\n[Accounts]\r\n"
+    WriteSettings("server=" + LoopbackServer::Host() + "\r\ndatabase=" + m_database.Path() + "\r\n[Accounts]\r\n"
                   "root_password=Hung-Server-1\r\n[Ports]\r\nextra=" + std::string(port.begin(), port.end())
                   + "\r\n[Log]\r\nlevel=0\r\n");
     CEmulatedLoggers::WriteDevMaps(m_folder / "DevMaps");
@@ -488,8 +468,7 @@ TEST_F(ExecutableServerHangTest, TheProgramEndsOnTimeWhileItsServerDoesNotAnswer
         // The save lags behind the read, as over a slow network: the server stops in the middle of the save. The
         // first start has made the table.
         if (c.end == End::SigtermDownloading)
-            Execute("create trigger SLOW_ARCHDATA for ARCHDATA active before insert position 0 as "
-                    "declare variable i integer = 0; begin while (i < 20000) do i = i + 1; end");
+            m_database.SlowDownArchiveInserts();
         const std::size_t starts = Count(Log(), kMainLoopRuns);
         ASSERT_NO_FATAL_FAILURE(Start(RLIM_INFINITY, c.end != End::SigtermIdle));
         // The first start makes the database's structure.

@@ -2,32 +2,20 @@
 // the archive save (the server's process stopped with SIGSTOP: the connection stays open and nothing answers), as a
 // frozen server or a cut cable between a lab PC and a shared server does. On a server instance of the test program's
 // own, which it stops and continues.
-#include "settingsui/CDialogLoggerReadArchive.h"
+#include "settingsui/tests/CServerDownloadFixture.h"
 
 #include "app/shell/CShellHooks.h"
 #include "database/CdbLoggers.h"
-#include "database/EnsureDatabaseFile.h"
-#include "dbclient/FBCStatementFactory.h"
-#include "dbclient/FBCTransactionFactory.h"
-#include "dbclient/values/TimestampConversions.h"
 #include "devices/CDevArchDataSaveTool.h"
 #include "devices/CDevice.h"
 #include "devices/CDeviceProfile.h"
 #include "foundation/CLogger.h"
 #include "settingsui/tests/DownloadDialogTestSupport.h"
-#include "testing/appfixture/CApplicationFixture.h"
-#include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
-#include "testing/firebird/LoopbackServer.h"
 #include "testing/firebird/OwnLoopbackServer.h"
-#include "testing/firebird/TemporaryServerDatabase.h"
 
-#include <QDateTime>
-#include <QLabel>
-#include <QProgressBar>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -35,13 +23,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace {
 
@@ -58,158 +43,25 @@ const QString kInterrupted = QStringLiteral("Downloading archive interrupted.");
 const QString kSaveError = QStringLiteral("Error while saving archive: Error during operation or no connection with "
                                           "the database.");
 
-// Keeps each box with the moment it came.
-class TimedBoxes : public CShellHooks
-{
-public:
-    QMessageBox::StandardButton ShowMessageBox(QWidget*, const QString& text, QMessageBox::Icon,
-                                               QMessageBox::StandardButtons, QMessageBox::StandardButton) override
-    {
-        boxes.emplace_back(text, Clock::now());
-        return QMessageBox::Ok;
-    }
-
-    std::vector<std::pair<QString, Clock::time_point>> boxes;
-};
-
-// The download dialog with a look at its status every 10 ms on the window's thread, while a step runs.
-class WatchedDialog : public Dialog
-{
-public:
-    explicit WatchedDialog(CDetectedDevice* device) : Dialog(device)
-    {
-        auto* status = findChild<QLabel*>(QString::number(kStatus));
-        auto* bar = findChild<QProgressBar*>(QString::number(kProgress));
-        m_watch.callOnTimeout([this, status, bar] {
-            if (watch)
-                watch(status->text(), bar->value());
-        });
-        m_watch.start(10);
-    }
-
-    void PressAbort() { QTest::mouseClick(findChild<QPushButton*>(QString::number(kAbort)), Qt::LeftButton); }
-
-    std::function<void(const QString& status, int bar)> watch;
-
-private:
-    QTimer m_watch;
-};
-
-class DownloadDialogServerHangTest : public CApplicationFixture
+class DownloadDialogServerHangTest : public CServerDownloadFixture
 {
 public:
     static void SetUpTestSuite() { s_server = std::make_unique<OwnLoopbackServer>(); }
     static void TearDownTestSuite() { s_server.reset(); }
 
-    void SetUp() override
+protected:
+    DownloadDialogServerHangTest()
+        : CServerDownloadFixture("server_answer_seconds=" + std::to_string(kBound.count()) + "\n")
     {
-        m_database.emplace();
-        m_path = (m_database->Folder() / "App.fdb").string();
-        std::string error;
-        ASSERT_EQ(EnsureDatabaseFile(LoopbackServer::Host(), m_path, LoopbackServer::kAdminUser,
-                                     LoopbackServer::kAdminPassword, error),
-                  DatabaseFileState::Created)
-            << error;
-        WriteSettings("[MainDB]\nserver=" + LoopbackServer::Host() + "\ndatabase=" + m_path
-                      + "\nserver_answer_seconds=" + std::to_string(kBound.count()) + "\n");
-        m_loggers.WriteProgramFolder(ProgramFolder());
-        StartApplication();
-        ASSERT_TRUE(App().IsConnected());
-        ASSERT_TRUE(LogInAs(L"root"));
-        m_device = emulated_test::SynchronisedLogger(m_loggers.GeneralPort());
-        ASSERT_NE(nullptr, m_device);
     }
 
     void TearDown() override
     {
         m_stopped.reset();
-        m_device.reset();
-        StopApplication();
-        m_database.reset();
-    }
-
-    // Runs `sql` as the administrator on an attachment of its own and commits.
-    void Execute(const std::string& sql)
-    {
-        FBC::Database database = m_database->NewConnection(m_path);
-        database->Connect();
-        FBC::Transaction transaction = FBC::TransactionFactory(database, 0, 1, 1, 0);
-        transaction->Start();
-        FBC::StatementFactory(database, transaction)->Execute(sql);
-        transaction->Commit();
-        database->Disconnect();
-    }
-
-    // The rows of `table` as another user of the database finds them.
-    std::int64_t CommittedRows(const std::string& table)
-    {
-        FBC::Database database = m_database->NewConnection(m_path);
-        database->Connect();
-        FBC::Transaction transaction = FBC::TransactionFactory(database, 0, 0, 1, 0);
-        transaction->Start();
-        FBC::Statement count = FBC::StatementFactory(database, transaction);
-        count->Execute("select count(*) from " + table);
-        std::int64_t rows = -1;
-        for (FBC::Row row; count->Fetch(row);)
-            row->Get(1, rows);
-        transaction->Commit();
-        database->Disconnect();
-        return rows;
-    }
-
-    // The committed archive rows of each time within [from, to], as another user of the database finds them.
-    std::map<CTime, std::int64_t> StoredMinutes(CTime from, CTime to)
-    {
-        FBC::Database database = m_database->NewConnection(m_path);
-        database->Connect();
-        FBC::Transaction transaction = FBC::TransactionFactory(database, 0, 0, 1, 0);
-        transaction->Start();
-        FBC::Statement select = FBC::StatementFactory(database, transaction);
-        select->Execute("select DATETIME, count(*) from ARCHDATA group by DATETIME");
-        std::map<CTime, std::int64_t> minutes;
-        for (FBC::Row row; select->Fetch(row);) {
-            FBC::Timestamp time;
-            std::int64_t rows = 0;
-            row->Get(1, time);
-            row->Get(2, rows);
-            if (const CTime at = TimestampToCTime(time); at >= from && at <= to)
-                minutes.emplace(at, rows);
-        }
-        transaction->Commit();
-        database->Disconnect();
-        return minutes;
-    }
-
-    // Every minute of the period once, with all four channels, and no gap.
-    void ExpectWholePeriod(CTime from, CTime to)
-    {
-        const std::map<CTime, std::int64_t> all = StoredMinutes(from, to);
-        ASSERT_GT(all.size(), 350u);
-        EXPECT_GT(all.rbegin()->first, to - 120);
-        CTime previous = all.begin()->first - 60;
-        for (const auto& [minute, rows] : all) {
-            EXPECT_EQ(4, rows) << "minute " << minute;
-            ASSERT_EQ(minute - previous, 60) << "gap before " << minute;
-            previous = minute;
-        }
-    }
-
-    void DownloadAgainCompletes(CTime from, CTime to)
-    {
-        Dialog again(m_device.get());
-        again.show();
-        SetDownloadPeriod(again, from, to);
-        Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
-        QTest::mouseClick(FindByNumber<QPushButton>(again, Dialog::kDownload), Qt::LeftButton);
-        EXPECT_EQ(QDialog::Accepted, again.result());
-        ExpectWholePeriod(from, to);
+        CServerDownloadFixture::TearDown();
     }
 
     static std::unique_ptr<OwnLoopbackServer> s_server;
-    std::optional<TemporaryServerDatabase> m_database;
-    std::string m_path;
-    CEmulatedLoggers m_loggers;
-    std::unique_ptr<CDetectedDevice> m_device;
     std::optional<OwnLoopbackServer::Stopped> m_stopped;
 };
 
@@ -280,8 +132,7 @@ TEST_F(DownloadDialogServerHangTest, AServerThatStopsAnsweringDuringTheSaveEndsO
     // as not stored, and the database may hold them. At most the save's commit batch, four values a record.
     constexpr std::size_t kBatchRecords = CDevArchDataSaveTool::kCommitValues / 4;
     // The save lags behind the read, as over a slow network, so the read ends long before the save.
-    Execute("create trigger SLOW_ARCHDATA for ARCHDATA active before insert position 0 as "
-            "declare variable i integer = 0; begin while (i < 20000) do i = i + 1; end");
+    m_database->SlowDownArchiveInserts();
     const CTime start = m_device->GetProfile()->Header.LoggingStartTime;
     ASSERT_GT(start, 0);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -384,10 +235,11 @@ TEST_F(DownloadDialogServerHangTest, AServerThatStopsAnsweringDuringTheSaveEndsO
             EXPECT_LE(counted.stored, stored.size()) << text.toStdString();
             EXPECT_LE(stored.size(), counted.stored + kBatchRecords) << text.toStdString();
             EXPECT_GT(counted.notStored, 0u) << text.toStdString();
-            DownloadAgainCompletes(from, to);
+            ExpectDownloadSucceeds(Hooks(), *m_device, from, to);
+            ExpectWholePeriod(StoredMinutes(from, to), from, to);
             EXPECT_EQ(StoredMinutes(from, to).size(), counted.stored + counted.notStored) << text.toStdString();
         } else {
-            ExpectWholePeriod(from, to);
+            ExpectWholePeriod(StoredMinutes(from, to), from, to);
         }
     }
 }
@@ -427,14 +279,10 @@ TEST_F(DownloadDialogServerHangTest, TheEventSaveOnTheWindowsThreadEndsAsForALos
     EXPECT_EQ(1u, CountLogFile("Saving device event log interrupted because of an error connection to the database."));
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(m_device->m_eventRecords.empty());
-    EXPECT_EQ(0, CommittedRows("DEVICEHISTORY"));
+    EXPECT_EQ(0, m_database->CommittedRows("DEVICEHISTORY"));
 
-    Dialog again(m_device.get());
-    again.show();
-    SetDownloadPeriod(again, from, from + 12 * 3600);
-    Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
-    QTest::mouseClick(FindByNumber<QPushButton>(again, Dialog::kDownload), Qt::LeftButton);
-    EXPECT_EQ(QDialog::Accepted, again.result());
+    ExpectDownloadSucceeds(Hooks(), *m_device, from, from + 12 * 3600);
     ASSERT_GT(m_device->m_eventRecords.size(), 4u);
-    EXPECT_EQ(static_cast<std::int64_t>(m_device->m_eventRecords.size()), CommittedRows("DEVICEHISTORY"));
+    EXPECT_EQ(static_cast<std::int64_t>(m_device->m_eventRecords.size()),
+              m_database->CommittedRows("DEVICEHISTORY"));
 }

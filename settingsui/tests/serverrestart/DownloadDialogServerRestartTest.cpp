@@ -1,25 +1,18 @@
 // The download dialog against the emulated general logger, its database on the test server, which it takes down
 // while the event log is being stored. It kills the instance's server process, so it lives in a test program of
 // its own that runs alone.
-#include "settingsui/CDialogLoggerReadArchive.h"
+#include "settingsui/tests/CServerDownloadFixture.h"
 
+#include "app/shell/CShellHooks.h"
 #include "database/CdbLoggers.h"
-#include "database/EnsureDatabaseFile.h"
-#include "dbclient/FBCStatementFactory.h"
-#include "dbclient/FBCTransactionFactory.h"
-#include "dbclient/values/TimestampConversions.h"
 #include "devices/CDevice.h"
 #include "devices/CDeviceProfile.h"
 #include "foundation/CLogger.h"
 #include "settingsui/tests/DownloadDialogTestSupport.h"
-#include "testing/appfixture/CApplicationFixture.h"
-#include "testing/emulatedloggers/tests/EmulatedLoggersSupport.h"
 #include "testing/firebird/LoopbackServer.h"
-#include "testing/firebird/TemporaryServerDatabase.h"
 
 #include <QDateTime>
 #include <QLabel>
-#include <QTimer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -36,7 +29,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -46,85 +38,10 @@ using Dialog = CDialogLoggerReadArchive;
 // The event inserts of the save that reach the server before it goes down.
 constexpr int kInsertsBeforeOutage = 4;
 
-class DownloadDialogServerRestartTest : public CApplicationFixture
+class DownloadDialogServerRestartTest : public CServerDownloadFixture
 {
 public:
-    void SetUp() override
-    {
-        m_path = (m_server.Folder() / "App.fdb").string();
-        std::string error;
-        ASSERT_EQ(EnsureDatabaseFile(LoopbackServer::Host(), m_path, LoopbackServer::kAdminUser,
-                                     LoopbackServer::kAdminPassword, error),
-                  DatabaseFileState::Created)
-            << error;
-        WriteSettings("[MainDB]\nserver=" + LoopbackServer::Host() + "\ndatabase=" + m_path + "\n");
-        m_loggers.WriteProgramFolder(ProgramFolder());
-        StartApplication();
-        ASSERT_TRUE(App().IsConnected());
-        ASSERT_TRUE(LogInAs(L"root"));
-        m_device = emulated_test::SynchronisedLogger(m_loggers.GeneralPort());
-        ASSERT_NE(nullptr, m_device);
-    }
-
-    void TearDown() override
-    {
-        m_device.reset();
-        StopApplication();
-    }
-
     CdbLoggers& Database() { return *App().GetDatabase(); }
-
-    // The rows of `table` as another user of the database finds them, on an attachment of its own.
-    std::int64_t CommittedRows(const std::string& table)
-    {
-        FBC::Database database = m_server.NewConnection(m_path);
-        database->Connect();
-        FBC::Transaction transaction = FBC::TransactionFactory(database, 0, 0, 1, 0);
-        transaction->Start();
-        FBC::Statement count = FBC::StatementFactory(database, transaction);
-        count->Execute("select count(*) from " + table);
-        std::int64_t rows = -1;
-        for (FBC::Row row; count->Fetch(row);)
-            row->Get(1, rows);
-        transaction->Commit();
-        database->Disconnect();
-        return rows;
-    }
-
-    // Runs `sql` as the administrator on an attachment of its own and commits.
-    void Execute(const std::string& sql)
-    {
-        FBC::Database database = m_server.NewConnection(m_path);
-        database->Connect();
-        FBC::Transaction transaction = FBC::TransactionFactory(database, 0, 1, 1, 0);
-        transaction->Start();
-        FBC::StatementFactory(database, transaction)->Execute(sql);
-        transaction->Commit();
-        database->Disconnect();
-    }
-
-    // The committed archive rows of each time within [from, to], as another user of the database finds them.
-    std::map<CTime, std::int64_t> StoredMinutes(CTime from, CTime to)
-    {
-        FBC::Database database = m_server.NewConnection(m_path);
-        database->Connect();
-        FBC::Transaction transaction = FBC::TransactionFactory(database, 0, 0, 1, 0);
-        transaction->Start();
-        FBC::Statement select = FBC::StatementFactory(database, transaction);
-        select->Execute("select DATETIME, count(*) from ARCHDATA group by DATETIME");
-        std::map<CTime, std::int64_t> minutes;
-        for (FBC::Row row; select->Fetch(row);) {
-            FBC::Timestamp time;
-            std::int64_t rows = 0;
-            row->Get(1, time);
-            row->Get(2, rows);
-            if (const CTime at = TimestampToCTime(time); at >= from && at <= to)
-                minutes.emplace(at, rows);
-        }
-        transaction->Commit();
-        database->Disconnect();
-        return minutes;
-    }
 
     // Until the restarted server takes an attachment again.
     bool WaitForServer()
@@ -132,7 +49,7 @@ public:
         const auto end = std::chrono::steady_clock::now() + 60s;
         while (std::chrono::steady_clock::now() < end) {
             try {
-                CommittedRows("RDB$DATABASE");
+                m_database->CommittedRows("RDB$DATABASE");
                 return true;
             } catch (const std::exception&) {
                 std::this_thread::sleep_for(200ms);
@@ -170,7 +87,7 @@ public:
                 || ++m_inserts <= kInsertsBeforeOutage)
                 return;
             try {
-                m_archiveAtOutage = CommittedRows("ARCHDATA");
+                m_archiveAtOutage = m_database->CommittedRows("ARCHDATA");
                 m_outage.emplace();
                 if (restartAtOnce) {
                     m_outage->Restore();
@@ -192,10 +109,6 @@ public:
         EXPECT_GT(m_archiveAtOutage, 0);
     }
 
-    TemporaryServerDatabase m_server;
-    std::string m_path;
-    CEmulatedLoggers m_loggers;
-    std::unique_ptr<CDetectedDevice> m_device;
     std::optional<ServerOutage> m_outage;
     std::string m_outageError;
     std::int64_t m_archiveAtOutage = -1;
@@ -236,8 +149,8 @@ TEST_F(DownloadDialogServerRestartTest, ServerDownThroughTheEventSaveStoresNoEve
     // Back up: nothing of the save stayed, and the archive is as its own save committed it.
     ASSERT_NO_THROW(m_outage->Restore());
     ASSERT_TRUE(WaitForServer()) << "the server did not take attachments again within 60 s";
-    EXPECT_EQ(0, CommittedRows("DEVICEHISTORY"));
-    EXPECT_EQ(m_archiveAtOutage, CommittedRows("ARCHDATA"));
+    EXPECT_EQ(0, m_database->CommittedRows("DEVICEHISTORY"));
+    EXPECT_EQ(m_archiveAtOutage, m_database->CommittedRows("ARCHDATA"));
 
     // The next download of the same period stores every event once and adds nothing to the archive.
     std::unique_ptr<Dialog> again = OpenDialog();
@@ -245,8 +158,9 @@ TEST_F(DownloadDialogServerRestartTest, ServerDownThroughTheEventSaveStoresNoEve
     PressDownload(*again);
     EXPECT_EQ(QDialog::Accepted, again->result());
     ASSERT_GT(m_device->m_eventRecords.size(), static_cast<std::size_t>(kInsertsBeforeOutage));
-    EXPECT_EQ(static_cast<std::int64_t>(m_device->m_eventRecords.size()), CommittedRows("DEVICEHISTORY"));
-    EXPECT_EQ(m_archiveAtOutage, CommittedRows("ARCHDATA"));
+    EXPECT_EQ(static_cast<std::int64_t>(m_device->m_eventRecords.size()),
+              m_database->CommittedRows("DEVICEHISTORY"));
+    EXPECT_EQ(m_archiveAtOutage, m_database->CommittedRows("ARCHDATA"));
 }
 
 namespace {
@@ -264,21 +178,16 @@ enum class Phase {
 };
 
 // The download dialog of a test that acts at chosen moments: `onReport` runs on the exchange worker's thread at
-// each progress report before the dialog's own handling, `watch` on the window's thread every 10 ms with the status
-// and the bar. HoldUntilStopped, called from `onReport`, keeps the read at that report until Abort was pressed, as
-// a read still running would. `savedAt` is the moment the bar of the save came to its end, taken when it does.
-class ActingDialog : public Dialog
+// each progress report before the dialog's own handling, `watch` on the window's thread. HoldUntilStopped, called
+// from `onReport`, keeps the read at that report until Abort was pressed, as a read still running would. `savedAt`
+// is the moment the bar of the save came to its end, taken when it does.
+class ActingDialog : public WatchedDialog
 {
 public:
-    explicit ActingDialog(CDetectedDevice* device) : Dialog(device)
+    explicit ActingDialog(CDetectedDevice* device) : WatchedDialog(device)
     {
         auto* status = findChild<QLabel*>(QString::number(kStatus));
         auto* bar = findChild<QProgressBar*>(QString::number(kProgress));
-        m_watch.callOnTimeout([this, status, bar] {
-            if (watch)
-                watch(status->text(), bar->value());
-        });
-        m_watch.start(10);
         connect(bar, &QProgressBar::valueChanged, this, [this, status](int value) {
             if (value == 100 && status->text() == QStringLiteral("Saving to database...") && !savedAt)
                 savedAt = Clock::now();
@@ -303,31 +212,13 @@ public:
     void PressAbort()
     {
         abortAt = Clock::now();
-        QTest::mouseClick(findChild<QPushButton*>(QString::number(kAbort)), Qt::LeftButton);
+        WatchedDialog::PressAbort();
     }
 
     std::function<void(std::uint32_t done)> onReport;
-    std::function<void(const QString& status, int bar)> watch;
     std::atomic<bool> held{false};
     std::optional<Clock::time_point> abortAt;
     std::optional<Clock::time_point> savedAt;
-
-private:
-    QTimer m_watch;
-};
-
-// Keeps each box with the moment it came.
-class TimedBoxes : public CShellHooks
-{
-public:
-    QMessageBox::StandardButton ShowMessageBox(QWidget*, const QString& text, QMessageBox::Icon,
-                                               QMessageBox::StandardButtons, QMessageBox::StandardButton) override
-    {
-        boxes.emplace_back(text, Clock::now());
-        return QMessageBox::Ok;
-    }
-
-    std::vector<std::pair<QString, Clock::time_point>> boxes;
 };
 
 // What a box adds when a download stored part of the period: the stored records and the last one's time.
@@ -365,8 +256,7 @@ TEST_F(DownloadDialogServerRestartTest, AbortAtEveryPhaseStoresWholeRecordsOnlyA
         {"event log", Phase::EventLog, QStringLiteral("Downloading device event log interrupted.")},
         {"server killed while saving", Phase::KilledMidSave, kSucceeded},
     };
-    Execute("create trigger SLOW_ARCHDATA for ARCHDATA active before insert position 0 as "
-            "declare variable i integer = 0; begin while (i < 20000) do i = i + 1; end");
+    m_database->SlowDownArchiveInserts();
     const CTime start = FirstRecordTime(*m_device);
     ASSERT_GT(start, 0);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -376,7 +266,7 @@ TEST_F(DownloadDialogServerRestartTest, AbortAtEveryPhaseStoresWholeRecordsOnlyA
         // record of one case's period would be the first of the next one's, stored before that case counts it.
         const CTime from = start + static_cast<CTime>(i) * 7 * 3600;
         const CTime to = from + 6 * 3600;
-        const std::int64_t events = CommittedRows("DEVICEHISTORY");
+        const std::int64_t events = m_database->CommittedRows("DEVICEHISTORY");
 
         std::optional<ServerOutage> outage;
         std::string outageError;
@@ -473,7 +363,7 @@ TEST_F(DownloadDialogServerRestartTest, AbortAtEveryPhaseStoresWholeRecordsOnlyA
                 EXPECT_LE(at - *dialog.abortAt, std::chrono::seconds(2));
             }
             EXPECT_TRUE(dialog.isVisible());
-            EXPECT_EQ(events, CommittedRows("DEVICEHISTORY"));
+            EXPECT_EQ(events, m_database->CommittedRows("DEVICEHISTORY"));
         }
 
         // Whole minutes only, counted as the database has them.
@@ -513,23 +403,10 @@ TEST_F(DownloadDialogServerRestartTest, AbortAtEveryPhaseStoresWholeRecordsOnlyA
 
         // The next download of the period completes it, every minute once with all its channels.
         if (c.phase != Phase::KilledMidSave) {
-            std::unique_ptr<Dialog> again = std::make_unique<Dialog>(m_device.get());
-            again->show();
-            SetDownloadPeriod(*again, from, to);
-            Hooks().ExpectBox(kSucceeded, QMessageBox::Information);
-            PressDownload(*again);
-            EXPECT_EQ(QDialog::Accepted, again->result());
+            ExpectDownloadSucceeds(Hooks(), *m_device, from, to);
         }
         const std::map<CTime, std::int64_t> all = StoredMinutes(from - 1, to);
-        ASSERT_GT(all.size(), 350u);
-        EXPECT_GE(all.begin()->first, from);
-        EXPECT_GT(all.rbegin()->first, to - 120);
-        CTime previous = all.begin()->first - 60;
-        for (const auto& [minute, rows] : all) {
-            EXPECT_EQ(4, rows) << "minute " << minute;
-            ASSERT_EQ(minute - previous, 60) << "gap before " << minute;
-            previous = minute;
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectWholePeriod(all, from, to));
         // Where the whole period was read, the first box counted every record it did not store.
         if (c.phase == Phase::Saving || c.phase == Phase::SavingServerLost) {
             EXPECT_EQ(all.size(), stored.size() + notStored);
@@ -550,6 +427,7 @@ TEST_F(DownloadDialogServerRestartTest, ServerRestartedDuringTheEventSaveIsRidde
     EXPECT_EQ(0u, CountLogFile(kLostConnection));
     EXPECT_EQ(0u, CountLogFile(kCommitFailed));
     ASSERT_GT(m_device->m_eventRecords.size(), static_cast<std::size_t>(kInsertsBeforeOutage));
-    EXPECT_EQ(static_cast<std::int64_t>(m_device->m_eventRecords.size()), CommittedRows("DEVICEHISTORY"));
-    EXPECT_EQ(m_archiveAtOutage, CommittedRows("ARCHDATA"));
+    EXPECT_EQ(static_cast<std::int64_t>(m_device->m_eventRecords.size()),
+              m_database->CommittedRows("DEVICEHISTORY"));
+    EXPECT_EQ(m_archiveAtOutage, m_database->CommittedRows("ARCHDATA"));
 }
