@@ -64,9 +64,6 @@ public:
     // connection's lock.
     void GiveUpWaiting() { m_serverWait->GiveUp(); }
     bool IsWaitingGivenUp() const { return m_serverWait->IsGivenUp(); }
-    // While set, the opens of this connection are reconnection tries: a server gets less time to take one. Any
-    // thread.
-    void SetRetrying(bool retrying) { m_serverWait->SetRetrying(retrying); }
 
     // A statement on the database and the read transaction, with no SQL text. Throws FBC::Exception when there
     // is no database object (Init was never called).

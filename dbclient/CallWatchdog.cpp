@@ -242,7 +242,7 @@ void CallWatchdog::Judge(Entry& entry, Clock::time_point now, Clock::time_point&
   }
   const FBC::ServerWait& wait = *entry.wait;
   const bool givenUp = wait.IsGivenUp();
-  const std::chrono::seconds probeTime = wait.ProbeTime();
+  const std::chrono::seconds probeTime = wait.ConnectTime();
   const auto cancelUnanswered = [&] {
     const long seconds = WholeSeconds(givenUp ? FBC::ServerWait::kGivenUpLook + probeTime : wait.Bound());
     Cancel(entry, "the database " + entry.target.database + " did not answer for " + std::to_string(seconds) +

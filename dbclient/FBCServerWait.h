@@ -25,13 +25,9 @@ class ServerWait {
   // kShortestBound is taken as kShortestBound. Any thread.
   static void SetProcessBound(std::chrono::milliseconds bound);
   static std::chrono::milliseconds ProcessBound();
-  // The time a server gets to take a connection, the probe's and a server attachment's (the client library's
-  // connect time-out): half the bound in whole seconds, rounded up, at least 1 s. A probe starts that long before
-  // the bound, so a call on a server that does not take it is cancelled when it has run the bound.
+  // The time a server gets to take a connection, the probe's and every server attachment's (the client library's
+  // connect time-out): an eighth of the bound in whole seconds, rounded up, at least 1 s.
   static std::chrono::seconds ProbeTime(std::chrono::milliseconds bound);
-  // The time a reconnection try gets to take a connection: an eighth of the bound in whole seconds, rounded up, at
-  // least 1 s. A try that fails is made again, and a short one lets an owner that gives up stop soon.
-  static std::chrono::seconds RetryTime(std::chrono::milliseconds bound);
   // The end of the process's waits: from `within` on, every server attachment is cancelled without a probe (a call
   // in it fails at once, as do its later ones), and a new one is refused without calling the engine
   // (isc_connect_reject). For the program's end; nothing undoes it. Any thread.
@@ -47,23 +43,12 @@ class ServerWait {
   // that waits at this moment: a server that does not answer at once no longer holds the owner. Any thread.
   void GiveUp();
   bool IsGivenUp() const { return m_givenUp.load(); }
-  // While set, the owner's attaches are reconnection tries. Any thread.
-  void SetRetrying(bool retrying) { m_retrying = retrying; }
-  // The time a server gets to take a probe of this owner's calls: kGivenUpProbe once given up, else the probe time
-  // of the bound.
-  std::chrono::seconds ProbeTime() const { return IsGivenUp() ? kGivenUpProbe : ProbeTime(Bound()); }
-  // The time a server gets to take a connection of this owner: kGivenUpProbe once given up, the retry time of the
-  // bound for a reconnection try, else the probe time of the bound.
-  std::chrono::seconds ConnectTime() const {
-    if (IsGivenUp()) {
-      return kGivenUpProbe;
-    }
-    return m_retrying ? RetryTime(Bound()) : ProbeTime(Bound());
-  }
+  // The time a server gets to take a connection of this owner: kGivenUpProbe once given up, else the probe time of
+  // the bound.
+  std::chrono::seconds ConnectTime() const { return IsGivenUp() ? kGivenUpProbe : ProbeTime(Bound()); }
 
  private:
   std::atomic<bool> m_givenUp{false};
-  std::atomic<bool> m_retrying{false};
 };
 
 }  // namespace FBC

@@ -292,11 +292,9 @@ bool CDevArchDataSaveTool::RestoreConnection(std::chrono::steady_clock::time_poi
 {
     // A server that has just gone down needs a while before it takes connections again; pausing longer each
     // time keeps a long outage from becoming a stream of connection attempts. GiveUpWaiting ends the wait at once.
-    // A try at a server that does not answer ends after the time it gets to take a connection, shorter for a try
-    // than for a first connection and shorter still once given up. The account was made sure of by the first
-    // connection: a try only attaches.
+    // A try at a server that does not answer ends after the time it gets to take a connection, which giving up
+    // shortens. The account was made sure of by the first connection: a try only attaches.
     m_waitingForDatabase = true;
-    m_database.GetConnection().SetRetrying(true);
     auto pause = std::chrono::duration_cast<std::chrono::milliseconds>(kFirstReconnectPause);
     bool restored = false;
     for (;;) {
@@ -315,7 +313,6 @@ bool CDevArchDataSaveTool::RestoreConnection(std::chrono::steady_clock::time_poi
         }
         pause = std::min(pause * 2, std::chrono::duration_cast<std::chrono::milliseconds>(kLongestReconnectPause));
     }
-    m_database.GetConnection().SetRetrying(false);
     m_waitingForDatabase = false;
     return restored;
 }

@@ -1,7 +1,6 @@
 // Attaching, creating, querying and dropping databases on the embedded engine.
 #include "dbclient/FBCDatabaseFactory.h"
 #include "dbclient/FBCSQLException.h"
-#include "dbclient/FBCServerWait.h"
 #include "dbclient/FBCTransactionFactory.h"
 #include "dbclient/tests/EngineAccess.h"
 #include "dbclient/tests/ErrorText.h"
@@ -14,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -225,10 +223,10 @@ TEST(Database, ConnectSendsTheConnectionTextAndParameters) {
   };
   const Case cases[] = {
       {"", "", "", "/data/a.fdb", {1, 28, 2, 'm', 'e', 29, 2, 'p', 'w'}},
-      // Through a server, the server gets the probe time of the 15 s bound (8 s) to take the connection.
+      // Through a server, the server gets the probe time of the 15 s bound (2 s) to take the connection.
       {"dbhost", "ADMIN", "WIN1251", "dbhost:/data/a.fdb",
        {1, 28, 2, 'm', 'e', 29, 2, 'p', 'w', 60, 5, 'A', 'D', 'M', 'I', 'N', 48, 7, 'W', 'I', 'N', '1', '2', '5', '1',
-        57, 4, 8, 0, 0, 0}},
+        57, 4, 2, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
@@ -237,39 +235,6 @@ TEST(Database, ConnectSendsTheConnectionTextAndParameters) {
     EXPECT_EQ(g_attachTarget, c.target);
     EXPECT_EQ(g_attachDpb, c.dpb);
     EXPECT_FALSE(db->Connected());
-  }
-}
-
-// A reconnection try gives the server less time to take the connection than a first connection, and an owner that
-// gave up waiting gives it 1 s.
-TEST(Database, AServerGetsLessTimeToTakeAReconnectionTryOrAnAttachOfAnOwnerThatGaveUp) {
-  GDS& gds = GDS::Call();
-  EntryPointHook hook(gds.isc_attach_database, &RecordingAttach);
-  struct Case {
-    const char* name;
-    bool retrying;
-    bool givenUp;
-    uint8_t seconds;
-  };
-  const Case cases[] = {
-      {"a first connection", false, false, 8},
-      {"a reconnection try", true, false, 2},
-      {"an owner that gave up", false, true, 1},
-      {"a reconnection try of an owner that gave up", true, true, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto wait = std::make_shared<FBC::ServerWait>();
-    wait->SetRetrying(c.retrying);
-    if (c.givenUp) {
-      wait->GiveUp();
-    }
-    FBC::Database db = FBC::DatabaseFactory("dbhost", "/data/a.fdb", "me", "pw", "", "", "");
-    db->SetServerWait(wait);
-    EXPECT_THROW(db->Connect(), FBC::SQLException);
-    const std::vector<uint8_t> timeout{57, 4, c.seconds, 0, 0, 0};
-    EXPECT_TRUE(g_attachDpb.size() >= timeout.size() &&
-                std::equal(timeout.begin(), timeout.end(), g_attachDpb.end() - static_cast<long>(timeout.size())));
   }
 }
 

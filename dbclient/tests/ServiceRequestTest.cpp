@@ -274,9 +274,9 @@ const RequestCase kRequestCases[] = {
 TEST_F(ScriptedService, AttachBufferAndServiceName) {
   FBC::Service remote = Attached("db.example");
   EXPECT_EQ(g_script.attachName, "db.example:service_mgr");
-  // The server gets the probe time of the 15 s bound (8 s) to take the connection.
+  // The server gets the probe time of the 15 s bound (2 s) to take the connection.
   EXPECT_EQ(g_script.attachBuffer, (Bytes{2, 2, 28, 6, 'S', 'Y', 'S', 'D', 'B', 'A', 29, 9, 'p', 'o', 'n', 'd', 'l',
-                                          'a', 'r', 'i', 'x', 57, 4, 8, 0, 0, 0}));
+                                          'a', 'r', 'i', 'x', 57, 4, 2, 0, 0, 0}));
   EXPECT_TRUE(remote->IsAttached());
 
   FBC::Service local = Attached("");
