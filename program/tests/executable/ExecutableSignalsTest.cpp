@@ -447,9 +447,11 @@ TEST_F(ExecutableServerHangTest, TheProgramEndsOnTimeWhileItsServerDoesNotAnswer
     ASSERT_TRUE(m_database.Create());
     CEmulatedLoggers loggers;
     const std::wstring port = loggers.GeneralPort();
-    WriteSettings("server=" + LoopbackServer::Host() + "\r\ndatabase=" + m_database.Path() + "\r\n[Accounts]\r\n"
-                  "root_password=Hung-Server-1\r\n[Ports]\r\nextra=" + std::string(port.begin(), port.end())
-                  + "\r\n[Log]\r\nlevel=0\r\n");
+    // A request that comes while the window's thread waits on the stopped server is taken once that wait has ended,
+    // within the answer bound: a bound of 3 s keeps that wait, the closing work's 3 s and the end within the 10 s.
+    WriteSettings("server=" + LoopbackServer::Host() + "\r\ndatabase=" + m_database.Path()
+                  + "\r\nserver_answer_seconds=3\r\n[Accounts]\r\nroot_password=Hung-Server-1\r\n[Ports]\r\nextra="
+                  + std::string(port.begin(), port.end()) + "\r\n[Log]\r\nlevel=0\r\n");
     CEmulatedLoggers::WriteDevMaps(m_folder / "DevMaps");
 
     enum class End { SigtermIdle, SigtermDownloading, FileExit };
