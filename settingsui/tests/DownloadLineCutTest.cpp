@@ -121,6 +121,8 @@ protected:
             ADD_FAILURE() << "the line was never cut";
             return watched;
         }
+        for (const std::string& unexpected : Emulator().Unexpected())
+            ADD_FAILURE() << unexpected;
         const auto workEnded = Clock::now();
         const double cpuAtWorkEnd = ProcessCpuSeconds();
         const auto end = std::max(*watched.cutAt + kWatched, workEnded + kIdleWatched);
@@ -271,7 +273,8 @@ TEST_F(DownloadLineCutTest, AnIdentificationOrSettingsReplyCutEndsTheExchange)
     Replug(true);
     {
         SCOPED_TRACE("the identity block's reply");
-        const Watched watched = DownloadWithCut({kReadEeprom, std::nullopt, 0, 30}, to - 3600, to, false);
+        // Inside the block's data: the reply has 27 bytes.
+        const Watched watched = DownloadWithCut({kReadEeprom, std::nullopt, 0, 12}, to - 3600, to, false);
         ExpectNoSpin(watched);
         ASSERT_EQ(1u, watched.boxes.size());
         EXPECT_TRUE(watched.boxes[0].text.endsWith(QStringLiteral("Error while reading the serial number: No response.")))

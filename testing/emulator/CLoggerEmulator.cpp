@@ -81,6 +81,11 @@ std::vector<std::uint8_t> CLoggerEmulator::Receive(std::span<const std::uint8_t>
                 ApplyFault(reply, out);
                 const bool recorded = device->Requests().size() > requests;
                 if (CutHits(recorded ? &device->Requests().back() : nullptr)) {
+                    const std::size_t length = out.size() - replyStart;
+                    if (m_cut->bytes >= length)
+                        m_unexpected.push_back("a line cut after byte " + std::to_string(m_cut->bytes)
+                                               + " of a reply of " + std::to_string(length)
+                                               + " bytes, which went whole");
                     out.resize(std::min(out.size(), replyStart + m_cut->bytes));
                     m_cut.reset();
                     m_lineCut = true;
