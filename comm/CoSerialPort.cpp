@@ -94,6 +94,7 @@ void CoSerialPort::Close()
     m_rx.first = m_rx.last;
     m_tx.first = m_tx.last;
     m_echoRx = m_rx.first;
+    m_zerosAreNoise = true;
     m_echoTx = m_tx.first;
 }
 
@@ -223,6 +224,7 @@ void CoSerialPort::ClearTx()
     m_tx.first = m_tx.last;
     m_echoTx = m_tx.first;
     m_echoRx = m_rx.first;
+    m_zerosAreNoise = true;
 }
 
 void CoSerialPort::ClearRx()
@@ -231,6 +233,7 @@ void CoSerialPort::ClearRx()
     std::lock_guard lock(m_rxLock);
     m_rx.first = m_rx.last;
     m_echoRx = m_rx.first;
+    m_zerosAreNoise = true;
 }
 
 void CoSerialPort::WaitTxReady(std::uint32_t limitMs)
@@ -331,12 +334,15 @@ void CoSerialPort::CheckEcho(std::uint32_t putCount, std::uint32_t receivedCount
     std::lock_guard rxLock(m_rxLock);
     std::lock_guard txLock(m_txLock);
 
-    // Zero bytes ahead of anything matched are line noise (a driver turning around): drop them.
-    while (m_echoRx == m_rx.first && !m_rx.IsEmpty() && m_rx.data[m_rx.first] == 0) {
+    // Zero bytes ahead of the echo or the reply are line noise (a driver turning around): drop them. Zeros that
+    // come after another byte are the reply's own, wherever the reader stands.
+    while (m_zerosAreNoise && m_echoRx == m_rx.first && !m_rx.IsEmpty() && m_rx.data[m_rx.first] == 0) {
         m_echoRx = RxRing::Advance(m_echoRx, 1);
         m_rx.first = RxRing::Advance(m_rx.first, 1);
         Continue(1, L"+[0]", false);
     }
+    if (!m_rx.IsEmpty())
+        m_zerosAreNoise = false;
 
     const auto nextBytesMatch = [this] {
         return m_echoTx != m_tx.first && m_echoRx != m_rx.last && m_rx.data[m_echoRx] == m_tx.data[m_echoTx];
@@ -363,6 +369,7 @@ void CoSerialPort::CheckEcho(std::uint32_t putCount, std::uint32_t receivedCount
                 SetRTS();
                 LogEchoLine(L"<echo - ok> ");
                 m_rx.first = m_echoRx;
+                m_zerosAreNoise = true;
             } else {
                 LogEchoLine(L"<echo - buffer error>  (EchoRx = " + Number(m_echoRx) + L", RxFirst = " +
                             Number(m_rx.first) + L", RxLast = " + Number(m_rx.last) + L") ");

@@ -105,6 +105,9 @@ private:
     // echo is awaited. Bytes from m_echoTx to the Tx First have been written and wait for their echo.
     int m_echoRx = 0;
     int m_echoTx = 0;
+    // Zero bytes at the Rx First are line noise until something else arrives: after the rings were cleared or
+    // the echo was matched. From the first other byte on they are data.
+    bool m_zerosAreNoise = true;
     std::wstring m_portName;
     int m_portNumber = 0;
     std::uint32_t m_baud = 9600;

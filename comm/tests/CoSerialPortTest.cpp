@@ -116,6 +116,33 @@ TEST(CoSerialPort, EchoIsRemovedFromWhatTheReaderSees)
     }
 }
 
+// Reproduces settings reads that failed now and then with a bad checksum on a line without echo: a reply that began
+// like the request left the echo check at its first differing byte, and once the reader, byte by byte, had come to
+// that byte, the next chunk dropped it as line noise when it was a zero. Zeros are noise only ahead of the reply.
+TEST(CoSerialPort, AZeroInsideTheReplyIsKeptWhereverTheReaderStands)
+{
+    const Bytes reply = {0x50, 0x01, 0x0A, 0x00, 0x33, 0x00, 0x00, 0x9C};
+    CPseudoTerminalPair pair;
+    for (std::size_t readFirst = 0; readFirst < reply.size(); ++readFirst) {
+        SCOPED_TRACE("bytes read before the next chunk: " + std::to_string(readFirst));
+        CoSerialPort port;
+        Open(port, pair);
+        ASSERT_EQ(port.PutTx(kRequest.data(), 5), 5u);
+        port.DoTxEmpty();
+        ASSERT_EQ(pair.ReadMaster(5, 5000), kRequest);
+        // A byte a chunk, as on a paced line; the reader takes `readFirst` bytes once it can, one at a time.
+        Bytes read;
+        for (const std::uint8_t byte : reply) {
+            port.OnRxData(&byte, 1);
+            while (read.size() < readFirst && port.GetRxCount() > 0)
+                read.push_back(ReadAll(port, 1).at(0));
+        }
+        const Bytes rest = ReadAll(port, 64);
+        read.insert(read.end(), rest.begin(), rest.end());
+        EXPECT_EQ(read, reply);
+    }
+}
+
 TEST(CoSerialPort, IncompleteEchoKeepsTheReceivedBytesFromTheReader)
 {
     CPseudoTerminalPair pair;

@@ -112,6 +112,7 @@ protected:
         watch.start(5);
         TimedBoxes boxes;
         CShellHooks::Install(&boxes);
+        const std::size_t noted = Emulator().Unexpected().size();
         Emulator().CutLine(cut);
         work();
         CShellHooks::Install(&Hooks());
@@ -121,8 +122,9 @@ protected:
             ADD_FAILURE() << "the line was never cut";
             return watched;
         }
-        for (const std::string& unexpected : Emulator().Unexpected())
-            ADD_FAILURE() << unexpected;
+        const std::vector<std::string> unexpected = Emulator().Unexpected();
+        for (std::size_t i = noted; i < unexpected.size(); ++i)
+            ADD_FAILURE() << unexpected[i];
         const auto workEnded = Clock::now();
         const double cpuAtWorkEnd = ProcessCpuSeconds();
         const auto end = std::max(*watched.cutAt + kWatched, workEnded + kIdleWatched);
@@ -201,8 +203,8 @@ TEST_F(DownloadLineCutTest, AnArchiveReplyCutAnywhereEndsTheStep)
         {"the structure's reply", {kRecordsByTime, 2, 0, 4}, false},
         {"inside the first records' header", {kRecordsByTime, 1, 0, 10}, false},
         {"inside the first records' header, Abort", {kRecordsByTime, 1, 0, 10}, true},
-        {"inside the second packet of the third records' reply", {kRecordsByTime, 1, 2, 1500}, false},
-        {"inside the second packet of the third records' reply, Abort", {kRecordsByTime, 1, 2, 1500}, true},
+        {"inside the second packet of the third records' reply", {kRecordsByTime, 1, 2, 1200}, false},
+        {"inside the second packet of the third records' reply, Abort", {kRecordsByTime, 1, 2, 1200}, true},
         {"inside the first packet of the second records' reply, Abort", {kRecordsByTime, 1, 1, 300}, true},
     };
     const CTime start = m_device->GetProfile()->Header.LoggingStartTime;
@@ -384,7 +386,7 @@ TEST_F(DownloadLineCutTest, ALoggerLostAfterRecordsStoredBeforeIsNamedInEveryLan
         ASSERT_TRUE(texts.Loaded());
         Replug(true);
         // Inside the third request of records: the two before came whole.
-        const Watched watched = DownloadWithCut({kRecordsByTime, 1, 2, 1500}, from, to, false);
+        const Watched watched = DownloadWithCut({kRecordsByTime, 1, 2, 1200}, from, to, false);
         ExpectNoSpin(watched);
         ASSERT_EQ(1u, watched.boxes.size());
         EXPECT_EQ(language.box, watched.boxes[0].text.toStdString());

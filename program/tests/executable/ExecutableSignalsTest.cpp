@@ -401,7 +401,7 @@ TEST_F(ExecutableSignalsTest, SigtermDuringADownloadWhoseLineWasCutInsideAReplyE
                       "root_password=Cut-Line-1\r\n[Ports]\r\nextra=" + std::string(port.begin(), port.end()) + "\r\n");
         CEmulatedLoggers::WriteDevMaps(m_folder / "DevMaps");
         // Inside the second packet of the third request of records.
-        loggers.GeneralEmulator().CutLine({0x24, 1, 2, 1500});
+        loggers.GeneralEmulator().CutLine({0x24, 1, 2, 1200});
         ASSERT_NO_FATAL_FAILURE(Start(RLIM_INFINITY, true));
 
         // The main loop runs a download: the driver has pressed Download and the logger's line went in a reply.
@@ -411,6 +411,8 @@ TEST_F(ExecutableSignalsTest, SigtermDuringADownloadWhoseLineWasCutInsideAReplyE
         ASSERT_TRUE(loggers.GeneralEmulator().IsLineCut())
             << "the download never came to the cut; the driver saw: " << ReadFile(m_folder / "driver.txt");
         ASSERT_NE(ReadFile(m_folder / "driver.txt").find("driver: downloading"), std::string::npos);
+        for (const std::string& unexpected : loggers.GeneralEmulator().Unexpected())
+            ADD_FAILURE() << unexpected;
 
         const pid_t pid = static_cast<pid_t>(m_program.processId());
         const auto signalled = std::chrono::steady_clock::now();

@@ -67,7 +67,7 @@ TEST_P(CEmulatorLineExchange, ReplyReachesTheReaderWholeAndAlone)
     const auto [echo, paced] = GetParam();
     CLoggerEmulator emulator;
     AddLogger(emulator);
-    CEmulatorLine line(emulator, {echo, paced});
+    CEmulatorLine line(emulator, {.echo = echo, .pace9600 = paced, .streamAfterCut = std::nullopt});
     CoSerialPort port;
     port.OpenByName(line.SlavePathWide(), 9600, SerialParity::None, 8, SerialStopBits::One, SerialFlowControl::None);
     LogText log(port);
@@ -106,7 +106,7 @@ TEST(CEmulatorLine, HangUpEndsThePortAndNothingIsLeftBehind)
     {
         CLoggerEmulator emulator;
         AddLogger(emulator);
-        CEmulatorLine line(emulator, {true, false});
+        CEmulatorLine line(emulator, {.echo = true, .pace9600 = false, .streamAfterCut = std::nullopt});
         CoSerialPort port;
         port.OpenByName(line.SlavePathWide(), 9600, SerialParity::None, 8, SerialStopBits::One,
                         SerialFlowControl::None);
