@@ -38,8 +38,8 @@ public:
 
     // The line cut in the middle of a reply, as when the other end goes (a cable pulled out): of the reply it hits,
     // `bytes` go out and nothing after them, and the line answers nothing more. A reply no longer than `bytes` goes
-    // whole before the line goes, and is noted as unexpected. Replies of other requests, and
-    // the first `skip` replies that match, go out whole. A reply of several packets counts as one.
+    // whole before the line goes, and is noted as unexpected. Replies of other requests, and the first `skip`
+    // replies that match, go out whole. A reply of several packets counts as one.
     struct LineCut {
         std::optional<std::uint8_t> function;    // the request's function; any when empty
         std::optional<std::uint8_t> mode;        // the request's mode (function 0x24); any when empty
