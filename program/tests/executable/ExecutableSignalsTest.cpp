@@ -418,9 +418,11 @@ TEST_F(ExecutableSignalsTest, SigtermDuringADownloadWhoseLineWasCutInsideAReplyE
         const auto signalled = std::chrono::steady_clock::now();
         const double cpuAtSignal = CpuSeconds(pid);
         kill(pid, SIGTERM);
-        // No thread spins: while its main loop still runs, over the 3 s after the signal, the process uses well
-        // under one core. Its end after the main loop (the "Stop" line) is not judged: the engine's shutdown and the
-        // leak check may take a core while they last, and the bound on the end below catches a hang.
+        // No thread spins: while its main loop still runs, over the 3 s after the signal, the process uses under
+        // three quarters of a core (the download's end and the closing database work take a good part of one on busy
+        // cores; a spinning thread alone takes a whole one). Its end after the main loop (the "Stop" line) is not
+        // judged: the engine's shutdown and the leak check may take a core while they last, and the bound on the end
+        // below catches a hang.
         double cpu = 0;
         double wall = 0;
         while (wall < 3 && Log().find("   INFO: Stop\r\n") == std::string::npos && !Ended(pid)) {
@@ -429,7 +431,7 @@ TEST_F(ExecutableSignalsTest, SigtermDuringADownloadWhoseLineWasCutInsideAReplyE
             std::this_thread::sleep_for(100ms);
         }
         if (wall >= 1.5) {
-            EXPECT_LT(cpu, wall / 2) << cpu << " s of CPU time in the " << wall << " s before the main loop ended";
+            EXPECT_LT(cpu, wall * 3 / 4) << cpu << " s of CPU time in the " << wall << " s before the main loop ended";
         }
         // The program ends by itself within seconds (a generous bound that only a hang exceeds).
         EXPECT_TRUE(WaitFor([this] { return m_program.waitForFinished(500) || !Running(); }));
