@@ -373,6 +373,11 @@ void CoQBus::RecordFailure(std::uint8_t address, std::uint8_t result)
 {
     if (!IsValidAddress(address))
         return;
+    // A stop cuts the exchange short on this side: the device may well have answered.
+    if (IsStopRequested()) {
+        Log(kDebug, L"QBus query stopped by the owner");
+        return;
+    }
     CQBusDeviceEntry& device = GetDevice(address);
     // The count stops at 11, so the loss is logged and the dead period started once.
     if (device.failures <= kDeadFailureCount)

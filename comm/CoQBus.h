@@ -109,7 +109,8 @@ public:
     // Resets the query and takes the device's checksum kind, protocol version and byte order.
     void PrepareQuery(const CQBusDeviceEntry& device);
     void RecordSuccess(std::uint8_t address);
-    // Counts the failure by kind; the 10th in a row starts the dead period and logs the loss once.
+    // Counts the failure by kind; the 10th in a row starts the dead period and logs the loss once. Nothing is
+    // counted while a stop is asked (IsStopRequested): the stop, not the device, ended the exchange.
     void RecordFailure(std::uint8_t address, std::uint8_t result);
     static bool IsValidAddress(std::uint8_t address);
     // Width of a memory address in functions 0x02/0x03: 4 bytes from protocol version 1 on, else 2.
@@ -232,7 +233,8 @@ public:
     std::uint32_t GetArchDeliveredCount() const { return m_archRun.delivered; }
     std::uint32_t GetArchCorruptCount() const { return m_archRun.corrupt; }
     // Whether a request of the current or last download's last batch got no answer: the logger is silent or its
-    // line was lost.
+    // line was lost. A stop is no silence: a last batch that a stop cut short counts only when the failed batch
+    // before it went unanswered.
     bool IsArchUnanswered() const { return m_archRun.noAnswer; }
 
     // The archive records of "DEVADDR" from "FBCTS_FROM" to "FBCTS_TO" into `records`: by time on
@@ -326,6 +328,11 @@ private:
     void DrainLine();
     // Waits up to `timeoutMs` for the first byte of a reply; a stop gives the wait up. True when bytes came.
     bool WaitForReply(CoConnection& connection, std::uint32_t timeoutMs);
+    // Starts the account of a batch's unanswered requests; whether the failed batch just before it left one
+    // unanswered.
+    bool BeginBatch(std::uint32_t failedBatches);
+    // A batch that a stop cut short says nothing of the logger: the failed batch before it still speaks for it.
+    void EndBatch(bool unansweredBefore);
     // After a failed batch: tells the reader that the logger left the batch unanswered and is asked again,
     // while tries are left.
     void TellNoAnswer(CDevArchReaderBase* reader, std::uint32_t failedBatches);

@@ -189,6 +189,19 @@ void CoQBus::PauseAfterFailedBatch(std::uint32_t failedBatches)
         m_clock->Sleep(std::min(kStopPollMs, GetReplyTimeout() - waited));
 }
 
+bool CoQBus::BeginBatch(std::uint32_t failedBatches)
+{
+    const bool unansweredBefore = failedBatches > 0 && m_archRun.noAnswer;
+    m_archRun.noAnswer = false;
+    return unansweredBefore;
+}
+
+void CoQBus::EndBatch(bool unansweredBefore)
+{
+    if (IsStopRequested())
+        m_archRun.noAnswer = m_archRun.noAnswer || unansweredBefore;
+}
+
 void CoQBus::TellNoAnswer(CDevArchReaderBase* reader, std::uint32_t failedBatches)
 {
     if (reader != nullptr && m_archRun.noAnswer && failedBatches < kFailedBatchLimit && !IsStopRequested())
@@ -321,8 +334,9 @@ std::uint8_t CoQBus::DownloadArchive(const CParameterMap& parameters, CDevArchRe
     while (remaining > 0 && failedBatches < kFailedBatchLimit) {
         DrainLine();
         const std::uint32_t count = std::min(perBatch, remaining);
-        m_archRun.noAnswer = false;
+        const bool unansweredBefore = BeginBatch(failedBatches);
         const std::uint32_t got = ReadArchRecordsByNumber(address, next, count, time, records);
+        EndBatch(unansweredBefore);
         if (got == 0 || got > count) {
             ++failedBatches;
             TellNoAnswer(reader, failedBatches);
@@ -362,8 +376,9 @@ std::uint8_t CoQBus::DownloadArchiveV4(std::uint8_t address, const FBC::Timestam
         DrainLine();
         std::uint32_t count = std::min(remaining, kBatchRecords);
         m_archRun.endOfArchive = false;
-        m_archRun.noAnswer = false;
+        const bool unansweredBefore = BeginBatch(failedBatches);
         const std::uint8_t result = ReadArchByTime(address, count, time, list);
+        EndBatch(unansweredBefore);
         if (count == 0 && (m_archRun.endOfArchive || to < time)) {
             // The logger holds no record from the time asked on, or its first one lies after the period: the
             // rest of the period holds none.

@@ -85,7 +85,8 @@ public:
     // record, end it as a success. The count of corrupt records skipped goes to the task and, as a warning, to
     // the log. A failure's error text is the reason alone, without "Error while downloading archive"; when the
     // logger left the last request unanswered (silent, or its line lost) it names the logger by its serial number,
-    // and the task's m_noAnswer is set, also for a download stopped meanwhile.
+    // and the task's m_noAnswer is set, also for a download stopped while the logger was not answering. A stop
+    // that cut a reply wait short is no silence of the logger.
     bool ReadArchive(CExchangeTask& task);
     // The clock tasks need the task's device type with its extended information, else they fail and say so.
     // The time zone and daylight-saving flag are written first when the type has them, then the computer's

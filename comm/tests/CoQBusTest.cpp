@@ -422,6 +422,33 @@ TEST_F(CoQBusTest, AStoppedIdentificationGivesNoVerdictOnTheDevice)
     EXPECT_EQ(RES_OK, stack.bus.ConnectDevice(kAddress));
 }
 
+// A stop that ends a reply wait is the owner's, not the device's: a device that has answered every request is not
+// counted as failed or silent for it, and is asked again as usual once the stop is over.
+TEST_F(CoQBusTest, AStopThatEndsAReplyWaitCountsNothingAgainstTheDevice)
+{
+    AddPlainDevice();
+    std::array<std::uint8_t, 4> buffer{};
+    ASSERT_EQ(RES_OK, stack.bus.ReadMemory(kAddress, 0x02, 0x100, buffer, 4, 1));
+    const CQBusDeviceEntry before = stack.bus.GetDevice(kAddress);
+    const std::uint32_t start = stack.clock.Now();
+    stack.connection.SetReplyDelayMs(400);
+    stack.bus.SetStopRequest([&] { return stack.clock.Now() - start >= 150; });
+
+    EXPECT_EQ(RES_NO_RESPONSE, stack.bus.ReadMemory(kAddress, 0x02, 0x100, buffer, 4, 1));
+    EXPECT_LT(stack.clock.Now() - start, 400u);
+    const CQBusDeviceEntry& after = stack.bus.GetDevice(kAddress);
+    EXPECT_EQ(before.failures, after.failures);
+    EXPECT_EQ(before.queries, after.queries);
+    EXPECT_EQ(0u, after.noResponseErrors);
+    EXPECT_EQ(0u, stack.bus.GetTotalErrorCount());
+
+    stack.bus.SetStopRequest(nullptr);
+    stack.connection.SetReplyDelayMs(0);
+    stack.clock.Advance(1000);
+    EXPECT_EQ(RES_OK, stack.bus.ReadMemory(kAddress, 0x02, 0x100, buffer, 4, 1));
+    EXPECT_EQ(0u, stack.bus.GetTotalErrorCount());
+}
+
 TEST_F(CoQBusTest, TenFailedQueriesPutADeviceOnTheDeadListOnce)
 {
     stack.UseDevMapLibrary();

@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +46,20 @@ CTime RecordTime(std::uint32_t record)
 {
     return k2000 + CTime{record} * (kPeriod / 2);
 }
+
+// Asks the download to stop once `stopWhen` holds, as Abort does; asked on the exchange's thread while it waits.
+class StoppingReader : public CDevArchReaderBase
+{
+public:
+    explicit StoppingReader(std::function<bool()> stopWhen) : m_stopWhen(std::move(stopWhen)) {}
+
+    bool OnProgress(std::uint32_t, std::uint32_t) override { return !IsStopRequested(); }
+    bool IsStopRequested() override { return m_stopped = m_stopped || m_stopWhen(); }
+
+private:
+    std::function<bool()> m_stopWhen;
+    bool m_stopped = false;
+};
 
 // Progress calls; answers false from call `cancelAt` (1-based) on.
 class RecordingReader : public CDevArchReaderBase
@@ -98,6 +115,7 @@ protected:
         tool.SetArchiveReader(reader);
         tool.AddTask(*task);
         tool.RunModal();
+        m_busEntry = tool.GetBus().GetDevice(kAddress);
         task->m_device = nullptr;
         return task;
     }
@@ -123,6 +141,8 @@ protected:
     CDevArchRecordList list;
     // Of the logger Run makes for the task.
     std::uint8_t m_protocolVersion = 4;
+    // The bus's entry of the logger when Run's download ended.
+    CQBusDeviceEntry m_busEntry;
 };
 
 }  // namespace
@@ -306,5 +326,58 @@ TEST_F(ArchiveTaskTest, ProtocolFailuresBecomeTheTaskErrorTextNamingALoggerThatS
                                        task->GetErrorText()),
                   std::wstring::npos)
             << failureLines[0];
+    }
+}
+
+// Reproduces an Abort taken for a silent logger: a stop asked while a reply is awaited, the request sent and the
+// reply not yet come, ends the download as an interruption with the records so far. Nothing is counted against the
+// logger for it; a logger that had already left a batch unanswered is still named.
+TEST_F(ArchiveTaskTest, AStopWhileAReplyIsAwaitedIsNoSilenceOfTheLogger)
+{
+    const struct {
+        const char* name;
+        // Packets the logger answers (identification, structure, first batch), or all.
+        std::optional<std::size_t> answered;
+        bool noAnswer;
+    } cases[] = {
+        {"the logger answers every request", std::nullopt, false},
+        {"the logger went silent the batch before", 1 + 5 + 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every reply takes a moment to come: a stop always finds the third batch's reply still awaited.
+        EmulatedLine slow(CEmulatorLine::Options{.replyDelay = std::chrono::milliseconds(150)});
+        CEmuArchiveLogger& logger = AddArchiveLogger(slow);
+        if (c.answered)
+            slow.emulator.WithDevice(kAddress, [&](CEmuLogger&) { logger.StopAnsweringAfter(*c.answered); });
+        const auto batchRequests = [&] {
+            return slow.emulator.WithDevice(kAddress, [](CEmuLogger& device) {
+                const std::vector<CEmuFrame> requests = device.Requests();
+                return std::count_if(requests.begin(), requests.end(), [](const CEmuFrame& frame) {
+                    return frame.function == 0x24 && frame.mode == 1;
+                });
+            });
+        };
+        StoppingReader reader([&] { return batchRequests() >= 3; });
+        CDevArchRecordList records;
+        // A later line may take the path of an earlier one: the lines of this run only.
+        const std::wstring interrupted = L"Downloading of the archive was interrupted";
+        const std::size_t interruptedBefore = Logged(interrupted, &slow);
+        const auto task = Run(kBase, kBase + 999, &records, &reader, &slow);
+
+        EXPECT_EQ(batchRequests(), 3);
+        EXPECT_EQ(task->m_result, CExchangeTask::kResultSuccess) << task->GetErrorText();
+        EXPECT_EQ(task->GetErrorText(), L"");
+        EXPECT_EQ(task->m_noAnswer, c.noAnswer);
+        EXPECT_GT(records.GetCount(), 0u);
+        EXPECT_EQ(Logged(interrupted, &slow) - interruptedBefore, 1u);
+        if (!c.answered) {
+            EXPECT_EQ(m_busEntry.failures, 0u);
+            EXPECT_EQ(m_busEntry.noResponseErrors, 0u);
+            EXPECT_EQ(m_busEntry.packetFormatErrors + m_busEntry.checksumErrors + m_busEntry.otherErrors, 0u);
+        } else {
+            // The unanswered batch's request alone.
+            EXPECT_EQ(m_busEntry.noResponseErrors, 1u);
+        }
     }
 }

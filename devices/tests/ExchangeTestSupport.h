@@ -88,8 +88,10 @@ inline bool IsPortBusy(const std::wstring& path)
 
 // One logger of the emulator on a pseudo-terminal line.
 struct EmulatedLine {
+    explicit EmulatedLine(const CEmulatorLine::Options& options = {}) : line(emulator, options) {}
+
     CLoggerEmulator emulator;
-    CEmulatorLine line{emulator, {}};
+    CEmulatorLine line;
 
     std::wstring Path() const { return line.SlavePathWide(); }
 };

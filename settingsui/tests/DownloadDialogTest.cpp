@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <time.h>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -710,6 +711,55 @@ TEST_F(DownloadDialogTest, ALoggerLostMidArchiveIsToldWhileItIsTriedAndTheNextDo
             ASSERT_EQ(times[t] - times[t - 1], 60) << "gap after " << times[t - 1];
         EXPECT_EQ(4 * times.size(), ArchiveTotal(Database(), *m_device, from - 1, to));
     }
+}
+
+// Reproduces an Abort taken for a silent logger: on a 9600-baud line whose logger takes a moment over every reply,
+// Abort pressed once a batch's request has gone out and before its reply comes ends the step with the interruption
+// and what was stored, without a word of a logger that does not answer; the stop counts no failure of the logger.
+TEST_F(DownloadDialogTest, AbortWhileAReplyIsAwaitedIsAnInterruptionNotASilentLogger)
+{
+    Replug({.pace9600 = true, .replyDelay = std::chrono::milliseconds(400)});
+    // The bus's own log tells every failure it counts.
+    std::ofstream(ProgramFolder() / "debug.ini", std::ios::binary | std::ios::trunc)
+        << "[CoQBus]\r\nlogfile=CoQBus.log\r\nloglevel=0\r\n";
+    const CTime from = FirstRecordTime(*m_device);
+    const CTime to = from + 6 * 3600;
+    WatchedDialog dialog(m_device.get());
+    std::size_t requestsAtAbort = 0;
+    dialog.watch = [&](const QString&, int) {
+        const std::size_t requests = RecordRequestTimes().size();
+        if (requestsAtAbort == 0 && requests >= 3) {
+            requestsAtAbort = requests;
+            dialog.PressAbort();
+        }
+    };
+    dialog.show();
+    SetDownloadPeriod(dialog, from, to);
+    RecordingBoxes boxes;
+    CShellHooks::Install(&boxes);
+    PressDownload(dialog);
+    CShellHooks::Install(&Hooks());
+
+    EXPECT_EQ(3u, requestsAtAbort);
+    EXPECT_EQ(requestsAtAbort, RecordRequestTimes().size());
+    const std::vector<CTime> times = StoredRecordTimes(Database(), *m_device, from - 1, to);
+    ASSERT_FALSE(times.empty());
+    EXPECT_EQ(4 * times.size(), ArchiveTotal(Database(), *m_device, from - 1, to));
+    ASSERT_EQ(1u, boxes.boxes.size());
+    EXPECT_EQ((kArchiveInterrupted + StoredSummary(times)).toStdString(), boxes.boxes[0].first.toStdString());
+    EXPECT_EQ(QMessageBox::Information, boxes.boxes[0].second);
+    EXPECT_EQ(0u, EventRows(Database(), *m_device));
+
+    std::vector<std::string> busLog;
+    std::ifstream file(ProgramFolder() / "CoQBus.log", std::ios::binary);
+    for (std::string line; std::getline(file, line);)
+        busLog.push_back(line);
+    const auto logged = [&](const std::string& part) {
+        return std::count_if(busLog.begin(), busLog.end(),
+                             [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    };
+    EXPECT_GE(logged("QBus query stopped by the owner"), 1);
+    EXPECT_EQ(0, logged("QBus query error"));
 }
 
 // Reproduces "Error while downloading archive: Error without details." for a logger that answered the identity check

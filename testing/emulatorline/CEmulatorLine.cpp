@@ -83,6 +83,22 @@ void CEmulatorLine::Send(const std::uint8_t* bytes, std::size_t count)
     }
 }
 
+bool CEmulatorLine::Delay(std::chrono::milliseconds delay)
+{
+    const auto until = std::chrono::steady_clock::now() + delay;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return true;
+        pollfd wake{m_wakeFd, POLLIN, 0};
+        const int polled = ::poll(&wake, 1, static_cast<int>(left.count()));
+        if (polled > 0)
+            return false;
+        if (polled < 0 && errno != EINTR)
+            return false;
+    }
+}
+
 void CEmulatorLine::Serve()
 {
     std::uint8_t buffer[512];
@@ -108,6 +124,8 @@ void CEmulatorLine::Serve()
                 Send(buffer, static_cast<std::size_t>(n));
             const std::vector<std::uint8_t> reply =
                 m_emulator.Receive(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)));
+            if (!reply.empty() && !Delay(m_options.replyDelay))
+                return;
             Send(reply.data(), reply.size());
         } catch (const std::system_error&) {
             return;

@@ -5,6 +5,7 @@
 #include "testing/pty/CPseudoTerminalPair.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@ public:
         bool echo = false;
         bool pace9600 = false;
         std::optional<CLineStream::Options> streamAfterCut;
+        // How long every reply waits before it goes out, as a logger that takes its time to fetch records.
+        std::chrono::milliseconds replyDelay{0};
     };
 
     // Throws std::system_error when no pseudo-terminal or wake-up descriptor can be had.
@@ -50,6 +53,8 @@ private:
     void Serve();
     void Stop();
     void Send(const std::uint8_t* bytes, std::size_t count);
+    // Waits `delay`; false when the line is stopped meanwhile.
+    bool Delay(std::chrono::milliseconds delay);
     // The serving thread's end after a line cut: waits (bounded) until the port has read what went out, then
     // closes the master end.
     void HangUpAfterCut();
