@@ -714,52 +714,81 @@ TEST_F(DownloadDialogTest, ALoggerLostMidArchiveIsToldWhileItIsTriedAndTheNextDo
 }
 
 // Reproduces an Abort taken for a silent logger: on a 9600-baud line whose logger takes a moment over every reply,
-// Abort pressed once a batch's request has gone out and before its reply comes ends the step with the interruption
-// and what was stored, without a word of a logger that does not answer; the stop counts no failure of the logger.
+// Abort pressed once a request of the archive step has gone out and before its reply comes ends the step with the
+// interruption and what was stored, without a word of a logger that does not answer; the stop counts no failure of
+// the logger.
 TEST_F(DownloadDialogTest, AbortWhileAReplyIsAwaitedIsAnInterruptionNotASilentLogger)
 {
+    const struct {
+        const char* name;
+        std::uint8_t function;
+        std::optional<std::uint8_t> mode;
+        // Abort once the logger has this many requests of the kind since the case began.
+        std::size_t requests;
+        // The bus logs the exchange the stop ended (an identification leaves its tries at a stop without one).
+        bool stopLogged;
+    } cases[] = {
+        // The identity check's identification comes first.
+        {"the archive step's identification", 0x20, std::nullopt, 2, false},
+        {"the first batch's record structure", kRecordsByTime, 2, 1, true},
+        {"a batch after two whole ones", kRecordsByTime, 1, 3, true},
+    };
     Replug({.pace9600 = true, .replyDelay = std::chrono::milliseconds(400)});
     // The bus's own log tells every failure it counts.
     std::ofstream(ProgramFolder() / "debug.ini", std::ios::binary | std::ios::trunc)
         << "[CoQBus]\r\nlogfile=CoQBus.log\r\nloglevel=0\r\n";
-    const CTime from = FirstRecordTime(*m_device);
-    const CTime to = from + 6 * 3600;
-    WatchedDialog dialog(m_device.get());
-    std::size_t requestsAtAbort = 0;
-    dialog.watch = [&](const QString&, int) {
-        const std::size_t requests = RecordRequestTimes().size();
-        if (requestsAtAbort == 0 && requests >= 3) {
-            requestsAtAbort = requests;
-            dialog.PressAbort();
-        }
+    const auto busLogged = [this](const std::string& part) {
+        std::ifstream file(ProgramFolder() / "CoQBus.log", std::ios::binary);
+        std::size_t count = 0;
+        for (std::string line; std::getline(file, line);)
+            count += line.find(part) != std::string::npos ? 1 : 0;
+        return count;
     };
-    dialog.show();
-    SetDownloadPeriod(dialog, from, to);
-    RecordingBoxes boxes;
-    CShellHooks::Install(&boxes);
-    PressDownload(dialog);
-    CShellHooks::Install(&Hooks());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        // Periods of their own, so that nothing the first case stored is counted by the second.
+        const CTime from = FirstRecordTime(*m_device) + static_cast<CTime>(i) * 7 * 3600;
+        const CTime to = from + 6 * 3600;
+        const auto requestsOfTheKind = [&] {
+            return m_loggers.WithGeneral([&](CEmuCompleteLogger& logger) {
+                const std::vector<CEmuFrame>& requests = logger.Requests();
+                return static_cast<std::size_t>(std::count_if(requests.begin(), requests.end(), [&](const CEmuFrame& r) {
+                    return r.function == c.function && (!c.mode || r.mode == *c.mode);
+                }));
+            });
+        };
+        const std::size_t before = requestsOfTheKind();
+        const std::size_t errorsBefore = busLogged("QBus query error");
+        const std::size_t stopsBefore = busLogged("QBus query stopped by the owner");
+        WatchedDialog dialog(m_device.get());
+        std::size_t requestsAtAbort = 0;
+        dialog.watch = [&](const QString&, int) {
+            const std::size_t requests = requestsOfTheKind() - before;
+            if (requestsAtAbort == 0 && requests >= c.requests) {
+                requestsAtAbort = requests;
+                dialog.PressAbort();
+            }
+        };
+        dialog.show();
+        SetDownloadPeriod(dialog, from, to);
+        RecordingBoxes boxes;
+        CShellHooks::Install(&boxes);
+        PressDownload(dialog);
+        CShellHooks::Install(&Hooks());
 
-    EXPECT_EQ(3u, requestsAtAbort);
-    EXPECT_EQ(requestsAtAbort, RecordRequestTimes().size());
-    const std::vector<CTime> times = StoredRecordTimes(Database(), *m_device, from - 1, to);
-    ASSERT_FALSE(times.empty());
-    EXPECT_EQ(4 * times.size(), ArchiveTotal(Database(), *m_device, from - 1, to));
-    ASSERT_EQ(1u, boxes.boxes.size());
-    EXPECT_EQ((kArchiveInterrupted + StoredSummary(times)).toStdString(), boxes.boxes[0].first.toStdString());
-    EXPECT_EQ(QMessageBox::Information, boxes.boxes[0].second);
-    EXPECT_EQ(0u, EventRows(Database(), *m_device));
-
-    std::vector<std::string> busLog;
-    std::ifstream file(ProgramFolder() / "CoQBus.log", std::ios::binary);
-    for (std::string line; std::getline(file, line);)
-        busLog.push_back(line);
-    const auto logged = [&](const std::string& part) {
-        return std::count_if(busLog.begin(), busLog.end(),
-                             [&](const std::string& line) { return line.find(part) != std::string::npos; });
-    };
-    EXPECT_GE(logged("QBus query stopped by the owner"), 1);
-    EXPECT_EQ(0, logged("QBus query error"));
+        // Pressed while the reply was awaited: no further request of the kind went out.
+        EXPECT_EQ(c.requests, requestsAtAbort);
+        EXPECT_EQ(requestsAtAbort, requestsOfTheKind() - before);
+        const std::vector<CTime> times = StoredRecordTimes(Database(), *m_device, from - 1, to);
+        EXPECT_EQ(4 * times.size(), ArchiveTotal(Database(), *m_device, from - 1, to));
+        ASSERT_EQ(1u, boxes.boxes.size());
+        EXPECT_EQ((kArchiveInterrupted + StoredSummary(times)).toStdString(), boxes.boxes[0].first.toStdString());
+        EXPECT_EQ(QMessageBox::Information, boxes.boxes[0].second);
+        EXPECT_EQ(0u, EventRows(Database(), *m_device));
+        EXPECT_EQ(c.stopLogged, busLogged("QBus query stopped by the owner") > stopsBefore);
+        EXPECT_EQ(errorsBefore, busLogged("QBus query error"));
+    }
 }
 
 // Reproduces "Error while downloading archive: Error without details." for a logger that answered the identity check
