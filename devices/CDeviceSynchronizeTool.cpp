@@ -18,6 +18,7 @@
 #include "devices/CLabel.h"
 #include "devices/CMessageBoxes.h"
 #include "devices/CUserInterface.h"
+#include "devices/DatabaseAnswer.h"
 #include "foundation/CharacterSetConvertTool.h"
 #include "foundation/ResourceStrings.h"
 
@@ -157,7 +158,8 @@ bool CDeviceSynchronizeTool::Fail(const std::wstring& text)
 bool CDeviceSynchronizeTool::FailWithBox(const std::wstring& text, const std::wstring& boxText, bool databaseError)
 {
     Fail(text);
-    CUserInterface::MessageBoxes().ShowMessage(boxText, MessageBoxIcon::Error);
+    CUserInterface::MessageBoxes().ShowMessage(databaseError ? WithDatabaseAnswer(boxText, m_database) : boxText,
+                                               MessageBoxIcon::Error);
     if (databaseError)
         CUserInterface::Application().ReportDatabaseError(true);
     return false;
@@ -166,7 +168,8 @@ bool CDeviceSynchronizeTool::FailWithBox(const std::wstring& text, const std::ws
 bool CDeviceSynchronizeTool::ShowError(const std::wstring& text, bool databaseError)
 {
     m_errorText = text;
-    CUserInterface::MessageBoxes().ShowMessage(text, MessageBoxIcon::Error);
+    CUserInterface::MessageBoxes().ShowMessage(databaseError ? WithDatabaseAnswer(text, m_database) : text,
+                                               MessageBoxIcon::Error);
     if (databaseError)
         CUserInterface::Application().ReportDatabaseError(true);
     return false;

@@ -128,10 +128,11 @@ private:
     void LogInfo(const std::wstring& text);
     // Keeps `text` as the error text and logs it at error level; answers false.
     bool Fail(const std::wstring& text);
-    // As Fail, then shows `boxText` in an error box and, with `databaseError`, reports to the application.
+    // As Fail, then shows `boxText` in an error box and, with `databaseError`, says there when the database does not
+    // answer and reports to the application.
     bool FailWithBox(const std::wstring& text, const std::wstring& boxText, bool databaseError);
-    // Keeps `text` as the error text and shows it in an error box without logging it; with `databaseError`,
-    // reports to the application. Answers false.
+    // Keeps `text` as the error text and shows it in an error box without logging it; with `databaseError`, says
+    // there when the database does not answer and reports to the application. Answers false.
     bool ShowError(const std::wstring& text, bool databaseError);
     // False, with the error text, when there is no data-access object.
     bool HaveDatabase();

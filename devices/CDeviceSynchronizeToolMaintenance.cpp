@@ -11,6 +11,7 @@
 #include "devices/CLogicEditor.h"
 #include "devices/CMessageBoxes.h"
 #include "devices/CUserInterface.h"
+#include "devices/DatabaseAnswer.h"
 #include "foundation/ResourceStrings.h"
 
 namespace {
@@ -64,7 +65,8 @@ void CDeviceSynchronizeTool::CreateLogicByTemplate(CDevice& device)
         }
         if (!CreateLogicFromTemplates(device.GetDetectedDevice(), type, row)) {
             application.ReportDatabaseError(true);
-            CUserInterface::MessageBoxes().ShowMessage(m_errorText, MessageBoxIcon::Error);
+            CUserInterface::MessageBoxes().ShowMessage(WithDatabaseAnswer(m_errorText, m_database),
+                                                       MessageBoxIcon::Error);
             return;
         }
         device.m_hasLogic = row.m_hasLogic;

@@ -2,6 +2,7 @@
 #include "settingsui/CDialogLoggerFactorySettings.h"
 
 #include "app/shell/CShellHooks.h"
+#include "app/shell/DatabaseFailureBox.h"
 #include "devices/CApplicationServices.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CDeviceExchangeService.h"
@@ -282,8 +283,8 @@ void CDialogLoggerFactorySettings::OnChangeChannelCount()
         if (!tool.SyncLogic(*m_device)) {
             CUserInterface::Application().ReportDatabaseError(true);
             const std::wstring& error = tool.GetErrorText();
-            ShellMessage(this, error.empty() ? Text(IDS_DATABASE_ERROR) : QString::fromStdWString(error),
-                         QMessageBox::Critical);
+            const QString text = error.empty() ? Text(IDS_DATABASE_ERROR) : QString::fromStdWString(error);
+            ShellMessage(this, DatabaseFailureBox(text), QMessageBox::Critical);
             return;
         }
         CDocumentServices* document = CUserInterface::Application().GetCurrentDocument();

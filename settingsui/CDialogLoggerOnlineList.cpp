@@ -4,6 +4,7 @@
 #include "app/shell/CKelvaroApp.h"
 #include "app/document/CKelvaroDoc.h"
 #include "app/shell/CShellHooks.h"
+#include "app/shell/DatabaseFailureBox.h"
 #include "database/CDBUserDescr.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CDeviceSynchronizeTool.h"
@@ -143,7 +144,7 @@ void CDialogLoggerOnlineList::OnFactorySettings()
     if (!tool.Synchronize(logger)) {
         CUserInterface::Application().ReportDatabaseError(true);
         const std::wstring& error = tool.GetErrorText();
-        ShellMessage(this, error.empty() ? Text(IDS_DATABASE_ERROR) : QString::fromStdWString(error),
-                     QMessageBox::Critical);
+        const QString text = error.empty() ? Text(IDS_DATABASE_ERROR) : QString::fromStdWString(error);
+        ShellMessage(this, DatabaseFailureBox(text), QMessageBox::Critical);
     }
 }

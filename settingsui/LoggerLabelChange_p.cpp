@@ -2,6 +2,7 @@
 #include "settingsui/LoggerLabelChange_p.h"
 
 #include "app/shell/CShellHooks.h"
+#include "app/shell/DatabaseFailureBox.h"
 #include "devices/CApplicationServices.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CDeviceExchangeService.h"
@@ -40,7 +41,8 @@ bool ChangeLoggerLabel(QWidget* parent, CDetectedDevice& device)
         if (!tool.Synchronize(&device)) {
             CUserInterface::Application().ReportDatabaseError(true);
             const std::wstring& error = tool.GetErrorText();
-            ShellMessage(parent, error.empty() ? Text(40003) : QString::fromStdWString(error), QMessageBox::Critical);
+            ShellMessage(parent, DatabaseFailureBox(error.empty() ? Text(40003) : QString::fromStdWString(error)),
+                         QMessageBox::Critical);
         }
         return true;
     }

@@ -3,6 +3,7 @@
 
 #include "app/shell/CKelvaroApp.h"
 #include "app/shell/CShellHooks.h"
+#include "app/shell/DatabaseFailureBox.h"
 #include "app/shell/ShellText.h"
 #include "users/PasswordCode.h"
 
@@ -166,7 +167,7 @@ void CDialogLogin::OnOK()
         ShellMessage(this, ShellText(IDS_WRONG_PASSWORD), QMessageBox::NoIcon);
         return;
     default:
-        ShellMessage(this, ShellText(IDS_LOGIN_FAILED), QMessageBox::NoIcon);
+        ShellMessage(this, DatabaseFailureBox(ShellText(IDS_LOGIN_FAILED)), QMessageBox::NoIcon);
         return;
     }
 }

@@ -5,12 +5,14 @@
 #include "app/shell/CKelvaroApp.h"
 #include "app/shell/CShellHooks.h"
 #include "app/shell/CWaitCursor.h"
+#include "app/shell/DatabaseFailureBox.h"
 #include "app/shell/DisplayDates.h"
 #include "app/shell/ShellLocale.h"
 #include "app/shell/ShellText.h"
 #include "foundation/ResourceStrings.h"
 #include "devices/CModalWait.h"
 #include "devices/CUserInterface.h"
+#include "devices/DatabaseAnswer.h"
 #include "grid/CDGCell.h"
 #include "users/CUserLogLoader.h"
 
@@ -216,7 +218,7 @@ void CDialogUserLogBrowse::ReadNames()
         for (const CDBUserDescr& entry : users)
             m_names.AddUser(entry.m_id, QString::fromStdWString(entry.GetFullName()));
     } else {
-        ShellMessage(this, ShellText(IDS_USERS_FAILED), QMessageBox::Critical);
+        ShellMessage(this, DatabaseFailureBox(ShellText(IDS_USERS_FAILED)), QMessageBox::Critical);
         m_app.ReportDatabaseError(false);
     }
     CDBRowList<CDBHostDescr> hosts;
@@ -225,7 +227,7 @@ void CDialogUserLogBrowse::ReadNames()
             m_names.AddHost(host.m_id, QStringLiteral("%1 [%2]").arg(QString::fromStdWString(host.m_text),
                                                                      QString::fromStdWString(host.m_ip)));
     } else {
-        ShellMessage(this, ShellText(IDS_HOSTS_FAILED), QMessageBox::Critical);
+        ShellMessage(this, DatabaseFailureBox(ShellText(IDS_HOSTS_FAILED)), QMessageBox::Critical);
         m_app.ReportDatabaseError(false);
     }
 }
@@ -320,7 +322,11 @@ void CDialogUserLogBrowse::OnLoad()
     CUserLogLoader::Rows previous = std::exchange(m_loaded, CUserLogLoader::Rows());
     CdbLoggers& db = *m_app.GetDatabase();
     CUserLogLoader::Result result = CUserLogLoader::Result::Failed;
-    if (db.GetConnection().IsConnected(false)) {
+    // Whether the load failed on a database that does not answer: the loader's attachment, or the dialog's own.
+    bool noAnswer = false;
+    if (!db.GetConnection().IsConnected(false)) {
+        noAnswer = DatabaseDoesNotAnswer(&db);
+    } else {
         CUserLogLoader loader({db.GetServer(), db.GetDatabase(), m_app.GetProgramLog()}, m_names, start, end,
                               {m_filterSet, m_grid.GetSortColumn(), m_grid.IsAscending()}, std::move(previous));
         m_loader = &loader;
@@ -336,11 +342,13 @@ void CDialogUserLogBrowse::OnLoad()
         m_cancelLoad->hide();
         m_loader = nullptr;
         result = loader.GetResult();
+        noAnswer = loader.DatabaseDidNotAnswer();
         if (result == CUserLogLoader::Result::Loaded)
             TakeRows(loader.TakeRows(), loader.GetView());
     }
     if (result == CUserLogLoader::Result::Failed) {
-        ShellMessage(this, ShellText(IDS_EVENTS_FAILED), QMessageBox::Critical);
+        const std::wstring text = LoadResourceString(IDS_EVENTS_FAILED);
+        ShellMessage(this, QString::fromStdWString(noAnswer ? WithNoAnswerLine(text) : text), QMessageBox::Critical);
         m_app.ReportDatabaseError(true);
     }
 }

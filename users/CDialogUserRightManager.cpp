@@ -4,6 +4,7 @@
 #include "app/shell/CKelvaroApp.h"
 #include "app/shell/CShellHooks.h"
 #include "app/shell/CWaitCursor.h"
+#include "app/shell/DatabaseFailureBox.h"
 #include "app/shell/ShellText.h"
 #include "foundation/ResourceStrings.h"
 #include "users/CDialogUser.h"
@@ -534,7 +535,7 @@ bool CDialogUserRightManager::RefuseFactoryChange(const QString& what)
 void CDialogUserRightManager::ReportFailure(const QString& logText, const QString& boxText)
 {
     ShellLog(ShellLogLevel::Error, logText);
-    ShellMessage(this, boxText, QMessageBox::Critical);
+    ShellMessage(this, DatabaseFailureBox(boxText), QMessageBox::Critical);
     m_application.ReportDatabaseError(true);
 }
 
@@ -573,7 +574,7 @@ void CDialogUserRightManager::GrantNewAccountActions(CDBActionDescrList& actions
         if (!allow(action.m_id)) {
             m_application.ReportDatabaseError(true);
             ShellLog(ShellLogLevel::Error, Text(IDS_LOG_NOT_ALL_ALLOWED));
-            ShellMessage(this, Text(IDS_NOT_ALL_ALLOWED), QMessageBox::Critical);
+            ShellMessage(this, DatabaseFailureBox(Text(IDS_NOT_ALL_ALLOWED)), QMessageBox::Critical);
             actions = granted;
             return;
         }
@@ -696,7 +697,7 @@ void ApplyRightsChange(CKelvaroApp& application, QWidget* parent, const ActionSp
     if (result == ApplyResult::Done)
         return;
     ShellLog(ShellLogLevel::Error, Text(texts.logFailed));
-    ShellMessage(parent, Text(texts.failed), QMessageBox::Critical);
+    ShellMessage(parent, DatabaseFailureBox(Text(texts.failed)), QMessageBox::Critical);
     if (result == ApplyResult::GrantFailed)
         application.ReportDatabaseError(true);
 }

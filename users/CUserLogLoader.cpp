@@ -3,6 +3,7 @@
 
 #include "app/shell/WorkerStart.h"
 #include "database/CdbLoggers.h"
+#include "devices/DatabaseAnswer.h"
 #include "foundation/CharacterSetConvertTool.h"
 #include "users/MyDgUserLog.h"
 
@@ -74,6 +75,7 @@ void CUserLogLoader::Run()
     }
     if (read && !m_cancelled)
         MyDgUserLog::SortRows(m_rows.shown, m_view.sortColumn, m_view.ascending);
+    m_noAnswer = !read && DatabaseDoesNotAnswer(&database);
     m_result = !read ? Result::Failed : m_cancelled ? Result::Cancelled : Result::Loaded;
     // What a load that did not end well made goes here as well.
     if (m_result != Result::Loaded)

@@ -66,6 +66,8 @@ public:
     CWorkerEnd& End() { return m_end; }
     // Running until End is signalled. Failed when the attachment could not be made or the query failed (logged).
     Result GetResult() const { return m_result; }
+    // Whether a load that Failed met a database that does not answer (DatabaseDoesNotAnswer on its attachment).
+    bool DatabaseDidNotAnswer() const { return m_noAnswer; }
     // The rows made, once the worker has ended with Loaded; empty after any other result.
     Rows TakeRows() { return std::move(m_rows); }
     const View& GetView() const { return m_view; }
@@ -83,6 +85,7 @@ private:
     std::atomic<bool> m_cancelled{false};
     std::atomic<int> m_progress{0};
     std::atomic<Result> m_result{Result::Running};
+    std::atomic<bool> m_noAnswer{false};
     // The worker's until End is signalled.
     Rows m_previous;
     Rows m_rows;

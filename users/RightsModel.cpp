@@ -3,6 +3,7 @@
 
 #include "app/shell/CKelvaroApp.h"
 #include "app/shell/CShellHooks.h"
+#include "app/shell/DatabaseFailureBox.h"
 #include "app/shell/ShellText.h"
 
 #include <QMessageBox>
@@ -20,7 +21,7 @@ constexpr std::uint32_t IDS_USER_GROUPS_NOT_LOADED = 40394;
 bool Fail(CKelvaroApp& application, QWidget* parent, const QString& text)
 {
     ShellLog(ShellLogLevel::Error, text);
-    ShellMessage(parent, text, QMessageBox::Critical);
+    ShellMessage(parent, DatabaseFailureBox(text), QMessageBox::Critical);
     application.ReportDatabaseError(false);
     return false;
 }

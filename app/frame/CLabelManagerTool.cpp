@@ -5,6 +5,7 @@
 #include "app/shell/CKelvaroApp.h"
 #include "app/document/CKelvaroDoc.h"
 #include "app/shell/CShellHooks.h"
+#include "app/shell/DatabaseFailureBox.h"
 #include "app/shell/ShellText.h"
 #include "devices/CUserInterface.h"
 #include "foundation/CharacterSetConvertTool.h"
@@ -51,7 +52,7 @@ bool IsStorable(const std::wstring& text)
 
 void CLabelManagerTool::ReportDatabaseFailure()
 {
-    ShellMessage(m_parent, ShellText(IDS_DATABASE_ERROR), QMessageBox::Critical);
+    ShellMessage(m_parent, DatabaseFailureBox(ShellText(IDS_DATABASE_ERROR)), QMessageBox::Critical);
     CUserInterface::Application().ReportDatabaseError(true);
 }
 

@@ -20,6 +20,7 @@
 #include "app/frame/CToolbarView.h"
 #include "app/document/CUpdateHint.h"
 #include "app/shell/CWaitCursor.h"
+#include "app/shell/DatabaseFailureBox.h"
 #include "app/shell/DisplayDates.h"
 #include "app/shell/ShellLocale.h"
 #include "app/shell/ShellText.h"
@@ -703,6 +704,10 @@ void CMainFrame::LoadPeriod(CTime from, CTime to)
     }
     const CBusyState::Guard busy;
     m_shortfall = LoadShortfall{};
+    // The views first read what they need of the logger (its logging period) on this thread, which handles no event
+    // meanwhile: the status tells the load from here on, painted at once.
+    ShowLoadStatus(IDS_LOADING_ARCHIVE, document->GetCurrentDevice()->m_serialNo, from - 1, to);
+    StatusPane(0).repaint();
     m_switchPane->BeginPeriod(from, to);
     LoadArchivePeriod(from, to);
     LoadEventPeriod(from, to);
@@ -755,6 +760,12 @@ bool CMainFrame::CheckDatabaseBeforePhase()
     return IsDatabaseAlive();
 }
 
+void CMainFrame::ShowLoadStatus(std::uint32_t textId, const std::wstring& serialNo, CTime from, CTime to)
+{
+    StatusPane(0).setText(QString::fromStdWString(FormatResourceString(
+        textId, serialNo, FormatDisplayDateTime(from).toStdWString(), FormatDisplayDateTime(to).toStdWString())));
+}
+
 void CMainFrame::BeginLoadPhase(LoadPhase phase, std::uint32_t textId, const std::wstring& serialNo, CTime from,
                                 CTime to, int range)
 {
@@ -763,8 +774,7 @@ void CMainFrame::BeginLoadPhase(LoadPhase phase, std::uint32_t textId, const std
     m_phaseAbandoned = false;
     if (CToolbarView* toolbar = ArchiveToolbar())
         toolbar->EnableLoad(false);
-    StatusPane(0).setText(QString::fromStdWString(FormatResourceString(
-        textId, serialNo, FormatDisplayDateTime(from).toStdWString(), FormatDisplayDateTime(to).toStdWString())));
+    ShowLoadStatus(textId, serialNo, from, to);
     m_progress->setEnabled(true);
     m_progress->setFormat(QStringLiteral("%p%"));
     m_progress->setRange(0, range);
@@ -988,8 +998,7 @@ void CMainFrame::ShowLoadShortfall()
         names += L"\n" + name;
     if (m_shortfall.events)
         names += L"\n" + LoadResourceString(IDS_THE_EVENT_LOG);
-    ShellMessage(this, QString::fromStdWString(FormatResourceString(IDS_PERIOD_INCOMPLETE, names)),
-                 QMessageBox::Warning);
+    ShellMessage(this, DatabaseFailureBox(FormatResourceString(IDS_PERIOD_INCOMPLETE, names)), QMessageBox::Warning);
 }
 
 void CMainFrame::OnViewMode(ViewMode mode)
@@ -1037,7 +1046,7 @@ void CMainFrame::OnChangePassword()
     }
     const std::wstring name = user.GetFullName();
     m_app.GetProgramLog()->Log(3, FormatResourceString(IDS_LOG_PASSWORD_NOT_CHANGED, name));
-    ShellMessage(this, QString::fromStdWString(FormatResourceString(IDS_PASSWORD_NOT_CHANGED, name)),
+    ShellMessage(this, DatabaseFailureBox(FormatResourceString(IDS_PASSWORD_NOT_CHANGED, name)),
                  QMessageBox::Critical);
     m_app.ReportDatabaseError(true);
 }
@@ -1133,7 +1142,7 @@ void CMainFrame::ReportLoadFailure(std::uint32_t textId)
 {
     const std::wstring text = LoadResourceString(textId);
     m_app.GetProgramLog()->Log(3, text);
-    ShellMessage(this, QString::fromStdWString(text), QMessageBox::Critical);
+    ShellMessage(this, DatabaseFailureBox(text), QMessageBox::Critical);
     m_app.ReportDatabaseError(true);
 }
 

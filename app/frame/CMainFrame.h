@@ -276,6 +276,8 @@ private:
     bool IsDatabaseAlive();
     // The connection check before a phase: the reporter runs when it is down; true when it is up (again).
     bool CheckDatabaseBeforePhase();
+    // The status text of a load's phase: `textId` with the logger and the period.
+    void ShowLoadStatus(std::uint32_t textId, const std::wstring& serialNo, CTime from, CTime to);
     // Loading flag, buttons, status text and progress range of a phase, and their end.
     void BeginLoadPhase(LoadPhase phase, std::uint32_t textId, const std::wstring& serialNo, CTime from, CTime to,
                         int range);

@@ -7,6 +7,7 @@
 #include "app/shell/CKelvaroApp.h"
 #include "app/shell/CShellHooks.h"
 #include "app/shell/CWorkerWaiter.h"
+#include "app/shell/DatabaseFailureBox.h"
 #include "app/shell/DisplayDates.h"
 #include "app/shell/ShellText.h"
 #include "devices/CDetectedDevice.h"
@@ -546,7 +547,7 @@ bool CMainFrame::ProcessFoundLogger(CDetectedDevice& logger)
     CDeviceSynchronizeTool synchronizer;
     if (!synchronizer.Synchronize(&logger)) {
         m_app.ReportDatabaseError(true);
-        ShellMessage(this, QString::fromStdWString(synchronizer.GetErrorText()), QMessageBox::Critical);
+        ShellMessage(this, DatabaseFailureBox(synchronizer.GetErrorText()), QMessageBox::Critical);
         return false;
     }
     CheckLoggerClock(logger);

@@ -207,7 +207,7 @@ TEST_F(DownloadLineCutTest, AnArchiveReplyCutAnywhereEndsTheStep)
         {"inside the second packet of the third records' reply, Abort", {kRecordsByTime, 1, 2, 1200}, true},
         {"inside the first packet of the second records' reply, Abort", {kRecordsByTime, 1, 1, 300}, true},
     };
-    const CTime start = m_device->GetProfile()->Header.LoggingStartTime;
+    const CTime start = FirstRecordTime(*m_device);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.name);

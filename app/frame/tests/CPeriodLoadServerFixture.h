@@ -55,24 +55,43 @@ protected:
         ASSERT_TRUE(db.GetConnection().Commit());
     }
 
-    // Shows `frame` with the logger as the document's current device and loads thirty days from kFrom: more slices
-    // than are read ahead of the third, so that a loss of the server there meets both parameters' reads. The load
-    // ends with the box that names T1 and T2 as not read.
-    void LoadThirtyDays(CMainFrame& frame)
+    // Shows `frame` with the logger as the document's current device.
+    void ShowWithTheLogger(CMainFrame& frame)
     {
         frame.show();
         CKelvaroDoc& document = *App().GetCurrentDocument();
         CDevice* device = document.AddDevice(std::make_unique<CDevice>(m_logger), false);
         ASSERT_TRUE(document.SetCurrentDevice(device));
         document.UpdateAllViews(CUpdateHint(CDocumentServices::kHintCurrentDataReset, device));
+    }
 
-        const QString names = QStringLiteral("\nT1\nT2\n") + QString::fromStdWString(LoadResourceString(46558));
-        Hooks().ExpectBox(QString::fromStdWString(LoadResourceString(46557)).replace(QStringLiteral("%1"), names),
-                          QMessageBox::Warning);
+    // Loads thirty days from kFrom on `frame`: more slices than are read ahead of the third.
+    static void LoadThirtyDaysOn(CMainFrame& frame)
+    {
         auto param = std::make_unique<MsgParamLoadArchData>();
         param->m_from = kFrom;
         param->m_to = kFrom + 30 * 86400;
         ASSERT_TRUE(frame.OnLoadArchData(std::move(param)));
+    }
+
+    // The line a box of a failed database call ends with when the database does not answer.
+    static QString NoAnswerLine() { return QStringLiteral("\n") + QString::fromStdWString(LoadResourceString(41308)); }
+
+    // The box that ends a load that read neither T1, T2 nor the event log of a database that does not answer.
+    static QString NothingReadBox()
+    {
+        const QString names = QStringLiteral("\nT1\nT2\n") + QString::fromStdWString(LoadResourceString(46558));
+        return QString::fromStdWString(LoadResourceString(46557)).replace(QStringLiteral("%1"), names) + NoAnswerLine();
+    }
+
+    // Shows `frame` with the logger as the document's current device and loads thirty days from kFrom, so that a
+    // loss of the server at the third read meets both parameters' reads. The load ends with the box that names T1
+    // and T2 as not read and says that the database does not answer.
+    void LoadThirtyDays(CMainFrame& frame)
+    {
+        ASSERT_NO_FATAL_FAILURE(ShowWithTheLogger(frame));
+        Hooks().ExpectBox(NothingReadBox(), QMessageBox::Warning);
+        ASSERT_NO_FATAL_FAILURE(LoadThirtyDaysOn(frame));
     }
 
     // The frame tells that the server is lost, and the program log names each archive and the event log not read.

@@ -133,12 +133,13 @@ TEST_F(DownloadDialogServerHangTest, AServerThatStopsAnsweringDuringTheSaveEndsO
     constexpr std::size_t kBatchRecords = CDevArchDataSaveTool::kCommitValues / 4;
     // The save lags behind the read, as over a slow network, so the read ends long before the save.
     m_database->SlowDownArchiveInserts();
-    const CTime start = m_device->GetProfile()->Header.LoggingStartTime;
+    const CTime start = FirstRecordTime(*m_device);
     ASSERT_GT(start, 0);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.name);
-        // Six hours of their own for every case, an hour apart.
+        // Six hours of their own for every case, an hour apart, each from a record's time, so that every record the
+        // download stores lies within the period the case counts.
         const CTime from = start + static_cast<CTime>(i) * 7 * 3600;
         const CTime to = from + 6 * 3600;
 

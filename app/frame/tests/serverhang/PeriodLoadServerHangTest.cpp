@@ -3,11 +3,17 @@
 // stops and continues.
 #include "app/frame/tests/CPeriodLoadServerFixture.h"
 
+#include "app/shell/DisplayDates.h"
+#include "foundation/CLogger.h"
 #include "testing/firebird/OwnLoopbackServer.h"
+
+#include <QCursor>
+#include <QGuiApplication>
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -73,5 +79,50 @@ TEST_F(PeriodLoadServerHangTest, APeriodLoadWhoseServerStopsAnsweringEndsAsForAL
     EXPECT_TRUE(frame->stopped.has_value()) << "the load never came to its third read";
     frame->stopped.reset();
     ExpectTheServerLost(*frame);
+    frame.reset();
+}
+
+// Reproduces a period load on a server stopped before it began: the window's thread waited in the logging period's
+// read with the status "Ready", and the box that followed gave no reason. While the window's thread waits on the
+// server the wait cursor is shown and the status tells the load; the read's box and the load's say that the database
+// does not answer, and the cursor is gone after.
+TEST_F(PeriodLoadServerHangTest, APeriodLoadOnAStoppedServerSaysTheDatabaseDoesNotAnswer)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithALogger(L"SN-STOP"));
+    auto frame = std::make_unique<CMainFrame>(App());
+    ASSERT_NO_FATAL_FAILURE(ShowWithTheLogger(*frame));
+
+    // What the window shows as each statement goes to the stopped server, and as each failure is logged.
+    struct Shown {
+        std::wstring line;
+        Qt::CursorShape cursor;
+        QString status;
+    };
+    std::vector<Shown> shown;
+    CLogger& statements = App().GetDatabase()->GetConnection().GetLogger();
+    statements.SetMinLevel(0);
+    statements.SetCallback([&](const std::wstring& line) {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        shown.push_back({line, cursor != nullptr ? cursor->shape() : Qt::ArrowCursor, frame->StatusPane(0).text()});
+    });
+    Hooks().ExpectBox(QString::fromStdWString(FormatResourceString(41304, L"SN-STOP")) + NoAnswerLine(),
+                      QMessageBox::Critical);
+    Hooks().ExpectBox(NothingReadBox(), QMessageBox::Warning);
+    {
+        const OwnLoopbackServer::Stopped stopped(*s_server);
+        ASSERT_NO_FATAL_FAILURE(LoadThirtyDaysOn(*frame));
+    }
+    statements.SetCallback({});
+
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(std::wstring::npos, shown.front().line.find(L"from ARCHPERIOD")) << shown.front().line;
+    EXPECT_EQ(QString::fromStdWString(FormatResourceString(40351, L"SN-STOP",
+                                                           FormatDisplayDateTime(kFrom - 1).toStdWString(),
+                                                           FormatDisplayDateTime(kFrom + 30 * 86400).toStdWString())),
+              shown.front().status);
+    for (const Shown& moment : shown)
+        EXPECT_EQ(Qt::WaitCursor, moment.cursor) << moment.line;
+    EXPECT_EQ(nullptr, QGuiApplication::overrideCursor());
+    EXPECT_FALSE(frame->StatusPane(3).property("connected").toBool());
     frame.reset();
 }
