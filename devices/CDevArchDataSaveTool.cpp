@@ -314,6 +314,7 @@ bool CDevArchDataSaveTool::RestoreConnection(std::chrono::steady_clock::time_poi
         pause = std::min(pause * 2, std::chrono::duration_cast<std::chrono::milliseconds>(kLongestReconnectPause));
     }
     m_waitingForDatabase = false;
+    m_databaseLost = !restored && !m_waitingGivenUp;
     return restored;
 }
 

@@ -88,6 +88,9 @@ public:
     // Whether the worker waits for a database that went away or does not answer: from the moment its connection
     // was found lost until it is restored or the run ends. Any thread.
     bool IsWaitingForDatabase() const { return m_waitingForDatabase.load(); }
+    // Whether the run failed because its server went away or did not answer for the whole outage limit. Any
+    // thread.
+    bool HasLostDatabase() const { return m_databaseLost.load(); }
     // How long a lost connection is sought again before the run fails; set before Start.
     void SetOutageLimit(std::chrono::milliseconds limit) { m_outageLimit = limit; }
 
@@ -160,6 +163,7 @@ private:
     std::chrono::milliseconds m_outageLimit{60000};
     std::atomic<bool> m_waitingGivenUp{false};
     std::atomic<bool> m_waitingForDatabase{false};
+    std::atomic<bool> m_databaseLost{false};
     std::mutex m_giveUpMutex;
     std::condition_variable m_giveUpAsked;
 };

@@ -4,6 +4,7 @@
 #include "app/shell/CBusyState.h"
 #include "app/shell/CShellHooks.h"
 #include "app/shell/CWorkerWaiter.h"
+#include "app/shell/DatabaseFailureBox.h"
 #include "app/shell/DisplayDates.h"
 #include "app/shell/ShellLocale.h"
 #include "app/shell/ShellText.h"
@@ -21,6 +22,7 @@
 #include "devices/CDeviceSynchronizeTool.h"
 #include "devices/CExchangeTask.h"
 #include "devices/CUserInterface.h"
+#include "devices/DatabaseAnswer.h"
 #include "foundation/CLogger.h"
 #include "foundation/ResourceStrings.h"
 #include "settingsui/SettingsText_p.h"
@@ -549,9 +551,12 @@ bool CDialogLoggerReadArchive::DownloadArchive()
                     text += StoredSummary(saver, leftByAbort, m_abortPressed);
                 boxes.emplace_back(text, QMessageBox::Information);
             }
-            if (!stored && !leftByAbort)
-                boxes.emplace_back(settingsui::Format(IDS_ARCHIVE_SAVE_ERROR, saver.GetResultText()) + summary,
-                                   QMessageBox::Critical);
+            if (!stored && !leftByAbort) {
+                QString text = settingsui::Format(IDS_ARCHIVE_SAVE_ERROR, saver.GetResultText());
+                if (saver.HasLostDatabase())
+                    text = QString::fromStdWString(WithNoAnswerLine(text.toStdWString()));
+                boxes.emplace_back(text + summary, QMessageBox::Critical);
+            }
         } else if (task->m_result == CExchangeTask::kResultFailed) {
             // The task's text names a logger that stopped answering.
             boxes.emplace_back(settingsui::Format(IDS_ARCHIVE_ERROR, task->GetErrorText())
@@ -626,7 +631,7 @@ bool CDialogLoggerReadArchive::DownloadEventLog()
             } else {
                 stored = SaveEventLog(task->m_history);
                 if (!stored)
-                    ShowBox(ShellText(IDS_EVENTS_SAVE_ERROR), QMessageBox::Critical);
+                    ShowBox(DatabaseFailureBox(ShellText(IDS_EVENTS_SAVE_ERROR)), QMessageBox::Critical);
             }
         } else if (task->m_result == CExchangeTask::kResultFailed) {
             // The task's text names a logger that stopped answering; the archive step before stored the period's

@@ -219,6 +219,7 @@ TEST_F(DownloadDialogServerHangTest, AServerThatStopsAnsweringDuringTheSaveEndsO
             ASSERT_TRUE(toldAt.has_value()) << "the dialog never said that the database does not answer";
             EXPECT_TRUE(stillStopped);
             EXPECT_TRUE(text.startsWith(kSaveError)) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("\nThe database does not answer.\n"))) << text.toStdString();
             EXPECT_TRUE(dialog.isVisible());
             break;
         }
@@ -270,7 +271,8 @@ TEST_F(DownloadDialogServerHangTest, TheEventSaveOnTheWindowsThreadEndsAsForALos
     Dialog dialog(m_device.get());
     dialog.show();
     SetDownloadPeriod(dialog, from, from + 12 * 3600);
-    Hooks().ExpectBox(QStringLiteral("Error while saving device event log to the database."), QMessageBox::Critical);
+    Hooks().ExpectBox(QStringLiteral("Error while saving device event log to the database.\nThe database does not answer."),
+                      QMessageBox::Critical);
     QTest::mouseClick(FindByNumber<QPushButton>(dialog, Dialog::kDownload), Qt::LeftButton);
     statements.SetCallback({});
     ASSERT_EQ("", stopError);
