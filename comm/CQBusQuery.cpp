@@ -4,6 +4,7 @@
 #include "comm/VariableTypeSize.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -132,6 +133,18 @@ void CQBusQuery::Reset()
     m_request.Reset();
     m_reply.Reset();
     m_archRecordSize = 0;
+    ForgetAnswer();
+}
+
+void CQBusQuery::ForgetAnswer()
+{
+    m_answerBegun = false;
+    m_addressRefused = false;
+}
+
+bool CQBusQuery::IsAnswerFunction(std::uint8_t function) const
+{
+    return function == m_request.m_function || function == kBadChecksumFunction;
 }
 
 int CQBusQuery::FailBuild(std::uint8_t error)
@@ -374,8 +387,11 @@ int CQBusQuery::ParsePacketByte(std::uint8_t byte)
     CQBusPacket& rp = m_reply;
     const CQBusPacket& rq = m_request;
     const std::uint32_t state = rp.StateBits();
+    const bool afterRefusedAddress = std::exchange(m_addressRefused, false);
 
     if (state == 0) {
+        if (afterRefusedAddress && IsAnswerFunction(byte))
+            m_answerBegun = true;
         if (byte == kStartByte) {
             // Nothing of an earlier packet of the same reply may show through.
             const bool reply = rp.IsReply();
@@ -394,8 +410,12 @@ int CQBusQuery::ParsePacketByte(std::uint8_t byte)
 
     if (state == StAddress) {
         rp.m_address = byte;
-        if (!ReplyAddressAccepted(byte))
+        if (!ReplyAddressAccepted(byte)) {
+            m_addressRefused = true;
             return FailParse(CQBusPacket::ErrMismatch);
+        }
+        if (rq.m_address != kBroadcastAddress)
+            m_answerBegun = true;
         if (!rp.InitChecksum(m_checksumKind))
             return FailParse(CQBusPacket::ErrChecksumKind);
     }
@@ -410,6 +430,8 @@ int CQBusQuery::ParsePacketByte(std::uint8_t byte)
 
     case StFunction:
         rp.m_function = byte;
+        if (IsAnswerFunction(byte))
+            m_answerBegun = true;
         if (byte == kBadChecksumFunction) {
             rp.SetState(StChecksum);
             return 1;
@@ -573,12 +595,6 @@ int CQBusQuery::ParsePacketByte(std::uint8_t byte)
     default:
         return FailParse(CQBusPacket::ErrUnexpectedByte);
     }
-}
-
-bool CQBusQuery::HasReplyBegun() const
-{
-    const std::uint32_t state = m_reply.StateBits();
-    return state != 0 && state != StAddress && state != StFunction;
 }
 
 void CQBusQuery::ConvertElements(CQBusPacket& packet) const

@@ -40,9 +40,11 @@ public:
     // every result other than 0 and 1. A length announced by the device above the data area is
     // refused as soon as its last count byte arrives, before any data byte is stored.
     int ParsePacketByte(std::uint8_t byte);
-    // Whether the reply being parsed has got past its start byte, address and function: it answers this
-    // request (or is the device's report of a bad request checksum), not yet whole.
-    bool HasReplyBegun() const;
+    // Whether a packet parsed since the last ForgetAnswer began an answer to the request: a start byte, then an
+    // address that names the asked device (a broadcast names none), or any address followed by the request's
+    // function or the device's report of a bad request checksum. Bytes that never did are another device's.
+    bool HasAnswerBegun() const { return m_answerBegun; }
+    void ForgetAnswer();
 
     // Convert the data elements that the device keeps in its own byte order; nothing for a
     // little-endian device. Each is called once per request or complete reply.
@@ -67,4 +69,10 @@ private:
     bool EnterReplyData(std::uint64_t length);
     int CheckReplyChecksumByte(std::uint8_t byte);
     void ConvertElements(CQBusPacket& packet) const;
+    bool IsAnswerFunction(std::uint8_t function) const;
+
+    bool m_answerBegun = false;
+    // The last byte was the address of a packet that the reply refused; the next byte may still show a
+    // reply to the request from another address.
+    bool m_addressRefused = false;
 };

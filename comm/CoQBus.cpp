@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 
 using namespace ProtocolResult;
 using namespace qbus_internal;
@@ -48,6 +49,13 @@ void MergeFailure(std::uint8_t& overall, std::uint8_t result)
         overall = result;
     else if (result == RES_NO_RESPONSE && overall == RES_RX_CHECKSUM)
         overall = RES_NO_RESPONSE;
+}
+
+// One read from bytes counted as waiting: a read that brings nothing shows the count untrue.
+void TakeFromCount(std::optional<std::uint32_t>& waiting, bool read)
+{
+    if (waiting)
+        *waiting = read && *waiting > 0 ? *waiting - 1 : 0;
 }
 
 double Percent(std::uint64_t count, std::uint64_t queries)
@@ -136,42 +144,53 @@ std::uint8_t CoQBus::ReceivePacket(ReplyHandler handler)
     const auto lost = [&] { return !connection->IsOpen(false); };
 
     m_heardForeignTraffic = false;
+    m_query.ForgetAnswer();
     const bool responded = WaitForReply(*connection, timeoutMs);
     int parsed = 0;
-    // Some packet of this receive got past its start byte, address and function.
-    bool replyBegun = false;
-    // The time-out ended the receive while bytes were still coming.
+    // Some packet broke the format: bytes came that were no whole reply.
+    bool formatBroken = false;
+    // The time-out ended the receive (not a stop, a lost line or a whole packet), and whether bytes still came then.
+    bool timedOut = false;
     bool cutByTimeOut = false;
+    // After a broken packet, bytes are skipped until a start byte begins the next one.
+    bool resynchronising = false;
+    const auto underWay = [&] { return !resynchronising && m_query.m_reply.StateBits() != 0; };
     if (responded) {
         Continue(kDebug, Format(L"[+%u ms]", ElapsedSince(start)));
-        // After a broken packet, bytes are skipped until a start byte begins the next one.
-        bool resynchronising = false;
         // Whether the last read brought a byte: a count that reads nothing is not trusted.
         bool progressed = true;
-        const auto pastTimeOut = [&] { return ElapsedSince(start) >= timeoutMs; };
-        const auto underWay = [&] { return !resynchronising && m_query.m_reply.StateBits() != 0; };
+        // The bytes waiting at the first look past the time-out, and at the first look past the grace, less those
+        // read since: they came before that look, so a reader that looks late still reads them, without waiting for
+        // more. The first may begin a packet (they came within the time-out), the second only finish one. Each is at
+        // most the longest packet: one reply needs no more, and a longer backlog is a line flooded by another device.
+        const auto waiting = [&] { return std::min(connection->GetRxCount(), kLongestPacketBytes); };
+        std::optional<std::uint32_t> inTime;
+        std::optional<std::uint32_t> inGrace;
         // Every byte is one step, and every step looks at the clock, the stop and the line: a line that never goes
-        // quiet (a foreign stream) cannot keep the reply going past its time-out. The first step reads whatever
-        // the time: its bytes ended the wait within the time-out.
-        for (bool first = true;; first = false) {
+        // quiet (a foreign stream) cannot keep the reply going past its time-out and grace.
+        for (;;) {
             if (IsStopRequested() || lost())
                 break;
-            // At the time-out only a packet under way goes on, within the grace, also across pauses of the line.
-            if (!first && pastTimeOut() && (!underWay() || ElapsedSince(start) - timeoutMs >= graceMs)) {
-                cutByTimeOut = progressed;
-                break;
+            if (const std::uint32_t elapsed = ElapsedSince(start); elapsed >= timeoutMs) {
+                if (!inTime)
+                    inTime = waiting();
+                if (!inGrace && elapsed - timeoutMs >= graceMs)
+                    inGrace = waiting();
+                // At the time-out only a packet under way goes on, within the grace, also across pauses of the line.
+                if (*inTime == 0 && !(underWay() && (!inGrace || *inGrace > 0))) {
+                    timedOut = true;
+                    cutByTimeOut = progressed;
+                    break;
+                }
             }
             if (!progressed || connection->GetRxCount() == 0)
                 m_clock->Sleep(kReadPauseMs);
             std::uint8_t byte = 0;
             progressed = connection->Read(&byte, 1) == 1;
+            TakeFromCount(inTime, progressed);
+            TakeFromCount(inGrace, progressed);
             if (!progressed)
                 continue;
-            // A byte read after the time-out finishes a packet under way; it starts none.
-            if (!first && pastTimeOut() && !underWay()) {
-                cutByTimeOut = true;
-                break;
-            }
             if (resynchronising) {
                 m_query.m_reply.SetReplyIdle();
                 if (m_query.ParsePacketByte(byte) != 1)
@@ -185,8 +204,8 @@ std::uint8_t CoQBus::ReceivePacket(ReplyHandler handler)
                 continue;
             }
             parsed = m_query.ParsePacketByte(byte);
-            replyBegun = replyBegun || parsed == 2 || parsed < -1 || m_query.HasReplyBegun();
             if (parsed == -1) {
+                formatBroken = true;
                 Continue(kDebug, L"... packet error!");
                 EndLine(kDebug);
                 BeginLine(kDebug);
@@ -202,8 +221,10 @@ std::uint8_t CoQBus::ReceivePacket(ReplyHandler handler)
     Continue(kDebug, Format(L"[+%u ms]", elapsed));
     EndLine(kDebug);
 
-    // Bytes that still came at the time-out and never began a reply are another device's: this one kept silent.
-    m_heardForeignTraffic = parsed != 2 && !replyBegun && cutByTimeOut;
+    // Bytes that never began an answer to the request by the time-out are another device's, whether they still came
+    // then or stopped before it with no packet under way: this one kept silent.
+    m_heardForeignTraffic =
+        timedOut && !m_query.HasAnswerBegun() && (cutByTimeOut || (formatBroken && !underWay()));
     std::uint8_t result = RES_ERROR;
     if (!responded || (parsed != 2 && lost()) || m_heardForeignTraffic) {
         // A line lost before the reply was whole brings nothing more: the device is gone as one that is silent.
@@ -244,8 +265,11 @@ bool CoQBus::WaitForReply(CoConnection& connection, std::uint32_t timeoutMs)
         if (waited == 1)
             return true;
         // 0: a channel that cannot wait at all.
-        if (waited == 0 || clock.Now() - start >= timeoutMs)
+        if (waited == 0)
             return false;
+        // A wait that woke late may have timed out over bytes that came meanwhile.
+        if (clock.Now() - start >= timeoutMs)
+            return connection.GetRxCount() > 0;
     }
 }
 

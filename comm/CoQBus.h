@@ -79,15 +79,18 @@ public:
     virtual std::uint8_t SendPacket();
     // Receives one reply within the reply time-out, resynchronising on the next start byte after a
     // broken packet. Complete: the reply in host order and the handler's result, or 1 without one.
-    // 255 nothing came, the line was lost before the reply was whole, or bytes still came at the time-out
-    // none of which began a reply (HeardForeignTraffic); 250 wrong checksum, 251 the device refused the
-    // request's checksum, 252 a broken or incomplete reply. The time-out holds whatever the line carries:
-    // only a packet already under way when it runs out may still finish, within the time the longest packet
-    // takes on the line, and only while its bytes keep coming. A lost line and a stop (IsStopRequested) end
-    // the wait at once, whatever part of the reply has come.
+    // 255 nothing came, the line was lost before the reply was whole, or only another device's bytes came
+    // by the time-out (HeardForeignTraffic); 250 wrong checksum, 251 the device refused the request's
+    // checksum, 252 a broken or incomplete reply. The time-out holds whatever the line carries: only a packet
+    // already under way when it runs out may still finish, within the time the longest packet takes on the
+    // line, and only while its bytes keep coming. Bytes already waiting when the reader looks past the
+    // time-out or the grace (at most a longest packet's worth) are read first, without waiting for more:
+    // they came before that look. A lost line and a stop (IsStopRequested) end the wait at once, whatever
+    // part of the reply has come.
     virtual std::uint8_t ReceivePacket(ReplyHandler handler);
-    // Whether the last ReceivePacket was 255 because another device kept sending on the line: bytes still
-    // came when the time-out ran out, and none of them began a reply to the request.
+    // Whether the last ReceivePacket was 255 because another device sent on the line: the time-out ended it
+    // while bytes still came, or after bytes that broke the format stopped with no packet under way, and
+    // none of them began an answer to the request (CQBusQuery::HasAnswerBegun).
     bool HeardForeignTraffic() const { return m_heardForeignTraffic; }
     // ReceivePacket without handler; on 1 the reply's data is copied to the front of the buffer.
     // 226 for a buffer without storage; 252 when the reply carries more than the buffer holds.

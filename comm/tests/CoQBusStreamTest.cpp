@@ -25,8 +25,11 @@ namespace {
 using Content = CLineStream::Content;
 using Clock = std::chrono::steady_clock;
 
-// Beyond this a receive counts as hung: far above its time-out and grace, so load never reaches it.
+// Beyond this a receive counts as hung and the line is quieted, so that a failing test still ends.
 constexpr auto kHang = std::chrono::seconds(20);
+// What a busy machine may add to a receive's time-out and grace: the port's reader handing bytes over late and the
+// reads of what it handed over.
+constexpr auto kBusyMachineMargin = std::chrono::milliseconds(1000);
 
 // The stack of one test over the streaming line: port, UART and bus, the broadcast identification sent.
 struct StreamStack {
@@ -74,47 +77,56 @@ std::uint8_t ReceiveWithinHangLimit(CoQBus& bus, CStreamingLine& line, Clock::du
 
 // Reproduces a search and an identity check that never ended while a port's far end kept writing: a receive ends at
 // its time-out (plus the grace of a packet under way) whatever the line carries, and a foreign stream is never taken
-// for a reply. A GPS receiver's burst once a second ends each receive at its time-out too.
+// for a reply. A GPS receiver's burst once a second ends each receive at its time-out too, as another device's
+// traffic whether the time-out falls into a burst or into the quiet after it.
 TEST(CoQBusStream, AReceiveEndsWithinItsTimeOutWhateverTheLineCarries)
 {
     const struct {
         const char* name;
         CLineStream::Options stream;
         int receives;
+        // The stream never begins an answer to the identification: every receive hears only another device.
+        bool onlyForeign;
     } cases[] = {
-        {"NMEA at 9,600 bit/s", {Content::Nmea, 960, false}, 1},
-        {"NMEA at 115,200 bit/s", {Content::Nmea, 11520, false}, 1},
-        {"NMEA as fast as the terminal takes it", {Content::Nmea, 0, false}, 1},
-        {"start bytes at 9,600 bit/s", {Content::StartBytes, 960, false}, 1},
-        {"start bytes at 115,200 bit/s", {Content::StartBytes, 11520, false}, 1},
-        {"start bytes as fast as the terminal takes them", {Content::StartBytes, 0, false}, 1},
-        {"random bytes at 9,600 bit/s", {Content::RandomBytes, 960, false}, 1},
-        {"random bytes at 115,200 bit/s", {Content::RandomBytes, 11520, false}, 1},
-        {"random bytes as fast as the terminal takes them", {Content::RandomBytes, 0, false}, 1},
-        {"a reply header, then garbage at 9,600 bit/s", {Content::ReplyHeaderThenGarbage, 960, false}, 1},
-        {"a reply header, then garbage at 115,200 bit/s", {Content::ReplyHeaderThenGarbage, 11520, false}, 1},
+        {"NMEA at 9,600 bit/s", {Content::Nmea, 960, false}, 1, true},
+        {"NMEA at 115,200 bit/s", {Content::Nmea, 11520, false}, 1, true},
+        {"NMEA as fast as the terminal takes it", {Content::Nmea, 0, false}, 1, true},
+        {"start bytes at 9,600 bit/s", {Content::StartBytes, 960, false}, 1, true},
+        {"start bytes at 115,200 bit/s", {Content::StartBytes, 11520, false}, 1, true},
+        {"start bytes as fast as the terminal takes them", {Content::StartBytes, 0, false}, 1, true},
+        {"random bytes at 9,600 bit/s", {Content::RandomBytes, 960, false}, 1, false},
+        {"random bytes at 115,200 bit/s", {Content::RandomBytes, 11520, false}, 1, false},
+        {"random bytes as fast as the terminal takes them", {Content::RandomBytes, 0, false}, 1, false},
+        {"a reply header, then garbage at 9,600 bit/s", {Content::ReplyHeaderThenGarbage, 960, false}, 1, false},
+        {"a reply header, then garbage at 115,200 bit/s", {Content::ReplyHeaderThenGarbage, 11520, false}, 1, false},
         {"a reply header, then garbage as fast as the terminal takes it", {Content::ReplyHeaderThenGarbage, 0, false},
-         1},
-        {"a GPS receiver's burst once a second", {Content::Nmea, 960, true}, 3},
+         1, false},
+        {"a GPS receiver's burst once a second", {Content::Nmea, 960, true, 0}, 3, true},
+        // The first burst 1.1 s after the start: the first reply's time-out falls into the quiet after it.
+        {"a GPS receiver's burst once a second, asked in the quiet", {Content::Nmea, 960, true, 1100}, 2, true},
     };
     Clock::duration longest{};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CStreamingLine line(c.stream);
         StreamStack stack(line);
-        const std::uint32_t limitMs =
-            stack.bus.GetReplyTimeout() + CoQBus::ReplyGraceMs(stack.uart);
+        const std::chrono::milliseconds limit(stack.bus.GetReplyTimeout() + CoQBus::ReplyGraceMs(stack.uart));
         for (int i = 0; i < c.receives; ++i) {
             ASSERT_NO_FATAL_FAILURE(stack.SendIdentification());
             Clock::duration elapsed{};
             const std::uint8_t result = ReceiveWithinHangLimit(stack.bus, line, elapsed);
-            EXPECT_NE(RES_OK, result);
-            EXPECT_TRUE(result == RES_BAD_FORMAT || result == RES_RX_CHECKSUM || result == RES_NO_RESPONSE)
-                << static_cast<int>(result);
+            if (c.onlyForeign) {
+                EXPECT_EQ(RES_NO_RESPONSE, result);
+                EXPECT_TRUE(stack.bus.HeardForeignTraffic());
+            } else {
+                EXPECT_TRUE(result == RES_BAD_FORMAT || result == RES_RX_CHECKSUM || result == RES_NO_RESPONSE)
+                    << static_cast<int>(result);
+            }
+            EXPECT_LE(elapsed, limit + kBusyMachineMargin);
             longest = std::max(longest, elapsed);
             std::cout << c.name << ": result " << static_cast<int>(result) << " after "
                       << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms (time-out and grace "
-                      << limitMs << " ms)\n";
+                      << limit.count() << " ms)\n";
         }
         EXPECT_GT(line.ReceivedByteCount(), 0u) << "the request reached the line";
     }

@@ -120,19 +120,29 @@ TEST_F(CoQBusTest, InjectedRepliesThatBreakTheExchange)
     const std::vector<std::uint8_t> whole = CEmuFrameCodec::EncodeReply(reply, format);
     const std::vector<std::uint8_t> truncated(whole.begin(), whole.begin() + 6);
     reply.address = kAddress + 1;
-    const std::vector<std::uint8_t> foreign = CEmuFrameCodec::EncodeReply(reply, format);
+    const std::vector<std::uint8_t> otherAddress = CEmuFrameCodec::EncodeReply(reply, format);
+    reply.address = kAddress;
+    reply.function = 0x03;
+    const std::vector<std::uint8_t> otherFunction = CEmuFrameCodec::EncodeReply(reply, format);
+    const std::string sentence = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
 
+    // What never began an answer to the request (a start byte, then the asked address or the request's
+    // function) is another device's traffic: the device kept silent. A broken answer is the device's fault.
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
         std::uint8_t expected;
+        bool foreign;
     };
     const Case cases[] = {
         {"the device refused the request's checksum", CEmuFrameCodec::EncodeBadChecksumReply(kAddress, format),
-         RES_TX_CHECKSUM},
-        {"reply stops half-way", truncated, RES_BAD_FORMAT},
-        {"reply from another address", foreign, RES_BAD_FORMAT},
-        {"only garbage", {0x01, 0x02, 0x03}, RES_BAD_FORMAT},
+         RES_TX_CHECKSUM, false},
+        {"reply stops half-way", truncated, RES_BAD_FORMAT, false},
+        {"a start byte and the asked address, then nothing", {0x50, kAddress}, RES_BAD_FORMAT, false},
+        {"reply from another address", otherAddress, RES_BAD_FORMAT, false},
+        {"reply from the asked address to another function", otherFunction, RES_BAD_FORMAT, false},
+        {"only garbage", {0x01, 0x02, 0x03}, RES_NO_RESPONSE, true},
+        {"a GPS sentence that ends before the time-out", {sentence.begin(), sentence.end()}, RES_NO_RESPONSE, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,6 +153,7 @@ TEST_F(CoQBusTest, InjectedRepliesThatBreakTheExchange)
         line.connection.InjectRx(c.bytes, 50);
         std::array<std::uint8_t, 4> buffer{};
         EXPECT_EQ(c.expected, line.bus.ReceiveInto(buffer));
+        EXPECT_EQ(c.foreign, line.bus.HeardForeignTraffic());
     }
 }
 
@@ -735,7 +746,7 @@ void AwaitIdentityReply(CoQBus& bus, CFakeTickClock& clock, CoConnection& connec
 TEST(CoQBusReplyLoop, OnlyAPacketUnderWayGoesPastTheTimeOutAndOnlyWithinTheGrace)
 {
     const std::vector<std::uint8_t> reply = IdentityReplyBytes();
-    const std::vector<std::uint8_t> garbage(100, 0x11);
+    const std::vector<std::uint8_t> garbage(110, 0x11);
     const struct {
         const char* name;
         std::uint32_t msPerKilobyte;
@@ -752,8 +763,8 @@ TEST(CoQBusReplyLoop, OnlyAPacketUnderWayGoesPastTheTimeOutAndOnlyWithinTheGrace
         {"a reply that pauses after the time-out is read whole", 1000, 25, false, 900, RES_OK, false},
         // The first reply on a line ten times as fast: the grace of 105 ms runs out before it is whole.
         {"a reply that outlasts the grace is cut", 100, 10, false, 800, RES_BAD_FORMAT, false},
-        // Garbage 10 ms apart up to the time-out, the reply right after it.
-        {"a line busy with garbage up to the time-out is no reply, and no reply starts after it", 1000, 10, true, 1000,
+        // Garbage 10 ms apart up to 100 ms past the time-out, the reply right after it.
+        {"a line busy with garbage up to the time-out is no reply, and no reply starts after it", 1000, 10, true, 1100,
          RES_NO_RESPONSE, true},
     };
     for (const auto& c : cases) {
@@ -795,4 +806,64 @@ TEST(CoQBusReplyLoop, TheOwnersStopEndsAReceiveOnALineThatNeverGoesQuiet)
     EXPECT_FALSE(bus.HeardForeignTraffic());
     EXPECT_LT(clock.Now() - 5000, 300 + 2 * CoQBus::kReadPauseMs);
     bus.SetConnection(nullptr);
+}
+
+// Reproduces replies cut for the reader's lateness: on a busy machine the reader may wake long after the bytes came.
+// Bytes waiting when it looks past the time-out (or the grace) came before that look and are read before the reply
+// is judged, without waiting for more; what comes after the grace is not waited for, and a stream the late reader
+// finds waiting ends the receive as another device's traffic.
+TEST(CoQBusReplyLoop, BytesThatCameInTimeAreReadByAReaderThatWakesLate)
+{
+    const std::vector<std::uint8_t> reply = IdentityReplyBytes();
+    const std::vector<std::uint8_t> garbage(5000, 0x11);
+    const struct {
+        const char* name;
+        bool garbageOnly;
+        std::uint32_t replyFromMs;
+        std::uint32_t replyByteMs;
+        // The first sleep at or after `stallAtMs` lasts `stallMs` longer.
+        std::uint32_t stallAtMs;
+        std::uint32_t stallMs;
+        std::uint8_t expected;
+        bool foreign;
+    } cases[] = {
+        // The reply whole at 136 ms; the wait for it wakes at 3 s, past the time-out and the grace of 1056 ms.
+        {"the wait for the reply wakes late", false, 100, 1, 0, 3000, RES_OK, false},
+        // The reply whole at 1160 ms; the reader, stalled inside it at 850 ms, wakes at about 3.9 s.
+        {"the reader stalls inside the reply", false, 800, 10, 850, 3000, RES_OK, false},
+        // 37 bytes 40 ms apart from 900 ms, whole at 2340 ms; the reader, stalled at 950 ms, wakes at about 2.1 s,
+        // past the grace: it reads the bytes that came and waits for no more.
+        {"a reply still arriving past the grace is cut", false, 900, 40, 950, 1150, RES_BAD_FORMAT, false},
+        // A byte a millisecond for 5 s; the reader, stalled at 500 ms, wakes at about 3.5 s.
+        {"a stream found waiting is another device's", true, 0, 1, 500, 3000, RES_NO_RESPONSE, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFakeTickClock clock(5000);
+        CLoggerEmulator emulator;
+        CPacedConnection connection(emulator, clock, 1000);
+        CoQBus bus;
+        AwaitIdentityReply(bus, clock, connection);
+        if (c.garbageOnly)
+            connection.Trickle(garbage, 0, 1);
+        else
+            connection.Trickle(reply, c.replyFromMs, c.replyByteMs);
+        bool stalled = false;
+        std::uint32_t wokeAtMs = 0;
+        clock.SetSleepHook([&] {
+            if (!stalled && clock.Now() - 5000 >= c.stallAtMs) {
+                stalled = true;
+                clock.Advance(c.stallMs);
+                wokeAtMs = clock.Now() - 5000;
+            }
+        });
+
+        EXPECT_EQ(c.expected, bus.ReceivePacket(nullptr));
+        EXPECT_EQ(c.foreign, bus.HeardForeignTraffic());
+        ASSERT_TRUE(stalled);
+        EXPECT_GT(wokeAtMs, 1000 + CoQBus::ReplyGraceMs(connection));
+        // Nothing more was waited for once the reader had woken.
+        EXPECT_LE(clock.Now() - 5000, wokeAtMs + CoQBus::kReadPauseMs);
+        bus.SetConnection(nullptr);
+    }
 }

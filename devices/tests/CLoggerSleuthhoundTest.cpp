@@ -366,8 +366,9 @@ TEST_F(CLoggerSleuthhoundTest, SecondRunReplacesTheFirstRunsResults)
 }
 
 // Reproduces a search that never ended while a port's far end kept writing (a GPS receiver, a console, a noisy
-// adapter): the search ends by itself, long before its limit, names that port with its reason as it names other
-// failing ports, never takes the stream for a logger, and finds the logger on the other port.
+// adapter), and one that named a GPS receiver's port, which sends a burst once a second, as a packet error: the
+// search ends by itself, long before its limit, names that port with its reason as it names other failing ports,
+// never takes the stream for a logger, and finds the logger on the other port.
 TEST_F(CLoggerSleuthhoundTest, AStreamingPortIsNamedAndTheLoggerOfAnotherPortIsFound)
 {
     using Content = CLineStream::Content;
@@ -375,15 +376,18 @@ TEST_F(CLoggerSleuthhoundTest, AStreamingPortIsNamedAndTheLoggerOfAnotherPortIsF
         const char* name;
         CLineStream::Options stream;
         // The port's other possible failure, or null: random bytes now and then hold the start of an identification
-        // reply, whose checksum then fails; a burst that ends before the reply's time-out is a broken reply.
+        // reply, whose checksum then fails.
         const wchar_t* otherFailure;
     } cases[] = {
         {"NMEA at 9,600 bit/s", {Content::Nmea, 960, false}, nullptr},
         {"start bytes at 115,200 bit/s", {Content::StartBytes, 11520, false}, nullptr},
         {"random bytes as fast as the terminal takes them", {Content::RandomBytes, 0, false},
          L"Device identification failed (checksum error)"},
-        {"a GPS receiver's burst once a second", {Content::Nmea, 960, true},
-         L"Device identification failed (packet error)"},
+        // The search starts at once: its first request goes out during the first burst.
+        {"a GPS receiver's burst once a second, asked during a burst", {Content::Nmea, 960, true, 0}, nullptr},
+        // The first burst comes 1.1 s after the start: the first request goes out before it, and the time-out of its
+        // reply falls into the quiet after it.
+        {"a GPS receiver's burst once a second, asked in the quiet", {Content::Nmea, 960, true, 1100}, nullptr},
     };
     // Far above what the search takes; only a hang reaches it.
     const auto limit = std::chrono::seconds(40);

@@ -66,6 +66,7 @@ std::size_t CLineStream::DueBytes(double seconds) const
     const double rate = m_options.bytesPerSecond;
     if (!m_options.burstEachSecond)
         return static_cast<std::size_t>(seconds * rate);
+    seconds = std::max(0.0, seconds - m_options.burstDelayMs / 1000.0);
     const double whole = static_cast<double>(static_cast<std::uint64_t>(seconds));
     const double inBurst = std::min<double>(kBurstBytes, (seconds - whole) * rate);
     return static_cast<std::size_t>(whole) * kBurstBytes + static_cast<std::size_t>(inBurst);

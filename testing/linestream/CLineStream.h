@@ -9,8 +9,8 @@
 
 // Written by Run into the far end of a pseudo-terminal, on the thread that serves the line. The bytes come paced
 // (960 bytes a second is a 9,600 bit/s line, 11,520 a 115,200 bit/s one) or as fast as the terminal takes them, and
-// either without pause or as a burst of about 370 bytes at the start of every second, as a GPS receiver sends its
-// sentences. What the port sends is read and dropped. The counts may be read from any thread.
+// either without pause or as a burst of about 370 bytes at the start of every second (after a delay, if asked), as a
+// GPS receiver sends its sentences. What the port sends is read and dropped. The counts may be read from any thread.
 class CLineStream
 {
 public:
@@ -27,6 +27,8 @@ public:
         // 0: as fast as the terminal takes them.
         std::uint32_t bytesPerSecond = 960;
         bool burstEachSecond = false;
+        // Bursts only: the first comes this long after the start, and every second after it.
+        std::uint32_t burstDelayMs = 0;
     };
 
     static constexpr std::size_t kBurstBytes = 370;
