@@ -1,7 +1,8 @@
-// The executable on the X11 platform of a virtual display, under SIGTERM while a box is open or while a download
-// meets a line cut inside a reply (the line gone, or carrying a foreign stream), under a file-size limit, and ended
-// while its database server does not answer (on a server instance of the test program's own, whose process the test
-// stops). The test finds the program's boxes among the display's windows and closes them as a user would.
+// The executable on the X11 platform of a virtual display, under SIGTERM while a box is open, while a download meets
+// a line cut inside a reply (the line gone, or carrying a foreign stream) or while its start waits on a server that
+// takes connections and never answers, under a file-size limit, and ended while its database server does not answer
+// (on a server instance of the test program's own, whose process the test stops). The test finds the program's boxes
+// among the display's windows and closes them as a user would.
 #include "dbclient/FBCStatementFactory.h"
 #include "dbclient/FBCTransactionFactory.h"
 #include "testing/emulatedloggers/CEmulatedLoggers.h"
