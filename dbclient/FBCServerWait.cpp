@@ -22,7 +22,7 @@ void ServerWait::SetProcessBound(std::chrono::milliseconds bound) {
 std::chrono::milliseconds ServerWait::ProcessBound() { return std::chrono::milliseconds(g_processBoundMs.load()); }
 
 std::chrono::seconds ServerWait::ProbeTime(std::chrono::milliseconds bound) {
-  return std::max(std::chrono::ceil<std::chrono::seconds>(bound / 8), std::chrono::seconds(1));
+  return std::clamp(std::chrono::ceil<std::chrono::seconds>(bound / 8), std::chrono::seconds(1), kLongestConnectTime);
 }
 
 void ServerWait::EndAllWaitsWithin(std::chrono::milliseconds within) {

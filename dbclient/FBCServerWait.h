@@ -20,13 +20,17 @@ class ServerWait {
   // A call of an owner that gave up waiting is judged once it has run this long, with a probe of 1 s.
   static constexpr std::chrono::milliseconds kGivenUpLook{200};
   static constexpr std::chrono::seconds kGivenUpProbe{1};
+  // The longest time a server gets to take a connection, whatever the bound: an attach cannot be cancelled, and the
+  // program's start and end wait for one under way.
+  static constexpr std::chrono::seconds kLongestConnectTime{3};
 
   // The bound of every wait of the process, from its next look at a call on: 15 s until set; a shorter one than
   // kShortestBound is taken as kShortestBound. Any thread.
   static void SetProcessBound(std::chrono::milliseconds bound);
   static std::chrono::milliseconds ProcessBound();
   // The time a server gets to take a connection, the probe's and every server attachment's (the client library's
-  // connect time-out): an eighth of the bound in whole seconds, rounded up, at least 1 s.
+  // connect time-out): an eighth of the bound in whole seconds, rounded up, at least 1 s and at most
+  // kLongestConnectTime.
   static std::chrono::seconds ProbeTime(std::chrono::milliseconds bound);
   // The end of the process's waits: from `within` on, every server attachment is cancelled without a probe (a call
   // in it fails at once, as do its later ones), and a new one is refused without calling the engine

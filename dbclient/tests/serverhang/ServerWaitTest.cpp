@@ -4,6 +4,7 @@
 #include "dbclient/FBCDatabaseFactory.h"
 #include "dbclient/FBCSQLException.h"
 #include "dbclient/FBCServerWait.h"
+#include "dbclient/FBCServiceFactory.h"
 #include "dbclient/FBCStatementFactory.h"
 #include "dbclient/FBCTransactionFactory.h"
 #include "testing/firebird/OwnLoopbackServer.h"
@@ -28,8 +29,12 @@ using Clock = std::chrono::steady_clock;
 
 // The bound the tests give the process: the shortest there is, so a hung call is cancelled after 2 s.
 constexpr auto kBound = FBC::ServerWait::kShortestBound;
+// The longest bound a user may set.
+constexpr auto kLongestBound = 3600s;
 // Far longer than anything here should take: only a call that is never cancelled reaches it.
 constexpr auto kHang = 60s;
+// What a busy machine may add to a wait that ends on time.
+constexpr auto kBusyMachine = 3s;
 
 // How a call ended: its engine code (0 for success), its text, and how long it ran.
 struct Outcome {
@@ -128,25 +133,56 @@ TEST_F(ServerWaitTest, ACallTheServerLeavesUnansweredIsCancelledAfterTheBoundAsA
   EXPECT_EQ(0, rows);
 }
 
-// A server that does not take a connection refuses the attach within the probe time, as no server answering.
+// A server that does not take a connection refuses the attach within the probe time, as no server answering: the
+// database's and the service manager's, under the shortest bound and under the longest a user may set, where the
+// probe time is the longest connect time, not an eighth of the bound.
 TEST_F(ServerWaitTest, AnAttachToAStoppedServerFailsWithinTheProbeTime) {
-  FBC::Database database = m_database->NewConnection();
-  std::future<int32_t> attach;
-  OwnLoopbackServer::Stopped stopped(*s_server);
-  attach = std::async(std::launch::async, [&database] {
-    try {
-      database->Connect();
-    } catch (const FBC::SQLException& error) {
-      return error.EngineCode();
-    }
-    return 0;
-  });
-  ASSERT_EQ(std::future_status::ready, attach.wait_for(kHang)) << "the attach was never given up";
-  EXPECT_EQ(isc_connect_reject, attach.get());
+  const struct {
+    const char* name;
+    std::chrono::seconds bound;
+    bool service;
+  } cases[] = {
+      {"the database, the shortest bound", kBound, false},
+      {"the database, the longest bound", kLongestBound, false},
+      {"the service manager, the longest bound", kLongestBound, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FBC::ServerWait::SetProcessBound(c.bound);
+    const auto probeTime = FBC::ServerWait::ProbeTime(c.bound);
+    FBC::Database database = m_database->NewConnection();
+    FBC::Service service =
+        FBC::ServiceFactory(LoopbackServer::Host(), LoopbackServer::kAdminUser, LoopbackServer::kAdminPassword);
+    std::future<Outcome> attach;
+    OwnLoopbackServer::Stopped stopped(*s_server);
+    attach = std::async(std::launch::async, [&] {
+      Outcome outcome;
+      const Clock::time_point start = Clock::now();
+      try {
+        if (c.service) {
+          service->Connect();
+        } else {
+          database->Connect();
+        }
+      } catch (const FBC::SQLException& error) {
+        outcome.engineCode = error.EngineCode();
+        outcome.text = error.what();
+      }
+      outcome.took = Clock::now() - start;
+      return outcome;
+    });
+    ASSERT_EQ(std::future_status::ready, attach.wait_for(kHang)) << "the attach was never given up";
+    const Outcome outcome = attach.get();
+    EXPECT_EQ(isc_connect_reject, outcome.engineCode) << outcome.text;
+    // The server got the probe time; the client library counts it in whole seconds.
+    EXPECT_GE(outcome.took, probeTime - 100ms);
+    EXPECT_LT(outcome.took, probeTime + kBusyMachine) << outcome.took / 1ms << " ms";
+  }
 }
 
 // Abort in the download dialog: once the owner gives up, a call the stopped server leaves unanswered is cancelled
-// within about a second and a half, long before the bound.
+// within about a second and a half (judged after 0.2 s, then a probe of 1 s), long before the bound of 15 s, where the
+// call would be cancelled without giving up.
 TEST_F(ServerWaitTest, GivingUpCancelsTheWaitingCallLongBeforeTheBound) {
   FBC::ServerWait::SetProcessBound(FBC::ServerWait::kDefaultBound);
   auto wait = std::make_shared<FBC::ServerWait>();
@@ -159,8 +195,10 @@ TEST_F(ServerWaitTest, GivingUpCancelsTheWaitingCallLongBeforeTheBound) {
   const Clock::time_point givenUp = Clock::now();
   wait->GiveUp();
   ASSERT_EQ(std::future_status::ready, insert.wait_for(kHang)) << "the insert was never cancelled";
+  const auto took = Clock::now() - givenUp;
   EXPECT_EQ(isc_net_read_err, insert.get().engineCode);
-  EXPECT_LT(Clock::now() - givenUp, std::chrono::milliseconds(FBC::ServerWait::kDefaultBound));
+  EXPECT_LT(took, FBC::ServerWait::kGivenUpLook + FBC::ServerWait::kGivenUpProbe + kBusyMachine)
+      << "the insert ended " << took / 1ms << " ms after the owner gave up";
 }
 
 // A statement that runs longer than the bound on a server that answers (a structure update, a long delete) is never

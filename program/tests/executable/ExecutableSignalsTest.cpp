@@ -1,7 +1,8 @@
-// The executable on the X11 platform of a virtual display, under SIGTERM while a box is open or while a download
-// meets a line cut inside a reply (the line gone, or carrying a foreign stream), under a file-size limit, and ended
-// while its database server does not answer (on a server instance of the test program's own, whose process the test
-// stops). The test finds the program's boxes among the display's windows and closes them as a user would.
+// The executable on the X11 platform of a virtual display, under SIGTERM while a box is open, while a download meets
+// a line cut inside a reply (the line gone, or carrying a foreign stream) or while its start waits on a server that
+// takes connections and never answers, under a file-size limit, and ended while its database server does not answer
+// (on a server instance of the test program's own, whose process the test stops). The test finds the program's boxes
+// among the display's windows and closes them as a user would.
 #include "dbclient/FBCStatementFactory.h"
 #include "dbclient/FBCTransactionFactory.h"
 #include "testing/emulatedloggers/CEmulatedLoggers.h"
@@ -17,10 +18,17 @@
 
 #include <xcb/xcb.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -37,6 +45,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -77,6 +86,8 @@ bool Ended(pid_t pid)
 }
 
 constexpr const char* kMainLoopRuns = "Start-up done: the main event loop runs.";
+// How long the program's closing database work may wait for a server.
+constexpr auto kClosingWork = 3s;
 
 std::size_t Count(const std::string& text, const std::string& part)
 {
@@ -97,6 +108,96 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit 
     }
     return condition();
 }
+
+// A file descriptor of the test's, closed when it goes.
+class CDescriptor
+{
+public:
+    explicit CDescriptor(int fd = -1) : m_fd(fd) {}
+    ~CDescriptor()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    CDescriptor(const CDescriptor&) = delete;
+    CDescriptor& operator=(const CDescriptor&) = delete;
+    CDescriptor(CDescriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    CDescriptor& operator=(CDescriptor&& other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// A database server whose port is open and that never answers, as a frozen one: it listens on a free port of
+// 127.0.0.1, takes every connection and stays silent on it until it goes.
+class CSilentServer
+{
+public:
+    CSilentServer() : m_listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        int stop[2] = {-1, -1};
+        if (m_listener.Get() < 0 || bind(m_listener.Get(), reinterpret_cast<sockaddr*>(&address), length) != 0
+            || listen(m_listener.Get(), 16) != 0
+            || getsockname(m_listener.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0
+            || pipe2(stop, O_CLOEXEC) != 0)
+            throw std::runtime_error(std::string("the silent server cannot listen: ") + std::strerror(errno));
+        m_stopRead = CDescriptor(stop[0]);
+        m_stopWrite = CDescriptor(stop[1]);
+        m_host = "127.0.0.1/" + std::to_string(ntohs(address.sin_port));
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~CSilentServer()
+    {
+        const char stop = 's';
+        if (write(m_stopWrite.Get(), &stop, 1) != 1)
+            std::fprintf(stderr, "the silent server was not told to stop\n");
+        m_thread.join();
+    }
+    CSilentServer(const CSilentServer&) = delete;
+    CSilentServer& operator=(const CSilentServer&) = delete;
+
+    // "127.0.0.1/<port>", as settings.ini names a server.
+    const std::string& Host() const { return m_host; }
+    int Connections() const { return m_connections.load(); }
+
+private:
+    void Serve()
+    {
+        std::vector<CDescriptor> taken;
+        pollfd watched[] = {{m_listener.Get(), POLLIN, 0}, {m_stopRead.Get(), POLLIN, 0}};
+        while (watched[1].revents == 0) {
+            if (poll(watched, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            if ((watched[0].revents & POLLIN) != 0) {
+                const int connection = accept4(m_listener.Get(), nullptr, nullptr, SOCK_CLOEXEC);
+                if (connection >= 0) {
+                    taken.emplace_back(connection);
+                    ++m_connections;
+                }
+            }
+        }
+    }
+
+    CDescriptor m_listener;
+    CDescriptor m_stopRead;
+    CDescriptor m_stopWrite;
+    std::string m_host;
+    std::atomic<int> m_connections{0};
+    std::thread m_thread;
+};
 
 // The test's own connection to the display, to find and close the dialog windows of one process.
 class CDisplay
@@ -441,6 +542,29 @@ TEST_F(ExecutableSignalsTest, SigtermDuringADownloadWhoseLineWasCutInsideAReplyE
     }
 }
 
+// Reproduces a start that waited 450 s under the longest answer bound for a server that took the connection and
+// never answered, with SIGTERM unheard: each attach gives the server a few seconds at most, whatever the bound, so
+// SIGTERM 5 s into the start ends the program within 10 s with status 0.
+TEST_F(ExecutableSignalsTest, SigtermDuringAStartOnAServerThatNeverAnswersEndsTheProgram)
+{
+    CSilentServer server;
+    WriteSettings("server=" + server.Host() + "\r\ndatabase=/srv/LoggersDB.fdb\r\nserver_answer_seconds=3600\r\n");
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // The program waits on the server when the signal comes.
+    ASSERT_TRUE(WaitFor([&] { return server.Connections() > 0 || !Running(); })) << "the server was never tried";
+    std::this_thread::sleep_until(started + 5s);
+    ASSERT_TRUE(Running()) << Log();
+
+    const auto signalled = std::chrono::steady_clock::now();
+    kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
+    ASSERT_TRUE(m_program.waitForFinished(60000)) << "the program did not end";
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    EXPECT_LT(took, 10s) << "the program ended " << took / 1ms << " ms after SIGTERM";
+    ExpectEndWithStatusZero();
+    EXPECT_NE(Log().find("Termination requested"), std::string::npos) << Log();
+}
+
 // Reproduces a program whose window went while the process stayed, blocked in a rollback on its stopped server until
 // the server answered again, with Ctrl+C and kill doing nothing. With the server stopped, SIGTERM while idle, SIGTERM
 // during a download and File > Exit each end the program within 10 s with status 0 (the closing work gets 3 s, a
@@ -523,6 +647,34 @@ TEST_F(ExecutableServerHangTest, TheProgramEndsOnTimeWhileItsServerDoesNotAnswer
     kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
     ExpectEndWithStatusZero();
     EXPECT_EQ(Count(Log(), kMainLoopRuns), Count(Log(), "has been successfully established")) << Log();
+}
+
+// The closing database work's own time under a long bound: with the server stopped while the program is idle, the
+// window's thread waits on nothing when SIGTERM comes, and what holds the end is the closing work on the stopped
+// server alone (the detach). Its calls are cancelled 3 s after the main loop ended: the program ends a few seconds
+// after the signal, long before the bound.
+TEST_F(ExecutableServerHangTest, TheClosingWorkEndsWithinItsOwnTimeUnderALongBound)
+{
+    ASSERT_TRUE(m_database.Create());
+    // The log's DEBUG lines include the one that says the main loop runs.
+    WriteSettings("server=" + LoopbackServer::Host() + "\r\ndatabase=" + m_database.Path()
+                  + "\r\nserver_answer_seconds=600\r\n[Accounts]\r\nroot_password=Hung-Server-1\r\n[Log]\r\n"
+                  + "level=0\r\n");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(WaitFor([&] { return Count(Log(), kMainLoopRuns) > 0 || !Running(); }, 5min)) << Log();
+    ASSERT_TRUE(Running()) << Log();
+
+    OwnLoopbackServer::Stopped stopped(*s_server);
+    const auto asked = std::chrono::steady_clock::now();
+    kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
+    ASSERT_TRUE(m_program.waitForFinished(60000)) << "the program did not end with its server stopped";
+    const auto took = std::chrono::steady_clock::now() - asked;
+    // The closing work did wait on the stopped server, and no longer than its own time (with room for a busy machine).
+    EXPECT_GE(took, kClosingWork) << "the program ended " << took / 1ms << " ms after SIGTERM";
+    EXPECT_LT(took, kClosingWork + 5s) << "the program ended " << took / 1ms << " ms after SIGTERM";
+    EXPECT_EQ(QProcess::NormalExit, m_program.exitStatus());
+    EXPECT_EQ(0, m_program.exitCode()) << m_program.readAllStandardError().toStdString();
+    EXPECT_EQ(1u, Count(Log(), "   INFO: Stop\r\n")) << Log();
 }
 
 int main(int argc, char** argv)
