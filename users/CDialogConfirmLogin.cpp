@@ -3,7 +3,9 @@
 
 #include "app/shell/CKelvaroApp.h"
 #include "app/shell/CShellHooks.h"
+#include "app/shell/DatabaseFailureBox.h"
 #include "app/shell/ShellText.h"
+#include "devices/DatabaseAnswer.h"
 #include "users/PasswordCode.h"
 
 #include <QDialogButtonBox>
@@ -17,6 +19,7 @@
 namespace {
 
 constexpr std::uint32_t IDS_WRONG_PASSWORD = 40552;
+constexpr std::uint32_t IDS_LOGIN_FAILED = 40553;
 constexpr std::uint32_t IDS_PASSWORD_LABEL = 46702;
 constexpr std::uint32_t IDS_CANCEL_BUTTON = 46704;
 constexpr std::uint32_t IDS_CONFIRM_TITLE = 46705;
@@ -73,10 +76,14 @@ void CDialogConfirmLogin::OnOK()
     if (!MakePasswordCodeOrTell(this, m_passwordEdit->text(), code))
         return;
     int result = -1;
-    if (!m_application.GetDatabase()->CheckUserPassword(m_user, code, result))
+    const bool checked = m_application.GetDatabase()->CheckUserPassword(m_user, code, result);
+    if (!checked)
         m_application.ReportDatabaseError(true);
     if (result != 0) {
-        ShellMessage(this, ShellText(IDS_WRONG_PASSWORD), QMessageBox::Critical);
+        // A database that does not answer has checked nothing: the password is not called wrong.
+        const bool noAnswer = !checked && DatabaseDoesNotAnswer(m_application.GetDatabase());
+        ShellMessage(this, noAnswer ? DatabaseFailureBox(ShellText(IDS_LOGIN_FAILED)) : ShellText(IDS_WRONG_PASSWORD),
+                     QMessageBox::Critical);
         return;
     }
     m_confirmed = 1;
