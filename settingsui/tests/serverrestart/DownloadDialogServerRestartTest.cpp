@@ -126,7 +126,8 @@ TEST_F(DownloadDialogServerRestartTest, ServerDownThroughTheEventSaveStoresNoEve
 {
     StopServerDuringTheEventSave(false);
     std::unique_ptr<Dialog> dialog = OpenDialog();
-    Hooks().ExpectBox(QStringLiteral("Error while saving device event log to the database."), QMessageBox::Critical);
+    Hooks().ExpectBox(QStringLiteral("Error while saving device event log to the database.\nThe database does not answer."),
+                      QMessageBox::Critical);
     PressDownload(*dialog);
     ExpectOutage();
     if (HasFailure())
