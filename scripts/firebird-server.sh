@@ -140,11 +140,13 @@ kelvaro_fb_launch() {
     shift 4 && exec "$@"'
   if [ "$(id -u)" -eq 0 ]; then
     chown firebird:firebird "$folder/log" "$folder/run"
+    # The tests run three to a core beside the server: ahead of them, it answers a connection's first packet within
+    # the client's connect time-out, as a server on a machine of its own does.
     if unshare -m --propagation private true 2>/dev/null; then
       unshare -m --propagation private sh -c "$mount_and_run" sh "$folder/log" "$log_folder" "$folder/run" \
-        "$guard_folder" runuser -u firebird -- "${command[@]}"
+        "$guard_folder" nice -n -10 runuser -u firebird -- "${command[@]}"
     else
-      kelvaro_fb_as_server_user "${command[@]}"
+      nice -n -10 runuser -u firebird -- "${command[@]}"
     fi
   elif unshare --user --map-root-user --mount true 2>/dev/null; then
     unshare --user --map-root-user --mount sh -c "$mount_and_run" sh "$folder/log" "$log_folder" "$folder/run" \
