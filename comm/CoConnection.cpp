@@ -1,6 +1,9 @@
 // The data channel's defaults and its reopen interval.
 #include "comm/CoConnection.h"
 
+#include <algorithm>
+#include <utility>
+
 void CoConnection::AttachPort(CoSerialPort*)
 {
 }
@@ -34,6 +37,11 @@ std::uint32_t CoConnection::GetRxCount()
     return 0;
 }
 
+std::uint32_t CoConnection::GetRxWaiting()
+{
+    return GetRxCount();
+}
+
 std::uint32_t CoConnection::GetTxCount()
 {
     return 0;
@@ -63,6 +71,23 @@ void CoConnection::OnExchangeSucceeded()
 std::uint32_t CoConnection::GetTransmitTimeMs(std::uint32_t)
 {
     return 0;
+}
+
+void CoConnection::MarkCutReply(const CutReply& rest)
+{
+    m_cutReply = Merge(m_cutReply, rest);
+}
+
+std::optional<CoConnection::CutReply> CoConnection::TakeCutReply()
+{
+    return std::exchange(m_cutReply, std::nullopt);
+}
+
+CoConnection::CutReply CoConnection::Merge(const std::optional<CutReply>& noted, const CutReply& rest)
+{
+    if (!noted)
+        return rest;
+    return {std::max(noted->beginWithinMs, rest.beginWithinMs), std::max(noted->limitMs, rest.limitMs)};
 }
 
 std::int8_t CoConnection::PollRx(std::uint32_t timeoutMs)

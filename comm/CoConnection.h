@@ -5,6 +5,7 @@
 #include "foundation/CLoggable.h"
 
 #include <cstdint>
+#include <optional>
 
 class CoSerialPort;
 
@@ -30,6 +31,9 @@ public:
     virtual std::uint32_t Read(std::uint8_t* buffer, std::uint32_t count);
     virtual std::uint32_t Write(const std::uint8_t* bytes, std::uint32_t count);
     virtual std::uint32_t GetRxCount();
+    // Bytes that came and are not read yet, also those that the port's driver holds and its reader has not moved
+    // to GetRxCount yet (a reader whose process was frozen looks before that). The base: GetRxCount.
+    virtual std::uint32_t GetRxWaiting();
     virtual std::uint32_t GetTxCount();
     virtual void ClearRxBuff();
     virtual void ClearTxBuff();
@@ -43,6 +47,21 @@ public:
     // Milliseconds that `byteCount` characters take on the channel's line; 0 for a channel without a line speed,
     // as the base is.
     virtual std::uint32_t GetTransmitTimeMs(std::uint32_t byteCount);
+
+    // What is left of a reply that a stop cut short may still come on the line; the next request on the line reads
+    // it away first. Times count from the stop.
+    struct CutReply {
+        // A reply that had not begun at the stop may still begin within this time; 0 for one under way.
+        std::uint32_t beginWithinMs = 0;
+        // By then the rest has surely passed.
+        std::uint32_t limitMs = 0;
+    };
+    // Notes a cut reply on the line; of two marks the later times count. The base keeps it for itself.
+    virtual void MarkCutReply(const CutReply& rest);
+    // The cut reply noted on the line, which is clean from then on; none when nothing was noted.
+    virtual std::optional<CutReply> TakeCutReply();
+    // Both marks in one: the later beginning and the later limit.
+    static CutReply Merge(const std::optional<CutReply>& noted, const CutReply& rest);
 
     // More than the reopen interval has passed since the last open attempt (true before the first).
     bool IsReopenDue();
@@ -63,6 +82,7 @@ protected:
 
 private:
     CTickClock* m_clock = &CTickClock::System();
+    std::optional<CutReply> m_cutReply;
     std::uint32_t m_reopenIntervalMs = kReopenIntervalMs;
     std::uint32_t m_lastOpenAttempt = 0;
     bool m_openAttempted = false;

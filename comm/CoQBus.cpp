@@ -92,6 +92,14 @@ std::uint8_t CoQBus::SendPacket()
     if (connection == nullptr)
         return RES_ERROR;
 
+    // The rest of a reply that a stop cut short goes on coming after the stop, toward whichever port object is
+    // open on the line now: it is read away whole. A new stop leaves it to the next request.
+    if (const std::optional<CoConnection::CutReply> rest = connection->TakeCutReply()) {
+        Log(kDebug, L"reading away the rest of a reply that a stop cut short");
+        const std::uint32_t quietMs = std::max(kDrainQuietMs, rest->beginWithinMs);
+        if (connection->IsOpen(true) && !ReadAwayUntilQuiet(quietMs, rest->limitMs) && IsStopRequested())
+            connection->MarkCutReply(*rest);
+    }
     // Late bytes of an earlier exchange must not be read as this request's reply.
     for (std::uint32_t pass = 0; pass < kDrainPasses && !IsStopRequested(); ++pass) {
         connection->WaitRx(GetDrainWaitMs());
@@ -146,6 +154,8 @@ std::uint8_t CoQBus::ReceivePacket(ReplyHandler handler)
     m_heardForeignTraffic = false;
     m_query.ForgetAnswer();
     const bool responded = WaitForReply(*connection, timeoutMs);
+    // A stop ended the wait for the reply or its reading.
+    bool stopped = !responded && IsStopRequested();
     int parsed = 0;
     // Some packet broke the format: bytes came that were no whole reply.
     bool formatBroken = false;
@@ -163,14 +173,18 @@ std::uint8_t CoQBus::ReceivePacket(ReplyHandler handler)
         // read since: they came before that look, so a reader that looks late still reads them, without waiting for
         // more. The first may begin a packet (they came within the time-out), the second only finish one. Each is at
         // most the longest packet: one reply needs no more, and a longer backlog is a line flooded by another device.
-        const auto waiting = [&] { return std::min(connection->GetRxCount(), kLongestPacketBytes); };
+        const auto waiting = [&] { return std::min(connection->GetRxWaiting(), kLongestPacketBytes); };
         std::optional<std::uint32_t> inTime;
         std::optional<std::uint32_t> inGrace;
         // Every byte is one step, and every step looks at the clock, the stop and the line: a line that never goes
         // quiet (a foreign stream) cannot keep the reply going past its time-out and grace.
         for (;;) {
-            if (IsStopRequested() || lost())
+            if (lost())
                 break;
+            if (IsStopRequested()) {
+                stopped = true;
+                break;
+            }
             if (const std::uint32_t elapsed = ElapsedSince(start); elapsed >= timeoutMs) {
                 if (!inTime)
                     inTime = waiting();
@@ -220,6 +234,9 @@ std::uint8_t CoQBus::ReceivePacket(ReplyHandler handler)
     const std::uint32_t elapsed = ElapsedSince(start);
     Continue(kDebug, Format(L"[+%u ms]", elapsed));
     EndLine(kDebug);
+    // The device goes on with the reply that the stop cut; one not begun yet may still begin within its time-out.
+    if (stopped && parsed != 2 && !lost())
+        NoteCutReply(responded ? 0 : timeoutMs - std::min(elapsed, timeoutMs));
 
     // Bytes that never began an answer to the request by the time-out are another device's, whether they still came
     // then or stopped before it with no packet under way: this one kept silent.
@@ -267,9 +284,10 @@ bool CoQBus::WaitForReply(CoConnection& connection, std::uint32_t timeoutMs)
         // 0: a channel that cannot wait at all.
         if (waited == 0)
             return false;
-        // A wait that woke late may have timed out over bytes that came meanwhile.
+        // A wait that woke late may have timed out over bytes that came meanwhile, which the port's reader may
+        // not have handed over yet.
         if (clock.Now() - start >= timeoutMs)
-            return connection.GetRxCount() > 0;
+            return connection.GetRxWaiting() > 0;
     }
 }
 
@@ -372,6 +390,34 @@ bool CoQBus::DiscardTrash()
     }
     EndLine(kDebug);
     return true;
+}
+
+bool CoQBus::ReadAwayUntilQuiet(std::uint32_t firstQuietMs, std::uint32_t limitMs)
+{
+    CoConnection* connection = GetConnection();
+    if (connection == nullptr)
+        return true;
+    const std::uint32_t start = m_clock->Now();
+    for (std::uint32_t pass = 0; pass < kDrainPassLimit && ElapsedSince(start) < limitMs; ++pass) {
+        if (!WaitForReply(*connection, pass == 0 ? firstQuietMs : kDrainQuietMs))
+            return !IsStopRequested();
+        DiscardTrash();
+    }
+    return false;
+}
+
+void CoQBus::NoteCutReply(std::uint32_t beginWithinMs)
+{
+    CoConnection* connection = GetConnection();
+    if (connection == nullptr)
+        return;
+    // Discard-after-reply is off exactly while a reply of several packets comes.
+    const std::uint32_t restMs = m_discardAfterReply ? ReplyGraceMs(*connection) : BatchReplyMs(*connection);
+    const CoConnection::CutReply rest{beginWithinMs, beginWithinMs + restMs + kCutReplyMarginMs};
+    Log(kDebug, Format(L"a stop cut the reply: its rest is read away before the next request (it may begin within "
+                       L"%u ms, and has passed within %u ms)",
+                       rest.beginWithinMs, rest.limitMs));
+    connection->MarkCutReply(rest);
 }
 
 void CoQBus::PrepareQuery(const CQBusDeviceEntry& device)

@@ -62,6 +62,11 @@ public:
     // longest packet takes at the line's speed.
     static std::uint32_t ReplyGraceMs(CoConnection& connection);
     static constexpr std::uint32_t kDrainPasses = 11;
+    // Reading away the rest of a reply: the line is clean once it stayed quiet this long; at most this many reads.
+    static constexpr std::uint32_t kDrainQuietMs = 100;
+    static constexpr std::uint32_t kDrainPassLimit = 200;
+    // What the rest of a reply that a stop cut short is given beyond the time its bytes take on the line.
+    static constexpr std::uint32_t kCutReplyMarginMs = 200;
     static constexpr std::uint32_t kTrashBufferSize = 128;
     static constexpr std::uint32_t kIdentityLength = 32;
 
@@ -72,10 +77,10 @@ public:
     // Closes the connection when it is open and writes the statistics to the own log at debug level.
     ~CoQBus() override;
 
-    // Drains stray bytes (at most 11 waits for them, none once a stop is asked), clears both buffers,
-    // writes the request byte by byte; 1 when it was all written (the reply is then awaited), 226 when
-    // the request cannot be built or there is no connection. A request the connection failed to write
-    // shows up as 255 on receiving.
+    // Reads away the rest of a reply that a stop cut short on the line (CoConnection::TakeCutReply), drains
+    // stray bytes (at most 11 waits for them, none once a stop is asked), clears both buffers, writes the request
+    // byte by byte; 1 when it was all written (the reply is then awaited), 226 when the request cannot be built
+    // or there is no connection. A request the connection failed to write shows up as 255 on receiving.
     virtual std::uint8_t SendPacket();
     // Receives one reply within the reply time-out, resynchronising on the next start byte after a
     // broken packet. Complete: the reply in host order and the handler's result, or 1 without one.
@@ -85,8 +90,9 @@ public:
     // already under way when it runs out may still finish, within the time the longest packet takes on the
     // line, and only while its bytes keep coming. Bytes already waiting when the reader looks past the
     // time-out or the grace (at most a longest packet's worth) are read first, without waiting for more:
-    // they came before that look. A lost line and a stop (IsStopRequested) end the wait at once, whatever
-    // part of the reply has come.
+    // they came before that look, also those the port's driver still holds (CoConnection::GetRxWaiting). A lost
+    // line and a stop (IsStopRequested) end the wait at once, whatever part of the reply has come; what is left of a
+    // reply a stop cut is noted on the line (CoConnection::MarkCutReply), and the next request reads it away.
     virtual std::uint8_t ReceivePacket(ReplyHandler handler);
     // Whether the last ReceivePacket was 255 because another device sent on the line: the time-out ended it
     // while bytes still came, or after bytes that broke the format stopped with no packet under way, and
@@ -326,15 +332,25 @@ private:
     std::uint8_t DownloadArchiveV4(std::uint8_t address, const FBC::Timestamp& from, const FBC::Timestamp& to,
                                    CDevArchRecordList& list, CDevArchReaderBase* reader);
     // Reads away what arrives on the line until it stays quiet for 100 ms, a stop is asked, or it has gone on for
-    // as long as the rest of a batch's reply can take: the long reply time-out and the time a whole batch's
-    // records take on the line. Nothing after a reply that heard only foreign traffic.
+    // as long as the rest of a batch's reply can take (BatchReplyMs). Nothing after a reply that heard only foreign
+    // traffic.
     void DrainLine();
-    // Waits up to `timeoutMs` for the first byte of a reply; a stop gives the wait up. True when bytes came.
+    // Reads away what arrives on the line until it stays quiet (true): for `firstQuietMs` before anything came, for
+    // 100 ms after. False when a stop is asked, or it has gone on for `limitMs` or 200 reads.
+    bool ReadAwayUntilQuiet(std::uint32_t firstQuietMs, std::uint32_t limitMs);
+    // The longest the rest of a batch's reply can take: the long reply time-out and the time a whole batch's records
+    // take on the line.
+    std::uint32_t BatchReplyMs(CoConnection& connection) const;
+    // A stop cut the reply short: notes on the line that its rest may still come, one packet or, while a reply of
+    // several packets comes, a whole batch; a reply not begun yet may still begin within `beginWithinMs`.
+    void NoteCutReply(std::uint32_t beginWithinMs);
+    // Waits up to `timeoutMs` for the first byte of a reply; a stop gives the wait up. True when bytes came, also
+    // when a wait that woke late finds bytes the port's driver holds.
     bool WaitForReply(CoConnection& connection, std::uint32_t timeoutMs);
-    // Starts the account of a batch's unanswered requests; whether the failed batch just before it left one
-    // unanswered.
-    bool BeginBatch(std::uint32_t failedBatches);
-    // A batch that a stop cut short says nothing of the logger: the failed batch before it still speaks for it.
+    // Starts the account of a batch's unanswered requests; whether the batch just before it (failed, or read in
+    // part) left one unanswered. The first batch of a download has none before it.
+    bool BeginBatch(bool first);
+    // A batch that a stop cut short says nothing of the logger: the batch before it still speaks for it.
     void EndBatch(bool unansweredBefore);
     // After a failed batch: tells the reader that the logger left the batch unanswered and is asked again,
     // while tries are left.

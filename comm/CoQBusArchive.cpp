@@ -44,8 +44,6 @@ constexpr std::uint32_t kMemoryBatchBytes = 1020;    // version 0: 255 four-byte
 constexpr std::uint32_t kMaxElementsPerRead = 255;
 constexpr std::uint32_t kFailedBatchLimit = 3;
 constexpr std::uint32_t kFailedBatchPauseMs = 50;
-constexpr std::uint32_t kDrainQuietMs = 100;
-constexpr std::uint32_t kDrainPassLimit = 200;
 constexpr int kReadAttempts = 2;
 
 constexpr std::uint32_t kGeometryAddress = 6;
@@ -156,23 +154,22 @@ void SetScaling(CArchFieldDescr& field, std::uint8_t scaling)
 
 }  // namespace
 
+std::uint32_t CoQBus::BatchReplyMs(CoConnection& connection) const
+{
+    // What is left of a reply is never longer than a whole batch's reply: a line that goes on longer carries
+    // something else, and the next request's own drain and its reply's time-out deal with it.
+    const std::uint32_t batchBytes =
+        std::max(kBatchRecords * std::uint32_t{m_archDescr.m_recordSize}, kMemoryBatchBytes) + kLongestPacketBytes;
+    return GetLongReplyTimeout() + connection.GetTransmitTimeMs(batchBytes);
+}
+
 void CoQBus::DrainLine()
 {
     CoConnection* connection = GetConnection();
     // After a reply that was only another device's traffic there is no rest of a reply to read away.
     if (connection == nullptr || HeardForeignTraffic())
         return;
-    // What is left of a reply is never longer than a whole batch's reply: a line that goes on longer carries
-    // something else, and the next request's own drain and its reply's time-out deal with it.
-    const std::uint32_t batchBytes =
-        std::max(kBatchRecords * std::uint32_t{m_archDescr.m_recordSize}, kMemoryBatchBytes) + kLongestPacketBytes;
-    const std::uint32_t limitMs = GetLongReplyTimeout() + connection->GetTransmitTimeMs(batchBytes);
-    const std::uint32_t start = m_clock->Now();
-    for (std::uint32_t pass = 0; pass < kDrainPassLimit && ElapsedSince(start) < limitMs && !IsStopRequested();
-         ++pass) {
-        if (connection->WaitRx(kDrainQuietMs) != 1 || !DiscardTrash())
-            return;
-    }
+    ReadAwayUntilQuiet(kDrainQuietMs, BatchReplyMs(*connection));
 }
 
 void CoQBus::PauseAfterFailedBatch(std::uint32_t failedBatches)
@@ -189,9 +186,11 @@ void CoQBus::PauseAfterFailedBatch(std::uint32_t failedBatches)
         m_clock->Sleep(std::min(kStopPollMs, GetReplyTimeout() - waited));
 }
 
-bool CoQBus::BeginBatch(std::uint32_t failedBatches)
+bool CoQBus::BeginBatch(bool first)
 {
-    const bool unansweredBefore = failedBatches > 0 && m_archRun.noAnswer;
+    // The mark may come from the exchanges before the batches (the identification tries another checksum kind after
+    // a silence): only a batch speaks for the logger's silence during the download.
+    const bool unansweredBefore = !first && m_archRun.noAnswer;
     m_archRun.noAnswer = false;
     return unansweredBefore;
 }
@@ -334,7 +333,7 @@ std::uint8_t CoQBus::DownloadArchive(const CParameterMap& parameters, CDevArchRe
     while (remaining > 0 && failedBatches < kFailedBatchLimit) {
         DrainLine();
         const std::uint32_t count = std::min(perBatch, remaining);
-        const bool unansweredBefore = BeginBatch(failedBatches);
+        const bool unansweredBefore = BeginBatch(done == 0 && failedBatches == 0);
         const std::uint32_t got = ReadArchRecordsByNumber(address, next, count, time, records);
         EndBatch(unansweredBefore);
         if (got == 0 || got > count) {
@@ -376,7 +375,7 @@ std::uint8_t CoQBus::DownloadArchiveV4(std::uint8_t address, const FBC::Timestam
         DrainLine();
         std::uint32_t count = std::min(remaining, kBatchRecords);
         m_archRun.endOfArchive = false;
-        const bool unansweredBefore = BeginBatch(failedBatches);
+        const bool unansweredBefore = BeginBatch(done == 0 && failedBatches == 0);
         const std::uint8_t result = ReadArchByTime(address, count, time, list);
         EndBatch(unansweredBefore);
         if (count == 0 && (m_archRun.endOfArchive || to < time)) {
@@ -612,8 +611,13 @@ std::uint32_t CoQBus::ReadArchRecordsByNumber(std::uint8_t address, std::uint32_
     std::uint8_t result = ReadArchRecords(address, firstRecordNumber, received, buffer);
     std::uint32_t processed = 0;
     if (result == RES_OK) {
-        // A stop asked meanwhile keeps what came and asks for no more.
-        while (received < count && !IsStopRequested()) {
+        // A stop asked meanwhile keeps what came and asks for no more; the rest of the reply is left to the next
+        // request to read away.
+        while (received < count) {
+            if (IsStopRequested()) {
+                NoteCutReply(0);
+                break;
+            }
             std::uint32_t more = 0;
             const std::span<std::uint8_t> rest = std::span<std::uint8_t>(buffer).subspan(std::size_t{received} * recordSize);
             if (ReceiveMoreRecords(address, firstRecordNumber + received, rest, more) != RES_OK || more == 0)
@@ -826,8 +830,10 @@ std::uint8_t CoQBus::ProcessArchPackets(std::uint8_t address, std::uint32_t requ
             DrainLine();
             break;
         }
-        if (IsStopRequested())
+        if (IsStopRequested()) {
+            NoteCutReply(0);
             break;
+        }
         result = ReceiveMoreArchive(address, {});
     }
     Log(kDebug, Format(L" * records were read:      %d", static_cast<int>(read)));

@@ -169,6 +169,16 @@ std::uint32_t CoSerialPort::GetRxCount()
     return static_cast<std::uint32_t>(m_rx.Count());
 }
 
+std::uint32_t CoSerialPort::GetRxWaiting()
+{
+    if (!IsTransmissionDone())
+        return 0;
+    // The driver first: bytes the I/O thread moves meanwhile are counted twice rather than not at all.
+    const std::uint32_t inDriver = CSerialPort::GetRxCount();
+    std::lock_guard lock(m_rxLock);
+    return static_cast<std::uint32_t>(m_rx.Count()) + inDriver;
+}
+
 std::uint32_t CoSerialPort::PutTx(const std::uint8_t* bytes, std::uint32_t count)
 {
     std::uint32_t queued = 0;

@@ -58,6 +58,9 @@ public:
     std::uint32_t GetTxCount() override;
     // Bytes readable from the Rx ring; 0 while sent bytes still wait for their echo.
     std::uint32_t GetRxCount() override;
+    // GetRxCount and the bytes the driver holds that the I/O thread has not moved to the ring yet; 0 while sent
+    // bytes still wait for their echo. A failed count of the driver's throws CSerialException.
+    std::uint32_t GetRxWaiting();
 
     // Queues bytes for transmission, at most what the Tx ring has room for (1023 when empty); returns how
     // many were queued. Nothing is sent here.

@@ -5,14 +5,68 @@
 #include "comm/CoSerialPort.h"
 #include "foundation/Utf8.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <exception>
+#include <map>
+#include <mutex>
 
 namespace {
 
 constexpr int kInfo = 1;
 constexpr int kError = 3;
 constexpr std::size_t kMaxExceptionText = 255;
+
+// The cut replies on the lines of the process, by the port's device path, timed by the steady clock as the line
+// itself runs: a mark whose limit has passed is gone. Any thread.
+class CCutReplies
+{
+public:
+    static CCutReplies& Process()
+    {
+        static CCutReplies marks;
+        return marks;
+    }
+
+    void Mark(const std::wstring& port, const CoConnection::CutReply& rest)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto now = std::chrono::steady_clock::now();
+        m_marks[port] = {CoConnection::Merge(Left(port, now), rest), now};
+    }
+
+    std::optional<CoConnection::CutReply> Take(const std::wstring& port)
+    {
+        std::lock_guard lock(m_mutex);
+        const std::optional<CoConnection::CutReply> rest = Left(port, std::chrono::steady_clock::now());
+        m_marks.erase(port);
+        return rest;
+    }
+
+private:
+    struct Noted {
+        CoConnection::CutReply rest;
+        std::chrono::steady_clock::time_point at;
+    };
+
+    // What is left of the port's mark at `now`, its times counted from then.
+    std::optional<CoConnection::CutReply> Left(const std::wstring& port, std::chrono::steady_clock::time_point now) const
+    {
+        const auto noted = m_marks.find(port);
+        if (noted == m_marks.end())
+            return std::nullopt;
+        const auto sinceMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - noted->second.at).count();
+        const CoConnection::CutReply& rest = noted->second.rest;
+        if (sinceMs >= std::int64_t{rest.limitMs})
+            return std::nullopt;
+        const auto since = static_cast<std::uint32_t>(std::max<std::int64_t>(sinceMs, 0));
+        return CoConnection::CutReply{rest.beginWithinMs - std::min(rest.beginWithinMs, since), rest.limitMs - since};
+    }
+
+    std::mutex m_mutex;
+    std::map<std::wstring, Noted> m_marks;
+};
 
 }
 
@@ -70,6 +124,19 @@ void CoUART::OnExchangeSucceeded()
 std::uint32_t CoUART::GetTransmitTimeMs(std::uint32_t byteCount)
 {
     return m_port != nullptr ? m_port->GetTransmitTime(byteCount) : 0;
+}
+
+void CoUART::MarkCutReply(const CutReply& rest)
+{
+    if (m_port == nullptr)
+        CoConnection::MarkCutReply(rest);
+    else
+        CCutReplies::Process().Mark(m_port->GetPortName(), rest);
+}
+
+std::optional<CoConnection::CutReply> CoUART::TakeCutReply()
+{
+    return m_port == nullptr ? CoConnection::TakeCutReply() : CCutReplies::Process().Take(m_port->GetPortName());
 }
 
 void CoUART::Close()
@@ -146,6 +213,18 @@ std::uint32_t CoUART::GetRxCount()
 {
     // A port lost meanwhile is closed here, and what it held is gone with it.
     return m_port != nullptr && m_port->IsActive() ? m_port->GetRxCount() : 0;
+}
+
+std::uint32_t CoUART::GetRxWaiting()
+{
+    if (m_port == nullptr || !m_port->IsActive())
+        return 0;
+    try {
+        return m_port->GetRxWaiting();
+    } catch (const CSerialException& error) {
+        OnPortError(error);
+        return 0;
+    }
 }
 
 std::uint32_t CoUART::GetTxCount()

@@ -33,6 +33,8 @@ public:
     std::uint32_t Write(const std::uint8_t* bytes, std::uint32_t count) override;
     // 0 unless the port is active: a port whose line hung up is closed here.
     std::uint32_t GetRxCount() override;
+    // GetRxCount and what the port's driver holds; a failed count is a port error.
+    std::uint32_t GetRxWaiting() override;
     std::uint32_t GetTxCount() override;
     void ClearRxBuff() override;
     void ClearTxBuff() override;
@@ -45,6 +47,10 @@ public:
     void OnExchangeSucceeded() override;
     // At the port's line settings (those of its last open); 0 without a port.
     std::uint32_t GetTransmitTimeMs(std::uint32_t byteCount) override;
+    // The mark belongs to the port's line for the whole process: the next request on it may be another worker's,
+    // over a port object of its own. Without a port, the connection keeps it for itself.
+    void MarkCutReply(const CutReply& rest) override;
+    std::optional<CutReply> TakeCutReply() override;
 
 private:
     // Runs `use` on the port, opening it when needed; false when there is no port, when it is not open

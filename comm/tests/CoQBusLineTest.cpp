@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <optional>
@@ -180,5 +181,86 @@ TEST(CoQBusLineCut, ALineCutInsideAReplyEndsTheExchangeAtOnce)
         EXPECT_EQ(0u, uart.GetRxCount());
         EXPECT_EQ(0u, port.GetRxCount());
         bus.SetConnection(nullptr);
+    }
+}
+
+namespace {
+
+// A bus of one task over its own port on `line`, as an exchange tool sets it up.
+struct TaskStack {
+    TaskStack(const CEmulatorLine& line, CvDevMapper& mapper)
+    {
+        port.OpenByName(line.SlavePathWide(), 9600, SerialParity::None, 8, SerialStopBits::One,
+                        SerialFlowControl::None);
+        uart.AttachPort(&port);
+        bus.SetDevMapper(&mapper);
+        bus.SetCurrentDevMap(nullptr);
+        bus.SetConnection(&uart);
+        bus.SetDrainWaitMs(100);
+    }
+    ~TaskStack() { bus.SetConnection(nullptr); }
+
+    CoSerialPort port;
+    CoUART uart;
+    CoQBus bus;
+};
+
+}
+
+// Reproduces a task that failed with a broken reply right after Abort: the logger goes on sending the rest of the
+// reply the stop cut, and the next task read it as the answer to its own request. The rest here is made of whole
+// identification replies of another name, so a rest read as an answer shows.
+TEST(CoQBusLineCut, TheRestOfAReplyAStopCutIsNeverReadAsTheNextTasksAnswer)
+{
+    constexpr std::uint8_t kAddress = 3;
+    constexpr std::uint8_t kLongs = 255;
+    CEmuFrame ghost;
+    ghost.address = kAddress;
+    ghost.function = 0x20;
+    ghost.data.assign(CoQBus::kIdentityLength, ' ');
+    std::copy_n("GHOST", 5, ghost.data.begin());
+    const std::vector<std::uint8_t> ghostBytes = CEmuFrameCodec::EncodeReply(ghost, CEmuFormat{});
+    std::vector<std::uint8_t> memory;
+    while (memory.size() < std::size_t{kLongs} * 4)
+        memory.insert(memory.end(), ghostBytes.begin(), ghostBytes.end());
+    memory.resize(std::size_t{kLongs} * 4);
+
+    // The stop comes at moments inside the reply, which takes about 1.1 s at 9600 bit/s.
+    for (const int stopAfterMs : {150, 500, 900}) {
+        SCOPED_TRACE("stop after " + std::to_string(stopAfterMs) + " ms");
+        CLoggerEmulator emulator;
+        CEmuIdentity identity;
+        identity.name = "KT-100";
+        identity.version = "1.02";
+        identity.protocolVersion = 1;
+        emulator.AddDevice(kAddress, identity, CQBusPacket::kChecksumCrc16);
+        emulator.WithDevice(kAddress, [&memory](CEmuLogger& device) { device.Memory(0x02).Write(0x100, memory); });
+        CEmulatorLine line(emulator, {false, true, std::nullopt});
+        CDevMapLibraryFolder devMaps;
+        {
+            TaskStack aborted(line, devMaps.Mapper());
+            aborted.bus.GetDevice(kAddress).protocolVersion = 1;
+            std::chrono::steady_clock::time_point stopAt = std::chrono::steady_clock::time_point::max();
+            aborted.bus.SetStopRequest([&stopAt] { return std::chrono::steady_clock::now() >= stopAt; });
+            aborted.bus.PrepareQuery(aborted.bus.GetDevice(kAddress));
+            CQBusPacket& request = aborted.bus.GetQuery().m_request;
+            request.m_address = kAddress;
+            request.m_function = 0x02;
+            request.m_memAddress = 0x100;
+            request.m_count = kLongs;
+            request.m_type = 4;
+            ASSERT_EQ(RES_OK, aborted.bus.SendPacket());
+            stopAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(stopAfterMs);
+            std::vector<std::uint8_t> buffer(memory.size());
+            EXPECT_NE(RES_OK, aborted.bus.ReceiveInto(buffer));
+        }
+        // The next task at once, over a port of its own: the identification, then the first bytes of the memory.
+        TaskStack next(line, devMaps.Mapper());
+        EXPECT_EQ(RES_OK, next.bus.ConnectDevice(kAddress));
+        EXPECT_EQ("KT-100", next.bus.GetDeviceName(kAddress));
+        std::array<std::uint8_t, 4> first{};
+        EXPECT_EQ(RES_OK, ReadMemory(next.bus, kAddress, first));
+        EXPECT_TRUE(std::equal(first.begin(), first.end(), memory.begin()));
+        EXPECT_EQ(0u, next.bus.GetTotalErrorCount());
     }
 }

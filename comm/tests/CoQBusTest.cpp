@@ -4,20 +4,29 @@
 #include "comm/CDevMap.h"
 #include "comm/CParameterMap.h"
 #include "comm/CoConnection.h"
+#include "comm/CoSerialPort.h"
+#include "comm/CoUART.h"
 #include "comm/ProtocolResult.h"
 #include "testing/clock/CFakeTickClock.h"
 #include "testing/emulator/CEmuFrameCodec.h"
 #include "testing/emulator/CLoggerEmulator.h"
+#include "testing/pty/CPseudoTerminalPair.h"
 #include "testing/qbusstack/CEmulatedBusStack.h"
 #include "testing/qbusstack/CEmulatedConnection.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/ioctl.h>
 
 using namespace ProtocolResult;
 
@@ -864,6 +873,140 @@ TEST(CoQBusReplyLoop, BytesThatCameInTimeAreReadByAReaderThatWakesLate)
         EXPECT_GT(wokeAtMs, 1000 + CoQBus::ReplyGraceMs(connection));
         // Nothing more was waited for once the reader had woken.
         EXPECT_LE(clock.Now() - 5000, wokeAtMs + CoQBus::kReadPauseMs);
+        bus.SetConnection(nullptr);
+    }
+}
+
+namespace {
+
+// A port whose I/O thread can be held once it has handed over what it read: bytes that come meanwhile stay in the
+// terminal driver, as in a program frozen (or a machine too busy to run the thread) across a reply's time-out.
+class CHeldPort : public CoSerialPort
+{
+public:
+    ~CHeldPort() override { Close(); }
+
+    // The next hand-over is the last until Release.
+    void Hold()
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = true;
+    }
+    void Release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = false;
+        m_changed.notify_all();
+    }
+    // Whether the I/O thread came to the hold within a few seconds.
+    bool WaitUntilHolding()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_holding; });
+    }
+
+    void OnRxData(const std::uint8_t* bytes, std::uint32_t count) override
+    {
+        CoSerialPort::OnRxData(bytes, count);
+        std::unique_lock lock(m_mutex);
+        m_holding = m_held;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return !m_held; });
+        m_holding = false;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_holding = false;
+};
+
+// Waits until the port's ring holds `count` bytes.
+bool WaitForRing(CoSerialPort& port, std::size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (port.GetRxCount() < count) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return port.GetRxCount() == count;
+}
+
+// Waits until the driver of the pair's line holds `count` bytes for the slave side.
+bool WaitForDriverBytes(const CPseudoTerminalPair& pair, int count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int waiting = 0;
+    while (::ioctl(pair.SlaveFd(), FIONREAD, &waiting) == 0 && waiting < count) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return waiting == count;
+}
+
+}
+
+// Reproduces replies judged cut (or missing) after the program was frozen across the reply's time-out: the bytes
+// had come, but the port's I/O thread had not moved them out of the terminal driver when the reader looked. Bytes
+// the driver holds at the looks past the time-out and the grace are bytes that came, and the reply is read whole.
+TEST(CoQBusReplyLoop, BytesTheDriverStillHoldsWhenTheReaderLooksLateAreRead)
+{
+    const std::vector<std::uint8_t> reply = IdentityReplyBytes();
+    const struct {
+        const char* name;
+        // The reply bytes the I/O thread has handed over before it is held; the rest stay in the driver.
+        std::size_t handedOver;
+    } cases[] = {
+        {"the whole reply came before the time-out", 0},
+        {"the reply had begun before the time-out", 11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPseudoTerminalPair pair;
+        CHeldPort port;
+        port.OpenByName(pair.SlavePathWide(), 9600, SerialParity::None, 8, SerialStopBits::One,
+                        SerialFlowControl::None);
+        CFakeTickClock clock(5000);
+        CoUART uart;
+        uart.SetClock(clock);
+        uart.AttachPort(&port);
+        CoQBus bus;
+        AwaitIdentityReply(bus, clock, uart);
+        // The UART closes the port first when the case ends: the I/O thread must not be held then.
+        const struct ReleaseAtEnd {
+            CHeldPort& port;
+            ~ReleaseAtEnd() { port.Release(); }
+        } releaseAtEnd{port};
+
+        const auto at = [&reply](std::size_t index) { return reply.begin() + static_cast<std::ptrdiff_t>(index); };
+        if (c.handedOver > 1) {
+            pair.WriteMaster(std::vector<std::uint8_t>(reply.begin(), at(c.handedOver - 1)));
+            ASSERT_TRUE(WaitForRing(port, c.handedOver - 1));
+        }
+        // The hand-over of one byte more brings the I/O thread to the hold: the reply's next byte, or a zero ahead of
+        // the reply, which the port drops as line noise.
+        port.Hold();
+        pair.WriteMaster({c.handedOver > 0 ? reply[c.handedOver - 1] : std::uint8_t{0x00}});
+        ASSERT_TRUE(port.WaitUntilHolding());
+        pair.WriteMaster(std::vector<std::uint8_t>(at(c.handedOver), reply.end()));
+        ASSERT_TRUE(WaitForDriverBytes(pair, static_cast<int>(reply.size() - c.handedOver)));
+        ASSERT_EQ(c.handedOver, port.GetRxCount());
+
+        // The first pause of the reader lasts past the time-out and the grace; the program goes on at its next one.
+        int sleeps = 0;
+        clock.SetSleepHook([&] {
+            if (++sleeps == 1)
+                clock.Advance(1000 + CoQBus::ReplyGraceMs(uart) + 1000);
+            else if (sleeps == 2)
+                port.Release();
+        });
+
+        EXPECT_EQ(RES_OK, bus.ReceivePacket(nullptr));
+        EXPECT_GE(sleeps, 2);
+        EXPECT_EQ(0x20, bus.GetQuery().m_reply.m_function);
         bus.SetConnection(nullptr);
     }
 }

@@ -331,7 +331,7 @@ TEST_F(ArchiveTaskTest, ProtocolFailuresBecomeTheTaskErrorTextNamingALoggerThatS
 
 // Reproduces an Abort taken for a silent logger: a stop asked while a reply is awaited, the request sent and the
 // reply not yet come, ends the download as an interruption with the records so far. Nothing is counted against the
-// logger for it; a logger that had already left a batch unanswered is still named.
+// logger for it; a logger that had already left a batch unanswered, or part of one, is still named.
 TEST_F(ArchiveTaskTest, AStopWhileAReplyIsAwaitedIsNoSilenceOfTheLogger)
 {
     const struct {
@@ -342,6 +342,8 @@ TEST_F(ArchiveTaskTest, AStopWhileAReplyIsAwaitedIsNoSilenceOfTheLogger)
     } cases[] = {
         {"the logger answers every request", std::nullopt, false},
         {"the logger went silent the batch before", 1 + 5 + 2, true},
+        // Two of the second batch's packets come, then nothing: that batch keeps part of its records.
+        {"the logger went silent inside the batch before, which kept part of its records", 1 + 5 + 2 + 2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -791,6 +791,68 @@ TEST_F(DownloadDialogTest, AbortWhileAReplyIsAwaitedIsAnInterruptionNotASilentLo
     }
 }
 
+// Reproduces a download that failed at once after Abort with "Error while reading the serial number: The received
+// packet does not match the expected format.": on a 9600-baud line the logger goes on sending the rest of the batch's
+// reply that Abort cut, and the next download's identity check read it as its answer, or, once the logger's answer
+// came too late behind it, read each answer as that of the request after it. Download pressed again at once completes
+// without reading any of the rest, and every record of the period is stored once.
+TEST_F(DownloadDialogTest, DownloadPressedAtOnceAfterAnAbortInsideABatchsReplyCompletes)
+{
+    Replug({.pace9600 = true});
+    // The bus's own log tells every reply it parsed and every failure it counted.
+    std::ofstream(ProgramFolder() / "debug.ini", std::ios::binary | std::ios::trunc)
+        << "[CoQBus]\r\nlogfile=CoQBus.log\r\nloglevel=0\r\n";
+    const auto busLogged = [this](const std::string& part) {
+        std::ifstream file(ProgramFolder() / "CoQBus.log", std::ios::binary);
+        std::size_t count = 0;
+        for (std::string line; std::getline(file, line);)
+            count += line.find(part) != std::string::npos ? 1 : 0;
+        return count;
+    };
+    const CTime from = FirstRecordTime(*m_device);
+    const CTime to = from + 6 * 3600;
+    const auto batchRequests = [this] {
+        return m_loggers.WithGeneral([](CEmuCompleteLogger& logger) {
+            const std::vector<CEmuFrame>& requests = logger.Requests();
+            return static_cast<std::size_t>(std::count_if(requests.begin(), requests.end(), [](const CEmuFrame& r) {
+                return r.function == kRecordsByTime && r.mode == 1;
+            }));
+        });
+    };
+    const std::size_t before = batchRequests();
+    WatchedDialog dialog(m_device.get());
+    // The third batch's reply, 128 records, takes more than a second on the line: Abort comes inside it.
+    bool abortTimed = false;
+    dialog.watch = [&](const QString&, int) {
+        if (!abortTimed && batchRequests() - before >= 3) {
+            abortTimed = true;
+            QTimer::singleShot(300, &dialog, [&dialog] { dialog.PressAbort(); });
+        }
+    };
+    dialog.show();
+    SetDownloadPeriod(dialog, from, to);
+    RecordingBoxes boxes;
+    CShellHooks::Install(&boxes);
+    PressDownload(dialog);
+    ASSERT_TRUE(abortTimed);
+    EXPECT_EQ(3u, batchRequests() - before);
+    dialog.watch = nullptr;
+    PressDownload(dialog);
+    CShellHooks::Install(&Hooks());
+
+    ASSERT_EQ(2u, boxes.boxes.size());
+    EXPECT_TRUE(boxes.boxes[0].first.startsWith(kArchiveInterrupted)) << boxes.boxes[0].first.toStdString();
+    EXPECT_EQ(kSucceeded.toStdString(), boxes.boxes[1].first.toStdString());
+    EXPECT_EQ(QDialog::Accepted, dialog.result());
+    const std::vector<CTime> times = StoredRecordTimes(Database(), *m_device, from - 1, to);
+    EXPECT_EQ(6u * 60u + 1u, times.size());
+    EXPECT_EQ(4 * times.size(), ArchiveTotal(Database(), *m_device, from - 1, to));
+    // The rest of the cut reply was read away, never parsed as the answer to a request.
+    EXPECT_EQ(1u, busLogged("QBus query stopped by the owner"));
+    EXPECT_EQ(0u, busLogged("packet error"));
+    EXPECT_EQ(0u, busLogged("QBus query error"));
+}
+
 // Reproduces "Error while downloading archive: Error without details." for a logger that answered the identity check
 // and then nothing, as a line lost before the first record: the box names the logger, says that nothing new was
 // stored and how the period is completed; nothing is stored.
