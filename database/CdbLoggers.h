@@ -114,8 +114,8 @@ public:
     bool DenyGroupAction(std::int32_t groupId, std::int32_t actionId);
 
     // Compares the stored password code of the row `user.m_id` with `passwordCode`, exactly: `result` 0 when
-    // they are equal, 1 when there is no such row, 2 when they differ. False, with `result` untouched, while
-    // the connection is down; false with `result` 2 when the query fails.
+    // they are equal, 1 when there is no such row, 2 when they differ. False, with `result` untouched, when the
+    // database gave no such answer: the connection is down, or the query, its fetch or the row's read failed.
     bool CheckUserPassword(const CDBUserDescr& user, const std::wstring& passwordCode, int& result);
     bool SetUserPassword(std::int32_t userId, const std::wstring& passwordCode);
 

@@ -260,20 +260,19 @@ bool CdbLoggers::CheckUserPassword(const CDBUserDescr& user, const std::wstring&
 {
     if (!m_fbc.IsConnected(false))
         return false;
-    result = 2;
     std::lock_guard<std::recursive_mutex> lock(m_fbc.GetLock());
     try {
         m_query = L"select * from USERS where ID = " + Number(user.m_id);
         FBC::Statement statement = m_fbc.NewStatement();
-        FBC::Row row;
         if (!m_fbc.ExecuteQuery(statement, m_query))
             return false;
-        if (!m_fbc.Fetch(statement, row)) {
+        // The statement's own fetch throws on a failure, which must not read as a missing row.
+        FBC::Row row;
+        if (!statement->Fetch(row)) {
             result = 1;
             return true;
         }
-        if (GetText(row, "PWDCODE") == passwordCode)
-            result = 0;
+        result = GetText(row, "PWDCODE") == passwordCode ? 0 : 2;
         return true;
     } catch (const std::exception& error) {
         LogException(error);

@@ -1,11 +1,13 @@
 // The confirm-login dialog: the logged-in user's name shown and the password checked against the users table.
 #include "users/CDialogConfirmLogin.h"
 
+#include "app/shell/CDatabaseWait.h"
 #include "app/shell/CKelvaroApp.h"
 #include "app/shell/CShellHooks.h"
 #include "app/shell/DatabaseFailureBox.h"
+#include "app/shell/ReconnectingCall.h"
 #include "app/shell/ShellText.h"
-#include "devices/DatabaseAnswer.h"
+#include "foundation/ResourceStrings.h"
 #include "users/PasswordCode.h"
 
 #include <QDialogButtonBox>
@@ -25,6 +27,7 @@ constexpr std::uint32_t IDS_CANCEL_BUTTON = 46704;
 constexpr std::uint32_t IDS_CONFIRM_TITLE = 46705;
 constexpr std::uint32_t IDS_USER_LABEL = 46706;
 constexpr std::uint32_t IDS_OK_BUTTON = 46707;
+constexpr std::uint32_t IDS_CHECKING_USER = 46712;
 
 }
 
@@ -76,14 +79,19 @@ void CDialogConfirmLogin::OnOK()
     if (!MakePasswordCodeOrTell(this, m_passwordEdit->text(), code))
         return;
     int result = -1;
-    const bool checked = m_application.GetDatabase()->CheckUserPassword(m_user, code, result);
-    if (!checked)
-        m_application.ReportDatabaseError(true);
+    bool checked = false;
+    {
+        const CDatabaseWait wait(m_application.GetStatusView(), LoadResourceString(IDS_CHECKING_USER));
+        CdbLoggers& database = *m_application.GetDatabase();
+        checked = CallReconnecting(m_application, [&] { return database.CheckUserPassword(m_user, code, result); });
+    }
+    // Only a password the database compared is called wrong.
+    if (!checked) {
+        ShellMessage(this, DatabaseFailureBox(ShellText(IDS_LOGIN_FAILED)), QMessageBox::Critical);
+        return;
+    }
     if (result != 0) {
-        // A database that does not answer has checked nothing: the password is not called wrong.
-        const bool noAnswer = !checked && DatabaseDoesNotAnswer(m_application.GetDatabase());
-        ShellMessage(this, noAnswer ? DatabaseFailureBox(ShellText(IDS_LOGIN_FAILED)) : ShellText(IDS_WRONG_PASSWORD),
-                     QMessageBox::Critical);
+        ShellMessage(this, ShellText(IDS_WRONG_PASSWORD), QMessageBox::Critical);
         return;
     }
     m_confirmed = 1;

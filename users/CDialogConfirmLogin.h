@@ -9,8 +9,9 @@ class CKelvaroApp;
 class QLineEdit;
 
 // Dialog 335, opened only while `user` is logged in. Accepted only with the confirmation flag set, which happens
-// exactly when the password matched; a wrong password (or no database answer) shows 40552 and the dialog stays
-// open. Lives for one modal run, user-interface thread only.
+// exactly when the password matched; a password the database found different shows 40552, a check the database did
+// not make (after the reporter's reconnection and one more try) 40553 with its reason, and the dialog stays open.
+// Lives for one modal run, user-interface thread only.
 class CDialogConfirmLogin : public QDialog
 {
     Q_OBJECT

@@ -1,10 +1,13 @@
 // The login dialog: the sorted names without the built-in ones, name completion, the password check and its answers.
 #include "users/CDialogLogin.h"
 
+#include "app/shell/CDatabaseWait.h"
 #include "app/shell/CKelvaroApp.h"
 #include "app/shell/CShellHooks.h"
 #include "app/shell/DatabaseFailureBox.h"
+#include "app/shell/ReconnectingCall.h"
 #include "app/shell/ShellText.h"
+#include "foundation/ResourceStrings.h"
 #include "users/PasswordCode.h"
 
 #include <QCollator>
@@ -32,6 +35,7 @@ constexpr std::uint32_t IDS_USER_NAME_LABEL = 46701;
 constexpr std::uint32_t IDS_PASSWORD_LABEL = 46702;
 constexpr std::uint32_t IDS_LOGIN_BUTTON = 46703;
 constexpr std::uint32_t IDS_CANCEL_BUTTON = 46704;
+constexpr std::uint32_t IDS_CHECKING_USER = 46712;
 
 }
 
@@ -77,10 +81,25 @@ CDialogLogin::CDialogLogin(CKelvaroApp& application, QWidget* parent) : QDialog(
 
 void CDialogLogin::OnInitDialog()
 {
-    m_users.RemoveAll();
-    if (!m_application.GetDatabase()->GetUsers(m_users))
-        m_application.ReportDatabaseError(true);
+    {
+        const CDatabaseWait wait(m_application.GetStatusView(), LoadResourceString(IDS_CHECKING_USER));
+        m_listed = ReadUsers();
+    }
+    ListUsers();
+    m_passwordEdit->clear();
+}
 
+bool CDialogLogin::ReadUsers()
+{
+    CdbLoggers& database = *m_application.GetDatabase();
+    return CallReconnecting(m_application, [&] {
+        m_users.RemoveAll();
+        return database.GetUsers(m_users);
+    });
+}
+
+void CDialogLogin::ListUsers()
+{
     std::vector<std::pair<QString, std::int32_t>> entries;
     for (const CDBUserDescr& user : m_users) {
         if (!IsBuiltIn(user))
@@ -91,11 +110,12 @@ void CDialogLogin::OnInitDialog()
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(entries.begin(), entries.end(),
                      [&](const auto& a, const auto& b) { return collator.compare(a.first, b.first) < 0; });
+    const QString typed = m_userCombo->currentText();
+    m_userCombo->clear();
     for (const auto& [name, id] : entries)
         m_userCombo->addItem(name, id);
     m_userCombo->setCurrentIndex(-1);
-    m_userCombo->setEditText(QString());
-    m_passwordEdit->clear();
+    m_userCombo->setEditText(typed);
 }
 
 bool CDialogLogin::eventFilter(QObject* watched, QEvent* event)
@@ -145,29 +165,39 @@ CDBUserDescr CDialogLogin::FindCandidate(const std::wstring& fullName) const
     return first ? *first : CDBUserDescr();
 }
 
+bool CDialogLogin::CheckTypedUser(const std::wstring& passwordCode, CDBUserDescr& candidate, int& result)
+{
+    const CDatabaseWait wait(m_application.GetStatusView(), LoadResourceString(IDS_CHECKING_USER));
+    // A name is judged only against a list that the database gave.
+    if (!m_listed) {
+        m_listed = ReadUsers();
+        if (!m_listed)
+            return false;
+        ListUsers();
+    }
+    candidate = FindCandidate(m_userCombo->currentText().toStdWString());
+    CdbLoggers& database = *m_application.GetDatabase();
+    return CallReconnecting(m_application,
+                            [&] { return database.CheckUserPassword(candidate, passwordCode, result); });
+}
+
 void CDialogLogin::OnOK()
 {
-    const CDBUserDescr candidate = FindCandidate(m_userCombo->currentText().toStdWString());
     std::wstring code;
     if (!MakePasswordCodeOrTell(this, m_passwordEdit->text(), code))
         return;
 
+    CDBUserDescr candidate;
     int result = -1;
-    if (!m_application.GetDatabase()->CheckUserPassword(candidate, code, result))
-        m_application.ReportDatabaseError(true);
-    switch (result) {
-    case 0:
-        m_resultUser = candidate;
-        accept();
-        return;
-    case 1:
-        ShellMessage(this, ShellText(IDS_WRONG_USER), QMessageBox::NoIcon);
-        return;
-    case 2:
-        ShellMessage(this, ShellText(IDS_WRONG_PASSWORD), QMessageBox::NoIcon);
-        return;
-    default:
+    // Only a user and a password that the database compared are called wrong.
+    if (!CheckTypedUser(code, candidate, result)) {
         ShellMessage(this, DatabaseFailureBox(ShellText(IDS_LOGIN_FAILED)), QMessageBox::NoIcon);
         return;
     }
+    if (result != 0) {
+        ShellMessage(this, ShellText(result == 1 ? IDS_WRONG_USER : IDS_WRONG_PASSWORD), QMessageBox::NoIcon);
+        return;
+    }
+    m_resultUser = candidate;
+    accept();
 }

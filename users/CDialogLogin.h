@@ -12,7 +12,9 @@ class QLineEdit;
 
 // Dialog 314. Lists the users of the database except the two built-in accounts, which can be typed; typing in the
 // user box completes a listed name. Accepted only after the password matched; the caller then takes the user
-// from GetResultUser. Writes nothing to the database. Lives for one modal run, user-interface thread only.
+// from GetResultUser. A read or a check that fails is reported (the reporter reconnects) and made once more; the
+// user and the password are called wrong only by a check the database made. Writes nothing to the database. Lives
+// for one modal run, user-interface thread only.
 class CDialogLogin : public QDialog
 {
     Q_OBJECT
@@ -34,8 +36,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Reads the users (a failed read runs the database-error reporter) and lists all but the built-in accounts.
+    // Reads the users and lists them, the wait shown meanwhile.
     void OnInitDialog();
+    // The users into m_users; a failed read is reported and made once more when the database answers again. False
+    // when no read succeeded.
+    bool ReadUsers();
+    // All but the built-in accounts into the user box, the typed text kept.
+    void ListUsers();
+    // Reads the users when they could not be read before, then checks the typed user's password (`result` as
+    // CdbLoggers::CheckUserPassword gives it), the wait shown meanwhile; false when the database made no check.
+    bool CheckTypedUser(const std::wstring& passwordCode, CDBUserDescr& candidate, int& result);
     // Completes the typed text with the next listed name it begins (letter case ignored), the added part
     // selected.
     void OnEditChangeUser(const QString& typed);
@@ -46,6 +56,8 @@ private:
 
     CKelvaroApp& m_application;
     CDBUserDescrList m_users;
+    // Whether m_users is what the database gave; a list it could not give is read again at the next try.
+    bool m_listed = false;
     CDBUserDescr m_resultUser;
     QComboBox* m_userCombo = nullptr;
     QLineEdit* m_passwordEdit = nullptr;

@@ -549,7 +549,33 @@ void CMainFrame::ShowDatabaseDisconnected()
 
 void CMainFrame::ShowReady()
 {
-    StatusPane(0).setText(Text(IDS_READY));
+    ShowStatusText(Text(IDS_READY));
+}
+
+void CMainFrame::BeginWaitText(const std::wstring& text)
+{
+    QLabel& pane = StatusPane(0);
+    if (!m_textAfterWait)
+        m_textAfterWait = pane.text();
+    pane.setText(QString::fromStdWString(text));
+    // The thread waits without handling events: the text must be on the screen before.
+    pane.repaint();
+}
+
+void CMainFrame::EndWaitText()
+{
+    if (!m_textAfterWait)
+        return;
+    StatusPane(0).setText(*m_textAfterWait);
+    m_textAfterWait.reset();
+}
+
+void CMainFrame::ShowStatusText(const QString& text)
+{
+    if (m_textAfterWait)
+        *m_textAfterWait = text;
+    else
+        StatusPane(0).setText(text);
 }
 
 void CMainFrame::ShowLoginState(const std::wstring* fullName)
@@ -642,7 +668,7 @@ void CMainFrame::OnLogLine(const std::wstring& line)
     const QString text = QString::fromStdWString(line.substr(first, last - first));
     // The status bar has room for one line: a text of several shows its first, whole; the Output pane has them all.
     if (!m_loadHoldsStatus)
-        StatusPane(0).setText(text.section(QLatin1Char('\n'), 0, 0).trimmed());
+        ShowStatusText(text.section(QLatin1Char('\n'), 0, 0).trimmed());
     if (m_outputPane)
         m_outputPane->AddLine(text);
 }

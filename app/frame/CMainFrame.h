@@ -13,6 +13,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QString>
 
 #include <atomic>
 #include <chrono>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,8 @@ public:
     void ShowReady() override;
     void ShowLoginState(const std::wstring* fullName) override;
     void ShowLogLine(const std::wstring& line) override { OnLogLine(line); }
+    void BeginWaitText(const std::wstring& text) override;
+    void EndWaitText() override;
     // Refused while busy: a running search or command may be working on a logger the reload would delete.
     void LoadDatabaseContent() override;
     void ClearDocumentContent() override;
@@ -242,6 +246,8 @@ private:
     // The geometry and layout the window had when it was last closed; the built layout when none is kept.
     void RestoreLayout();
     void UpdateLoginCommands();
+    // Pane 0's text, or the text it shows once a wait's text goes.
+    void ShowStatusText(const QString& text);
     void ShowLoggerCount(std::size_t count);
     void OnUpdateHint(const CUpdateHint& hint);
     // Writes the failed read's text to the program log, shows it and runs the database-error reporter.
@@ -295,6 +301,8 @@ private:
     // From the start of a load until the log lines written during it have been shown: they go to the Output
     // pane only.
     bool m_loadHoldsStatus = false;
+    // While pane 0 shows a wait's text: what it shows when the wait ends.
+    std::optional<QString> m_textAfterWait;
     std::deque<std::pair<CTime, CTime>> m_pendingLoads;
     // While the archive phase runs: its slices, read ahead.
     std::unique_ptr<CArchSliceReader> m_sliceReader;

@@ -83,6 +83,7 @@ public:
 
     // The main window's status view; null while there is none.
     void SetStatusView(CStatusView* view) { m_statusView = view; }
+    CStatusView* GetStatusView() const { return m_statusView; }
     // Replaces the source of the computer's name and address (tests).
     void SetSysInfo(const CTkSysInfo& sysInfo) { m_sysInfo = sysInfo; }
 

@@ -97,6 +97,32 @@ TEST_F(CdbLoggersUsersTest, PasswordCheckTellsMatchMissingRowAndMismatch)
     EXPECT_EQ(result, 2);
 }
 
+// A check that failed is no answer: the result is left as the caller set it, never read as a missing row or a
+// different code.
+TEST_F(CdbLoggersUsersTest, PasswordCheckThatFailsLeavesTheResultUntouched)
+{
+    const std::int32_t id = AddUser(L"Smith");
+    const struct
+    {
+        const char* breaking;
+        const char* mending;
+    } cases[] = {
+        // Every row's fetch fails.
+        {"alter table USERS add BROKEN computed by (1 / 0)", "alter table USERS drop BROKEN"},
+        // The row comes without its code.
+        {"alter table USERS drop PWDCODE", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.breaking);
+        RunElsewhere(c.breaking);
+        int result = 9;
+        EXPECT_FALSE(m_db.CheckUserPassword(CDBUserDescr(id, L"", L"", L"x"), L"code", result));
+        EXPECT_EQ(result, 9);
+        if (c.mending != nullptr)
+            RunElsewhere(c.mending);
+    }
+}
+
 // Records every log line of the object and its connection too: the statement texts are written at debug level to
 // the connection's own log.
 class CdbLoggersPasswordCodeTest : public CdbLoggersUsersTest

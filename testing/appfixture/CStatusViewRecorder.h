@@ -7,7 +7,7 @@
 #include <vector>
 
 // Records every call as one text: "connected", "disconnected", "ready", "login:<name>" or "login:-",
-// "line:<text>", "load", "clear". User-interface thread only.
+// "line:<text>", "wait:<text>", "wait-end", "load", "clear". User-interface thread only.
 class CStatusViewRecorder : public CStatusView
 {
 public:
@@ -16,6 +16,8 @@ public:
     void ShowReady() override { m_calls.push_back(L"ready"); }
     void ShowLoginState(const std::wstring* fullName) override;
     void ShowLogLine(const std::wstring& line) override { m_calls.push_back(L"line:" + line); }
+    void BeginWaitText(const std::wstring& text) override { m_calls.push_back(L"wait:" + text); }
+    void EndWaitText() override { m_calls.push_back(L"wait-end"); }
     void LoadDatabaseContent() override { m_calls.push_back(L"load"); }
     void ClearDocumentContent() override { m_calls.push_back(L"clear"); }
 

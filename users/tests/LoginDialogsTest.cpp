@@ -1,6 +1,8 @@
 // The login and confirm-login dialogs against an embedded database, through the shell's openers.
 #include "testing/appfixture/CApplicationFixture.h"
 
+#include "app/frame/CMainFrame.h"
+#include "app/shell/CBusyState.h"
 #include "app/shell/CDialogOpeners.h"
 #include "database/CDBEventRecord.h"
 #include "database/CdbAPIBase.h"
@@ -14,12 +16,16 @@
 #include "users/tests/TypeText.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -249,7 +255,9 @@ TEST_F(LoginDialogsTest, SecondUserNamedRootIsListedButTypingRootChecksTheBuiltI
     EXPECT_EQ(App().GetCurrentUser()->m_id, App().GetRootUserId());
 }
 
-TEST_F(LoginDialogsTest, FailingQueryOnAConnectedDatabaseGivesWrongPasswordAfterTheReporter)
+// A query that fails on a database that answers has checked nothing: neither dialog calls the user or the password
+// wrong, and each failure runs the reporter, whose reconnection is followed by one more try.
+TEST_F(LoginDialogsTest, FailingQueryOnAConnectedDatabaseIsAFailedLoginNotAWrongUserOrPassword)
 {
     // USERS becomes a view whose every read raises an exception; the owner of the tables makes the change while
     // the program's connection is closed, so the table is not in use.
@@ -273,21 +281,93 @@ TEST_F(LoginDialogsTest, FailingQueryOnAConnectedDatabaseGivesWrongPasswordAfter
     const std::string reported = "  ERROR: An error occurred while the database operation";
     int listed = -1;
     std::size_t reportsBeforeTry = 0;
-    Hooks().ExpectBox(kWrongPassword, QMessageBox::NoIcon);
+    Hooks().ExpectBox(kLoginFailed, QMessageBox::NoIcon);
     Hooks().ExpectDialog(CDialogLogin::kDialogId, [&](QDialog& dialog) {
         listed = FindByNumber<QComboBox>(dialog, CDialogLogin::kUserCombo)->count();
         reportsBeforeTry = CountLogFile(reported);
+        // The list is read again before the name is judged.
         EXPECT_TRUE(TypeAndLogin(dialog, QStringLiteral("root"), kRootPassword).stayedOpen);
-        EXPECT_EQ(CountLogFile(reported), reportsBeforeTry + 1);
+        EXPECT_EQ(CountLogFile(reported), reportsBeforeTry + 2);
     });
     App().OnUserLogin();
-    // The failed read of the list ran the reporter too, and the dialog went on with an empty list.
-    EXPECT_EQ(reportsBeforeTry, 1u);
+    EXPECT_EQ(reportsBeforeTry, 2u);
     EXPECT_EQ(listed, 0);
     EXPECT_EQ(App().GetCurrentUser(), nullptr);
     EXPECT_TRUE(App().IsConnected());
+
+    CDialogConfirmLogin confirm(App(), CDBUserDescr(m_ivanenko, L"Petro", L"", L"Ivanenko"));
+    confirm.show();
+    TypeText(FindByNumber<QLineEdit>(confirm, CDialogConfirmLogin::kPasswordEdit), kIvanenkoPassword);
+    Hooks().ExpectBox(kLoginFailed, QMessageBox::Critical);
+    QTest::mouseClick(FindByNumber<QPushButton>(confirm, 1), Qt::LeftButton);
+    EXPECT_TRUE(confirm.isVisible());
+    EXPECT_EQ(confirm.GetConfirmed(), 0);
+    EXPECT_EQ(CountLogFile(reported), reportsBeforeTry + 4);
     // The engine's error lines name the statement, never the code it was checked against.
     ExpectNoPasswordShown(kRootPassword);
+    ExpectNoPasswordShown(kIvanenkoPassword);
+}
+
+// The window's thread waits on the database for the list and each check: the busy state with the wait cursor and
+// the wait's text in the main window's status pane are up while a statement runs, and gone once it has answered.
+TEST_F(LoginDialogsTest, LoginDialogsShowTheWaitWhileTheDatabaseReadsTheUsers)
+{
+    struct Seen {
+        std::wstring sql;
+        bool busy = false;
+        bool waitCursor = false;
+        QString status;
+    };
+    CMainFrame frame(App());
+    frame.show();
+    // The program log's lines of the start reach the frame first.
+    QCoreApplication::processEvents();
+    frame.ShowLogLine(L"Before the login");
+    const auto waitCursor = [] {
+        return QGuiApplication::overrideCursor() != nullptr
+               && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    };
+    std::vector<Seen> seen;
+    CLogger& statements = Db().GetConnection().GetLogger();
+    statements.SetCallback([&](std::wstring text) {
+        if (text.find(L"from USERS where") != std::wstring::npos)
+            seen.push_back({text, CBusyState::Instance().IsBusy(), waitCursor(), frame.StatusPane(0).text()});
+    });
+    const auto expectIdle = [&] {
+        EXPECT_FALSE(CBusyState::Instance().IsBusy());
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(frame.StatusPane(0).text(), QStringLiteral("Before the login"));
+    };
+
+    Hooks().ExpectBox(kWrongPassword, QMessageBox::NoIcon);
+    Hooks().ExpectDialog(CDialogLogin::kDialogId, [&](QDialog& dialog) {
+        expectIdle();
+        EXPECT_TRUE(TypeAndLogin(dialog, QStringLiteral("Ivanenko Petro"), QStringLiteral("wrong")).stayedOpen);
+        expectIdle();
+        EXPECT_FALSE(TypeAndLogin(dialog, QStringLiteral("Ivanenko Petro"), kIvanenkoPassword).stayedOpen);
+        expectIdle();
+    });
+    App().OnUserLogin();
+    ASSERT_NE(App().GetCurrentUser(), nullptr);
+    RegisterUserOpeners();
+    Hooks().ExpectDialog(CDialogConfirmLogin::kDialogId, [&](QDialog& dialog) {
+        TypeText(FindByNumber<QLineEdit>(dialog, CDialogConfirmLogin::kPasswordEdit), kIvanenkoPassword);
+        QTest::mouseClick(FindByNumber<QPushButton>(dialog, 1), Qt::LeftButton);
+    });
+    EXPECT_EQ(CDialogOpeners::Open(ShellDialog::ConfirmLogin, {}), QDialog::Accepted);
+    statements.SetCallback(nullptr);
+    EXPECT_FALSE(CBusyState::Instance().IsBusy());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    // The list, the two checks of the login dialog and the confirmation's.
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_NE(seen[0].sql.find(L"ISGROUP = 0"), std::wstring::npos);
+    for (const Seen& statement : seen) {
+        SCOPED_TRACE(QString::fromStdWString(statement.sql).toStdString());
+        EXPECT_TRUE(statement.busy);
+        EXPECT_TRUE(statement.waitCursor);
+        EXPECT_EQ(statement.status, QStringLiteral("Checking the user in the database..."));
+    }
 }
 
 TEST_F(LoginDialogsTest, WithoutAConnectionTheListIsEmptyAndEveryTryFails)
