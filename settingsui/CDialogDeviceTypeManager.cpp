@@ -3,6 +3,7 @@
 
 #include "app/document/CKelvaroDoc.h"
 #include "app/shell/CShellHooks.h"
+#include "app/shell/DatabaseFailureBox.h"
 #include "database/CdbLoggers.h"
 #include "devices/CApplicationServices.h"
 #include "devices/CDevice.h"
@@ -173,7 +174,7 @@ long CDialogDeviceTypeManager::OpenTypeList(std::int32_t row, const TypeList& li
         CDeviceSynchronizeTool tool;
         if (!list.make(tool, type)) {
             ReportDatabaseError();
-            ShellMessage(this, Q(tool.GetErrorText()), QMessageBox::Critical);
+            ShellMessage(this, DatabaseFailureBox(tool.GetErrorText()), QMessageBox::Critical);
             return CDGResizingCtrl::kHostFailed;
         }
         m_grid.SetDeviceType(row, type);

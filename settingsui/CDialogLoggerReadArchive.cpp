@@ -484,7 +484,7 @@ bool CDialogLoggerReadArchive::DownloadArchive()
     CDevice* twin = m_device->m_device;
     CDeviceSynchronizeTool synchronizer;
     if (twin == nullptr || !synchronizer.LoadDeviceLogic(*twin)) {
-        ShowBox(settingsui::Format(IDS_ARCHIVE_SAVE_ERROR, synchronizer.GetErrorText()),
+        ShowBox(DatabaseFailureBox(settingsui::Format(IDS_ARCHIVE_SAVE_ERROR, synchronizer.GetErrorText())),
                 QMessageBox::Critical);
         EnterIdle();
         return false;

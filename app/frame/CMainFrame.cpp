@@ -734,6 +734,11 @@ void CMainFrame::LoadPeriod(CTime from, CTime to)
     // meanwhile: the status tells the load from here on, painted at once.
     ShowLoadStatus(IDS_LOADING_ARCHIVE, document->GetCurrentDevice()->m_serialNo, from - 1, to);
     StatusPane(0).repaint();
+    // The bar starts from 0% with it: the previous load's progress stays neither meanwhile nor after a load that
+    // never began a phase.
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->repaint();
     m_switchPane->BeginPeriod(from, to);
     LoadArchivePeriod(from, to);
     LoadEventPeriod(from, to);

@@ -262,7 +262,9 @@ CPaneChild* CSwitchPane::ChildAt(Place place) const
 
 void CSwitchPane::BeginPeriod(CTime from, CTime to)
 {
-    for (Place place : {kGraphView, kTableView, kDeviceLogView, kReportView, kSummaryStrip}) {
+    // The strip empties before the graph and the report read the logging period: while the database is waited for,
+    // or its failure told, it shows no value of the previous load beside the emptied graph.
+    for (Place place : {kSummaryStrip, kGraphView, kTableView, kDeviceLogView, kReportView}) {
         if (CPaneChild* child = ChildAt(place))
             child->BeginPeriod(from, to);
     }

@@ -156,6 +156,7 @@ void CToolbarMinmaxView::ShowValues()
 void CToolbarMinmaxView::BeginPeriod(CTime, CTime)
 {
     ResetValues();
+    ShowValues();
 }
 
 void CToolbarMinmaxView::EndPeriod()

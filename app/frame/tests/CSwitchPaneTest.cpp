@@ -229,8 +229,8 @@ TEST_F(SwitchPaneTest, PeriodLoadsReachEveryChildAndRequestsOnlyTheShownView)
     event.m_number = 5;
     pane->AddEvent(event);
     pane->EndPeriod();
-    EXPECT_EQ((std::vector<std::string>{"table: begin 3600", "device log: begin 3600", "report: begin 3600",
-                                        "strip: begin 3600", "device log: event 5", "report: event 5", "table: end",
+    EXPECT_EQ((std::vector<std::string>{"strip: begin 3600", "table: begin 3600", "device log: begin 3600",
+                                        "report: begin 3600", "device log: event 5", "report: event 5", "table: end",
                                         "device log: end", "report: end", "strip: end"}),
               g_calls);
     EXPECT_EQ(3600, pane->GraphView()->ShowInterval());

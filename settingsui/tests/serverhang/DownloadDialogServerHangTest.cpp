@@ -289,3 +289,62 @@ TEST_F(DownloadDialogServerHangTest, TheEventSaveOnTheWindowsThreadEndsAsForALos
     EXPECT_EQ(static_cast<std::int64_t>(m_device->m_eventRecords.size()),
               m_database->CommittedRows("DEVICEHISTORY"));
 }
+
+// Reproduces an archive download that could not load the logger's logical parameters from a server that had stopped
+// answering, whose box "Error while saving archive" gave no reason. The read of the variable list meets a stopped
+// server, or a server that answers with an error: both boxes (the load's and the dialog's) say that the database does
+// not answer in the first case only, and nothing is stored.
+TEST_F(DownloadDialogServerHangTest, TheSaveErrorOfLogicalParametersNotLoadedSaysWhetherTheDatabaseAnswers)
+{
+    const struct {
+        const char* name;
+        bool stopped;
+    } cases[] = {
+        {"the server stops answering at the read", true},
+        {"the server refuses the read", false},
+    };
+    const QString noAnswer = QStringLiteral("\nThe database does not answer.");
+    const QString notLoaded = QStringLiteral("Error while loading the list of variables");
+    CLogger& statements = App().GetDatabase()->GetConnection().GetLogger();
+    statements.SetMinLevel(0);
+    const CTime from = FirstRecordTime(*m_device);
+    ASSERT_GT(from, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The refusal lasts, so it comes after the stop: the list's query names a column the table no longer has
+        // (the one trigger that names it goes first).
+        if (!c.stopped) {
+            m_database->Execute("drop trigger SUPDEVTYPE_AD0");
+            m_database->Execute("alter table DEVVAR alter column DEVTYPE_ID to REFUSED_BY_THE_TEST");
+        }
+        m_device->m_device->ClearLogic();
+        std::string stopError;
+        statements.SetCallback([&](const std::wstring& text) {
+            if (!c.stopped || m_stopped || !stopError.empty() || text.find(L"from DEVVAR") == std::wstring::npos)
+                return;
+            try {
+                m_stopped.emplace(*s_server);
+            } catch (const std::exception& error) {
+                stopError = error.what();
+            }
+        });
+        const QString reason = c.stopped ? noAnswer : QString();
+        Hooks().ExpectBox(notLoaded + reason, QMessageBox::Critical);
+        Hooks().ExpectBox(QStringLiteral("Error while saving archive: ") + notLoaded + QStringLiteral(".") + reason,
+                          QMessageBox::Critical);
+        Dialog dialog(m_device.get());
+        dialog.show();
+        SetDownloadPeriod(dialog, from, from + 3600);
+        QTest::mouseClick(FindByNumber<QPushButton>(dialog, Dialog::kDownload), Qt::LeftButton);
+        statements.SetCallback({});
+        Hooks().VerifyAllUsed();
+        ASSERT_EQ("", stopError);
+        EXPECT_EQ(c.stopped, m_stopped.has_value());
+        m_stopped.reset();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(0, m_database->CommittedRows("ARCHDATA"));
+        // The program reaches its database again, as its reporter does at the next failure.
+        App().ReportDatabaseError(true);
+        ASSERT_TRUE(App().IsConnected());
+    }
+}

@@ -3,13 +3,21 @@
 // stops and continues.
 #include "app/frame/tests/CPeriodLoadServerFixture.h"
 
+#include "app/frame/CSwitchPane.h"
+#include "app/frame/CToolbarMinmaxView.h"
 #include "app/shell/DisplayDates.h"
 #include "foundation/CLogger.h"
+#include "grid/CDGGrid.h"
 #include "testing/firebird/OwnLoopbackServer.h"
+#include "testing/screenshot/SaveScreenshot.h"
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QProgressBar>
+#include <QStringList>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +54,36 @@ private:
     const OwnLoopbackServer& m_server;
     int m_reads = 0;
 };
+
+// The test's script of boxes, with a look at the window as each box comes up.
+class WatchedBoxes : public CScriptedShellHooks
+{
+public:
+    std::function<void()> onBox;
+
+    QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const QString& text, QMessageBox::Icon icon,
+                                               QMessageBox::StandardButtons buttons,
+                                               QMessageBox::StandardButton defaultButton) override
+    {
+        onBox();
+        return CScriptedShellHooks::ShowMessageBox(parent, text, icon, buttons, defaultButton);
+    }
+};
+
+// The minimum, maximum and average the summary strip shows, row after row, one text between spaces.
+std::string SummaryValues(CMainFrame& frame)
+{
+    auto& strip = *qobject_cast<CToolbarMinmaxView*>(frame.SwitchPane().SummaryStrip());
+    QStringList values;
+    for (std::int32_t row = 0; row < strip.Grid().GetRowCount(); ++row) {
+        for (int column = 1; column <= 3; ++column) {
+            QString text;
+            strip.Grid().CopyCellText(column, row, &text);
+            values.append(text);
+        }
+    }
+    return values.join(QLatin1Char(' ')).toStdString();
+}
 
 class PeriodLoadServerHangTest : public CPeriodLoadServerFixture
 {
@@ -124,5 +162,48 @@ TEST_F(PeriodLoadServerHangTest, APeriodLoadOnAStoppedServerSaysTheDatabaseDoesN
         EXPECT_EQ(Qt::WaitCursor, moment.cursor) << moment.line;
     EXPECT_EQ(nullptr, QGuiApplication::overrideCursor());
     EXPECT_FALSE(frame->StatusPane(3).property("connected").toBool());
+    frame.reset();
+}
+
+// Reproduces a load on a stopped server whose boxes came up over an emptied graph while the summary strip still gave
+// the previous load's minimum, maximum and average and the progress bar its "100%". At each box the strip shows
+// nothing and the bar starts from 0%.
+TEST_F(PeriodLoadServerHangTest, ALoadOnAStoppedServerShowsNothingOfTheLoadBeforeIt)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithALogger(L"SN-AGAIN"));
+    auto frame = std::make_unique<CMainFrame>(App());
+    frame->resize(1280, 800);
+    ASSERT_NO_FATAL_FAILURE(ShowWithTheLogger(*frame));
+    ASSERT_NO_FATAL_FAILURE(LoadThirtyDaysOn(*frame));
+    ASSERT_EQ("20 20 20 20 20 20", SummaryValues(*frame));
+    ASSERT_EQ("100%", frame->ProgressBar().text().toStdString());
+
+    struct Seen {
+        std::string summary;
+        std::string progress;
+    };
+    std::vector<Seen> seen;
+    WatchedBoxes boxes;
+    boxes.onBox = [&] {
+        if (seen.empty())
+            SaveScreenshot(*frame, QStringLiteral("period-load-on-a-stopped-server"));
+        seen.push_back({SummaryValues(*frame), frame->ProgressBar().text().toStdString()});
+    };
+    boxes.ExpectBox(QString::fromStdWString(FormatResourceString(41304, L"SN-AGAIN")) + NoAnswerLine(),
+                    QMessageBox::Critical);
+    boxes.ExpectBox(NothingReadBox(), QMessageBox::Warning);
+    CShellHooks::Install(&boxes);
+    {
+        const OwnLoopbackServer::Stopped stopped(*s_server);
+        LoadThirtyDaysOn(*frame);
+    }
+    CShellHooks::Install(&Hooks());
+    boxes.VerifyAllUsed();
+
+    ASSERT_EQ(2u, seen.size());
+    for (const Seen& moment : seen) {
+        EXPECT_EQ("--- --- --- --- --- ---", moment.summary);
+        EXPECT_EQ("0%", moment.progress);
+    }
     frame.reset();
 }
