@@ -733,7 +733,7 @@ TEST_F(DownloadDialogTest, AbortWhileAReplyIsAwaitedIsAnInterruptionNotASilentLo
         {"the first batch's record structure", kRecordsByTime, 2, 1, true},
         {"a batch after two whole ones", kRecordsByTime, 1, 3, true},
     };
-    Replug({.pace9600 = true, .replyDelay = std::chrono::milliseconds(400)});
+    Replug({.pace9600 = true, .streamAfterCut = std::nullopt, .replyDelay = std::chrono::milliseconds(400)});
     // The bus's own log tells every failure it counts.
     std::ofstream(ProgramFolder() / "debug.ini", std::ios::binary | std::ios::trunc)
         << "[CoQBus]\r\nlogfile=CoQBus.log\r\nloglevel=0\r\n";
@@ -798,7 +798,7 @@ TEST_F(DownloadDialogTest, AbortWhileAReplyIsAwaitedIsAnInterruptionNotASilentLo
 // without reading any of the rest, and every record of the period is stored once.
 TEST_F(DownloadDialogTest, DownloadPressedAtOnceAfterAnAbortInsideABatchsReplyCompletes)
 {
-    Replug({.pace9600 = true});
+    Replug({.echo = false, .pace9600 = true, .streamAfterCut = std::nullopt});
     // The bus's own log tells every reply it parsed and every failure it counted.
     std::ofstream(ProgramFolder() / "debug.ini", std::ios::binary | std::ios::trunc)
         << "[CoQBus]\r\nlogfile=CoQBus.log\r\nloglevel=0\r\n";

@@ -179,15 +179,17 @@ TEST_F(LoginServerRestartTest, LoginDialogWhileTheServerIsDownSaysTheDatabaseDoe
     for (const bool openedDuringTheOutage : {false, true}) {
         SCOPED_TRACE(openedDuringTheOutage ? "opened during the outage" : "open when the server went down");
         std::optional<ServerOutage> outage;
-        if (openedDuringTheOutage)
+        if (openedDuringTheOutage) {
             ASSERT_NO_THROW(outage.emplace());
+        }
         Hooks().ExpectBox(kNoAnswer, QMessageBox::NoIcon);
         Hooks().ExpectBox(kNoAnswer, QMessageBox::NoIcon);
         int listedAtFirst = -1;
         Hooks().ExpectDialog(CDialogLogin::kDialogId, [&](QDialog& dialog) {
             listedAtFirst = Listed(dialog);
-            if (!outage)
+            if (!outage) {
                 ASSERT_NO_THROW(outage.emplace());
+            }
             EXPECT_TRUE(PressLogin(dialog, kPassword));
             EXPECT_TRUE(PressLogin(dialog, kPassword));
             ASSERT_NO_THROW(outage->Restore());
