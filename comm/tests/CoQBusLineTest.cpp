@@ -32,6 +32,16 @@ class CoQBusLineTest : public ::testing::TestWithParam<LineCase>
 {
 };
 
+// The identity of a KT-100 1.02, whose device map the library holds.
+CEmuIdentity KT100(std::uint8_t protocolVersion)
+{
+    CEmuIdentity identity;
+    identity.name = "KT-100";
+    identity.version = "1.02";
+    identity.protocolVersion = protocolVersion;
+    return identity;
+}
+
 // Reads 4 bytes at 0x100 of memory area 0x02 the way the query operations do.
 std::uint8_t ReadMemory(CoQBus& bus, std::uint8_t address, std::array<std::uint8_t, 4>& buffer)
 {
@@ -57,11 +67,7 @@ std::uint8_t ReadMemory(CoQBus& bus, std::uint8_t address, std::array<std::uint8
 TEST_P(CoQBusLineTest, IdentifiesReadsAndReaddressesADevice)
 {
     CLoggerEmulator emulator;
-    CEmuIdentity identity;
-    identity.name = "KT-100";
-    identity.version = "1.02";
-    identity.protocolVersion = 1;
-    emulator.AddDevice(3, identity, 2);
+    emulator.AddDevice(3, KT100(1), 2);
     const std::vector<std::uint8_t> memory{0x11, 0x22, 0x33, 0x44};
     emulator.WithDevice(3, [&memory](CEmuLogger& device) { device.Memory(0x02).Write(0x100, memory); });
     CEmulatorLine line(emulator, GetParam().options);
@@ -144,10 +150,7 @@ TEST(CoQBusLineCut, ALineCutInsideAReplyEndsTheExchangeAtOnce)
     for (const std::size_t cut : cuts) {
         SCOPED_TRACE("bytes before the cut: " + std::to_string(cut));
         CLoggerEmulator emulator;
-        CEmuIdentity identity;
-        identity.name = "KT-100";
-        identity.version = "1.02";
-        emulator.AddDevice(kAddress, identity, 0);
+        emulator.AddDevice(kAddress, KT100(0), 0);
         emulator.WithDevice(kAddress, [&reply](CEmuLogger& device) { device.Memory(0x02).Write(0x100, reply.data); });
         CEmulatorLine line(emulator, {false, true, std::nullopt});
         CoSerialPort port;
@@ -229,11 +232,7 @@ TEST(CoQBusLineCut, TheRestOfAReplyAStopCutIsNeverReadAsTheNextTasksAnswer)
     for (const int stopAfterMs : {150, 500, 900}) {
         SCOPED_TRACE("stop after " + std::to_string(stopAfterMs) + " ms");
         CLoggerEmulator emulator;
-        CEmuIdentity identity;
-        identity.name = "KT-100";
-        identity.version = "1.02";
-        identity.protocolVersion = 1;
-        emulator.AddDevice(kAddress, identity, CQBusPacket::kChecksumCrc16);
+        emulator.AddDevice(kAddress, KT100(1), CQBusPacket::kChecksumCrc16);
         emulator.WithDevice(kAddress, [&memory](CEmuLogger& device) { device.Memory(0x02).Write(0x100, memory); });
         CEmulatorLine line(emulator, {false, true, std::nullopt});
         CDevMapLibraryFolder devMaps;

@@ -152,6 +152,23 @@ protected:
 
     std::size_t RequestCount() { return m_loggers.GeneralEmulator().RequestCount(); }
 
+    // From now on the bus writes its own log, with every exchange, to "CoQBus.log" in the program folder.
+    void WriteBusLog()
+    {
+        std::ofstream(ProgramFolder() / "debug.ini", std::ios::binary | std::ios::trunc)
+            << "[CoQBus]\r\nlogfile=CoQBus.log\r\nloglevel=0\r\n";
+    }
+
+    // The lines of the bus's own log that hold `part`.
+    std::size_t BusLogged(const std::string& part)
+    {
+        std::ifstream file(ProgramFolder() / "CoQBus.log", std::ios::binary);
+        std::size_t count = 0;
+        for (std::string line; std::getline(file, line);)
+            count += line.find(part) != std::string::npos ? 1 : 0;
+        return count;
+    }
+
 
     static CTime PickerTime(Dialog& dialog, int dateNumber, int timeNumber)
     {
@@ -735,15 +752,7 @@ TEST_F(DownloadDialogTest, AbortWhileAReplyIsAwaitedIsAnInterruptionNotASilentLo
     };
     Replug({.pace9600 = true, .streamAfterCut = std::nullopt, .replyDelay = std::chrono::milliseconds(400)});
     // The bus's own log tells every failure it counts.
-    std::ofstream(ProgramFolder() / "debug.ini", std::ios::binary | std::ios::trunc)
-        << "[CoQBus]\r\nlogfile=CoQBus.log\r\nloglevel=0\r\n";
-    const auto busLogged = [this](const std::string& part) {
-        std::ifstream file(ProgramFolder() / "CoQBus.log", std::ios::binary);
-        std::size_t count = 0;
-        for (std::string line; std::getline(file, line);)
-            count += line.find(part) != std::string::npos ? 1 : 0;
-        return count;
-    };
+    WriteBusLog();
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.name);
@@ -759,8 +768,8 @@ TEST_F(DownloadDialogTest, AbortWhileAReplyIsAwaitedIsAnInterruptionNotASilentLo
             });
         };
         const std::size_t before = requestsOfTheKind();
-        const std::size_t errorsBefore = busLogged("QBus query error");
-        const std::size_t stopsBefore = busLogged("QBus query stopped by the owner");
+        const std::size_t errorsBefore = BusLogged("QBus query error");
+        const std::size_t stopsBefore = BusLogged("QBus query stopped by the owner");
         WatchedDialog dialog(m_device.get());
         std::size_t requestsAtAbort = 0;
         dialog.watch = [&](const QString&, int) {
@@ -786,8 +795,8 @@ TEST_F(DownloadDialogTest, AbortWhileAReplyIsAwaitedIsAnInterruptionNotASilentLo
         EXPECT_EQ((kArchiveInterrupted + StoredSummary(times)).toStdString(), boxes.boxes[0].first.toStdString());
         EXPECT_EQ(QMessageBox::Information, boxes.boxes[0].second);
         EXPECT_EQ(0u, EventRows(Database(), *m_device));
-        EXPECT_EQ(c.stopLogged, busLogged("QBus query stopped by the owner") > stopsBefore);
-        EXPECT_EQ(errorsBefore, busLogged("QBus query error"));
+        EXPECT_EQ(c.stopLogged, BusLogged("QBus query stopped by the owner") > stopsBefore);
+        EXPECT_EQ(errorsBefore, BusLogged("QBus query error"));
     }
 }
 
@@ -800,15 +809,7 @@ TEST_F(DownloadDialogTest, DownloadPressedAtOnceAfterAnAbortInsideABatchsReplyCo
 {
     Replug({.echo = false, .pace9600 = true, .streamAfterCut = std::nullopt});
     // The bus's own log tells every reply it parsed and every failure it counted.
-    std::ofstream(ProgramFolder() / "debug.ini", std::ios::binary | std::ios::trunc)
-        << "[CoQBus]\r\nlogfile=CoQBus.log\r\nloglevel=0\r\n";
-    const auto busLogged = [this](const std::string& part) {
-        std::ifstream file(ProgramFolder() / "CoQBus.log", std::ios::binary);
-        std::size_t count = 0;
-        for (std::string line; std::getline(file, line);)
-            count += line.find(part) != std::string::npos ? 1 : 0;
-        return count;
-    };
+    WriteBusLog();
     const CTime from = FirstRecordTime(*m_device);
     const CTime to = from + 6 * 3600;
     const auto batchRequests = [this] {
@@ -848,9 +849,9 @@ TEST_F(DownloadDialogTest, DownloadPressedAtOnceAfterAnAbortInsideABatchsReplyCo
     EXPECT_EQ(6u * 60u + 1u, times.size());
     EXPECT_EQ(4 * times.size(), ArchiveTotal(Database(), *m_device, from - 1, to));
     // The rest of the cut reply was read away, never parsed as the answer to a request.
-    EXPECT_EQ(1u, busLogged("QBus query stopped by the owner"));
-    EXPECT_EQ(0u, busLogged("packet error"));
-    EXPECT_EQ(0u, busLogged("QBus query error"));
+    EXPECT_EQ(1u, BusLogged("QBus query stopped by the owner"));
+    EXPECT_EQ(0u, BusLogged("packet error"));
+    EXPECT_EQ(0u, BusLogged("QBus query error"));
 }
 
 // Reproduces "Error while downloading archive: Error without details." for a logger that answered the identity check

@@ -3,9 +3,7 @@
 #include "users/CDialogConfirmLogin.h"
 
 #include "app/shell/CShellHooks.h"
-#include "testing/appfixture/CApplicationFixture.h"
-#include "testing/firebird/OwnLoopbackServer.h"
-#include "testing/programdatabase/ProgramServerDatabase.h"
+#include "users/tests/CUsersServerFixture.h"
 #include "users/tests/TypeText.h"
 
 #include <QLineEdit>
@@ -35,33 +33,15 @@ public:
     std::vector<std::pair<QString, QMessageBox::Icon>> boxes;
 };
 
-class ConfirmLoginServerHangTest : public CApplicationFixture
+class ConfirmLoginServerHangTest : public CUsersServerFixture
 {
 protected:
-    static void SetUpTestSuite() { s_server = std::make_unique<OwnLoopbackServer>(); }
-    static void TearDownTestSuite() { s_server.reset(); }
-
     void SetUp() override
     {
-        m_database.emplace();
-        ASSERT_TRUE(m_database->Create());
-        WriteSettings(m_database->MainDbSettings("server_answer_seconds=2\n"));
-        StartApplication();
-        ASSERT_TRUE(App().IsConnected());
+        ASSERT_NO_FATAL_FAILURE(StartOnANewServerDatabase("server_answer_seconds=2\n"));
         ASSERT_TRUE(LogInAs(L"root"));
     }
-
-    void TearDown() override
-    {
-        StopApplication();
-        m_database.reset();
-    }
-
-    static std::unique_ptr<OwnLoopbackServer> s_server;
-    std::optional<ProgramServerDatabase> m_database;
 };
-
-std::unique_ptr<OwnLoopbackServer> ConfirmLoginServerHangTest::s_server;
 
 }  // namespace
 

@@ -1,12 +1,10 @@
 // The login and confirm-login dialogs when their database server is killed and started again by its guardian (a
 // crash), or held down, while the program is connected. On a server instance of the test program's own.
-#include "testing/appfixture/CApplicationFixture.h"
+#include "users/tests/CUsersServerFixture.h"
 
 #include "app/shell/CDialogOpeners.h"
 #include "database/CoFBC.h"
 #include "testing/firebird/LoopbackServer.h"
-#include "testing/firebird/OwnLoopbackServer.h"
-#include "testing/programdatabase/ProgramServerDatabase.h"
 #include "users/CDialogConfirmLogin.h"
 #include "users/CDialogLogin.h"
 #include "users/PasswordCode.h"
@@ -45,31 +43,18 @@ struct ProbeCase {
 };
 constexpr ProbeCase kProbeCases[] = {{"at once", 1h}, {"past the probe interval", 0ms}};
 
-class LoginServerRestartTest : public CApplicationFixture
+class LoginServerRestartTest : public CUsersServerFixture
 {
 protected:
-    static void SetUpTestSuite() { s_server = std::make_unique<OwnLoopbackServer>(); }
-    static void TearDownTestSuite() { s_server.reset(); }
-
     void SetUp() override
     {
-        m_database.emplace();
-        ASSERT_TRUE(m_database->Create());
-        WriteSettings(m_database->MainDbSettings());
-        StartApplication();
-        ASSERT_TRUE(App().IsConnected());
+        ASSERT_NO_FATAL_FAILURE(StartOnANewServerDatabase());
         RegisterUserOpeners();
         std::wstring code;
         ASSERT_TRUE(MakePasswordCode(kPassword, code));
         const std::int32_t id = Db().AddUser(CDBUserDescr(kUser.toStdWString()), code);
         ASSERT_NE(id, 0);
         ASSERT_TRUE(Db().AllowAction(id, App().FindActionDescr(L"LOGIN").m_id));
-    }
-
-    void TearDown() override
-    {
-        StopApplication();
-        m_database.reset();
     }
 
     CdbLoggers& Db() { return *App().GetDatabase(); }
@@ -91,12 +76,7 @@ protected:
     }
 
     static int Listed(QDialog& dialog) { return FindByNumber<QComboBox>(dialog, CDialogLogin::kUserCombo)->count(); }
-
-    static std::unique_ptr<OwnLoopbackServer> s_server;
-    std::optional<ProgramServerDatabase> m_database;
 };
-
-std::unique_ptr<OwnLoopbackServer> LoginServerRestartTest::s_server;
 
 // Reproduces "Wrong password." for the right password on the first OK after a restart: the check failed on the dead
 // attachment and the reporter reconnected before the box was chosen.
