@@ -157,7 +157,7 @@ std::optional<Fingerprint> StoredFingerprint(CdbLoggers& db)
     FBC::Row row;
     if (!connection.ExecuteQuery(statement, L"select count(*), sum(USER_ID), sum(HOST_ID), sum(ACTION_ID), "
                                             L"sum(octet_length(TEXT)), min(DATETIME), max(DATETIME) from EVENTLOG")
-        || !connection.Fetch(statement, row))
+        || connection.Fetch(statement, row) != CoFBC::FetchResult::Row)
         return std::nullopt;
     Fingerprint stored;
     row->Get(1, stored.count);

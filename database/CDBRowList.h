@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 #include <list>
 
 // Holds copies of rows in the order they were appended. With the default storage, positions stay valid while other
@@ -23,6 +24,12 @@ public:
 
     void AddTail(const Row& row) { m_rows.push_back(row); }
     void RemoveAll() { m_rows.clear(); }
+    // Keeps the first `count` rows.
+    void Truncate(std::size_t count)
+    {
+        if (count < m_rows.size())
+            m_rows.erase(std::next(m_rows.begin(), static_cast<std::ptrdiff_t>(count)), m_rows.end());
+    }
 
     std::size_t GetCount() const { return m_rows.size(); }
     bool IsEmpty() const { return m_rows.empty(); }

@@ -31,11 +31,12 @@ void LogCaught(CLoggable& log, const std::wstring& unknown = kUnknownException)
     }
 }
 
-// Runs the query on a new statement and fetches its first row; false when the query fails or gives no row.
+// Runs the query on a new statement and fetches its first row; false when the query or the fetch fails or no
+// row comes.
 bool FirstRow(CoFBC& fbc, const std::wstring& sql, FBC::Statement& statement, FBC::Row& row)
 {
     statement = fbc.NewStatement();
-    return fbc.ExecuteQuery(statement, sql) && fbc.Fetch(statement, row);
+    return fbc.ExecuteQuery(statement, sql) && fbc.Fetch(statement, row) == CoFBC::FetchResult::Row;
 }
 
 }  // namespace
@@ -94,20 +95,55 @@ void CdbAPIBase::InitConnection(CoFBC& connection) const
     connection.Init(m_server, m_database, m_account, m_password);
 }
 
+bool CdbAPIBase::RepeatOnNewAttachment(const std::function<bool()>& call, const std::function<bool()>& undo)
+{
+    if (m_repeatDepth > 0)
+        return call();
+    ++m_repeatDepth;
+    const struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{m_repeatDepth};
+    const bool pendingBefore = m_fbc.HasPendingChanges();
+    const std::uint64_t lost = m_fbc.GetLostAttachmentCount();
+    const std::uint64_t unconfirmed = m_fbc.GetUnconfirmedCommitCount();
+    if (call())
+        return true;
+    // Changes that earlier calls left uncommitted went with the attachment: their unit fails as a whole. A
+    // commit left unanswered may have been carried out: making its changes again could store them twice.
+    if (m_fbc.GetLostAttachmentCount() == lost || pendingBefore || m_fbc.GetUnconfirmedCommitCount() != unconfirmed)
+        return false;
+    if ((undo && !undo()) || !m_fbc.IsConnected(true))
+        return false;
+    LogBoth(2, L"The connection to the database was lost during the call; it is made once more on a new attachment");
+    return call();
+}
+
 bool CdbAPIBase::ExecuteSql(const std::wstring& sql, bool commit)
 {
-    if (!m_fbc.IsConnected(false))
-        return false;
-    return m_fbc.Execute(sql, commit);
+    return RepeatOnNewAttachment([&] { return m_fbc.IsConnected(false) && m_fbc.Execute(sql, commit); });
 }
 
 std::int32_t CdbAPIBase::InsertWithNewId(const std::string& procedure, const std::wstring& sql,
                                          const std::wstring& placeholder, bool commit,
                                          const std::function<void(FBC::IStatement&)>& bind)
 {
-    if (!m_fbc.IsConnected(false))
-        return 0;
     if (placeholder.empty() || sql.find(placeholder) == std::wstring::npos)
+        return 0;
+    std::int32_t id = 0;
+    // An id drawn for a try the lost attachment ended is not used again: the next try draws its own.
+    RepeatOnNewAttachment([&] {
+        id = InsertUnderNewId(procedure, sql, placeholder, commit, bind);
+        return id != 0;
+    });
+    return id;
+}
+
+std::int32_t CdbAPIBase::InsertUnderNewId(const std::string& procedure, const std::wstring& sql,
+                                          const std::wstring& placeholder, bool commit,
+                                          const std::function<void(FBC::IStatement&)>& bind)
+{
+    if (!m_fbc.IsConnected(false))
         return 0;
     CThreadSafeAccessor guard(m_fbc.GetLock());
     try {
@@ -115,7 +151,7 @@ std::int32_t CdbAPIBase::InsertWithNewId(const std::string& procedure, const std
         if (!m_fbc.ExecuteProcedure(procedure, "", statement))
             return 0;
         FBC::Row row;
-        if (!m_fbc.Fetch(statement, row))
+        if (m_fbc.Fetch(statement, row) != CoFBC::FetchResult::Row)
             return 0;
         std::int32_t id = 0;
         row->Get("ID", id);
@@ -152,13 +188,20 @@ bool CdbAPIBase::ReadBlob(const std::wstring& sql, CBinaryData& data)
 
 bool CdbAPIBase::WriteBlobFromFile(CFile* file, const std::wstring& sql, std::int32_t chunkBytes, bool commit)
 {
-    if (!m_fbc.IsConnected(false) || file == nullptr || chunkBytes < 1)
+    if (file == nullptr || chunkBytes < 1)
+        return false;
+    return RepeatOnNewAttachment([&] { return StoreBlobFromFile(*file, sql, chunkBytes, commit); });
+}
+
+bool CdbAPIBase::StoreBlobFromFile(CFile& file, const std::wstring& sql, std::int32_t chunkBytes, bool commit)
+{
+    if (!m_fbc.IsConnected(false))
         return false;
     // The blob and the statement that stores it stay together: no other call of this connection may end the
     // write transaction in between.
     CThreadSafeAccessor guard(m_fbc.GetLock());
     try {
-        if (!file->SeekToBegin()) {
+        if (!file.SeekToBegin()) {
             LogBoth(3, L"CdbAPIBase::WriteBlobFromFile, the file cannot be rewound");
             return false;
         }
@@ -169,7 +212,7 @@ bool CdbAPIBase::WriteBlobFromFile(CFile* file, const std::wstring& sql, std::in
             return false;
         blob->Create();
         for (;;) {
-            const std::int64_t got = file->Read(buffer.data(), buffer.size());
+            const std::int64_t got = file.Read(buffer.data(), buffer.size());
             if (got == 0)
                 break;
             if (got < 0) {
@@ -190,7 +233,15 @@ bool CdbAPIBase::WriteBlobFromFile(CFile* file, const std::wstring& sql, std::in
 bool CdbAPIBase::ReadBlobToFile(const std::wstring& sql, CFile* file, std::int32_t chunkBytes,
                                 const std::string& column)
 {
-    if (!m_fbc.IsConnected(false) || file == nullptr || chunkBytes < 1)
+    if (file == nullptr || chunkBytes < 1)
+        return false;
+    return RepeatOnNewAttachment([&] { return LoadBlobToFile(sql, *file, chunkBytes, column); });
+}
+
+bool CdbAPIBase::LoadBlobToFile(const std::wstring& sql, CFile& file, std::int32_t chunkBytes,
+                                const std::string& column)
+{
+    if (!m_fbc.IsConnected(false))
         return false;
     CThreadSafeAccessor guard(m_fbc.GetLock());
     try {
@@ -217,12 +268,12 @@ bool CdbAPIBase::ReadBlobToFile(const std::wstring& sql, CFile* file, std::int32
         }
         blob->Close();
         // The file changes only once the whole blob has arrived, so a blob that cannot be read keeps its old bytes.
-        if (!file->SetLength(0) || !file->SeekToBegin()) {
+        if (!file.SetLength(0) || !file.SeekToBegin()) {
             LogBoth(3, L"CdbAPIBase::ReadBlobToFile, the file cannot be emptied");
             return false;
         }
         for (const std::vector<unsigned char>& piece : pieces) {
-            if (!file->Write(piece.data(), piece.size())) {
+            if (!file.Write(piece.data(), piece.size())) {
                 LogBoth(3, L"CdbAPIBase::ReadBlobToFile, the file cannot be written");
                 return false;
             }
@@ -236,10 +287,15 @@ bool CdbAPIBase::ReadBlobToFile(const std::wstring& sql, CFile* file, std::int32
 
 bool CdbAPIBase::GetOption(const std::wstring& name, std::wstring& value)
 {
+    m_query = L"select * from OPTIONS where NAME = '" + EscapeSqlText(name) + L"'";
+    return RepeatOnNewAttachment([&] { return ReadOption(value); });
+}
+
+bool CdbAPIBase::ReadOption(std::wstring& value)
+{
     if (!m_fbc.IsConnected(false))
         return false;
     CThreadSafeAccessor guard(m_fbc.GetLock());
-    m_query = L"select * from OPTIONS where NAME = '" + EscapeSqlText(name) + L"'";
     try {
         FBC::Statement statement;
         FBC::Row row;
@@ -257,6 +313,11 @@ bool CdbAPIBase::GetOption(const std::wstring& name, std::wstring& value)
 
 bool CdbAPIBase::SetOption(const std::wstring& name, const std::wstring& value)
 {
+    return RepeatOnNewAttachment([&] { return StoreOption(name, value); });
+}
+
+bool CdbAPIBase::StoreOption(const std::wstring& name, const std::wstring& value)
+{
     if (!m_fbc.IsConnected(false))
         return false;
     // The look-up and the change are kept together, so another thread cannot insert the same name in between.
@@ -270,7 +331,10 @@ bool CdbAPIBase::SetOption(const std::wstring& name, const std::wstring& value)
         if (!m_fbc.ExecuteQuery(statement, m_query))
             return false;
         FBC::Row row;
-        found = m_fbc.Fetch(statement, row);
+        const CoFBC::FetchResult fetched = m_fbc.Fetch(statement, row);
+        if (fetched == CoFBC::FetchResult::Failed)
+            return false;
+        found = fetched == CoFBC::FetchResult::Row;
     } catch (...) {
         LogCaught(*this);
         return false;

@@ -14,7 +14,8 @@ class CLogger;
 
 // Holds the connection settings and one CoFBC, and offers what every table's access needs: running a change,
 // inserting under a new id, moving blobs, and the OPTIONS table. Every operation but Connect first asks
-// IsConnected(false) and fails at once (false or 0, no log line) when the connection is down. Engine failures
+// IsConnected(false) and fails at once (false or 0, no log line) when the connection is down. An operation whose
+// attachment is lost while it runs is made once more on a new attachment (RepeatOnNewAttachment). Engine failures
 // are logged by the connection; exceptions reaching this level are logged at level 3 here. One thread at a
 // time per object (the query text is shared by all operations); each worker has its own object.
 class CdbAPIBase : public CLoggable
@@ -83,6 +84,14 @@ public:
     CoFBC& GetConnection() { return m_fbc; }
 
 protected:
+    // Runs `call` (an operation of this object). When it fails because the attachment it ran on was lost, it is
+    // made once more on a new attachment (bounded as any attach) after `undo` (may be null; false when what the
+    // failed run handed to its caller cannot be taken back) - unless changes that earlier calls left uncommitted
+    // went with the old attachment (their unit fails as a whole), or a commit it sent was left unanswered (it may
+    // have been carried out, and its changes are never made twice). Inside another such call it runs once: the
+    // outermost is made again as a whole. Whether a run succeeded.
+    bool RepeatOnNewAttachment(const std::function<bool()>& call, const std::function<bool()>& undo = {});
+
     std::string m_server;
     std::string m_database;
     std::string m_account;
@@ -94,4 +103,14 @@ protected:
 private:
     // Connect and Attach; `context` begins the line of an exception that is no std::exception.
     bool Open(bool ensureAccount, const wchar_t* context);
+    // One run of InsertWithNewId, WriteBlobFromFile, ReadBlobToFile, GetOption (of the query text) and SetOption.
+    std::int32_t InsertUnderNewId(const std::string& procedure, const std::wstring& sql,
+                                  const std::wstring& placeholder, bool commit,
+                                  const std::function<void(FBC::IStatement&)>& bind);
+    bool StoreBlobFromFile(CFile& file, const std::wstring& sql, std::int32_t chunkBytes, bool commit);
+    bool LoadBlobToFile(const std::wstring& sql, CFile& file, std::int32_t chunkBytes, const std::string& column);
+    bool ReadOption(std::wstring& value);
+    bool StoreOption(const std::wstring& name, const std::wstring& value);
+
+    int m_repeatDepth = 0;
 };

@@ -153,31 +153,47 @@ bool CdbLoggers::CommitBatch()
     return m_unitDepth > 0 || (m_fbc.IsConnected(false) && m_fbc.Commit());
 }
 
-bool CdbLoggers::QueryRows(const RowReader& readRow, bool firstRowOnly)
+bool CdbLoggers::QueryRows(const RowReader& readRow, bool firstRowOnly, const std::function<void()>& discard)
+{
+    std::size_t handed = 0;
+    return RepeatOnNewAttachment([&] { return RunRowQuery(readRow, firstRowOnly, handed); },
+                                 [&] { return TakeBack(handed, discard); });
+}
+
+bool CdbLoggers::RunRowQuery(const RowReader& readRow, bool firstRowOnly, std::size_t& handed)
 {
     if (!m_fbc.IsConnected(false))
         return false;
     // The query and its fetches stay together against other users of the connection.
     std::lock_guard<std::recursive_mutex> lock(m_fbc.GetLock());
-    bool ran = false;
     try {
         FBC::Statement statement = m_fbc.NewStatement();
-        FBC::Row row;
         if (!m_fbc.ExecuteQuery(statement, m_query))
             return false;
-        ran = true;
-        while (m_fbc.Fetch(statement, row)) {
+        for (FBC::Row row;;) {
+            const CoFBC::FetchResult fetched = m_fbc.Fetch(statement, row);
+            if (fetched != CoFBC::FetchResult::Row)
+                return fetched == CoFBC::FetchResult::End;
+            ++handed;
             readRow(row);
             if (firstRowOnly)
-                break;
+                return true;
         }
     } catch (const std::exception& error) {
         LogException(error);
     }
-    return ran;
+    return false;
 }
 
-bool CdbLoggers::QueryPreparedRows(const ParameterBinder& bind, const StatementReader& readRow)
+bool CdbLoggers::QueryPreparedRows(const ParameterBinder& bind, const StatementReader& readRow,
+                                   const std::function<void()>& discard)
+{
+    std::size_t handed = 0;
+    return RepeatOnNewAttachment([&] { return RunPreparedQuery(bind, readRow, handed); },
+                                 [&] { return TakeBack(handed, discard); });
+}
+
+bool CdbLoggers::RunPreparedQuery(const ParameterBinder& bind, const StatementReader& readRow, std::size_t& handed)
 {
     if (!m_fbc.IsConnected(false))
         return false;
@@ -186,11 +202,28 @@ bool CdbLoggers::QueryPreparedRows(const ParameterBinder& bind, const StatementR
     if (!statement)
         return false;
     try {
-        while (statement->Fetch() && readRow(*statement.get())) {
+        for (;;) {
+            const CoFBC::FetchResult fetched = m_fbc.FetchPrepared(statement);
+            if (fetched != CoFBC::FetchResult::Row)
+                return fetched == CoFBC::FetchResult::End;
+            ++handed;
+            if (!readRow(*statement.get()))
+                return true;
         }
     } catch (const std::exception& error) {
         LogException(error);
     }
+    return false;
+}
+
+bool CdbLoggers::TakeBack(std::size_t& handed, const std::function<void()>& discard)
+{
+    if (handed == 0)
+        return true;
+    if (!discard)
+        return false;
+    discard();
+    handed = 0;
     return true;
 }
 

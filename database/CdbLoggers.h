@@ -35,9 +35,13 @@
 // quotes doubled (or as bound parameters), so every stored text equals the caller's text.
 //
 // Results follow a few shapes:
-// - list queries append to the caller's list and never clear it; true once the query ran, even when a later
-//   row could not be read (the rows before it stay appended);
-// - single-row queries change the caller's object only when a row came; true once the query ran;
+// - list queries append to the caller's list and never clear it; true once every row has come. A row the
+//   engine or the link broke off, or one that could not be read, makes the answer false: the rows before it stay
+//   appended, and the list is not the whole result;
+// - single-row queries change the caller's object only when a row came; true once the query ran and its first
+//   fetch answered (a row or none);
+// - a read whose attachment is lost while it runs is made once more on a new attachment, in place of what the
+//   failed run appended; a read that handed rows to a caller's function is not, since they cannot be taken back;
 // - inserts answer the new id, or 0; they do not store it in the caller's object;
 // - changes and deletes answer whether the engine took the statement; deleting a missing row succeeds.
 // While the connection is down every method answers false or 0 at once and leaves its outputs untouched.
@@ -274,16 +278,27 @@ protected:
     using StatementReader = std::function<bool(FBC::IStatement& statement)>;
 
     // The query shapes: runs the query in the query text and hands each row (only the first with
-    // `firstRowOnly`) to `readRow`, which appends it to a list or assigns it to the caller's object. False when
-    // the connection is down (nothing logged) or the query fails; once the query ran the answer is true, also
-    // when no row came or when reading a row threw (the exception is logged at level 3 and ends the walk).
-    bool QueryRows(const RowReader& readRow, bool firstRowOnly);
+    // `firstRowOnly`) to `readRow`, which appends it to a list or assigns it to the caller's object. True once
+    // every row has come (none, or the first with `firstRowOnly`). False when the connection is down (nothing
+    // logged), when the query or a fetch fails, or when reading a row threw (logged at level 3; it ends the walk).
+    // A run whose attachment was lost is made once more (RepeatOnNewAttachment) after `discard` has taken back
+    // the rows it handed over; without `discard`, only a run that handed over none.
+    bool QueryRows(const RowReader& readRow, bool firstRowOnly, const std::function<void()>& discard = {});
     // The list query of the query text, whose "?" parameters `bind` sets, on a statement that stays prepared from
     // call to call: each row is fetched into the statement and handed to `readRow`, which reads its columns by
-    // number, until it answers false. Answers as QueryRows.
-    bool QueryPreparedRows(const ParameterBinder& bind, const StatementReader& readRow);
+    // number, until it answers false (true then). Answers and is made once more as QueryRows.
+    bool QueryPreparedRows(const ParameterBinder& bind, const StatementReader& readRow,
+                           const std::function<void()>& discard = {});
 
 private:
+    // Runs `insert` unless `select` finds a row with a USERID, as one change made once more on a new attachment.
+    bool InsertUnlessFound(const std::wstring& select, const std::wstring& insert);
+    // One run of QueryRows and QueryPreparedRows; `handed` counts the rows handed to `readRow`.
+    bool RunRowQuery(const RowReader& readRow, bool firstRowOnly, std::size_t& handed);
+    bool RunPreparedQuery(const ParameterBinder& bind, const StatementReader& readRow, std::size_t& handed);
+    // Before a run is made once more: whether the rows the failed run handed over are taken back (by `discard`),
+    // or there were none.
+    static bool TakeBack(std::size_t& handed, const std::function<void()>& discard);
     // Logs `message` at level 3 when `condition` fails, and answers `condition`.
     bool Require(bool condition, const wchar_t* message);
     void LogException(const std::exception& error);
@@ -335,6 +350,15 @@ private:
     // page 1251 bytes in a blob, or stays NULL when the text is empty. Uncommitted.
     bool InsertEvent(const wchar_t* table, const std::wstring& columns, const std::wstring& values,
                      const std::wstring& text);
+    // One run of InsertEvent.
+    bool InsertEventRow(const wchar_t* table, const std::wstring& columns, const std::wstring& values,
+                        const std::wstring& text);
+    // GetArchRecords and GetEvents, with the discard of a list read (null for a caller's function).
+    bool ReadArchRecords(std::int32_t paramId, CTime from, CTime to,
+                         const std::function<bool(const CDBArchRecord& record)>& take,
+                         const std::function<void()>& discard);
+    bool ReadEvents(CTime from, CTime to, const std::function<bool(CDBEventRecord&& event)>& take,
+                    const std::function<void()>& discard);
     // An event row's TEXT from the statement's columns `column` (a short text) and `column` + 1 (a long one, as
     // its blob), up to its first zero byte; empty when NULL. Throws when it cannot be read.
     std::wstring ReadEventText(FBC::IStatement& statement, int column);

@@ -22,6 +22,7 @@ using cdbloggers::GetTime;
 using cdbloggers::Number;
 using cdbloggers::Quoted;
 using cdbloggers::ReadColumn;
+using cdbloggers::TruncateTo;
 
 namespace {
 
@@ -149,7 +150,7 @@ void CdbLoggers::ReadEventTextBytes(FBC::IStatement& statement, int column, std:
 bool CdbLoggers::GetHosts(CDBRowList<CDBHostDescr>& hosts)
 {
     m_query = L"select * from HOST order by TEXT";
-    return QueryRows([&hosts](const FBC::Row& row) { hosts.AddTail(ReadHostRow(row)); }, false);
+    return QueryRows([&hosts](const FBC::Row& row) { hosts.AddTail(ReadHostRow(row)); }, false, TruncateTo(hosts));
 }
 
 std::int32_t CdbLoggers::AddHost(const CDBHostDescr& host)
@@ -193,14 +194,24 @@ bool CdbLoggers::AddArchRecord(const CDBArchRecord& record)
 
 bool CdbLoggers::GetArchRecords(std::int32_t paramId, CTime from, CTime to, CDBArchRecordList& records)
 {
-    return GetArchRecords(paramId, from, to, [&records](const CDBArchRecord& record) {
-        records.AddTail(record);
-        return true;
-    });
+    return ReadArchRecords(
+        paramId, from, to,
+        [&records](const CDBArchRecord& record) {
+            records.AddTail(record);
+            return true;
+        },
+        TruncateTo(records));
 }
 
 bool CdbLoggers::GetArchRecords(std::int32_t paramId, CTime from, CTime to,
                                 const std::function<bool(const CDBArchRecord&)>& take)
+{
+    return ReadArchRecords(paramId, from, to, take, {});
+}
+
+bool CdbLoggers::ReadArchRecords(std::int32_t paramId, CTime from, CTime to,
+                                 const std::function<bool(const CDBArchRecord&)>& take,
+                                 const std::function<void()>& discard)
 {
     std::wstring fromText;
     std::wstring toText;
@@ -213,11 +224,17 @@ bool CdbLoggers::GetArchRecords(std::int32_t paramId, CTime from, CTime to,
             statement.Set(2, CTimeToTimestamp(from));
             statement.Set(3, CTimeToTimestamp(to));
         },
-        [&take](FBC::IStatement& statement) { return take(ReadArchRow(statement)); });
+        [&take](FBC::IStatement& statement) { return take(ReadArchRow(statement)); }, discard);
 }
 
 bool CdbLoggers::InsertEvent(const wchar_t* table, const std::wstring& columns, const std::wstring& values,
                              const std::wstring& text)
+{
+    return RepeatOnNewAttachment([&] { return InsertEventRow(table, columns, values, text); });
+}
+
+bool CdbLoggers::InsertEventRow(const wchar_t* table, const std::wstring& columns, const std::wstring& values,
+                                const std::wstring& text)
 {
     if (!m_fbc.IsConnected(false))
         return false;
@@ -257,29 +274,41 @@ bool CdbLoggers::AddEvent(const CDBEventRecord& event)
     const std::wstring values = time + L", " + Number(event.m_userId) + L", " + Number(event.m_hostId) + L", " +
                                 Number(event.m_actionId);
     // A failed insert has left nothing of the event (the engine undoes a failed statement), so there is nothing
-    // to roll back; rolling back the transaction would also drop what other calls left pending.
-    if (!InsertEvent(L"EVENTLOG", L"DATETIME, USER_ID, HOST_ID, ACTION_ID", values, event.m_text))
-        return false;
-    return m_fbc.Commit();
+    // to roll back; rolling back the transaction would also drop what other calls left pending. An insert whose
+    // attachment was lost is made again on a new one; a commit left unanswered is not.
+    return RepeatOnNewAttachment([&] {
+        return InsertEvent(L"EVENTLOG", L"DATETIME, USER_ID, HOST_ID, ACTION_ID", values, event.m_text) &&
+               m_fbc.Commit();
+    });
 }
 
 bool CdbLoggers::GetEvents(CTime from, CTime to, CDBRowList<CDBEventRecord>& events)
 {
-    return GetEvents(from, to, [&events](CDBEventRecord&& event) {
-        events.AddTail(event);
-        return true;
-    });
+    return ReadEvents(
+        from, to,
+        [&events](CDBEventRecord&& event) {
+            events.AddTail(event);
+            return true;
+        },
+        TruncateTo(events));
 }
 
 bool CdbLoggers::GetEvents(CTime from, CTime to, const std::function<bool(CDBEventRecord&&)>& take)
+{
+    return ReadEvents(from, to, take, {});
+}
+
+bool CdbLoggers::ReadEvents(CTime from, CTime to, const std::function<bool(CDBEventRecord&&)>& take,
+                            const std::function<void()>& discard)
 {
     std::wstring fromText;
     std::wstring toText;
     if (!RequireTime(from, fromText) || !RequireTime(to, toText))
         return false;
     m_query = SelectEventsByTime();
-    return QueryPreparedRows(BindRange(from, to),
-                             [this, &take](FBC::IStatement& statement) { return take(ReadEventRow(statement)); });
+    return QueryPreparedRows(
+        BindRange(from, to), [this, &take](FBC::IStatement& statement) { return take(ReadEventRow(statement)); },
+        discard);
 }
 
 bool CdbLoggers::GetEventsWithTextBytes(CTime from, CTime to,
@@ -328,5 +357,6 @@ bool CdbLoggers::GetDeviceEvents(std::int32_t deviceId, CTime from, CTime to,
         [this, &events](FBC::IStatement& statement) {
             events.AddTail(ReadDeviceEventRow(statement));
             return true;
-        });
+        },
+        TruncateTo(events));
 }

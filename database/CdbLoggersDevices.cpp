@@ -18,6 +18,7 @@ using cdbloggers::GetText;
 using cdbloggers::GetTime;
 using cdbloggers::Number;
 using cdbloggers::Quoted;
+using cdbloggers::TruncateTo;
 
 namespace {
 
@@ -170,7 +171,7 @@ bool CdbLoggers::GetLabelByText(const std::wstring& text, CDBLabelDescr& label)
 bool CdbLoggers::GetLabels(CDBLabelDescrList& labels)
 {
     m_query = L"select * from LABEL order by LABEL";
-    return QueryRows([&labels](const FBC::Row& row) { labels.AddTail(ReadLabelRow(row)); }, false);
+    return QueryRows([&labels](const FBC::Row& row) { labels.AddTail(ReadLabelRow(row)); }, false, TruncateTo(labels));
 }
 
 std::int32_t CdbLoggers::AddLabel(const CDBLabelDescr& label)
@@ -232,7 +233,7 @@ bool CdbLoggers::FindDeviceType(const std::wstring& devName, const std::wstring&
 bool CdbLoggers::GetDeviceTypes(CDBRowList<CDBDeviceTypeDescr>& types)
 {
     m_query = L"select * from SUPDEVTYPE order by DEV_NAME";
-    return QueryRows([&types](const FBC::Row& row) { types.AddTail(ReadDeviceTypeRow(row)); }, false);
+    return QueryRows([&types](const FBC::Row& row) { types.AddTail(ReadDeviceTypeRow(row)); }, false, TruncateTo(types));
 }
 
 bool CdbLoggers::LoadDeviceTypeData(CDBDeviceTypeDescr& type)
@@ -280,13 +281,13 @@ bool CdbLoggers::GetDeviceBySerialNo(const std::wstring& serialNo, CDBDeviceDesc
 bool CdbLoggers::GetDevices(CDBRowList<CDBDeviceDescr>& devices)
 {
     m_query = L"select * from DEVICE order by SERIAL_NO";
-    return QueryRows([&devices](const FBC::Row& row) { devices.AddTail(ReadDeviceRow(row)); }, false);
+    return QueryRows([&devices](const FBC::Row& row) { devices.AddTail(ReadDeviceRow(row)); }, false, TruncateTo(devices));
 }
 
 bool CdbLoggers::GetDevicesByType(std::int32_t typeId, CDBRowList<CDBDeviceDescr>& devices)
 {
     m_query = L"select * from DEVICE where DEV_TYPE_ID = " + Number(typeId) + L" order by SERIAL_NO";
-    return QueryRows([&devices](const FBC::Row& row) { devices.AddTail(ReadDeviceRow(row)); }, false);
+    return QueryRows([&devices](const FBC::Row& row) { devices.AddTail(ReadDeviceRow(row)); }, false, TruncateTo(devices));
 }
 
 bool CdbLoggers::DeleteDevice(std::int32_t id)
@@ -321,20 +322,20 @@ bool CdbLoggers::GetDeviceLabels(std::int32_t deviceId, CDBRowList<CDBDeviceLabe
 {
     m_query =
         L"select * from DEVICELABEL where DEVICE_ID = " + Number(deviceId) + L" and ISACTIVE = 1 order by LABEL_ID";
-    return QueryRows([&links](const FBC::Row& row) { links.AddTail(ReadDeviceLabelRow(row)); }, false);
+    return QueryRows([&links](const FBC::Row& row) { links.AddTail(ReadDeviceLabelRow(row)); }, false, TruncateTo(links));
 }
 
 bool CdbLoggers::GetLabelDevices(std::int32_t labelId, CDBRowList<CDBDeviceLabelDescr>& links)
 {
     m_query =
         L"select * from DEVICELABEL where LABEL_ID = " + Number(labelId) + L" and ISACTIVE = 1 order by DEVICE_ID";
-    return QueryRows([&links](const FBC::Row& row) { links.AddTail(ReadDeviceLabelRow(row)); }, false);
+    return QueryRows([&links](const FBC::Row& row) { links.AddTail(ReadDeviceLabelRow(row)); }, false, TruncateTo(links));
 }
 
 bool CdbLoggers::GetDeviceLabelsByState(CDBRowList<CDBDeviceLabelDescr>& links)
 {
     m_query = L"select * from DEVICELABEL where ISACTIVE = 1 order by DEVICE_ID";
-    return QueryRows([&links](const FBC::Row& row) { links.AddTail(ReadDeviceLabelRow(row)); }, false);
+    return QueryRows([&links](const FBC::Row& row) { links.AddTail(ReadDeviceLabelRow(row)); }, false, TruncateTo(links));
 }
 
 std::int32_t CdbLoggers::AddDevVar(const CDBDevVarDescr& variable)
@@ -385,7 +386,7 @@ bool CdbLoggers::DeleteTypeVariables(std::int32_t typeId)
 bool CdbLoggers::GetDevVars(std::int32_t typeId, CDBRowList<CDBDevVarDescr>& variables)
 {
     m_query = L"select * from DEVVAR where DEVTYPE_ID = " + Number(typeId);
-    return QueryRows([&variables](const FBC::Row& row) { variables.AddTail(ReadDevVarRow(row)); }, false);
+    return QueryRows([&variables](const FBC::Row& row) { variables.AddTail(ReadDevVarRow(row)); }, false, TruncateTo(variables));
 }
 
 bool CdbLoggers::ReplaceDevVars(std::int32_t typeId, CDBRowList<CDBDevVarDescr>& variables, std::wstring* failedName)

@@ -14,6 +14,7 @@ using cdbloggers::GetText;
 using cdbloggers::GetTime;
 using cdbloggers::Number;
 using cdbloggers::Quoted;
+using cdbloggers::TruncateTo;
 
 namespace {
 
@@ -84,7 +85,7 @@ CDBArchPeriodDescr CdbLoggers::ReadArchPeriodRow(const FBC::Row& row)
 bool CdbLoggers::GetDevTemplates(std::int32_t typeId, CDBRowList<CDBDevTemplateDescr>& templates)
 {
     m_query = L"select * from DEVTEMPLATE where DEVTYPE_ID = " + Number(typeId);
-    return QueryRows([&templates](const FBC::Row& row) { templates.AddTail(ReadDevTemplateRow(row)); }, false);
+    return QueryRows([&templates](const FBC::Row& row) { templates.AddTail(ReadDevTemplateRow(row)); }, false, TruncateTo(templates));
 }
 
 std::int32_t CdbLoggers::AddDevTemplate(const CDBDevTemplateDescr& devTemplate)
@@ -112,7 +113,7 @@ bool CdbLoggers::DeleteDevTemplates(std::int32_t typeId)
 bool CdbLoggers::GetDevLogics(std::int32_t deviceId, CDBRowList<CDBDevLogicDescr>& logics)
 {
     m_query = L"select * from DEVICELOGIC where DEVICE_ID = " + Number(deviceId);
-    return QueryRows([&logics](const FBC::Row& row) { logics.AddTail(ReadDevLogicRow(row)); }, false);
+    return QueryRows([&logics](const FBC::Row& row) { logics.AddTail(ReadDevLogicRow(row)); }, false, TruncateTo(logics));
 }
 
 std::int32_t CdbLoggers::AddDevLogic(const CDBDevLogicDescr& logic, bool commit)

@@ -16,6 +16,7 @@ using cdbloggers::GetInt32;
 using cdbloggers::GetText;
 using cdbloggers::Number;
 using cdbloggers::Quoted;
+using cdbloggers::TruncateTo;
 
 namespace {
 
@@ -76,7 +77,7 @@ CDBGroupDescr CdbLoggers::ReadGroupRow(const FBC::Row& row)
 bool CdbLoggers::GetActions(CDBActionDescrList& actions)
 {
     m_query = L"select * from ACTIONS";
-    return QueryRows([&actions](const FBC::Row& row) { actions.AddTail(ReadActionRow(row)); }, false);
+    return QueryRows([&actions](const FBC::Row& row) { actions.AddTail(ReadActionRow(row)); }, false, TruncateTo(actions));
 }
 
 std::int32_t CdbLoggers::AddAction(const CDBActionDescr& action)
@@ -89,7 +90,7 @@ std::int32_t CdbLoggers::AddAction(const CDBActionDescr& action)
 bool CdbLoggers::GetUsers(CDBUserDescrList& users)
 {
     m_query = L"select * from USERS where ISGROUP = 0 order by LASTNAME, FIRSTNAME, SECONDNAME";
-    return QueryRows([&users](const FBC::Row& row) { users.AddTail(ReadUserRow(row)); }, false);
+    return QueryRows([&users](const FBC::Row& row) { users.AddTail(ReadUserRow(row)); }, false, TruncateTo(users));
 }
 
 std::int32_t CdbLoggers::AddUser(const CDBUserDescr& user, const std::wstring& passwordCode)
@@ -114,7 +115,7 @@ bool CdbLoggers::UpdateUser(const CDBUserDescr& user)
 bool CdbLoggers::GetGroups(CDBGroupDescrList& groups)
 {
     m_query = L"select * from USERS where ISGROUP = 1 order by LASTNAME";
-    return QueryRows([&groups](const FBC::Row& row) { groups.AddTail(ReadGroupRow(row)); }, false);
+    return QueryRows([&groups](const FBC::Row& row) { groups.AddTail(ReadGroupRow(row)); }, false, TruncateTo(groups));
 }
 
 std::int32_t CdbLoggers::AddGroup(const CDBGroupDescr& group)
@@ -145,31 +146,43 @@ bool CdbLoggers::DeleteUser(std::int32_t id)
 bool CdbLoggers::GetUserGroups(std::int32_t userId, CDBGroupDescrList& groups)
 {
     m_query = L"select * from USERS where ID IN (select GROUPID from GROUPS where USERID = " + Number(userId) + L")";
-    return QueryRows([&groups](const FBC::Row& row) { groups.AddTail(ReadGroupRow(row)); }, false);
+    return QueryRows([&groups](const FBC::Row& row) { groups.AddTail(ReadGroupRow(row)); }, false, TruncateTo(groups));
 }
 
 bool CdbLoggers::AddUserToGroup(std::int32_t userId, std::int32_t groupId)
 {
     if (!Require(userId != 0, kNoUserId) || !Require(groupId != 0, kNoGroupId))
         return false;
-    if (!m_fbc.IsConnected(false))
-        return false;
-    // The membership test and the insert stay together against other users of the connection.
-    std::lock_guard<std::recursive_mutex> lock(m_fbc.GetLock());
-    try {
-        m_query = L"select * from GROUPS where GROUPID = " + Number(groupId) + L" and USERID = " + Number(userId);
-        FBC::Statement statement = m_fbc.NewStatement();
-        FBC::Row row;
-        if (!m_fbc.ExecuteQuery(statement, m_query))
+    return InsertUnlessFound(
+        L"select * from GROUPS where GROUPID = " + Number(groupId) + L" and USERID = " + Number(userId),
+        L"insert into GROUPS (GROUPID, USERID) values (" + Number(groupId) + L", " + Number(userId) + L")");
+}
+
+bool CdbLoggers::InsertUnlessFound(const std::wstring& select, const std::wstring& insert)
+{
+    return RepeatOnNewAttachment([&] {
+        if (!m_fbc.IsConnected(false))
             return false;
-        if (m_fbc.Fetch(statement, row) && !row->IsNull("USERID"))
-            return true;
-        m_query = L"insert into GROUPS (GROUPID, USERID) values (" + Number(groupId) + L", " + Number(userId) + L")";
-        return m_fbc.Execute(m_query, true);
-    } catch (const std::exception& error) {
-        LogException(error);
-        return false;
-    }
+        // The test and the insert stay together against other users of the connection.
+        std::lock_guard<std::recursive_mutex> lock(m_fbc.GetLock());
+        try {
+            m_query = select;
+            FBC::Statement statement = m_fbc.NewStatement();
+            FBC::Row row;
+            if (!m_fbc.ExecuteQuery(statement, m_query))
+                return false;
+            const CoFBC::FetchResult fetched = m_fbc.Fetch(statement, row);
+            if (fetched == CoFBC::FetchResult::Failed)
+                return false;
+            if (fetched == CoFBC::FetchResult::Row && !row->IsNull("USERID"))
+                return true;
+            m_query = insert;
+            return m_fbc.Execute(m_query, true);
+        } catch (const std::exception& error) {
+            LogException(error);
+            return false;
+        }
+    });
 }
 
 bool CdbLoggers::RemoveUserFromGroup(std::int32_t userId, std::int32_t groupId)
@@ -188,7 +201,7 @@ bool CdbLoggers::GetAllowedActions(std::int32_t userId, CDBActionDescrList& acti
         m_query = L"select * from ACTIONS where AUTORIZED = 0 or ID in (select ACTIONID from PRIVILEGIES where "
                   L"ALLOW = 1 and (USERID = " + user + L" or USERID in (select GROUPID from GROUPS where USERID = " +
                   user + L"))) order by NAME";
-    return QueryRows([&actions](const FBC::Row& row) { actions.AddTail(ReadActionRow(row)); }, false);
+    return QueryRows([&actions](const FBC::Row& row) { actions.AddTail(ReadActionRow(row)); }, false, TruncateTo(actions));
 }
 
 bool CdbLoggers::IsActionAllowed(std::int32_t userId, const std::wstring& actionKey, bool& allowed)
@@ -210,27 +223,11 @@ bool CdbLoggers::AllowAction(std::int32_t userOrGroupId, std::int32_t actionId)
 {
     if (!Require(userOrGroupId != 0, kNoUserId) || !Require(actionId != 0, kNoActionId))
         return false;
-    if (!m_fbc.IsConnected(false))
-        return false;
-    // A grant that exists already counts as granted; the test and the insert stay together against other users
-    // of the connection, so the unique key never refuses a grant of ours.
-    std::lock_guard<std::recursive_mutex> lock(m_fbc.GetLock());
-    try {
-        m_query = L"select USERID from PRIVILEGIES where USERID = " + Number(userOrGroupId) + L" and ACTIONID = " +
-                  Number(actionId);
-        FBC::Statement statement = m_fbc.NewStatement();
-        FBC::Row row;
-        if (!m_fbc.ExecuteQuery(statement, m_query))
-            return false;
-        if (m_fbc.Fetch(statement, row) && !row->IsNull("USERID"))
-            return true;
-        m_query = L"insert into PRIVILEGIES (USERID, ACTIONID, ALLOW) values (" + Number(userOrGroupId) + L", " +
-                  Number(actionId) + L", 1)";
-        return m_fbc.Execute(m_query, true);
-    } catch (const std::exception& error) {
-        LogException(error);
-        return false;
-    }
+    // A grant that exists already counts as granted, so the unique key never refuses a grant of ours.
+    return InsertUnlessFound(L"select USERID from PRIVILEGIES where USERID = " + Number(userOrGroupId) +
+                                 L" and ACTIONID = " + Number(actionId),
+                             L"insert into PRIVILEGIES (USERID, ACTIONID, ALLOW) values (" + Number(userOrGroupId) +
+                                 L", " + Number(actionId) + L", 1)");
 }
 
 bool CdbLoggers::DenyAction(std::int32_t userOrGroupId, std::int32_t actionId)
@@ -258,34 +255,38 @@ bool CdbLoggers::DenyGroupAction(std::int32_t groupId, std::int32_t actionId)
 
 bool CdbLoggers::CheckUserPassword(const CDBUserDescr& user, const std::wstring& passwordCode, int& result)
 {
-    if (!m_fbc.IsConnected(false))
-        return false;
-    std::lock_guard<std::recursive_mutex> lock(m_fbc.GetLock());
-    try {
-        m_query = L"select * from USERS where ID = " + Number(user.m_id);
-        FBC::Statement statement = m_fbc.NewStatement();
-        if (!m_fbc.ExecuteQuery(statement, m_query))
+    m_query = L"select * from USERS where ID = " + Number(user.m_id);
+    return RepeatOnNewAttachment([&] {
+        if (!m_fbc.IsConnected(false))
             return false;
-        // The statement's own fetch throws on a failure, which must not read as a missing row.
-        FBC::Row row;
-        if (!statement->Fetch(row)) {
-            result = 1;
+        std::lock_guard<std::recursive_mutex> lock(m_fbc.GetLock());
+        try {
+            FBC::Statement statement = m_fbc.NewStatement();
+            if (!m_fbc.ExecuteQuery(statement, m_query))
+                return false;
+            FBC::Row row;
+            const CoFBC::FetchResult fetched = m_fbc.Fetch(statement, row);
+            if (fetched == CoFBC::FetchResult::Failed)
+                return false;
+            int found = 1;
+            if (fetched == CoFBC::FetchResult::Row)
+                found = GetText(row, "PWDCODE") == passwordCode ? 0 : 2;
+            result = found;
             return true;
+        } catch (const std::exception& error) {
+            LogException(error);
+            return false;
         }
-        result = GetText(row, "PWDCODE") == passwordCode ? 0 : 2;
-        return true;
-    } catch (const std::exception& error) {
-        LogException(error);
-        return false;
-    }
+    });
 }
 
 bool CdbLoggers::SetUserPassword(std::int32_t userId, const std::wstring& passwordCode)
 {
     m_query = std::wstring(L"update USERS set PWDCODE = ") + kPasswordCodeParameter + L" where ID = " + Number(userId);
-    if (!m_fbc.IsConnected(false))
-        return false;
     const std::string code = PasswordCodeBytes(passwordCode, *this);
-    return m_fbc.ExecuteWithParameters(
-        m_query, [&code](FBC::IStatement& statement) { statement.Set(1, code); }, true);
+    return RepeatOnNewAttachment([&] {
+        return m_fbc.IsConnected(false) &&
+               m_fbc.ExecuteWithParameters(
+                   m_query, [&code](FBC::IStatement& statement) { statement.Set(1, code); }, true);
+    });
 }

@@ -5,7 +5,9 @@
 #include "dbclient/values/FBCException.h"
 #include "foundation/CTime.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -61,6 +63,14 @@ std::int16_t GetInt16(const FBC::Row& row, const char* column);
 std::wstring GetText(const FBC::Row& row, const char* column);
 // A TIMESTAMP column, which holds UTC.
 CTime GetTime(const FBC::Row& row, const char* column);
+
+// Takes `list` back to the rows it holds now: the discard of a list read made once more.
+template <typename List>
+std::function<void()> TruncateTo(List& list)
+{
+    const std::size_t count = list.GetCount();
+    return [&list, count] { list.Truncate(count); };
+}
 
 // The time as one quoted UTC literal, "'dd.mm.yyyy hh:mm:ss.0000'"; false when the time lies outside the range
 // of database timestamps.

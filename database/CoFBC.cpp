@@ -143,6 +143,7 @@ bool CoFBC::Open()
         const bool attached = m_database->Connected();
         m_parameterChange.clear();
         m_preparedQueries.clear();
+        m_open = attached;
         if (attached) {
             NoteWriteLost();
             m_readTransaction =
@@ -181,6 +182,7 @@ bool CoFBC::Close()
     m_readTransaction.clear();
     m_writeTransaction.clear();
     m_writePending = false;
+    m_open = false;
     return true;
 }
 
@@ -189,10 +191,18 @@ bool CoFBC::IsConnected(bool reopen)
     if (!m_hasDatabase)
         return false;
     CThreadSafeAccessor guard(m_lock);
-    const bool attached = m_database->Connected();
-    if (!attached && reopen)
-        return Open();
-    return attached;
+    if (m_database->Connected())
+        return true;
+    if (m_open) {
+        // Found dead between calls: the caller's call costs nothing when a new attachment can take it. Changes
+        // left uncommitted went with the old one, and their unit must fail rather than go on without them.
+        const bool pending = m_writePending;
+        Close();
+        LogBoth(2, pending ? L"The connection to the database was lost with changes not yet committed"
+                           : L"The connection to the database was lost while idle; attaching anew");
+        return (!pending || reopen) && Open();
+    }
+    return reopen && Open();
 }
 
 FBC::Statement CoFBC::NewStatement()
@@ -210,19 +220,43 @@ bool CoFBC::ExecuteQuery(FBC::Statement statement, const std::wstring& sql)
     return statement && RunQuery(statement, text);
 }
 
-bool CoFBC::Fetch(const FBC::Statement& statement, FBC::Row& row)
+CoFBC::FetchResult CoFBC::Fetch(const FBC::Statement& statement, FBC::Row& row)
 {
     CThreadSafeAccessor guard(m_lock);
     try {
         if (!statement)
             throw std::invalid_argument("CoFBC::Fetch, no statement to fetch from");
-        return statement->Fetch(row);
+        return statement->Fetch(row) ? FetchResult::Row : FetchResult::End;
+    } catch (...) {
+        return FetchFailed(statement);
+    }
+}
+
+CoFBC::FetchResult CoFBC::FetchPrepared(const FBC::Statement& statement)
+{
+    CThreadSafeAccessor guard(m_lock);
+    try {
+        if (!statement)
+            throw std::invalid_argument("CoFBC::FetchPrepared, no statement to fetch from");
+        return statement->Fetch() ? FetchResult::Row : FetchResult::End;
+    } catch (...) {
+        m_preparedQueries.erase(statement ? statement->Sql() : std::string());
+        return FetchFailed(statement);
+    }
+}
+
+CoFBC::FetchResult CoFBC::FetchFailed(const FBC::Statement& statement)
+{
+    try {
+        throw;
     } catch (const std::exception& error) {
         LogError(error.what());
     } catch (...) {
         LogError(kUnknownException);
     }
-    return false;
+    if (statement)
+        RecoverQuery(statement);
+    return FetchResult::Failed;
 }
 
 bool CoFBC::Execute(const std::wstring& sql, bool commit)
@@ -355,6 +389,10 @@ bool CoFBC::Commit()
         m_writeTransaction->Commit();
         m_writePending = false;
         return !lost;
+    } catch (const FBC::SQLException& error) {
+        LogError(error.what());
+        if (IsLostAttachment(error))
+            ++m_unconfirmedCommits;
     } catch (const std::exception& error) {
         LogError(error.what());
     } catch (...) {
@@ -380,7 +418,7 @@ bool CoFBC::Rollback()
     } catch (const FBC::SQLException& error) {
         LogError(error.what());
         if (IsLostAttachment(error)) {
-            Close();
+            CloseLost();
             m_writeLost = false;
         }
     } catch (const FBC::Exception& error) {
@@ -468,15 +506,22 @@ void CoFBC::RecoverQuery(const FBC::Statement& statement)
             transaction->Rollback();
             transaction->Start();
         } else {
-            Close();
+            CloseLost();
         }
     } catch (const std::exception& error) {
-        Close();
+        CloseLost();
         LogError(error.what());
     } catch (...) {
-        Close();
+        CloseLost();
         LogError(kSystemException);
     }
+}
+
+void CoFBC::CloseLost()
+{
+    if (m_open)
+        ++m_lostAttachments;
+    Close();
 }
 
 bool CoFBC::RunUpdate(const FBC::Statement& statement, const std::string& sql, bool commit)
@@ -552,9 +597,12 @@ CoFBC::ChangeFailure CoFBC::NoteChangeFailure(const char* bindingErrorText)
 void CoFBC::RecoverUpdate(const FBC::Statement& statement, bool commit, bool committing, ChangeFailure failure)
 {
     if (failure == ChangeFailure::LostAttachment) {
+        // A commit sent and left unanswered may have been carried out.
+        if (committing)
+            ++m_unconfirmedCommits;
         // Everything on the attachment is gone with it: dropped now rather than at the next probe, so that
         // IsConnected tells at once and IsConnected(true) attaches again.
-        Close();
+        CloseLost();
         return;
     }
     try {
@@ -567,17 +615,17 @@ void CoFBC::RecoverUpdate(const FBC::Statement& statement, bool commit, bool com
                 transaction->Rollback();
             }
         } else {
-            Close();
+            CloseLost();
         }
     } catch (const FBC::Exception& error) {
-        Close();
+        CloseLost();
         LogError(kFbcException);
         LogError(error.what());
     } catch (const std::exception& error) {
-        Close();
+        CloseLost();
         LogError(error.what());
     } catch (...) {
-        Close();
+        CloseLost();
         LogError(kSystemException);
     }
 }

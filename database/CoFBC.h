@@ -53,8 +53,11 @@ public:
     const DatabaseOpenFailure& GetLastOpenFailure() const { return m_lastOpenFailure; }
     // Detaches and drops both transactions; the settings stay, so Open attaches again. True when Init was called.
     bool Close();
-    // Whether the attachment is alive; the server is asked at most once per probe interval, and a dead attachment
-    // is dropped. With `reopen`, a lost attachment is opened again (Open). False before the first Init.
+    // Whether the attachment is alive; the server is asked at most once per probe interval. An attachment found
+    // dead there (the server restarted, the link broke while the connection was idle) is dropped and, when no
+    // change waits uncommitted in it, opened again at once (Open, bounded as any attach), so the caller's call runs
+    // on the new one; one holding uncommitted changes stays dropped, and the caller's unit fails. With `reopen`, a
+    // connection that is not open is opened again. False before the first Init.
     bool IsConnected(bool reopen);
     // The time within which IsConnected answers without asking the server: 2 s unless set. Kept across Init.
     void SetProbeInterval(std::chrono::milliseconds interval);
@@ -73,8 +76,14 @@ public:
     // on a transaction that has not started (the attachment is gone) the connection is closed. Characters that
     // code page 1251 cannot hold go to the engine as '?', with a warning line.
     bool ExecuteQuery(FBC::Statement statement, const std::wstring& sql);
-    // The next row of the statement's result set into `row`; false at the end (no log line) and on failure.
-    bool Fetch(const FBC::Statement& statement, FBC::Row& row);
+    enum class FetchResult { Row, End, Failed };
+    // The next row of the statement's result set into `row`: End after the last row (no log line); Failed, with
+    // an error line and the recovery of ExecuteQuery, when the engine or the link broke the rows off, so the rows
+    // fetched so far are not the whole result.
+    FetchResult Fetch(const FBC::Statement& statement, FBC::Row& row);
+    // The next row of a statement of ExecutePreparedQuery into its own columns, answering as the above; a failed
+    // one is made anew at its next call.
+    FetchResult FetchPrepared(const FBC::Statement& statement);
     // Runs a change on a new statement of the write transaction, committing when `commit` is set. A duplicate
     // key fails without an error line. A failed change leaves nothing of itself; the write transaction is then
     // rolled back when `commit` is set and no earlier call left changes in it (or the commit itself failed),
@@ -96,7 +105,7 @@ public:
                                bool commit);
     // Runs the query `sql`, whose "?" parameters `bind` sets, on a statement of the read transaction that stays
     // prepared while later calls bring the same text, so a repeated query skips the engine's prepare. Its rows then
-    // come from the statement's own Fetch and are read by column number; the caller holds GetLock() from the call to
+    // come from FetchPrepared and are read by column number; the caller holds GetLock() from the call to
     // the last fetch. Null on failure, with the recovery of ExecuteQuery; the statement is then made anew at the
     // next call, as it is after the connection opens or closes.
     FBC::Statement ExecutePreparedQuery(const std::wstring& sql, const std::function<void(FBC::IStatement&)>& bind);
@@ -126,6 +135,12 @@ public:
 
     // Whether the write transaction holds changes that their callers left uncommitted.
     bool HasPendingChanges();
+    // How many calls lost the attachment they ran on (the link broke, the server went away or left the call
+    // unanswered): the connection is closed then, and a caller may attach anew and make its call once more.
+    std::uint64_t GetLostAttachmentCount() const { return m_lostAttachments; }
+    // How many commits were sent and never answered, their attachment lost meanwhile: the server may have carried
+    // them out or not, so their changes are neither stored nor lost for sure and must not be made again.
+    std::uint64_t GetUnconfirmedCommitCount() const { return m_unconfirmedCommits; }
 
     // The connection's re-entrant lock, for callers that keep a sequence of calls together.
     std::recursive_mutex& GetLock() { return m_lock; }
@@ -136,9 +151,13 @@ private:
     // A statement on `transaction`; empty, with the error logged, when it cannot be made.
     FBC::Statement MakeStatement(const FBC::Transaction& transaction);
     bool RunQuery(const FBC::Statement& statement, const std::string& sql);
-    // After a failed query: the started read transaction restarts; one that never started (or fails to) means the
-    // attachment is unusable, and the connection closes.
+    // After a failed query or fetch: the started read transaction restarts; one that never started (or fails to)
+    // means the attachment is unusable, and the connection closes.
     void RecoverQuery(const FBC::Statement& statement);
+    // Inside a catch block of a failed fetch: logs the failure and recovers as after a failed query.
+    FetchResult FetchFailed(const FBC::Statement& statement);
+    // Closes the connection whose attachment a call lost, counting the loss.
+    void CloseLost();
     bool RunUpdate(const FBC::Statement& statement, const std::string& sql, bool commit);
     // Prepares and executes a change, with blob (when given) as its one parameter; on failure logs it, with
     // bindingErrorText before the text of a binding error, and recovers.
@@ -182,6 +201,10 @@ private:
     bool m_writePending = false;
     // Whether uncommitted changes were dropped with the attachment since the last commit or rollback.
     bool m_writeLost = false;
+    // Whether Open attached and no Close has ended it since; an attachment dropped by the probe is no longer open.
+    bool m_open = false;
+    std::atomic<std::uint64_t> m_lostAttachments{0};
+    std::atomic<std::uint64_t> m_unconfirmedCommits{0};
     // Set once Init has made a database object; read without the lock by the fast paths.
     std::atomic<bool> m_hasDatabase{false};
     std::recursive_mutex m_lock;

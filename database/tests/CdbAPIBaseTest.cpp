@@ -71,7 +71,7 @@ protected:
         std::vector<std::string> rows;
         FBC::Statement statement = m_db.GetConnection().NewStatement();
         EXPECT_TRUE(m_db.GetConnection().ExecuteQuery(statement, L"select * from T order by ID"));
-        for (FBC::Row row; m_db.GetConnection().Fetch(statement, row);) {
+        for (FBC::Row row; m_db.GetConnection().Fetch(statement, row) == CoFBC::FetchResult::Row;) {
             std::int32_t id = 0, a = 0;
             row->Get("ID", id);
             row->Get("A", a);
@@ -149,7 +149,7 @@ TEST_F(CdbAPIBaseTest, OptionIsInsertedThenUpdatedAndCommittedAtOnce)
     FBC::Statement statement = other.GetConnection().NewStatement();
     ASSERT_TRUE(other.GetConnection().ExecuteQuery(statement, L"select count(*) from OPTIONS"));
     FBC::Row row;
-    ASSERT_TRUE(other.GetConnection().Fetch(statement, row));
+    ASSERT_EQ(other.GetConnection().Fetch(statement, row), CoFBC::FetchResult::Row);
     std::int32_t count = 0;
     row->Get(1, count);
     EXPECT_EQ(count, 1);

@@ -517,7 +517,7 @@ TEST_F(CdbLoggersUsersTest, RefusedArgumentsAreLoggedAndReachNoStatement)
     EXPECT_TRUE(actions.IsEmpty());
 }
 
-TEST_F(CdbLoggersUsersTest, UnreadableRowIsLoggedAndTheListKeepsWhatItHeld)
+TEST_F(CdbLoggersUsersTest, UnreadableRowFailsTheReadAndTheListKeepsWhatItHeld)
 {
     AddAction(L"A", 1);
     AddAction(L"B", 1);
@@ -526,7 +526,7 @@ TEST_F(CdbLoggersUsersTest, UnreadableRowIsLoggedAndTheListKeepsWhatItHeld)
     CDBActionDescrList actions;
     actions.AddTail(CDBActionDescr(7, L"kept", L"", 1));
     ClearLines();
-    EXPECT_TRUE(m_db.GetActions(actions));
+    EXPECT_FALSE(m_db.GetActions(actions));
     EXPECT_EQ(Column(actions, &CDBActionDescr::m_name), (std::vector<std::wstring>{L"kept"}));
     const std::vector<std::wstring> lines = Lines();
     ASSERT_EQ(lines.size(), 1u);

@@ -50,7 +50,7 @@ protected:
         std::vector<std::int32_t> ids;
         FBC::Statement statement = m_fbc.NewStatement();
         EXPECT_TRUE(m_fbc.ExecuteQuery(statement, sql));
-        for (FBC::Row row; m_fbc.Fetch(statement, row);) {
+        for (FBC::Row row; m_fbc.Fetch(statement, row) == CoFBC::FetchResult::Row;) {
             std::int32_t id = 0;
             row->Get("ID", id);
             ids.push_back(id);
@@ -226,7 +226,7 @@ TEST_F(CoFBCTest, SyntaxErrorRestartsTheReadTransactionAndKeepsTheConnection)
 
     // The restart ended the result set of the earlier statement; new queries run on the restarted transaction.
     FBC::Row row;
-    EXPECT_FALSE(m_fbc.Fetch(open, row));
+    EXPECT_EQ(m_fbc.Fetch(open, row), CoFBC::FetchResult::Failed);
     EXPECT_TRUE(m_fbc.IsConnected(false));
     RunCommitted(m_file.Database(), "insert into T (ID, NAME) values (7, 'seven')");
     EXPECT_EQ(QueryIds(L"select * from T order by ID"), (std::vector<std::int32_t>{1, 7}));
@@ -237,8 +237,8 @@ TEST_F(CoFBCTest, FetchPastTheLastRowAnswersFalseWithoutAnError)
     FBC::Statement statement = m_fbc.NewStatement();
     ASSERT_TRUE(m_fbc.ExecuteQuery(statement, L"select * from T"));
     FBC::Row row;
-    EXPECT_TRUE(m_fbc.Fetch(statement, row));
-    EXPECT_FALSE(m_fbc.Fetch(statement, row));
+    EXPECT_EQ(m_fbc.Fetch(statement, row), CoFBC::FetchResult::Row);
+    EXPECT_EQ(m_fbc.Fetch(statement, row), CoFBC::FetchResult::End);
     EXPECT_FALSE(row);
     EXPECT_TRUE(m_log.Errors().empty());
 }
@@ -262,7 +262,7 @@ TEST_F(CoFBCTest, ProcedureTextCarriesParametersOnlyWhenGiven)
         FBC::Statement statement = m_fbc.NewStatement();
         ASSERT_TRUE(m_fbc.ExecuteProcedure("SP_TWICE", c.parameters, statement));
         FBC::Row row;
-        ASSERT_TRUE(m_fbc.Fetch(statement, row));
+        ASSERT_EQ(m_fbc.Fetch(statement, row), CoFBC::FetchResult::Row);
         std::int32_t result = 0;
         row->Get("R", result);
         EXPECT_EQ(result, c.result);
@@ -284,9 +284,9 @@ TEST_F(CoFBCTest, TextOutsideTheCodePageIsStoredWithQuestionMarksAndAWarning)
 }
 
 // Within the probe interval the connection answers from memory, so an attachment killed right after a check goes
-// unnoticed; the first check after the interval finds it dead, and a reopening check attaches again with fresh
-// transactions.
-TEST_F(CoFBCTest, LostAttachmentIsFoundByTheNextProbeAndReopened)
+// unnoticed; the first check after the interval finds it dead and attaches again at once with fresh transactions,
+// so the call that asked runs. One that held uncommitted changes stays dropped: the changes' unit must fail.
+TEST_F(CoFBCTest, AttachmentFoundDeadByTheProbeIsReplacedUnlessChangesWaitedInIt)
 {
     m_fbc.SetProbeInterval(std::chrono::hours(1));
     ASSERT_TRUE(m_fbc.IsConnected(false));
@@ -294,10 +294,17 @@ TEST_F(CoFBCTest, LostAttachmentIsFoundByTheNextProbeAndReopened)
     EXPECT_TRUE(m_fbc.IsConnected(false));
 
     m_fbc.SetProbeInterval(std::chrono::milliseconds(0));
-    EXPECT_FALSE(m_fbc.IsConnected(false));
-    EXPECT_FALSE(m_fbc.IsConnected(false));
-    EXPECT_TRUE(m_fbc.IsConnected(true));
+    EXPECT_TRUE(m_fbc.IsConnected(false));
     EXPECT_TRUE(m_fbc.Execute(L"insert into T (ID, NAME) values (9, 'nine')", true));
+    EXPECT_EQ(QueryIds(L"select * from T order by ID"), (std::vector<std::int32_t>{1, 9}));
+    EXPECT_EQ(m_fbc.GetLostAttachmentCount(), 0u);
+
+    ASSERT_TRUE(m_fbc.Execute(L"insert into T (ID, NAME) values (10, 'ten')", false));
+    KillOtherAttachments(m_file.Database());
+    EXPECT_FALSE(m_fbc.IsConnected(false));
+    EXPECT_FALSE(m_fbc.IsConnected(false));
+    EXPECT_FALSE(m_fbc.Commit());
+    EXPECT_TRUE(m_fbc.IsConnected(true));
     EXPECT_EQ(QueryIds(L"select * from T order by ID"), (std::vector<std::int32_t>{1, 9}));
 }
 

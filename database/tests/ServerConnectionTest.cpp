@@ -125,13 +125,9 @@ TEST_F(ServerConnectionTest, FirstRunCreatesTheDatabaseAndTheAccountThenSurvives
     FBC::Database admin = m_server.NewConnection(path);
     admin->Connect();
     KillOtherAttachments(admin);
-    // The next check asks the server.
+    // The next call's check asks the server, finds the attachment dead and attaches anew: the call runs.
     db.GetConnection().SetProbeInterval(std::chrono::milliseconds(0));
-    EXPECT_FALSE(db.GetConnection().IsConnected(false));
     std::wstring value;
-    EXPECT_FALSE(db.GetOption(L"VERSION_NUMB", value));
-
-    ASSERT_TRUE(db.GetConnection().IsConnected(true));
     ASSERT_TRUE(db.GetOption(L"VERSION_NUMB", value));
     EXPECT_EQ(value, L"1.01.001");
     EXPECT_TRUE(db.SetOption(L"VERSION_DATE", L"2009.11.20"));

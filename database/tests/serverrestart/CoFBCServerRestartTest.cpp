@@ -48,7 +48,7 @@ protected:
         std::vector<std::int32_t> ids;
         FBC::Statement statement = m_fbc.NewStatement();
         EXPECT_TRUE(m_fbc.ExecuteQuery(statement, L"select ID from T order by ID"));
-        for (FBC::Row row; m_fbc.Fetch(statement, row);) {
+        for (FBC::Row row; m_fbc.Fetch(statement, row) == CoFBC::FetchResult::Row;) {
             std::int32_t id = 0;
             row->Get("ID", id);
             ids.push_back(id);
