@@ -391,8 +391,14 @@ bool CoFBC::Commit()
         return !lost;
     } catch (const FBC::SQLException& error) {
         LogError(error.what());
-        if (IsLostAttachment(error))
+        if (IsLostAttachment(error)) {
+            // Sent and never answered: the server may have carried it out. Its changes are neither pending nor
+            // lost for sure, and the attachment goes whatever a rollback on it would answer.
             ++m_unconfirmedCommits;
+            m_writePending = false;
+            CloseLost();
+            return false;
+        }
     } catch (const std::exception& error) {
         LogError(error.what());
     } catch (...) {

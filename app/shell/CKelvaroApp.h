@@ -160,6 +160,9 @@ private:
     // Queues one program-log line to the user-interface thread; called by whichever thread writes it.
     void ForwardLogLine(std::wstring line);
     void LogText(int level, const std::wstring& text) { m_programLog.Log(level, text); }
+    // The text id of why a user event's write failed: its commit left unanswered (the connection's count of such
+    // commits is no longer `unconfirmedBefore`), the connection lost, or the event refused by the database.
+    std::uint32_t UserEventFailure(std::uint64_t unconfirmedBefore);
 
     // Finds or creates the account, records its id, and grants it the actions `granted` accepts. A new account
     // takes the password of `passwordKey` in "settings.ini" [Accounts], else `defaultPassword`; without either it

@@ -4,9 +4,11 @@
 #include "app/shell/CDialogOpeners.h"
 #include "app/shell/CStatusView.h"
 #include "app/shell/CWaitCursor.h"
+#include "app/shell/ReconnectingCall.h"
 #include "database/CDBEventRecord.h"
 #include "devices/CMessageBoxes.h"
 #include "devices/CUserInterface.h"
+#include "devices/DatabaseAnswer.h"
 #include "foundation/ResourceStrings.h"
 
 #include <QDialog>
@@ -37,6 +39,11 @@ CDBActionDescr* FindByName(CDBActionDescrList& list, const std::wstring& name)
     return found != list.end() ? &*found : nullptr;
 }
 
+// Why a user event was not written: refused by the database, the connection lost, its commit left unanswered.
+constexpr std::uint32_t kEventRefused = 46613;
+constexpr std::uint32_t kEventConnectionLost = 46616;
+constexpr std::uint32_t kEventUnconfirmed = 46617;
+
 bool InActionTable(const std::wstring& key)
 {
     return std::any_of(ActionRightsTable.begin(), ActionRightsTable.end(),
@@ -55,8 +62,13 @@ bool CKelvaroApp::IsActionAllowed(const std::wstring& actionKey, bool silent)
         return false;
     }
     bool allowed = false;
-    if (!m_db.IsActionAllowed(m_currentUser->m_id, actionKey, allowed)) {
-        ReportDatabaseError(true);
+    // A check that met a lost connection is made again once the reporter has reconnected.
+    if (!CallReconnecting(*this, [&] { return m_db.IsActionAllowed(m_currentUser->m_id, actionKey, allowed); })) {
+        if (!silent) {
+            CUserInterface::MessageBoxes().ShowMessage(
+                WithDatabaseAnswer(FormatResourceString(46618, FindActionDescr(actionKey).m_text), &m_db),
+                MessageBoxIcon::Warning);
+        }
         return false;
     }
     if (allowed)
@@ -84,18 +96,38 @@ void CKelvaroApp::LogUserEvent(const std::wstring& actionKey, const std::wstring
         LogText(2, FormatResourceString(46612, actionKey));
         return;
     }
-    if (!RegisterCurrentHost()) {
-        LogText(3, FormatResourceString(46613, actionKey));
-        ReportDatabaseError(true);
+    const CTime time = static_cast<CTime>(std::time(nullptr));
+    const std::uint64_t unconfirmed = m_db.GetConnection().GetUnconfirmedCommitCount();
+    const auto write = [&] {
+        if (!RegisterCurrentHost())
+            return false;
+        CDBEventRecord event(time, m_currentUser->m_id, m_currentHost->m_id, action.m_id);
+        event.SetText(text);
+        return m_db.AddEvent(event);
+    };
+    if (write())
         return;
+    std::uint32_t reason = UserEventFailure(unconfirmed);
+    ReportDatabaseError(true);
+    // A write that met a lost connection left nothing in the database: once the reporter has reconnected, it is
+    // made there. One the database refused, or whose commit it left unanswered, is not made again.
+    if (reason == kEventConnectionLost && m_db.GetConnection().IsConnected(false)) {
+        if (write())
+            return;
+        reason = UserEventFailure(unconfirmed);
     }
-    CDBEventRecord event(static_cast<CTime>(std::time(nullptr)), m_currentUser->m_id, m_currentHost->m_id,
-                         action.m_id);
-    event.SetText(text);
-    if (!m_db.AddEvent(event)) {
-        LogText(3, FormatResourceString(46613, actionKey));
-        ReportDatabaseError(true);
-    }
+    const std::wstring failure = FormatResourceString(reason, actionKey);
+    LogText(3, failure);
+    // The user event log is the lab's record of who did what: a record missing from it is told at once.
+    CUserInterface::MessageBoxes().ShowMessage(WithDatabaseAnswer(failure, &m_db), MessageBoxIcon::Warning);
+}
+
+std::uint32_t CKelvaroApp::UserEventFailure(std::uint64_t unconfirmedBefore)
+{
+    if (m_db.GetConnection().GetUnconfirmedCommitCount() != unconfirmedBefore)
+        return kEventUnconfirmed;
+    // A call that lost its connection closed it; one still open means the database refused the event.
+    return m_db.GetConnection().IsConnected(false) ? kEventRefused : kEventConnectionLost;
 }
 
 CDBActionDescr CKelvaroApp::FindActionDescr(const std::wstring& actionKey) const

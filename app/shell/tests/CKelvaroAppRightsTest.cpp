@@ -4,6 +4,7 @@
 #include "app/shell/CDialogOpeners.h"
 #include "database/CoFBC.h"
 #include "foundation/MD5Tool.h"
+#include "foundation/ResourceStrings.h"
 
 #include <QDialog>
 
@@ -163,17 +164,34 @@ TEST_F(AppRightsTest, RefusalNamesTheActionAndAGroupGrantAllows)
     EXPECT_TRUE(App().IsActionAllowed(L"LABEL", false));
 }
 
-TEST_F(AppRightsTest, FailingRightsQueryRunsTheReporterWithoutARefusalBox)
+TEST_F(AppRightsTest, RightsCheckOnALostConnectionIsMadeAgainOnceTheReporterHasReconnected)
 {
     ASSERT_TRUE(LogInAs(L"root"));
     StatusView().Clear();
     Db().GetConnection().Close();
-    EXPECT_FALSE(App().IsActionAllowed(L"LABEL", false));
+    EXPECT_TRUE(App().IsActionAllowed(L"LABEL", false));
     EXPECT_EQ(CountLogFile("  ERROR: An error occurred while the database operation"), 1u);
-    // The retest reopened the connection.
     EXPECT_EQ(StatusView().States(), (std::vector<std::wstring>{L"connected", L"ready"}));
     EXPECT_TRUE(App().IsConnected());
-    EXPECT_TRUE(App().IsActionAllowed(L"LABEL", false));
+}
+
+// Reproduces a command that did nothing at all when its rights could not be read: the box says so, and no refusal
+// box blames the user's rights. The owner alters the table while the program's fresh connection holds no statement
+// on it.
+TEST_F(AppRightsTest, RightsCheckTheDatabaseCannotAnswerSaysSoInABox)
+{
+    ASSERT_TRUE(LogInAs(L"root"));
+    ASSERT_TRUE(App().ConnectDatabase());
+    {
+        CoFBC owner;
+        owner.Init("", DatabasePath().string(), "SYSDBA", "pondlarix");
+        ASSERT_TRUE(owner.Open());
+        ASSERT_TRUE(owner.Execute(L"alter table ACTIONS drop AUTORIZED", true));
+    }
+    EXPECT_FALSE(App().IsActionAllowed(L"LABEL", true));
+    Hooks().ExpectBox(QString::fromStdWString(FormatResourceString(46618, App().FindActionDescr(L"LABEL").m_text)),
+                      QMessageBox::Warning);
+    EXPECT_FALSE(App().IsActionAllowed(L"LABEL", false));
 }
 
 TEST_F(AppRightsTest, FactoryEventIsWrittenFromTheReservedList)
@@ -256,11 +274,25 @@ TEST_F(AppRightsTest, EventsThatCannotBeWrittenSayWhy)
         ASSERT_TRUE(
             owner.Execute(L"alter table EVENTLOG add constraint CHK_TEST_NO_EVENTS check (ACTION_ID < 0)", true));
     }
+    Hooks().ExpectBox(QStringLiteral("User event 'LABEL' not written: the database refused it."),
+                      QMessageBox::Warning);
     App().LogUserEvent(L"LABEL", L"refused");
     EXPECT_EQ(CountLogFile("  ERROR: User event 'LABEL' not written: the database refused it."), 1u);
     EXPECT_EQ(CountLogFile("  ERROR: An error occurred while the database operation"), 1u);
     EXPECT_TRUE(App().IsConnected());
     EXPECT_EQ(Events(), (std::vector<std::wstring>{L"LOGIN:"}));
+}
+
+// Reproduces a user event lost without a word when an earlier call had lost the connection: the write met no
+// database, so once the reporter has reconnected it is made there, once.
+TEST_F(AppRightsTest, EventOnAConnectionAnEarlierCallLostIsWrittenOnceTheReporterHasReconnected)
+{
+    ASSERT_TRUE(LogInAs(L"root"));
+    Db().GetConnection().Close();
+    App().LogUserEvent(L"LABEL", L"after the loss");
+    EXPECT_EQ(CountLogFile("  ERROR: An error occurred while the database operation"), 1u);
+    EXPECT_EQ(CountLogFile("not written"), 0u);
+    EXPECT_EQ(Events(), (std::vector<std::wstring>{L"LOGIN:", L"LABEL:after the loss"}));
 }
 
 TEST_F(AppRightsTest, DataTypeTexts)

@@ -102,8 +102,9 @@ TEST_F(LoginServerRestartTest, ConfirmLoginAfterARestartChecksThePasswordOnTheNe
                       right ? QDialog::Accepted : QDialog::Rejected);
             EXPECT_EQ(confirmed, right ? 1 : 0);
             Hooks().VerifyAllUsed();
-            // The first check met the lost connection.
-            EXPECT_EQ(CountLogFile(kReported), reports + 1);
+            // The check met no failure: the connection replaced the dead attachment, or made the check once more
+            // on a new one.
+            EXPECT_EQ(CountLogFile(kReported), reports);
         }
     }
 }
@@ -125,7 +126,7 @@ TEST_F(LoginServerRestartTest, LoginDialogOpenedAfterARestartListsTheUsersAndLog
         EXPECT_EQ(listed, 1);
         ASSERT_NE(App().GetCurrentUser(), nullptr);
         EXPECT_EQ(QString::fromStdWString(App().GetCurrentUser()->GetFullName()), kUser);
-        EXPECT_EQ(CountLogFile(kReported), reports + 1);
+        EXPECT_EQ(CountLogFile(kReported), reports);
         App().OnUserLogout();
     }
 }
@@ -147,7 +148,7 @@ TEST_F(LoginServerRestartTest, LoginDialogOpenWhileTheServerRestartsChecksOnTheN
     App().OnUserLogin();
     ASSERT_NE(App().GetCurrentUser(), nullptr);
     EXPECT_EQ(QString::fromStdWString(App().GetCurrentUser()->GetFullName()), kUser);
-    EXPECT_EQ(CountLogFile(kReported), reports + 2);
+    EXPECT_EQ(CountLogFile(kReported), reports);
 }
 
 // With the server held down, the login dialog says that the database does not answer, never that the password is

@@ -2,8 +2,14 @@
 // process, so it lives in a test program of its own that runs alone.
 #include "app/frame/tests/CPeriodLoadServerFixture.h"
 
+#include "app/frame/CLabelManagerTool.h"
+#include "app/frame/CSwitchPane.h"
+#include "app/frame/CToolbarMinmaxView.h"
+#include "app/shell/CDialogOpeners.h"
 #include "database/CoFBC.h"
 #include "testing/firebird/LoopbackServer.h"
+
+#include <QDialog>
 
 #include <chrono>
 #include <memory>
@@ -35,6 +41,123 @@ protected:
         return false;
     }
 };
+
+// The program idle and connected while the server restarts: each first action after it runs on a new attachment.
+class IdleServerRestartTest : public AppReporterServerRestartTest
+{
+protected:
+    void SetUp() override
+    {
+        AppReporterServerRestartTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartWithALogger(L"SN-IDLE"));
+        ASSERT_TRUE(LogInAs(L"root"));
+        // Past the probe interval at once, as after a while of idleness.
+        App().GetDatabase()->GetConnection().SetProbeInterval(std::chrono::milliseconds(0));
+    }
+
+    void RestartServer()
+    {
+        ASSERT_NO_THROW(LoopbackServer::KillServerProcess());
+        ASSERT_TRUE(WaitForServer()) << "the server did not take attachments again within 60 s";
+    }
+
+    // The user events of the action `name`, as another user of the database finds them.
+    std::int64_t CountEvents(const std::string& name) const
+    {
+        return m_database->CommittedRows("EVENTLOG e join ACTIONS a on a.ID = e.ACTION_ID where a.NAME = '" + name +
+                                         "'");
+    }
+
+    std::int64_t CountLabels(const std::string& text) const
+    {
+        return m_database->CommittedRows("LABEL where LABEL = '" + text + "'");
+    }
+
+    // Creates the label `text` through the label command, answering its input dialog once.
+    bool CreateLabel(const QString& text)
+    {
+        auto answered = std::make_shared<bool>(false);
+        CDialogOpeners::Install(ShellDialog::InputValue, [text, answered](const DialogRequest& request) {
+            if (std::exchange(*answered, true))
+                return static_cast<int>(QDialog::Rejected);
+            *request.value = text;
+            return static_cast<int>(QDialog::Accepted);
+        });
+        return CLabelManagerTool(*App().GetCurrentDocument(), nullptr).CreateLabel();
+    }
+
+    static QString Format(std::uint32_t id, const std::wstring& argument)
+    {
+        return QString::fromStdWString(FormatResourceString(id, argument));
+    }
+};
+
+// Reproduces "The database does not answer." at the first period load after a restart of a server that had been
+// answering again for a while: the load runs on the new attachment and shows both parameters' values, no box.
+TEST_F(IdleServerRestartTest, FirstPeriodLoadAfterARestartLoadsThePeriodWhole)
+{
+    CMainFrame frame(App());
+    ASSERT_NO_FATAL_FAILURE(ShowWithTheLogger(frame));
+    ASSERT_NO_FATAL_FAILURE(RestartServer());
+
+    ASSERT_NO_FATAL_FAILURE(LoadThirtyDaysOn(frame));
+    const auto* summary = qobject_cast<CToolbarMinmaxView*>(frame.SwitchPane().SummaryStrip());
+    ASSERT_NE(nullptr, summary);
+    ASSERT_EQ(2u, summary->Rows().size());
+    for (const auto& row : summary->Rows())
+        EXPECT_EQ(1, row->m_count);
+    EXPECT_EQ(0u, CountLogFile("WARNING: Archive of parameter"));
+    EXPECT_EQ(0u, CountLogFile("An error occurred while the database operation"));
+}
+
+// Reproduces the LOGOUT record missing from the user event log, and the label command that did nothing, after a
+// restart: each is stored once, with its user event once.
+TEST_F(IdleServerRestartTest, LogoutAndALabelAfterARestartAreStoredOnceWithTheirEvents)
+{
+    ASSERT_NO_FATAL_FAILURE(RestartServer());
+    EXPECT_TRUE(CreateLabel(QStringLiteral("after the restart")));
+    EXPECT_EQ(1, CountLabels("after the restart"));
+    EXPECT_EQ(1, CountEvents("DB_CONFIG"));
+
+    ASSERT_NO_FATAL_FAILURE(RestartServer());
+    App().OnUserLogout();
+    EXPECT_EQ(1, CountEvents("LOGOUT"));
+    EXPECT_EQ(0u, CountLogFile("not written"));
+    EXPECT_EQ(0u, CountLogFile("An error occurred while the database operation"));
+}
+
+// With the server held down, the label (the server lost while its name is typed) and the logout each say that they
+// were not stored; once the server is back nothing of them appears, and the label made again is stored once.
+TEST_F(IdleServerRestartTest, LogoutAndALabelWhileTheServerIsDownSayTheyWereNotStored)
+{
+    std::unique_ptr<ServerOutage> outage;
+    CDialogOpeners::Install(ShellDialog::InputValue, [&outage](const DialogRequest& request) {
+        if (outage)
+            return static_cast<int>(QDialog::Rejected);
+        outage = std::make_unique<ServerOutage>();
+        *request.value = QStringLiteral("while down");
+        return static_cast<int>(QDialog::Accepted);
+    });
+    Hooks().ExpectBox(QString::fromStdWString(LoadResourceString(40003)) + NoAnswerLine(), QMessageBox::Critical);
+    EXPECT_FALSE(CLabelManagerTool(*App().GetCurrentDocument(), nullptr).CreateLabel());
+    ASSERT_NE(nullptr, outage);
+    Hooks().ExpectBox(Format(46616, L"LOGOUT") + NoAnswerLine(), QMessageBox::Warning);
+    App().OnUserLogout();
+    Hooks().VerifyAllUsed();
+    outage->Restore();
+    outage.reset();
+    ASSERT_TRUE(WaitForServer()) << "the server did not take attachments again within 60 s";
+    EXPECT_EQ(0, CountLabels("while down"));
+    EXPECT_EQ(0, CountEvents("LOGOUT"));
+    EXPECT_EQ(0, CountEvents("DB_CONFIG"));
+
+    // As the database indicator connects again.
+    ASSERT_TRUE(App().GetDatabase()->GetConnection().IsConnected(true));
+    ASSERT_TRUE(LogInAs(L"root"));
+    EXPECT_TRUE(CreateLabel(QStringLiteral("while down")));
+    EXPECT_EQ(1, CountLabels("while down"));
+    EXPECT_EQ(1, CountEvents("DB_CONFIG"));
+}
 
 // A main frame whose third archive read of a period load first takes the server down, until the test ends the
 // outage.

@@ -1,0 +1,137 @@
+// The data-access object's calls whose attachment a real restart of the test server instance ends while they run. It
+// kills the instance's server process, so it lives in a test program of its own that runs alone.
+#include "database/CdbLoggers.h"
+
+#include "database/tests/CdbLoggersFixture.h"
+#include "testing/firebird/LoopbackServer.h"
+#include "testing/programdatabase/ProgramServerDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The program's data-access object on a program database of the test server, logged in as its administrator.
+class ServerLoggers : public CdbLoggers
+{
+public:
+    explicit ServerLoggers(const std::string& path)
+    {
+        m_server = LoopbackServer::Host();
+        m_database = path;
+        m_account = LoopbackServer::kAdminUser;
+        m_password = LoopbackServer::kAdminPassword;
+    }
+
+    using CdbAPIBase::RepeatOnNewAttachment;
+};
+
+class CdbLoggersServerRestartTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_file.Create());
+        FBC::Database schema = m_file.NewConnection();
+        schema->Connect();
+        ASSERT_NO_FATAL_FAILURE(RunSchemaScripts(schema));
+        schema->Disconnect();
+        m_file.Execute("create table T (ID integer not null primary key)");
+        ASSERT_TRUE(m_db.Connect());
+        // The connection never asks the server between calls: the restart is met inside the call.
+        m_db.GetConnection().SetProbeInterval(std::chrono::hours(1));
+    }
+
+    // Kills the server process as a crash would and waits until the new one takes attachments.
+    void RestartServer()
+    {
+        ASSERT_NO_THROW(LoopbackServer::KillServerProcess());
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        for (;;) {
+            try {
+                FBC::Database probe = m_file.NewConnection();
+                probe->Connect();
+                probe->Disconnect();
+                return;
+            } catch (const std::exception& error) {
+                ASSERT_LT(std::chrono::steady_clock::now(), end) << "the server did not come back: " << error.what();
+            }
+            std::this_thread::sleep_for(200ms);
+        }
+    }
+
+    static std::vector<std::wstring> Texts(const CDBLabelDescrList& labels)
+    {
+        std::vector<std::wstring> texts;
+        for (const CDBLabelDescr& label : labels)
+            texts.push_back(label.m_label);
+        return texts;
+    }
+
+    ProgramServerDatabase m_file;
+    ServerLoggers m_db{m_file.Path()};
+};
+
+TEST_F(CdbLoggersServerRestartTest, CallsWhoseAttachmentTheRestartEndedAreMadeOnceMoreOnANewOne)
+{
+    ASSERT_NE(0, m_db.AddLabel(CDBLabelDescr(0, L"before")));
+
+    ASSERT_NO_FATAL_FAILURE(RestartServer());
+    EXPECT_NE(0, m_db.AddLabel(CDBLabelDescr(0, L"after")));
+    EXPECT_EQ(2, m_file.CommittedRows("LABEL"));
+    EXPECT_EQ(1u, m_db.GetConnection().GetLostAttachmentCount());
+
+    // A list read takes back what the failed run appended: the caller's rows stay, each stored row comes once.
+    ASSERT_NO_FATAL_FAILURE(RestartServer());
+    CDBLabelDescrList labels;
+    labels.AddTail(CDBLabelDescr(7, L"kept"));
+    EXPECT_TRUE(m_db.GetLabels(labels));
+    EXPECT_EQ(Texts(labels), (std::vector<std::wstring>{L"kept", L"after", L"before"}));
+
+    ASSERT_NO_FATAL_FAILURE(RestartServer());
+    EXPECT_TRUE(m_db.AddEvent(CDBEventRecord(1'772'316'000, 1, 1, 1)));
+    EXPECT_EQ(1, m_file.CommittedRows("EVENTLOG"));
+    EXPECT_EQ(3u, m_db.GetConnection().GetLostAttachmentCount());
+}
+
+TEST_F(CdbLoggersServerRestartTest, ACommitLeftUnansweredIsNeverSentAgain)
+{
+    int runs = 0;
+    const bool stored = m_db.RepeatOnNewAttachment([&] {
+        ++runs;
+        if (!m_db.ExecuteSql(L"insert into T (ID) values (1)", false))
+            return false;
+        if (runs == 1)
+            RestartServer();
+        return m_db.GetConnection().Commit();
+    });
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(1, runs);
+    EXPECT_EQ(1u, m_db.GetConnection().GetUnconfirmedCommitCount());
+    // The attachment went with the commit, whatever a rollback on it answered.
+    EXPECT_FALSE(m_db.GetConnection().IsConnected(false));
+    EXPECT_EQ(0, m_file.CommittedRows("T"));
+}
+
+TEST_F(CdbLoggersServerRestartTest, AChangeAfterUncommittedWorkTheRestartTookIsNotMadeAlone)
+{
+    ASSERT_TRUE(m_db.ExecuteSql(L"insert into T (ID) values (1)", false));
+    ASSERT_NO_FATAL_FAILURE(RestartServer());
+
+    EXPECT_FALSE(m_db.ExecuteSql(L"insert into T (ID) values (2)", true));
+    EXPECT_FALSE(m_db.GetConnection().Commit());
+    EXPECT_EQ(0, m_file.CommittedRows("T"));
+
+    ASSERT_TRUE(m_db.GetConnection().IsConnected(true));
+    EXPECT_TRUE(m_db.ExecuteSql(L"insert into T (ID) values (2)", true));
+    EXPECT_EQ(1, m_file.CommittedRows("T"));
+}
+
+}  // namespace
