@@ -120,6 +120,18 @@ void CoFBC::Init(const std::string& server, const std::string& database, const s
     m_writeLost = false;
 }
 
+void CoFBC::SetReattachLost(bool reattach)
+{
+    CThreadSafeAccessor guard(m_lock);
+    m_reattachLost = reattach;
+}
+
+std::chrono::milliseconds CoFBC::ProbeInterval() const
+{
+    // The database object's own default.
+    return m_probeInterval.value_or(std::chrono::seconds(2));
+}
+
 void CoFBC::SetProbeInterval(std::chrono::milliseconds interval)
 {
     CThreadSafeAccessor guard(m_lock);
@@ -145,6 +157,7 @@ bool CoFBC::Open()
         m_preparedQueries.clear();
         m_open = attached;
         if (attached) {
+            m_gone = false;
             NoteWriteLost();
             m_readTransaction =
                 FBC::TransactionFactory(m_database, kReadOnly, kReadCommittedRecVersion, kNoWait, 0);
@@ -183,6 +196,7 @@ bool CoFBC::Close()
     m_writeTransaction.clear();
     m_writePending = false;
     m_open = false;
+    m_gone = false;
     return true;
 }
 
@@ -197,10 +211,15 @@ bool CoFBC::IsConnected(bool reopen)
         // Found dead between calls: the caller's call costs nothing when a new attachment can take it. Changes
         // left uncommitted went with the old one, and their unit must fail rather than go on without them.
         const bool pending = m_writePending;
-        Close();
+        CloseGone();
         LogBoth(2, pending ? L"The connection to the database was lost with changes not yet committed"
                            : L"The connection to the database was lost while idle; attaching anew");
         return (!pending || reopen) && Open();
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!reopen && m_reattachLost && m_gone && !m_writeLost && now - m_goneSince >= ProbeInterval()) {
+        m_goneSince = now;
+        return Open();
     }
     return reopen && Open();
 }
@@ -527,7 +546,14 @@ void CoFBC::CloseLost()
 {
     if (m_open)
         ++m_lostAttachments;
+    CloseGone();
+}
+
+void CoFBC::CloseGone()
+{
     Close();
+    m_gone = true;
+    m_goneSince = std::chrono::steady_clock::now();
 }
 
 bool CoFBC::RunUpdate(const FBC::Statement& statement, const std::string& sql, bool commit)

@@ -61,6 +61,11 @@ public:
     bool IsConnected(bool reopen);
     // The time within which IsConnected answers without asking the server: 2 s unless set. Kept across Init.
     void SetProbeInterval(std::chrono::milliseconds interval);
+    // From now on, IsConnected(false) also attaches anew a connection that a call closed because its attachment
+    // was lost, once a probe interval has passed since the loss or the last try: a server that came back costs the
+    // next call nothing. Not while changes that went with the lost attachment wait for their caller's Commit or
+    // Rollback, and never after Close. For the connection of the user's own actions; kept across Init.
+    void SetReattachLost(bool reattach);
     // From now on, for the rest of this object's life, a call (the one waiting now too) that a server leaves
     // unanswered is cancelled after a moment instead of after the answer bound: a server that does not answer
     // at once no longer holds its caller. A server that answers is waited for as before. Any thread, without the
@@ -158,6 +163,10 @@ private:
     FetchResult FetchFailed(const FBC::Statement& statement);
     // Closes the connection whose attachment a call lost, counting the loss.
     void CloseLost();
+    // Closes a connection whose attachment is gone, leaving it to be attached anew (SetReattachLost).
+    void CloseGone();
+    // The time IsConnected answers from memory, as the database object counts it.
+    std::chrono::milliseconds ProbeInterval() const;
     bool RunUpdate(const FBC::Statement& statement, const std::string& sql, bool commit);
     // Prepares and executes a change, with blob (when given) as its one parameter; on failure logs it, with
     // bindingErrorText before the text of a binding error, and recovers.
@@ -203,6 +212,11 @@ private:
     bool m_writeLost = false;
     // Whether Open attached and no Close has ended it since; an attachment dropped by the probe is no longer open.
     bool m_open = false;
+    bool m_reattachLost = false;
+    // Whether the connection was closed because its attachment was gone, and since when (or the last try to
+    // attach anew).
+    bool m_gone = false;
+    std::chrono::steady_clock::time_point m_goneSince;
     std::atomic<std::uint64_t> m_lostAttachments{0};
     std::atomic<std::uint64_t> m_unconfirmedCommits{0};
     // Set once Init has made a database object; read without the lock by the fast paths.

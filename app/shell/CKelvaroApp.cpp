@@ -32,6 +32,8 @@ const wchar_t kProgramLogFile[] = L"Log/Kelvaro.log";
 CKelvaroApp::CKelvaroApp()
 {
     CUserInterface::SetApplication(this);
+    // The user's next action after a lost connection finds a server that came back meanwhile.
+    m_db.GetConnection().SetReattachLost(true);
 }
 
 CKelvaroApp::~CKelvaroApp()

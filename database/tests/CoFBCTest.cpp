@@ -321,6 +321,37 @@ TEST_F(CoFBCTest, FailureOnADeadAttachmentClosesTheConnection)
     EXPECT_EQ(CommittedIds(), (std::vector<std::int32_t>{1, 10}));
 }
 
+// A connection of the user's own actions attaches anew, at the first check a probe interval after a call lost its
+// attachment, by itself; not while changes that went with the attachment wait for their caller, and never after an
+// explicit Close. Without SetReattachLost it waits for a reopening check.
+TEST_F(CoFBCTest, ConnectionThatLostItsAttachmentInACallIsAttachedAnewWhenItReattaches)
+{
+    for (const bool reattach : {false, true}) {
+        SCOPED_TRACE(reattach ? "reattaching" : "not reattaching");
+        m_fbc.SetReattachLost(reattach);
+        m_fbc.SetProbeInterval(std::chrono::hours(1));
+        ASSERT_TRUE(m_fbc.IsConnected(true));
+        KillOtherAttachments(m_file.Database());
+        EXPECT_FALSE(m_fbc.Execute(L"insert into T (ID, NAME) values (10, 'ten')", true));
+        EXPECT_FALSE(m_fbc.IsConnected(false));
+        m_fbc.SetProbeInterval(std::chrono::milliseconds(0));
+        EXPECT_EQ(m_fbc.IsConnected(false), reattach);
+    }
+
+    // Uncommitted changes went with the attachment: their caller's Rollback comes first.
+    ASSERT_TRUE(m_fbc.IsConnected(true));
+    ASSERT_TRUE(m_fbc.Execute(L"insert into T (ID, NAME) values (20, 'pending')", false));
+    KillOtherAttachments(m_file.Database());
+    EXPECT_FALSE(m_fbc.Execute(L"insert into T (ID, NAME) values (21, 'lost')", false));
+    EXPECT_FALSE(m_fbc.IsConnected(false));
+    EXPECT_TRUE(m_fbc.Rollback());
+    EXPECT_TRUE(m_fbc.IsConnected(false));
+
+    ASSERT_TRUE(m_fbc.Close());
+    EXPECT_FALSE(m_fbc.IsConnected(false));
+    EXPECT_EQ(CommittedIds(), (std::vector<std::int32_t>{1}));
+}
+
 // A change or a rollback refused because the attachment was killed while the write transaction held changes
 // closes the connection at once, inside the probe interval: a caller that tries again can tell a lost connection
 // from a refused change. The pending change is gone, and a reopening check brings the connection back.

@@ -151,8 +151,7 @@ TEST_F(IdleServerRestartTest, LogoutAndALabelWhileTheServerIsDownSayTheyWereNotS
     EXPECT_EQ(0, CountEvents("LOGOUT"));
     EXPECT_EQ(0, CountEvents("DB_CONFIG"));
 
-    // As the database indicator connects again.
-    ASSERT_TRUE(App().GetDatabase()->GetConnection().IsConnected(true));
+    // The first action after the outage finds the server back.
     ASSERT_TRUE(LogInAs(L"root"));
     EXPECT_TRUE(CreateLabel(QStringLiteral("while down")));
     EXPECT_EQ(1, CountLabels("while down"));
