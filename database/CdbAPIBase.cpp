@@ -95,7 +95,7 @@ void CdbAPIBase::InitConnection(CoFBC& connection) const
     connection.Init(m_server, m_database, m_account, m_password);
 }
 
-bool CdbAPIBase::RepeatOnNewAttachment(const std::function<bool()>& call, const std::function<bool()>& undo)
+bool CdbAPIBase::RepeatOnNewAttachment(const std::function<bool()>& call, const std::function<bool()>& repeatable)
 {
     if (m_repeatDepth > 0)
         return call();
@@ -113,7 +113,7 @@ bool CdbAPIBase::RepeatOnNewAttachment(const std::function<bool()>& call, const 
     // commit left unanswered may have been carried out: making its changes again could store them twice.
     if (m_fbc.GetLostAttachmentCount() == lost || pendingBefore || m_fbc.GetUnconfirmedCommitCount() != unconfirmed)
         return false;
-    if ((undo && !undo()) || !m_fbc.IsConnected(true))
+    if ((repeatable && !repeatable()) || !m_fbc.IsConnected(true))
         return false;
     LogBoth(2, L"The connection to the database was lost during the call; it is made once more on a new attachment");
     return call();

@@ -85,12 +85,13 @@ public:
 
 protected:
     // Runs `call` (an operation of this object). When it fails because the attachment it ran on was lost, it is
-    // made once more on a new attachment (bounded as any attach) after `undo` (may be null; false when what the
-    // failed run handed to its caller cannot be taken back) - unless changes that earlier calls left uncommitted
-    // went with the old attachment (their unit fails as a whole), or a commit it sent was left unanswered (it may
-    // have been carried out, and its changes are never made twice). Inside another such call it runs once: the
-    // outermost is made again as a whole. Whether a run succeeded.
-    bool RepeatOnNewAttachment(const std::function<bool()>& call, const std::function<bool()>& undo = {});
+    // made once more on a new attachment (bounded as any attach) when `repeatable` (may be null) answers true - it
+    // answers false when what the failed run handed to its caller cannot be taken back; the repeated run takes back
+    // what can be, so a run that is not made again (no new attachment) leaves it as it was - unless changes that
+    // earlier calls left uncommitted went with the old attachment (their unit fails as a whole), or a commit it sent
+    // was left unanswered (it may have been carried out, and its changes are never made twice). Inside another such
+    // call it runs once: the outermost is made again as a whole. Whether a run succeeded.
+    bool RepeatOnNewAttachment(const std::function<bool()>& call, const std::function<bool()>& repeatable = {});
 
     std::string m_server;
     std::string m_database;

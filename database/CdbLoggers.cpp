@@ -156,8 +156,12 @@ bool CdbLoggers::CommitBatch()
 bool CdbLoggers::QueryRows(const RowReader& readRow, bool firstRowOnly, const std::function<void()>& discard)
 {
     std::size_t handed = 0;
-    return RepeatOnNewAttachment([&] { return RunRowQuery(readRow, firstRowOnly, handed); },
-                                 [&] { return TakeBack(handed, discard); });
+    return RepeatOnNewAttachment(
+        [&] {
+            TakeBack(handed, discard);
+            return RunRowQuery(readRow, firstRowOnly, handed);
+        },
+        [&] { return handed == 0 || discard; });
 }
 
 bool CdbLoggers::RunRowQuery(const RowReader& readRow, bool firstRowOnly, std::size_t& handed)
@@ -189,8 +193,12 @@ bool CdbLoggers::QueryPreparedRows(const ParameterBinder& bind, const StatementR
                                    const std::function<void()>& discard)
 {
     std::size_t handed = 0;
-    return RepeatOnNewAttachment([&] { return RunPreparedQuery(bind, readRow, handed); },
-                                 [&] { return TakeBack(handed, discard); });
+    return RepeatOnNewAttachment(
+        [&] {
+            TakeBack(handed, discard);
+            return RunPreparedQuery(bind, readRow, handed);
+        },
+        [&] { return handed == 0 || discard; });
 }
 
 bool CdbLoggers::RunPreparedQuery(const ParameterBinder& bind, const StatementReader& readRow, std::size_t& handed)
@@ -216,15 +224,12 @@ bool CdbLoggers::RunPreparedQuery(const ParameterBinder& bind, const StatementRe
     return false;
 }
 
-bool CdbLoggers::TakeBack(std::size_t& handed, const std::function<void()>& discard)
+void CdbLoggers::TakeBack(std::size_t& handed, const std::function<void()>& discard)
 {
     if (handed == 0)
-        return true;
-    if (!discard)
-        return false;
+        return;
     discard();
     handed = 0;
-    return true;
 }
 
 std::int32_t CdbLoggers::InsertRow(const char* procedure, const wchar_t* table, const std::wstring& columns,

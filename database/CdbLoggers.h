@@ -281,8 +281,9 @@ protected:
     // `firstRowOnly`) to `readRow`, which appends it to a list or assigns it to the caller's object. True once
     // every row has come (none, or the first with `firstRowOnly`). False when the connection is down (nothing
     // logged), when the query or a fetch fails, or when reading a row threw (logged at level 3; it ends the walk).
-    // A run whose attachment was lost is made once more (RepeatOnNewAttachment) after `discard` has taken back
-    // the rows it handed over; without `discard`, only a run that handed over none.
+    // A run whose attachment was lost is made once more (RepeatOnNewAttachment) on a new attachment, which first
+    // takes back by `discard` the rows the failed run handed over; without `discard`, only a run that handed over
+    // none. When no new attachment can be made, the rows handed over stay.
     bool QueryRows(const RowReader& readRow, bool firstRowOnly, const std::function<void()>& discard = {});
     // The list query of the query text, whose "?" parameters `bind` sets, on a statement that stays prepared from
     // call to call: each row is fetched into the statement and handed to `readRow`, which reads its columns by
@@ -296,9 +297,9 @@ private:
     // One run of QueryRows and QueryPreparedRows; `handed` counts the rows handed to `readRow`.
     bool RunRowQuery(const RowReader& readRow, bool firstRowOnly, std::size_t& handed);
     bool RunPreparedQuery(const ParameterBinder& bind, const StatementReader& readRow, std::size_t& handed);
-    // Before a run is made once more: whether the rows the failed run handed over are taken back (by `discard`),
-    // or there were none.
-    static bool TakeBack(std::size_t& handed, const std::function<void()>& discard);
+    // At the start of a run made once more, on its new attachment: takes back (by `discard`) the rows the failed run
+    // handed over, if any. A failed run whose attachment cannot be replaced keeps them.
+    static void TakeBack(std::size_t& handed, const std::function<void()>& discard);
     // Logs `message` at level 3 when `condition` fails, and answers `condition`.
     bool Require(bool condition, const wchar_t* message);
     void LogException(const std::exception& error);

@@ -116,6 +116,7 @@ public:
     bool RegisterCurrentHost();
     bool BuildCurrentHost();
     bool BuildActionCatalogue();
+    // Reads the action catalogue and adds the actions it lacks; on failure both lists are left empty.
     bool SyncActionCatalogue();
     bool InsertMissingAction(CDBActionDescr& action);
     static std::wstring GetDataTypeText(int code);
@@ -146,6 +147,8 @@ public:
     CLanguageManager& GetLanguageManager() { return m_languageManager; }
 
 private:
+    // SyncActionCatalogue's reading and completing of the lists, which it empties again on failure.
+    bool ReadActionCatalogue();
     // Runs the login dialog through the shell's opener; true with the user it accepted.
     bool RunLoginDialog(CDBUserDescr& user);
 

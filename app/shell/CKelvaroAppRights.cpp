@@ -253,6 +253,16 @@ bool CKelvaroApp::SyncActionCatalogue()
     LogText(0, LoadResourceString(45013));
     m_actions.RemoveAll();
     m_reservedActions.RemoveAll();
+    if (ReadActionCatalogue())
+        return true;
+    // A catalogue read in part would pass for the whole one: none is kept, so the next user event reads it anew.
+    m_actions.RemoveAll();
+    m_reservedActions.RemoveAll();
+    return false;
+}
+
+bool CKelvaroApp::ReadActionCatalogue()
+{
     if (!m_db.GetActions(m_actions))
         return false;
     for (std::size_t i = 0; i < ActionRightsTable.size(); ++i) {

@@ -4,10 +4,12 @@
 
 #include "app/shell/CDialogOpeners.h"
 #include "app/frame/CMainFrame.h"
+#include "dbclient/FBCDatabaseFactory.h"
 #include "foundation/ResourceStrings.h"
 #include "grid/CDGGridInfo.h"
 #include "testing/appfixture/CApplicationFixture.h"
 #include "testing/cuttexts/CutTexts.h"
+#include "testing/firebird/BrokenReads.h"
 #include "testing/language/ScopedLanguage.h"
 #include "testing/timezone/ScopedTimeZone.h"
 #include "users/PasswordCode.h"
@@ -416,6 +418,40 @@ TEST_F(UserLogBrowseTest, LoadWithoutTheDatabaseShowsItsBoxAndTheGridStaysEmpty)
     EXPECT_TRUE(App().IsConnected());
 }
 
+
+// A load whose rows the database breaks off, at the first row or midway, shows nothing of what it read: the grid
+// stays empty and the box says the events could not be loaded; once the rows come whole, the load shows them all.
+TEST_F(UserLogBrowseTest, LoadWhoseRowsBreakOffShowsNothingAndSaysTheEventsCouldNotBeLoaded)
+{
+    Start();
+    constexpr int kEvents = 2000;
+    ASSERT_TRUE(App().GetDatabase()->GetConnection().Execute(
+        L"insert into EVENTLOG (DATETIME, USER_ID, HOST_ID, ACTION_ID, TEXT) "
+        L"with recursive R (N) as (select 0 from RDB$DATABASE union all select N + 1 from R where N < 49) "
+        L"select dateadd(second, A.N * 40 + B.N, timestamp '2026-06-13 08:00:00'), 1, 1, " +
+            std::to_wstring(ActionId(L"LOGIN")) + L", 'event' from R A cross join R B where B.N < 40",
+        true));
+    CDialogUserLogBrowse dialog(App());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }));
+    FindByNumber<QCalendarWidget>(dialog, CDialogUserLogBrowse::kCalendar)->setSelectedDate(QDate(2026, 6, 13));
+    FBC::Database admin = FBC::DatabaseFactory("", DatabasePath().string(), "SYSDBA", "pondlarix", "", "WIN1251", "");
+    admin->Connect();
+    {
+        BrokenReads broken(admin, "EVENTLOG", "HOST_ID", "integer");
+        for (const char* at : {"08:00:00", "08:16:40", "08:33:19"}) {
+            SCOPED_TRACE(at);
+            broken.BreakAt(std::string("DATETIME = timestamp '2026-06-13 ") + at + "'");
+            Hooks().ExpectBox(QString::fromStdWString(LoadResourceString(40396)), QMessageBox::Critical);
+            Click(dialog, CDialogUserLogBrowse::kLoad);
+            EXPECT_EQ(0, dialog.Grid().GetRowCount());
+        }
+        broken.Mend();
+        Click(dialog, CDialogUserLogBrowse::kLoad);
+        EXPECT_EQ(kEvents, dialog.Grid().GetRowCount());
+    }
+    admin->Disconnect();
+}
 
 
 // The rows the loader's worker makes, with their texts and in the grid's order, are those the records read through
