@@ -235,8 +235,9 @@ std::uint8_t CoQBus::ReceivePacket(ReplyHandler handler)
     Continue(kDebug, Format(L"[+%u ms]", elapsed));
     EndLine(kDebug);
     // The device goes on with the reply that the stop cut; one not begun yet may still begin within its time-out.
+    // Discard-after-reply is off exactly while a reply of several packets comes.
     if (stopped && parsed != 2 && !lost())
-        NoteCutReply(responded ? 0 : timeoutMs - std::min(elapsed, timeoutMs));
+        NoteCutReply(responded ? 0 : timeoutMs - std::min(elapsed, timeoutMs), !m_discardAfterReply);
 
     // Bytes that never began an answer to the request by the time-out are another device's, whether they still came
     // then or stopped before it with no packet under way: this one kept silent.
@@ -406,13 +407,12 @@ bool CoQBus::ReadAwayUntilQuiet(std::uint32_t firstQuietMs, std::uint32_t limitM
     return false;
 }
 
-void CoQBus::NoteCutReply(std::uint32_t beginWithinMs)
+void CoQBus::NoteCutReply(std::uint32_t beginWithinMs, bool restOfBatch)
 {
     CoConnection* connection = GetConnection();
     if (connection == nullptr)
         return;
-    // Discard-after-reply is off exactly while a reply of several packets comes.
-    const std::uint32_t restMs = m_discardAfterReply ? ReplyGraceMs(*connection) : BatchReplyMs(*connection);
+    const std::uint32_t restMs = restOfBatch ? BatchReplyMs(*connection) : ReplyGraceMs(*connection);
     const CoConnection::CutReply rest{beginWithinMs, beginWithinMs + restMs + kCutReplyMarginMs};
     Log(kDebug, Format(L"a stop cut the reply: its rest is read away before the next request (it may begin within "
                        L"%u ms, and has passed within %u ms)",

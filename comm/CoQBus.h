@@ -251,7 +251,7 @@ public:
     // `from` without a date reads the whole ring up to `to`; a period that starts before the oldest
     // record the ring can hold starts there. No record after `to` is delivered; a period in which the
     // logger holds no record is read completely with none (1). The reader (may be null) hears of every
-    // batch and may cancel, also by a stop before the first batch. 1 all read or cancelled, 2 read in
+    // batch and may cancel, also by a stop before any batch. 1 all read or cancelled, 2 read in
     // part, 226 nothing read or a geometry without period, record size or record count; 4 for another
     // protocol or a cleared time stamp, 248 for an invalid address, the failure of ConnectDevice or of
     // the structure or geometry read. Three batches in a row that process no record, or get more records
@@ -333,7 +333,7 @@ private:
                                    CDevArchRecordList& list, CDevArchReaderBase* reader);
     // Reads away what arrives on the line until it stays quiet for 100 ms, a stop is asked, or it has gone on for
     // as long as the rest of a batch's reply can take (BatchReplyMs). Nothing after a reply that heard only foreign
-    // traffic.
+    // traffic. A stop leaves what may still come of the rest to the next request on the line (NoteCutReply).
     void DrainLine();
     // Reads away what arrives on the line until it stays quiet (true): for `firstQuietMs` before anything came, for
     // 100 ms after. False when a stop is asked, or it has gone on for `limitMs` or 200 reads.
@@ -341,9 +341,10 @@ private:
     // The longest the rest of a batch's reply can take: the long reply time-out and the time a whole batch's records
     // take on the line.
     std::uint32_t BatchReplyMs(CoConnection& connection) const;
-    // A stop cut the reply short: notes on the line that its rest may still come, one packet or, while a reply of
-    // several packets comes, a whole batch; a reply not begun yet may still begin within `beginWithinMs`.
-    void NoteCutReply(std::uint32_t beginWithinMs);
+    // A stop cut the reply short: notes on the line that its rest may still come, one packet or, with
+    // `restOfBatch`, what is left of a batch's reply of several packets; a reply not begun yet may still begin
+    // within `beginWithinMs`.
+    void NoteCutReply(std::uint32_t beginWithinMs, bool restOfBatch);
     // Waits up to `timeoutMs` for the first byte of a reply; a stop gives the wait up. True when bytes came, also
     // when a wait that woke late finds bytes the port's driver holds.
     bool WaitForReply(CoConnection& connection, std::uint32_t timeoutMs);
@@ -355,9 +356,15 @@ private:
     // After a failed batch: tells the reader that the logger left the batch unanswered and is asked again,
     // while tries are left.
     void TellNoAnswer(CDevArchReaderBase* reader, std::uint32_t failedBatches);
-    // The pause after the failed batch `failedBatches` (counted from 1): 50 ms, or the reply time-out while the line
-    // is lost and a try follows.
+    // The pause after the failed batch `failedBatches` (counted from 1): the rest of its reply read away
+    // (DrainLine) and 50 ms, or the reply time-out while the line is lost and a try follows.
     void PauseAfterFailedBatch(std::uint32_t failedBatches);
+    // Reports the progress to the reader (none goes on); false when it cancels the download, whose last batch may
+    // have left the rest of its reply coming: it is read away first (DrainLine).
+    bool GoesOn(CDevArchReaderBase* reader, std::uint32_t done, std::uint32_t remaining);
+    // Whether a stop is asked; if so, logs that the download was interrupted, which then ends as cancelled. Asked
+    // before every batch too, whose request would only start a reply that the next request on the line waits out.
+    bool IsInterrupted();
     // The records of one version-4 reply, packet by packet, into `list`.
     std::uint8_t ProcessArchPackets(std::uint8_t address, std::uint32_t requested, FBC::Timestamp& time,
                                     CDevArchRecordList& list, std::uint32_t& processed);

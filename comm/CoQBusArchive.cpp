@@ -169,13 +169,19 @@ void CoQBus::DrainLine()
     // After a reply that was only another device's traffic there is no rest of a reply to read away.
     if (connection == nullptr || HeardForeignTraffic())
         return;
-    ReadAwayUntilQuiet(kDrainQuietMs, BatchReplyMs(*connection));
+    // A stop ends the reading at once, while the rest may go on for seconds: the next request on the line, of any
+    // task, reads it away.
+    if (!ReadAwayUntilQuiet(kDrainQuietMs, BatchReplyMs(*connection)) && IsStopRequested())
+        NoteCutReply(0, true);
 }
 
 void CoQBus::PauseAfterFailedBatch(std::uint32_t failedBatches)
 {
     CoConnection* connection = GetConnection();
     if (connection == nullptr || connection->IsOpen(false) || failedBatches >= kFailedBatchLimit) {
+        // The failed batch's reply may go on (a packet broke, more records came than were asked), also when the
+        // download ends here or a stop ends it during the pause.
+        DrainLine();
         m_clock->Sleep(kFailedBatchPauseMs);
         return;
     }
@@ -184,6 +190,24 @@ void CoQBus::PauseAfterFailedBatch(std::uint32_t failedBatches)
     const std::uint32_t start = m_clock->Now();
     for (std::uint32_t waited = 0; waited < GetReplyTimeout() && !IsStopRequested(); waited = m_clock->Now() - start)
         m_clock->Sleep(std::min(kStopPollMs, GetReplyTimeout() - waited));
+}
+
+bool CoQBus::GoesOn(CDevArchReaderBase* reader, std::uint32_t done, std::uint32_t remaining)
+{
+    if (reader == nullptr || reader->OnProgress(done, remaining))
+        return true;
+    LogBoth(kDebug, L"The archive downloading was interrupted by client");
+    // A batch that a broken packet ended leaves the logger sending the rest of its reply.
+    DrainLine();
+    return false;
+}
+
+bool CoQBus::IsInterrupted()
+{
+    if (!IsStopRequested())
+        return false;
+    LogBoth(kDebug, L"The archive downloading was interrupted by client");
+    return true;
 }
 
 bool CoQBus::BeginBatch(bool first)
@@ -240,21 +264,15 @@ std::uint8_t CoQBus::DownloadArchive(const CParameterMap& parameters, CDevArchRe
     } readerScope{m_archRun};
     m_archRun.reader = reader;
     // A stop ends the exchanges before the records at once: the download is cancelled, not failed.
-    const auto stopped = [this] {
-        if (!IsStopRequested())
-            return false;
-        LogBoth(kDebug, L"The archive downloading was interrupted by client");
-        return true;
-    };
     const std::uint8_t connected = ConnectDevice(address);
     if (connected != RES_OK)
-        return stopped() ? RES_OK : connected;
+        return IsInterrupted() ? RES_OK : connected;
     if (GetProtocolVersion(address) >= kFirstByTimeVersion)
         return DownloadArchiveV4(address, from, to, records, reader);
 
     std::uint8_t result = ReadArchStructure(address, m_archDescr);
     if (result != RES_OK) {
-        if (stopped())
+        if (IsInterrupted())
             return RES_OK;
         LogBoth(kDebug, L"An error occurred while reading archive record structure!");
         return result;
@@ -262,7 +280,7 @@ std::uint8_t CoQBus::DownloadArchive(const CParameterMap& parameters, CDevArchRe
     LogBoth(kDebug, L"Archive record structure has been successfully read");
     result = ReadArchGeometry(address, m_archDescr);
     if (result != RES_OK) {
-        if (stopped())
+        if (IsInterrupted())
             return RES_OK;
         LogBoth(kDebug, L"An error occurred while reading archive geometry!");
         return result;
@@ -322,16 +340,12 @@ std::uint8_t CoQBus::DownloadArchive(const CParameterMap& parameters, CDevArchRe
     std::uint32_t done = 0;
     std::uint32_t failedBatches = 0;
     FBC::Timestamp time = start;
-    const auto goOn = [&] {
-        if (reader == nullptr || reader->OnProgress(done, remaining))
-            return true;
-        LogBoth(kDebug, L"The archive downloading was interrupted by client");
-        return false;
-    };
-    if (!goOn())
+    if (!GoesOn(reader, done, remaining))
         return RES_OK;
     while (remaining > 0 && failedBatches < kFailedBatchLimit) {
         DrainLine();
+        if (IsInterrupted())
+            return RES_OK;
         const std::uint32_t count = std::min(perBatch, remaining);
         const bool unansweredBefore = BeginBatch(done == 0 && failedBatches == 0);
         const std::uint32_t got = ReadArchRecordsByNumber(address, next, count, time, records);
@@ -346,7 +360,7 @@ std::uint8_t CoQBus::DownloadArchive(const CParameterMap& parameters, CDevArchRe
             done += got;
             failedBatches = 0;
         }
-        if (!goOn())
+        if (!GoesOn(reader, done, remaining))
             return RES_OK;
     }
     if (remaining == 0) {
@@ -373,6 +387,10 @@ std::uint8_t CoQBus::DownloadArchiveV4(std::uint8_t address, const FBC::Timestam
     FBC::Timestamp time = from;
     while (time <= to && failedBatches < kFailedBatchLimit) {
         DrainLine();
+        if (IsInterrupted()) {
+            m_archRun.last.reset();
+            return RES_OK;
+        }
         std::uint32_t count = std::min(remaining, kBatchRecords);
         m_archRun.endOfArchive = false;
         const bool unansweredBefore = BeginBatch(done == 0 && failedBatches == 0);
@@ -404,8 +422,7 @@ std::uint8_t CoQBus::DownloadArchiveV4(std::uint8_t address, const FBC::Timestam
                 Log(kDebug, Format(L"Records to read: %d", static_cast<int>(remaining)));
             }
         }
-        if (reader != nullptr && !reader->OnProgress(done, remaining)) {
-            LogBoth(kDebug, L"The archive downloading was interrupted by client");
+        if (!GoesOn(reader, done, remaining)) {
             m_archRun.last.reset();
             return RES_OK;
         }
@@ -615,7 +632,7 @@ std::uint32_t CoQBus::ReadArchRecordsByNumber(std::uint8_t address, std::uint32_
         // request to read away.
         while (received < count) {
             if (IsStopRequested()) {
-                NoteCutReply(0);
+                NoteCutReply(0, true);
                 break;
             }
             std::uint32_t more = 0;
@@ -831,7 +848,7 @@ std::uint8_t CoQBus::ProcessArchPackets(std::uint8_t address, std::uint32_t requ
             break;
         }
         if (IsStopRequested()) {
-            NoteCutReply(0);
+            NoteCutReply(0, true);
             break;
         }
         result = ReceiveMoreArchive(address, {});

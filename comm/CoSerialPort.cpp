@@ -171,6 +171,12 @@ std::uint32_t CoSerialPort::GetRxCount()
 
 std::uint32_t CoSerialPort::GetRxWaiting()
 {
+    // On a line without echo the reply ends the wait for the echo only once the echo check has seen it, which the
+    // I/O thread of a frozen program has not done yet: the reader does it.
+    if (!IsTransmissionDone()) {
+        std::lock_guard handOver(m_handOverLock);
+        MoveFromDriver(CSerialPort::GetRxCount());
+    }
     if (!IsTransmissionDone())
         return 0;
     // The driver first: bytes the I/O thread moves meanwhile are counted twice rather than not at all.
@@ -279,12 +285,18 @@ void CoSerialPort::DoTxEmpty()
 
 void CoSerialPort::OnRxChar()
 {
+    std::lock_guard handOver(m_handOverLock);
     std::uint32_t available = 0;
     try {
         available = CSerialPort::GetRxCount();
     } catch (const CSerialException&) {
         available = 0;
     }
+    MoveFromDriver(available);
+}
+
+void CoSerialPort::MoveFromDriver(std::uint32_t available)
+{
     available = std::min<std::uint32_t>(available, RxRing::kCapacity);
     if (available == 0)
         return;

@@ -15,9 +15,10 @@
 class CRxTxThread;
 
 // Owned by one worker thread, which opens, closes, queues (PutTx), transmits (WaitTxReady) and reads
-// (GetRx); the port's own I/O thread fills the Rx ring and matches the echo of what was sent. The reader
-// sees received bytes only once every queued byte was sent and its echo came back (or the echo was found
-// missing or wrong, as on a line without echo). Log section "CoSerialPort".
+// (GetRx); the port's own I/O thread fills the Rx ring and matches the echo of what was sent, and so does the
+// worker when it counts what waits while the echo is awaited (GetRxWaiting). The reader sees received bytes only
+// once every queued byte was sent and its echo came back (or the echo was found missing or wrong, as on a line
+// without echo). Log section "CoSerialPort".
 class CoSerialPort : public CSerialPort, public CLoggable
 {
 public:
@@ -58,8 +59,11 @@ public:
     std::uint32_t GetTxCount() override;
     // Bytes readable from the Rx ring; 0 while sent bytes still wait for their echo.
     std::uint32_t GetRxCount() override;
-    // GetRxCount and the bytes the driver holds that the I/O thread has not moved to the ring yet; 0 while sent
-    // bytes still wait for their echo. A failed count of the driver's throws CSerialException.
+    // GetRxCount and the bytes the driver holds that the I/O thread has not moved to the ring yet. While sent bytes
+    // still wait for their echo, the caller first moves what the driver holds to the ring itself and matches the
+    // echo, as a late I/O thread would: bytes that cannot be the echo (more than it, or differing from it) then
+    // count, the echo never does, and bytes that may still be the echo count 0. A failed count or read of the
+    // driver's throws CSerialException.
     std::uint32_t GetRxWaiting();
 
     // Queues bytes for transmission, at most what the Tx ring has room for (1023 when empty); returns how
@@ -77,7 +81,7 @@ public:
     void WaitTxReady(std::uint32_t limitMs);
 
     // I/O thread: reads what the driver holds into the Rx ring. A failed read throws CSerialException.
-    void OnRxChar();
+    virtual void OnRxChar();
     // Puts received bytes into the Rx ring (the excess over its free space is dropped and logged), then
     // matches the echo.
     virtual void OnRxData(const std::uint8_t* bytes, std::uint32_t count);
@@ -92,6 +96,8 @@ private:
     void StartAfterOpen();
     void StartThread();
     void StopThread();
+    // Reads up to `available` bytes from the driver into the Rx ring (OnRxData). The caller holds m_handOverLock.
+    void MoveFromDriver(std::uint32_t available);
     void CheckEcho(std::uint32_t putCount, std::uint32_t receivedCount, const std::uint8_t* bytes);
     bool IsTransmissionDone() const;
     void LogEchoLine(const std::wstring& text);
@@ -101,6 +107,9 @@ private:
     RxRing m_rx;
     TxRing m_tx;
     std::array<std::uint8_t, RxRing::kCapacity> m_readBuffer{};
+    // One move from the driver to the ring at a time (the I/O thread's, or a late reader's), so the ring keeps the
+    // line's order; guards m_readBuffer. Taken before the Rx and Tx locks.
+    std::mutex m_handOverLock;
     // Lock order: Rx before Tx.
     mutable std::recursive_mutex m_rxLock;
     mutable std::recursive_mutex m_txLock;

@@ -204,6 +204,10 @@ std::uint8_t CLoggerSleuthhoundThread::IdentifyDevice(CoQBus& bus, CoSerialPort&
             result = RES_UNKNOWN;
             continue;
         }
+        // An exchange that the search's stop ended says nothing of the port (a stream's packet cut short is no
+        // broken reply): as when nothing answered, the port is named for the traffic heard before or for the limit.
+        if (!IsRunning() && result != RES_OK && result != RES_NO_DEVMAP && result != RES_DEVMAP_ERROR)
+            result = RES_NO_RESPONSE;
         if (result != RES_NO_RESPONSE) {
             PauseAfterAnswer();
             return result;

@@ -1,10 +1,14 @@
 // The whole stack over a pseudo-terminal: bus master, UART, buffered port, and the logger emulator behind the line.
 #include "comm/CoQBus.h"
 
+#include "comm/CDevArchReaderBase.h"
+#include "comm/CDevArchRecordList.h"
+#include "comm/CParameterMap.h"
 #include "comm/CoSerialPort.h"
 #include "comm/CoUART.h"
 #include "comm/ProtocolResult.h"
 #include "foundation/CLogger.h"
+#include "testing/emulator/CEmuArchiveLogger.h"
 #include "testing/emulator/CEmuFrameCodec.h"
 #include "testing/emulator/CLoggerEmulator.h"
 #include "testing/emulatorline/CEmulatorLine.h"
@@ -15,8 +19,11 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace ProtocolResult;
@@ -260,6 +267,176 @@ TEST(CoQBusLineCut, TheRestOfAReplyAStopCutIsNeverReadAsTheNextTasksAnswer)
         std::array<std::uint8_t, 4> first{};
         EXPECT_EQ(RES_OK, ReadMemory(next.bus, kAddress, first));
         EXPECT_TRUE(std::equal(first.begin(), first.end(), memory.begin()));
+        EXPECT_EQ(0u, next.bus.GetTotalErrorCount());
+    }
+}
+
+namespace {
+
+constexpr std::uint8_t kArchiveAddress = 7;
+constexpr std::uint8_t kRecordsByTime = 0x24;
+constexpr std::uint16_t kPeriod = 120;    // one minute
+constexpr std::uint32_t kFirstRecord = 9740u * 1440u;    // 1 September 2026 00:00
+constexpr std::size_t kRecordsPerPacket = 2;
+
+// An AR-100 of protocol version 4 (testing/devmaps/AR-100_1.00.dm2) that holds two thousand records and sends
+// `kRecordsPerPacket` a packet, so that a batch's reply is a long run of packets.
+std::unique_ptr<CEmuArchiveLogger> ArchiveLogger()
+{
+    CEmuIdentity identity;
+    identity.name = "AR-100";
+    identity.version = "1.00";
+    identity.protocolVersion = 4;
+    std::vector<CEmuArchField> fields(4);
+    fields[0] = {2, 0, 3, 0x1A00, 3, 0, 1, 0};
+    fields[1] = {2, 0, 3, 0x1A02, 3, 1, 1, 0};
+    fields[2] = {3, 8, 0, 0x0300, 7, 0, 0, 0};
+    fields[3] = {8, 0, 6, 0x0400, 8, 0, 0, 0};
+    CEmuArchive archive(fields, kPeriod, 5000, CEmuArchive::Layout::TimeAndDataLast);
+    archive.Write(kFirstRecord, kFirstRecord + 1999);
+    CEmuArchiveLogger::Layout layout;
+    layout.recordsPerPacket = kRecordsPerPacket;
+    return std::make_unique<CEmuArchiveLogger>(kArchiveAddress, identity, CQBusPacket::kChecksumCrc16,
+                                               std::move(archive), layout);
+}
+
+// Bytes of one packet of the logger's records by time.
+std::size_t RecordPacketBytes(CEmuArchiveLogger& logger)
+{
+    CEmuFrame packet;
+    packet.address = kArchiveAddress;
+    packet.function = kRecordsByTime;
+    packet.mode = 1;
+    packet.recordCount = kRecordsPerPacket;
+    packet.data.assign(kRecordsPerPacket * logger.Archive().RecordSize(), 0);
+    return CEmuFrameCodec::EncodeReply(packet, CEmuFormat{CQBusPacket::kChecksumCrc16, false, 4}).size();
+}
+
+FBC::Timestamp RecordTime(std::uint32_t record)
+{
+    FBC::Timestamp time(2000, 1, 1, 0, 0, 0, 0);
+    time.Add(std::int64_t{record} * kPeriod * 5000);
+    return time;
+}
+
+// Follows a download's progress reports (`onReport` hears each one's number, from 1) and asks the download to stop
+// from the report `stopAtReport` on, or once the line holds inside a reply, which it then lets go on. A report says
+// stop from then on, as the download dialog's does.
+class CStoppingReader : public CDevArchReaderBase
+{
+public:
+    CStoppingReader(CEmulatorLine& line, CLoggerEmulator& emulator, std::optional<std::size_t> stopAtReport,
+                    std::function<void(std::size_t)> onReport)
+        : m_line(line), m_emulator(emulator), m_stopAtReport(stopAtReport), m_onReport(std::move(onReport))
+    {
+    }
+
+    bool OnProgress(std::uint32_t, std::uint32_t) override
+    {
+        m_onReport(++m_reports);
+        if (m_reports == m_stopAtReport)
+            Stop();
+        return !IsStopRequested();
+    }
+    bool IsStopRequested() override
+    {
+        if (!m_requestsAtStop && m_line.IsHolding()) {
+            Stop();
+            m_line.ReleaseHold();
+        }
+        return m_requestsAtStop.has_value();
+    }
+    // The requests the logger had got when the download was asked to stop.
+    std::optional<std::size_t> RequestsAtStop() const { return m_requestsAtStop; }
+
+private:
+    void Stop()
+    {
+        if (!m_requestsAtStop)
+            m_requestsAtStop = m_emulator.RequestCount();
+    }
+
+    CEmulatorLine& m_line;
+    CLoggerEmulator& m_emulator;
+    const std::optional<std::size_t> m_stopAtReport;
+    std::function<void(std::size_t)> m_onReport;
+    std::size_t m_reports = 0;
+    std::optional<std::size_t> m_requestsAtStop;
+};
+
+}
+
+// Reproduces a task that read the rest of a download's batch as its answer. A batch that ends inside its reply leaves
+// the logger sending the rest, which the download reads away before its next batch and in the pause after a failed
+// one: a stop that ended that reading, or the progress report after such a batch, left no mark on the line, and a
+// download that its tries ended left the rest of the last one coming. Here a stop comes while a long rest is read
+// away (the line holds inside it until the stop) or at the report, or the tries end; the next task at once, over a
+// port of its own, gets its own answer, and the stopped download sends the logger nothing more.
+TEST(CoQBusLineCut, TheRestADownloadReadsAwayIsNeverReadAsTheNextTasksAnswer)
+{
+    const struct {
+        const char* name;
+        // The second batch (128 records in 64 packets; the first asks for one) ends at a corrupt record in its second
+        // packet.
+        bool corruptSecondBatch;
+        // Replies by time carry this many records more than asked, from the first batch on or from the second: the
+        // batch fails at the packet that brings more than were asked.
+        std::uint32_t extraRecords;
+        bool extraFromFirst;
+        // The line holds this many packets into the second batch's reply, inside the rest, until a stop. Every rest
+        // left then takes over two seconds on the line, longer than the next task's reply time-out.
+        std::optional<std::size_t> holdAtPacket;
+        // The progress report from which the download is asked to stop.
+        std::optional<std::size_t> stopAtReport;
+    } cases[] = {
+        {"a stop while the rest is read away before a batch", true, 0, false, 8, std::nullopt},
+        {"a stop at the report of a batch that ended inside its reply", true, 0, false, std::nullopt, 2},
+        {"a stop in the pause after a failed batch", false, 128, false, 70, std::nullopt},
+        {"the last failed try of a download", false, 96, true, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLoggerEmulator emulator;
+        std::unique_ptr<CEmuArchiveLogger> logger = ArchiveLogger();
+        const std::size_t packetBytes = RecordPacketBytes(*logger);
+        if (c.corruptSecondBatch)
+            logger->Archive().Corrupt(kFirstRecord + 1 + kRecordsPerPacket + 1);
+        if (c.extraFromFirst)
+            logger->SendExtraRecords(c.extraRecords);
+        emulator.AddDevice(std::move(logger));
+        const auto sendExtraRecords = [&emulator](std::uint32_t extra) {
+            emulator.WithDevice(kArchiveAddress, [extra](CEmuLogger& device) {
+                static_cast<CEmuArchiveLogger&>(device).SendExtraRecords(extra);
+            });
+        };
+        if (c.holdAtPacket)
+            emulator.HoldLine({kRecordsByTime, 1, 1, *c.holdAtPacket * packetBytes});
+        CEmulatorLine line(emulator, {false, true, std::nullopt});
+        CDevMapLibraryFolder devMaps;
+        CStoppingReader reader(line, emulator, c.stopAtReport, [&](std::size_t report) {
+            if (report == 1 && !c.extraFromFirst)
+                sendExtraRecords(c.extraRecords);
+        });
+        {
+            TaskStack download(line, devMaps.Mapper());
+            CParameterMap period;
+            period.SetString("PROTOCOL", "QBUS_CLEAN");
+            period.SetInt("DEVADDR", kArchiveAddress);
+            period.SetTimestamp("FBCTS_FROM", RecordTime(kFirstRecord));
+            period.SetTimestamp("FBCTS_TO", RecordTime(kFirstRecord + 1999));
+            CDevArchRecordList records;
+            download.bus.DownloadArchive(period, records, &reader);
+        }
+        EXPECT_EQ(c.holdAtPacket || c.stopAtReport, reader.RequestsAtStop().has_value());
+        // A stopped download sends nothing more: a request would start another batch's reply.
+        const std::size_t requestsBefore = reader.RequestsAtStop().value_or(emulator.RequestCount());
+        sendExtraRecords(0);
+
+        // The next task at once: one identification, answered at the first try.
+        TaskStack next(line, devMaps.Mapper());
+        EXPECT_EQ(RES_OK, next.bus.ConnectDevice(kArchiveAddress));
+        EXPECT_EQ("AR-100", next.bus.GetDeviceName(kArchiveAddress));
+        EXPECT_EQ(requestsBefore + 1, emulator.RequestCount());
         EXPECT_EQ(0u, next.bus.GetTotalErrorCount());
     }
 }

@@ -879,14 +879,14 @@ TEST(CoQBusReplyLoop, BytesThatCameInTimeAreReadByAReaderThatWakesLate)
 
 namespace {
 
-// A port whose I/O thread can be held once it has handed over what it read: bytes that come meanwhile stay in the
-// terminal driver, as in a program frozen (or a machine too busy to run the thread) across a reply's time-out.
+// A port whose I/O thread can be held before it looks at bytes that came: they stay in the terminal driver, as in a
+// program frozen (or a machine too busy to run the thread) across a reply's time-out.
 class CHeldPort : public CoSerialPort
 {
 public:
     ~CHeldPort() override { Close(); }
 
-    // The next hand-over is the last until Release.
+    // The I/O thread's next look at bytes that came waits until Release.
     void Hold()
     {
         std::lock_guard lock(m_mutex);
@@ -905,14 +905,16 @@ public:
         return m_changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_holding; });
     }
 
-    void OnRxData(const std::uint8_t* bytes, std::uint32_t count) override
+    void OnRxChar() override
     {
-        CoSerialPort::OnRxData(bytes, count);
-        std::unique_lock lock(m_mutex);
-        m_holding = m_held;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return !m_held; });
-        m_holding = false;
+        {
+            std::unique_lock lock(m_mutex);
+            m_holding = m_held;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return !m_held; });
+            m_holding = false;
+        }
+        CoSerialPort::OnRxChar();
     }
 
 private:
@@ -981,17 +983,15 @@ TEST(CoQBusReplyLoop, BytesTheDriverStillHoldsWhenTheReaderLooksLateAreRead)
             ~ReleaseAtEnd() { port.Release(); }
         } releaseAtEnd{port};
 
-        const auto at = [&reply](std::size_t index) { return reply.begin() + static_cast<std::ptrdiff_t>(index); };
-        if (c.handedOver > 1) {
-            pair.WriteMaster(std::vector<std::uint8_t>(reply.begin(), at(c.handedOver - 1)));
-            ASSERT_TRUE(WaitForRing(port, c.handedOver - 1));
+        const auto at = reply.begin() + static_cast<std::ptrdiff_t>(c.handedOver);
+        if (c.handedOver > 0) {
+            pair.WriteMaster(std::vector<std::uint8_t>(reply.begin(), at));
+            ASSERT_TRUE(WaitForRing(port, c.handedOver));
         }
-        // The hand-over of one byte more brings the I/O thread to the hold: the reply's next byte, or a zero ahead of
-        // the reply, which the port drops as line noise.
+        // The I/O thread holds at its look at the rest.
         port.Hold();
-        pair.WriteMaster({c.handedOver > 0 ? reply[c.handedOver - 1] : std::uint8_t{0x00}});
+        pair.WriteMaster(std::vector<std::uint8_t>(at, reply.end()));
         ASSERT_TRUE(port.WaitUntilHolding());
-        pair.WriteMaster(std::vector<std::uint8_t>(at(c.handedOver), reply.end()));
         ASSERT_TRUE(WaitForDriverBytes(pair, static_cast<int>(reply.size() - c.handedOver)));
         ASSERT_EQ(c.handedOver, port.GetRxCount());
 
@@ -1007,6 +1007,95 @@ TEST(CoQBusReplyLoop, BytesTheDriverStillHoldsWhenTheReaderLooksLateAreRead)
         EXPECT_EQ(RES_OK, bus.ReceivePacket(nullptr));
         EXPECT_GE(sleeps, 2);
         EXPECT_EQ(0x20, bus.GetQuery().m_reply.m_function);
+        bus.SetConnection(nullptr);
+    }
+}
+
+namespace {
+
+// The request the port wrote, read whole from the pair's master end; empty when it did not come.
+std::vector<std::uint8_t> ReadRequest(CPseudoTerminalPair& pair)
+{
+    std::vector<std::uint8_t> request = pair.ReadMaster(1, 5000);
+    std::size_t length = 0;
+    while (!request.empty() &&
+           CEmuFrameCodec::RequestLength(request, CEmuFormat{}, length) == CEmuFrameCodec::Length::NeedMore) {
+        const std::vector<std::uint8_t> more = pair.ReadMaster(1, 5000);
+        if (more.empty())
+            return {};
+        request.push_back(more.front());
+    }
+    if (length > request.size()) {
+        const std::vector<std::uint8_t> rest = pair.ReadMaster(length - request.size(), 5000);
+        request.insert(request.end(), rest.begin(), rest.end());
+    }
+    return request;
+}
+
+}
+
+// Reproduces "No response" for a reply that came in time on a line without echo, with the program frozen across the
+// reply's time-out: the request's echo was still awaited, since the port's I/O thread had not seen the reply that ends
+// the wait for it, and the count of bytes waiting said 0 whatever the terminal driver held. At the late looks what
+// the driver holds is told from the echo: a reply that came whole before the time-out is read whole, and the echo of
+// a two-wire line is never taken for a reply.
+TEST(CoQBusReplyLoop, BytesTheDriverHoldsWhileTheEchoIsAwaitedAreToldFromTheEcho)
+{
+    const std::vector<std::uint8_t> reply = IdentityReplyBytes();
+    const struct {
+        const char* name;
+        bool echo;
+        bool replied;
+        std::uint8_t expected;
+    } cases[] = {
+        {"a line without echo", false, true, RES_OK},
+        {"a line with echo", true, true, RES_OK},
+        {"a line with echo, the logger silent", true, false, RES_NO_RESPONSE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPseudoTerminalPair pair;
+        CHeldPort port;
+        port.OpenByName(pair.SlavePathWide(), 9600, SerialParity::None, 8, SerialStopBits::One,
+                        SerialFlowControl::None);
+        CFakeTickClock clock(5000);
+        CoUART uart;
+        uart.SetClock(clock);
+        uart.AttachPort(&port);
+        CoQBus bus;
+        AwaitIdentityReply(bus, clock, uart);
+        const struct ReleaseAtEnd {
+            CHeldPort& port;
+            ~ReleaseAtEnd() { port.Release(); }
+        } releaseAtEnd{port};
+
+        // Held before the request goes out, the I/O thread sees no byte after it.
+        port.Hold();
+        ASSERT_EQ(RES_OK, bus.SendPacket());
+        const std::vector<std::uint8_t> request = ReadRequest(pair);
+        ASSERT_FALSE(request.empty());
+        std::vector<std::uint8_t> line = c.echo ? request : std::vector<std::uint8_t>{};
+        if (c.replied)
+            line.insert(line.end(), reply.begin(), reply.end());
+        pair.WriteMaster(line);
+        ASSERT_TRUE(port.WaitUntilHolding());
+        ASSERT_TRUE(WaitForDriverBytes(pair, static_cast<int>(line.size())));
+
+        // The reader's first pause lasts past the time-out and the grace.
+        bool frozen = false;
+        clock.SetSleepHook([&] {
+            if (!frozen) {
+                frozen = true;
+                clock.Advance(1000 + CoQBus::ReplyGraceMs(uart) + 1000);
+            }
+        });
+
+        EXPECT_EQ(c.expected, bus.ReceivePacket(nullptr));
+        EXPECT_TRUE(frozen);
+        if (c.replied) {
+            EXPECT_EQ(kAddress, bus.GetQuery().m_reply.m_address);
+            EXPECT_EQ(0x20, bus.GetQuery().m_reply.m_function);
+        }
         bus.SetConnection(nullptr);
     }
 }

@@ -821,13 +821,17 @@ TEST_F(DownloadDialogTest, DownloadPressedAtOnceAfterAnAbortInsideABatchsReplyCo
         });
     };
     const std::size_t before = batchRequests();
+    // The third batch's reply, 128 records, takes more than a second on the line: it holds after its first bytes until
+    // Abort is pressed, however late the window's thread sees it, and the logger then sends the rest.
+    CEmulatorLine& line = *m_lines.back();
+    Emulator().HoldLine({kRecordsByTime, 1, 2, 300});
     WatchedDialog dialog(m_device.get());
-    // The third batch's reply, 128 records, takes more than a second on the line: Abort comes inside it.
-    bool abortTimed = false;
+    bool aborted = false;
     dialog.watch = [&](const QString&, int) {
-        if (!abortTimed && batchRequests() - before >= 3) {
-            abortTimed = true;
-            QTimer::singleShot(300, &dialog, [&dialog] { dialog.PressAbort(); });
+        if (!aborted && line.IsHolding()) {
+            aborted = true;
+            dialog.PressAbort();
+            line.ReleaseHold();
         }
     };
     dialog.show();
@@ -835,7 +839,7 @@ TEST_F(DownloadDialogTest, DownloadPressedAtOnceAfterAnAbortInsideABatchsReplyCo
     RecordingBoxes boxes;
     CShellHooks::Install(&boxes);
     PressDownload(dialog);
-    ASSERT_TRUE(abortTimed);
+    ASSERT_TRUE(aborted);
     EXPECT_EQ(3u, batchRequests() - before);
     dialog.watch = nullptr;
     PressDownload(dialog);

@@ -2,6 +2,7 @@
 #include "testing/emulator/CLoggerEmulator.h"
 
 #include <algorithm>
+#include <utility>
 
 std::uint8_t CLoggerEmulator::AddDevice(std::unique_ptr<CEmuLogger> device)
 {
@@ -45,16 +46,16 @@ void CLoggerEmulator::ApplyFault(std::vector<std::uint8_t>& reply, std::vector<s
     out.insert(out.end(), reply.begin(), reply.end());
 }
 
-bool CLoggerEmulator::CutHits(const CEmuFrame* request)
+bool CLoggerEmulator::Hits(std::optional<LineCut>& point, const CEmuFrame* request)
 {
-    if (!m_cut)
+    if (!point)
         return false;
-    if (m_cut->function && (request == nullptr || request->function != *m_cut->function))
+    if (point->function && (request == nullptr || request->function != *point->function))
         return false;
-    if (m_cut->mode && (request == nullptr || request->mode != *m_cut->mode))
+    if (point->mode && (request == nullptr || request->mode != *point->mode))
         return false;
-    if (m_cut->skip > 0) {
-        --m_cut->skip;
+    if (point->skip > 0) {
+        --point->skip;
         return false;
     }
     return true;
@@ -80,8 +81,13 @@ std::vector<std::uint8_t> CLoggerEmulator::Receive(std::span<const std::uint8_t>
                 const std::size_t replyStart = out.size();
                 ApplyFault(reply, out);
                 const bool recorded = device->Requests().size() > requests;
-                if (CutHits(recorded ? &device->Requests().back() : nullptr)) {
-                    const std::size_t length = out.size() - replyStart;
+                const CEmuFrame* request = recorded ? &device->Requests().back() : nullptr;
+                const std::size_t length = out.size() - replyStart;
+                if (Hits(m_hold, request)) {
+                    m_holdAt = replyStart + std::min(m_hold->bytes, length);
+                    m_hold.reset();
+                }
+                if (Hits(m_cut, request)) {
                     if (m_cut->bytes >= length)
                         m_unexpected.push_back("a line cut after byte " + std::to_string(m_cut->bytes)
                                                + " of a reply of " + std::to_string(length)
@@ -125,6 +131,18 @@ bool CLoggerEmulator::IsLineCut() const
     return m_lineCut;
 }
 
+void CLoggerEmulator::HoldLine(const LineCut& at)
+{
+    std::lock_guard lock(m_mutex);
+    m_hold = at;
+}
+
+std::optional<std::size_t> CLoggerEmulator::TakeHold()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_holdAt, std::nullopt);
+}
+
 void CLoggerEmulator::QueueFault(const CEmuFault& fault)
 {
     std::lock_guard lock(m_mutex);
@@ -144,6 +162,8 @@ void CLoggerEmulator::ClearFaults()
     m_persistent.reset();
     m_cut.reset();
     m_lineCut = false;
+    m_hold.reset();
+    m_holdAt.reset();
 }
 
 void CLoggerEmulator::ResetReceivers()

@@ -50,12 +50,19 @@ public:
     void CutLine(const LineCut& cut);
     // Whether the armed cut has hit a reply; whoever serves the line then hangs it up.
     bool IsLineCut() const;
+    // The line pauses in the middle of a reply, as a logger busy with its records: of the reply `at` hits (as a cut
+    // armed so would), `bytes` go out, and the rest once the test lets the line go on (CEmulatorLine::ReleaseHold).
+    // Arms one hold, counting replies from now on; it replaces one armed before.
+    void HoldLine(const LineCut& at);
+    // For whoever serves the line: how many of the bytes the last Receive gave go out before the armed hold, when it
+    // hit them; once.
+    std::optional<std::size_t> TakeHold();
 
     // The next reply gets this fault (queued faults apply one per reply, in order).
     void QueueFault(const CEmuFault& fault);
     // Every reply gets this fault while no queued fault is left.
     void SetPersistentFault(const CEmuFault& fault);
-    // No fault and no cut: the loggers answer again, on whatever line serves them now.
+    // No fault, no cut and no hold: the loggers answer again, on whatever line serves them now.
     void ClearFaults();
 
     // Runs f(CEmuLogger&) on the device now at that address, under the lock. Throws
@@ -79,8 +86,9 @@ public:
 private:
     CEmuLogger& FindDevice(std::uint8_t address);
     void ApplyFault(std::vector<std::uint8_t>& reply, std::vector<std::uint8_t>& out);
-    // Whether the armed cut hits the reply to `request` (null: a reply to a request that was not read whole).
-    bool CutHits(const CEmuFrame* request);
+    // Whether the armed cut or hold `point` hits the reply to `request` (null: a reply to a request that was not read
+    // whole); a reply it skips counts.
+    static bool Hits(std::optional<LineCut>& point, const CEmuFrame* request);
 
     mutable std::mutex m_mutex;
     std::vector<std::unique_ptr<CEmuLogger>> m_devices;
@@ -90,4 +98,6 @@ private:
     std::size_t m_receivedBytes = 0;
     std::optional<LineCut> m_cut;
     bool m_lineCut = false;
+    std::optional<LineCut> m_hold;
+    std::optional<std::size_t> m_holdAt;
 };

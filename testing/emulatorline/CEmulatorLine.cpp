@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <poll.h>
 #include <span>
 #include <sys/ioctl.h>
@@ -29,12 +30,19 @@ CEmulatorLine::CEmulatorLine(CLoggerEmulator& emulator, Options options) : m_emu
     m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wakeFd < 0)
         throw std::system_error(errno, std::generic_category(), "eventfd for the emulator line");
+    m_releaseFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_releaseFd < 0) {
+        const int error = errno;
+        ::close(m_wakeFd);
+        throw std::system_error(error, std::generic_category(), "eventfd for the emulator line's hold");
+    }
     m_thread = std::thread([this] { Serve(); });
 }
 
 CEmulatorLine::~CEmulatorLine()
 {
     Stop();
+    ::close(m_releaseFd);
     ::close(m_wakeFd);
 }
 
@@ -46,6 +54,13 @@ void CEmulatorLine::Stop()
     while (::write(m_wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
     }
     m_thread.join();
+}
+
+void CEmulatorLine::ReleaseHold()
+{
+    const std::uint64_t one = 1;
+    while (::write(m_releaseFd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
 }
 
 void CEmulatorLine::HangUp()
@@ -99,6 +114,24 @@ bool CEmulatorLine::Delay(std::chrono::milliseconds delay)
     }
 }
 
+bool CEmulatorLine::Hold()
+{
+    m_holding = true;
+    for (;;) {
+        pollfd p[2] = {{m_wakeFd, POLLIN, 0}, {m_releaseFd, POLLIN, 0}};
+        const int polled = ::poll(p, 2, -1);
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled < 0 || p[0].revents != 0)
+            return false;
+        std::uint64_t releases = 0;
+        if (::read(m_releaseFd, &releases, sizeof releases) < 0 && errno != EAGAIN)
+            return false;
+        m_holding = false;
+        return true;
+    }
+}
+
 void CEmulatorLine::Serve()
 {
     std::uint8_t buffer[512];
@@ -124,9 +157,14 @@ void CEmulatorLine::Serve()
                 Send(buffer, static_cast<std::size_t>(n));
             const std::vector<std::uint8_t> reply =
                 m_emulator.Receive(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)));
+            const std::optional<std::size_t> hold = m_emulator.TakeHold();
             if (!reply.empty() && !Delay(m_options.replyDelay))
                 return;
-            Send(reply.data(), reply.size());
+            const std::size_t beforeHold = hold.value_or(reply.size());
+            Send(reply.data(), beforeHold);
+            if (hold && !Hold())
+                return;
+            Send(reply.data() + beforeHold, reply.size() - beforeHold);
         } catch (const std::system_error&) {
             return;
         }

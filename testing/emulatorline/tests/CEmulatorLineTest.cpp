@@ -119,3 +119,24 @@ TEST(CEmulatorLine, HangUpEndsThePortAndNothingIsLeftBehind)
     EXPECT_EQ(CountOpenDescriptors(), descriptors);
     EXPECT_EQ(CountThreads(), threads);
 }
+
+// The line holds a reply after its first bytes until the test lets it go on, and then sends the rest.
+TEST(CEmulatorLine, AHeldReplyGoesOnOnceReleased)
+{
+    CLoggerEmulator emulator;
+    AddLogger(emulator);
+    CEmulatorLine line(emulator, {.echo = true, .pace9600 = false, .streamAfterCut = std::nullopt});
+    CoSerialPort port;
+    port.OpenByName(line.SlavePathWide(), 9600, SerialParity::None, 8, SerialStopBits::One, SerialFlowControl::None);
+    const Bytes expected = ExpectedReply(kIdentify);
+    emulator.HoldLine({0x20, std::nullopt, 0, 5});
+
+    ASSERT_EQ(port.PutTx(kIdentify.data(), static_cast<std::uint32_t>(kIdentify.size())), kIdentify.size());
+    port.WaitTxReady(500);
+    ASSERT_TRUE(WaitUntil([&] { return line.IsHolding() && port.GetRxCount() == 5; }));
+    line.ReleaseHold();
+    Bytes reply(expected.size());
+    reply.resize(port.GetRx(reply.data(), static_cast<std::uint32_t>(reply.size())));
+    EXPECT_EQ(reply, expected);
+    EXPECT_FALSE(line.IsHolding());
+}
