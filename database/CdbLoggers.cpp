@@ -155,11 +155,16 @@ bool CdbLoggers::CommitBatch()
 
 bool CdbLoggers::QueryRows(const RowReader& readRow, bool firstRowOnly, const std::function<void()>& discard)
 {
+    return RepeatRead([&](std::size_t& handed) { return RunRowQuery(readRow, firstRowOnly, handed); }, discard);
+}
+
+bool CdbLoggers::RepeatRead(const std::function<bool(std::size_t& handed)>& run, const std::function<void()>& discard)
+{
     std::size_t handed = 0;
     return RepeatOnNewAttachment(
         [&] {
             TakeBack(handed, discard);
-            return RunRowQuery(readRow, firstRowOnly, handed);
+            return run(handed);
         },
         [&] { return handed == 0 || discard; });
 }
@@ -192,13 +197,7 @@ bool CdbLoggers::RunRowQuery(const RowReader& readRow, bool firstRowOnly, std::s
 bool CdbLoggers::QueryPreparedRows(const ParameterBinder& bind, const StatementReader& readRow,
                                    const std::function<void()>& discard)
 {
-    std::size_t handed = 0;
-    return RepeatOnNewAttachment(
-        [&] {
-            TakeBack(handed, discard);
-            return RunPreparedQuery(bind, readRow, handed);
-        },
-        [&] { return handed == 0 || discard; });
+    return RepeatRead([&](std::size_t& handed) { return RunPreparedQuery(bind, readRow, handed); }, discard);
 }
 
 bool CdbLoggers::RunPreparedQuery(const ParameterBinder& bind, const StatementReader& readRow, std::size_t& handed)

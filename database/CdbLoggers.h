@@ -294,6 +294,9 @@ protected:
 private:
     // Runs `insert` unless `select` finds a row with a USERID, as one change made once more on a new attachment.
     bool InsertUnlessFound(const std::wstring& select, const std::wstring& insert);
+    // Runs `run` (a read counting in `handed` the rows it hands over) with RepeatOnNewAttachment: made once more when
+    // its rows can be taken back by `discard`, or it handed none.
+    bool RepeatRead(const std::function<bool(std::size_t& handed)>& run, const std::function<void()>& discard);
     // One run of QueryRows and QueryPreparedRows; `handed` counts the rows handed to `readRow`.
     bool RunRowQuery(const RowReader& readRow, bool firstRowOnly, std::size_t& handed);
     bool RunPreparedQuery(const ParameterBinder& bind, const StatementReader& readRow, std::size_t& handed);

@@ -629,9 +629,12 @@ CoFBC::ChangeFailure CoFBC::NoteChangeFailure(const char* bindingErrorText)
 void CoFBC::RecoverUpdate(const FBC::Statement& statement, bool commit, bool committing, ChangeFailure failure)
 {
     if (failure == ChangeFailure::LostAttachment) {
-        // A commit sent and left unanswered may have been carried out.
-        if (committing)
+        // A commit sent and left unanswered may have been carried out, with whatever earlier calls left pending:
+        // none of it is lost for sure.
+        if (committing) {
             ++m_unconfirmedCommits;
+            m_writePending = false;
+        }
         // Everything on the attachment is gone with it: dropped now rather than at the next probe, so that
         // IsConnected tells at once and IsConnected(true) attaches again.
         CloseLost();
