@@ -31,13 +31,6 @@ void LogCaught(CLoggable& log, const std::wstring& unknown = kUnknownException)
     }
 }
 
-// Runs the query on a new statement and fetches its first row; false when the query or the fetch fails or no
-// row comes.
-bool FirstRow(CoFBC& fbc, const std::wstring& sql, FBC::Statement& statement, FBC::Row& row)
-{
-    statement = fbc.NewStatement();
-    return fbc.ExecuteQuery(statement, sql) && fbc.Fetch(statement, row) == CoFBC::FetchResult::Row;
-}
 
 }  // namespace
 
@@ -247,7 +240,7 @@ bool CdbAPIBase::LoadBlobToFile(const std::wstring& sql, CFile& file, std::int32
     try {
         FBC::Statement statement;
         FBC::Row row;
-        if (!FirstRow(m_fbc, sql, statement, row))
+        if (m_fbc.QueryFirstRow(sql, statement, row) != CoFBC::FetchResult::Row)
             return false;
         if (row->IsNull(column))
             return true;
@@ -299,7 +292,7 @@ bool CdbAPIBase::ReadOption(std::wstring& value)
     try {
         FBC::Statement statement;
         FBC::Row row;
-        if (!FirstRow(m_fbc, m_query, statement, row))
+        if (m_fbc.QueryFirstRow(m_query, statement, row) != CoFBC::FetchResult::Row)
             return false;
         std::string data;
         row->Get("DATA", data);
@@ -327,11 +320,9 @@ bool CdbAPIBase::StoreOption(const std::wstring& name, const std::wstring& value
     m_query = L"select * from OPTIONS where NAME = " + quotedName;
     bool found = false;
     try {
-        FBC::Statement statement = m_fbc.NewStatement();
-        if (!m_fbc.ExecuteQuery(statement, m_query))
-            return false;
+        FBC::Statement statement;
         FBC::Row row;
-        const CoFBC::FetchResult fetched = m_fbc.Fetch(statement, row);
+        const CoFBC::FetchResult fetched = m_fbc.QueryFirstRow(m_query, statement, row);
         if (fetched == CoFBC::FetchResult::Failed)
             return false;
         found = fetched == CoFBC::FetchResult::Row;

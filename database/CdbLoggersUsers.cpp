@@ -167,11 +167,9 @@ bool CdbLoggers::InsertUnlessFound(const std::wstring& select, const std::wstrin
         std::lock_guard<std::recursive_mutex> lock(m_fbc.GetLock());
         try {
             m_query = select;
-            FBC::Statement statement = m_fbc.NewStatement();
+            FBC::Statement statement;
             FBC::Row row;
-            if (!m_fbc.ExecuteQuery(statement, m_query))
-                return false;
-            const CoFBC::FetchResult fetched = m_fbc.Fetch(statement, row);
+            const CoFBC::FetchResult fetched = m_fbc.QueryFirstRow(m_query, statement, row);
             if (fetched == CoFBC::FetchResult::Failed)
                 return false;
             if (fetched == CoFBC::FetchResult::Row && !row->IsNull("USERID"))
@@ -261,11 +259,9 @@ bool CdbLoggers::CheckUserPassword(const CDBUserDescr& user, const std::wstring&
             return false;
         std::lock_guard<std::recursive_mutex> lock(m_fbc.GetLock());
         try {
-            FBC::Statement statement = m_fbc.NewStatement();
-            if (!m_fbc.ExecuteQuery(statement, m_query))
-                return false;
+            FBC::Statement statement;
             FBC::Row row;
-            const CoFBC::FetchResult fetched = m_fbc.Fetch(statement, row);
+            const CoFBC::FetchResult fetched = m_fbc.QueryFirstRow(m_query, statement, row);
             if (fetched == CoFBC::FetchResult::Failed)
                 return false;
             int found = 1;

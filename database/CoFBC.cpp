@@ -264,6 +264,13 @@ CoFBC::FetchResult CoFBC::FetchPrepared(const FBC::Statement& statement)
     }
 }
 
+CoFBC::FetchResult CoFBC::QueryFirstRow(const std::wstring& sql, FBC::Statement& statement, FBC::Row& row)
+{
+    CThreadSafeAccessor guard(m_lock);
+    statement = NewStatement();
+    return ExecuteQuery(statement, sql) ? Fetch(statement, row) : FetchResult::Failed;
+}
+
 CoFBC::FetchResult CoFBC::FetchFailed(const FBC::Statement& statement)
 {
     try {

@@ -89,6 +89,9 @@ public:
     // The next row of a statement of ExecutePreparedQuery into its own columns, answering as the above; a failed
     // one is made anew at its next call.
     FetchResult FetchPrepared(const FBC::Statement& statement);
+    // Runs the query `sql` on a new statement of the read transaction, kept in `statement`, and fetches its first
+    // row: Failed also when the query fails. Throws as NewStatement.
+    FetchResult QueryFirstRow(const std::wstring& sql, FBC::Statement& statement, FBC::Row& row);
     // Runs a change on a new statement of the write transaction, committing when `commit` is set. A duplicate
     // key fails without an error line. A failed change leaves nothing of itself; the write transaction is then
     // rolled back when `commit` is set and no earlier call left changes in it (or the commit itself failed),

@@ -5,6 +5,8 @@
 #include "dbclient/FBCTransactionFactory.h"
 #include "testing/firebird/LoopbackServer.h"
 
+#include <thread>
+
 ProgramServerDatabase::ProgramServerDatabase() : m_path((m_folder.Folder() / "App.fdb").string())
 {
 }
@@ -51,6 +53,23 @@ std::int64_t ProgramServerDatabase::CommittedRows(const std::string& table) cons
     transaction->Commit();
     database->Disconnect();
     return rows;
+}
+
+bool ProgramServerDatabase::WaitForServer(std::chrono::seconds limit) const
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        try {
+            FBC::Database probe = NewConnection();
+            probe->Connect();
+            probe->Disconnect();
+            return true;
+        } catch (const std::exception&) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
 }
 
 void ProgramServerDatabase::SlowDownArchiveInserts() const

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -34,6 +35,9 @@ public:
     void Execute(const std::string& sql) const;
     // The rows of `table`.
     std::int64_t CommittedRows(const std::string& table) const;
+    // Whether the server takes an attachment to the file within `limit`, tried every 200 ms: after a restart, the
+    // first moment its new process does.
+    bool WaitForServer(std::chrono::seconds limit = std::chrono::seconds(60)) const;
     // Makes every insert into ARCHDATA take a while, so that a download's save lags behind its read, as over a slow
     // network.
     void SlowDownArchiveInserts() const;

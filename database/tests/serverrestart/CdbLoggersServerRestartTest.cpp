@@ -11,12 +11,9 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
-
-using namespace std::chrono_literals;
 
 // The program's data-access object on a program database of the test server, logged in as its administrator.
 class ServerLoggers : public CdbLoggers
@@ -53,18 +50,7 @@ protected:
     void RestartServer()
     {
         ASSERT_NO_THROW(LoopbackServer::KillServerProcess());
-        const auto end = std::chrono::steady_clock::now() + 60s;
-        for (;;) {
-            try {
-                FBC::Database probe = m_file.NewConnection();
-                probe->Connect();
-                probe->Disconnect();
-                return;
-            } catch (const std::exception& error) {
-                ASSERT_LT(std::chrono::steady_clock::now(), end) << "the server did not come back: " << error.what();
-            }
-            std::this_thread::sleep_for(200ms);
-        }
+        ASSERT_TRUE(m_file.WaitForServer()) << "the server did not take attachments again within 60 s";
     }
 
     static std::vector<std::wstring> Texts(const CDBLabelDescrList& labels)

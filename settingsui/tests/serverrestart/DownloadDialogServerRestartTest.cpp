@@ -43,22 +43,6 @@ class DownloadDialogServerRestartTest : public CServerDownloadFixture
 public:
     CdbLoggers& Database() { return *App().GetDatabase(); }
 
-    // Until the restarted server takes an attachment again.
-    bool WaitForServer()
-    {
-        const auto end = std::chrono::steady_clock::now() + 60s;
-        while (std::chrono::steady_clock::now() < end) {
-            try {
-                m_database->CommittedRows("RDB$DATABASE");
-                return true;
-            } catch (const std::exception&) {
-                std::this_thread::sleep_for(200ms);
-            }
-        }
-        return false;
-    }
-
-
     static void PressDownload(Dialog& dialog)
     {
         QTest::mouseClick(FindByNumber<QPushButton>(dialog, Dialog::kDownload), Qt::LeftButton);
@@ -91,7 +75,7 @@ public:
                 m_outage.emplace();
                 if (restartAtOnce) {
                     m_outage->Restore();
-                    if (!WaitForServer())
+                    if (!m_database->WaitForServer())
                         m_outageError = "the server did not take attachments again within 60 s";
                 }
             } catch (const std::exception& error) {
@@ -149,7 +133,7 @@ TEST_F(DownloadDialogServerRestartTest, ServerDownThroughTheEventSaveStoresNoEve
 
     // Back up: nothing of the save stayed, and the archive is as its own save committed it.
     ASSERT_NO_THROW(m_outage->Restore());
-    ASSERT_TRUE(WaitForServer()) << "the server did not take attachments again within 60 s";
+    ASSERT_TRUE(m_database->WaitForServer()) << "the server did not take attachments again within 60 s";
     EXPECT_EQ(0, m_database->CommittedRows("DEVICEHISTORY"));
     EXPECT_EQ(m_archiveAtOutage, m_database->CommittedRows("ARCHDATA"));
 
@@ -346,7 +330,7 @@ TEST_F(DownloadDialogServerRestartTest, AbortAtEveryPhaseStoresWholeRecordsOnlyA
         ASSERT_EQ("", outageError);
         if (outage) {
             ASSERT_NO_THROW(outage->Restore());
-            ASSERT_TRUE(WaitForServer()) << "the server did not take attachments again within 60 s";
+            ASSERT_TRUE(m_database->WaitForServer()) << "the server did not take attachments again within 60 s";
         }
 
         // Ended within 2 s of Abort, with one box.

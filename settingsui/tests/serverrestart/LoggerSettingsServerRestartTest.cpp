@@ -17,13 +17,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 namespace {
-
-using namespace std::chrono_literals;
 
 const QString kWriteDone = QStringLiteral("Task 'Write settings' completed successfully.");
 
@@ -69,20 +66,6 @@ protected:
         CServerDownloadFixture::TearDown();
     }
 
-    bool WaitForServer()
-    {
-        const auto end = std::chrono::steady_clock::now() + 60s;
-        while (std::chrono::steady_clock::now() < end) {
-            try {
-                m_database->CommittedRows("RDB$DATABASE");
-                return true;
-            } catch (const std::exception&) {
-                std::this_thread::sleep_for(200ms);
-            }
-        }
-        return false;
-    }
-
     // Writes the logger's settings with the logging period doubled, as the settings dialog's OK does.
     bool WriteNewPeriod(CShellHooks& hooks)
     {
@@ -118,7 +101,7 @@ protected:
 TEST_F(LoggerSettingsServerRestartTest, SettingsChangedRightAfterARestartAreStoredOnceWithTheirEvents)
 {
     ASSERT_NO_THROW(LoopbackServer::KillServerProcess());
-    ASSERT_TRUE(WaitForServer()) << "the server did not take attachments again within 60 s";
+    ASSERT_TRUE(m_database->WaitForServer()) << "the server did not take attachments again within 60 s";
 
     OutageAtTheWriteBox boxes(false);
     ASSERT_TRUE(WriteNewPeriod(boxes));
@@ -148,7 +131,7 @@ TEST_F(LoggerSettingsServerRestartTest, SettingsWrittenWhileTheServerIsDownSayWh
 
     boxes.outage->Restore();
     boxes.outage.reset();
-    ASSERT_TRUE(WaitForServer()) << "the server did not take attachments again within 60 s";
+    ASSERT_TRUE(m_database->WaitForServer()) << "the server did not take attachments again within 60 s";
     EXPECT_EQ(m_periods, Periods());
     EXPECT_EQ(0, CountEvents("ARCH_PERIOD"));
     EXPECT_EQ(0, CountEvents("LOGGER_CONFIG"));

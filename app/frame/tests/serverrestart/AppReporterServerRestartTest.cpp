@@ -14,32 +14,14 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
-
-using namespace std::chrono_literals;
 
 class AppReporterServerRestartTest : public CPeriodLoadServerFixture
 {
 protected:
     void SetUp() override { UseNewServerDatabase(); }
-
-    // Until the restarted server takes an attachment again.
-    bool WaitForServer()
-    {
-        const auto end = std::chrono::steady_clock::now() + 60s;
-        while (std::chrono::steady_clock::now() < end) {
-            CoFBC probe;
-            probe.Init(LoopbackServer::Host(), m_database->Path(), LoopbackServer::kAdminUser,
-                       LoopbackServer::kAdminPassword);
-            if (probe.Open())
-                return true;
-            std::this_thread::sleep_for(200ms);
-        }
-        return false;
-    }
 };
 
 // The program idle and connected while the server restarts: each first action after it runs on a new attachment.
@@ -58,7 +40,7 @@ protected:
     void RestartServer()
     {
         ASSERT_NO_THROW(LoopbackServer::KillServerProcess());
-        ASSERT_TRUE(WaitForServer()) << "the server did not take attachments again within 60 s";
+        ASSERT_TRUE(m_database->WaitForServer()) << "the server did not take attachments again within 60 s";
     }
 
     // The user events of the action `name`, as another user of the database finds them.
@@ -146,7 +128,7 @@ TEST_F(IdleServerRestartTest, LogoutAndALabelWhileTheServerIsDownSayTheyWereNotS
     Hooks().VerifyAllUsed();
     outage->Restore();
     outage.reset();
-    ASSERT_TRUE(WaitForServer()) << "the server did not take attachments again within 60 s";
+    ASSERT_TRUE(m_database->WaitForServer()) << "the server did not take attachments again within 60 s";
     EXPECT_EQ(0, CountLabels("while down"));
     EXPECT_EQ(0, CountEvents("LOGOUT"));
     EXPECT_EQ(0, CountEvents("DB_CONFIG"));
@@ -208,7 +190,7 @@ TEST_F(AppReporterServerRestartTest, PeriodLoadLosingTheServerNamesWhatItCouldNo
     ExpectTheServerLost(*frame);
     EXPECT_EQ("", frame->EndOutage());
     frame.reset();
-    ASSERT_TRUE(WaitForServer()) << "the server did not take attachments again within 60 s";
+    ASSERT_TRUE(m_database->WaitForServer()) << "the server did not take attachments again within 60 s";
 }
 
 TEST_F(AppReporterServerRestartTest, RetestReopensTheConnectionWithoutABox)
@@ -218,7 +200,7 @@ TEST_F(AppReporterServerRestartTest, RetestReopensTheConnectionWithoutABox)
     StatusView().Clear();
 
     ASSERT_NO_THROW(LoopbackServer::KillServerProcess());
-    ASSERT_TRUE(WaitForServer()) << "the server did not take attachments again within 60 s";
+    ASSERT_TRUE(m_database->WaitForServer()) << "the server did not take attachments again within 60 s";
 
     App().ReportDatabaseError(true);
     EXPECT_EQ(StatusView().States(), (std::vector<std::wstring>{L"connected", L"ready"}));

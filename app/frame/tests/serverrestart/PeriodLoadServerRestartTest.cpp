@@ -16,7 +16,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -94,15 +93,7 @@ TEST_F(PeriodLoadServerRestartTest, ServerDyingWithinARunNamesItsParameter)
     if (outage)
         EXPECT_NO_THROW(outage->Restore());
     // Until the restarted server takes attachments again, for the next test.
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    for (bool attached = false; !attached && std::chrono::steady_clock::now() < end;) {
-        try {
-            m_database->NewConnection()->Connect();
-            attached = true;
-        } catch (const std::exception&) {
-            std::this_thread::sleep_for(200ms);
-        }
-    }
+    EXPECT_TRUE(m_database->WaitForServer()) << "the server did not take attachments again within 60 s";
 }
 
 }
