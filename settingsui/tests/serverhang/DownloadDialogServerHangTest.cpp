@@ -9,8 +9,8 @@
 #include "devices/CDevArchDataSaveTool.h"
 #include "devices/CDevice.h"
 #include "devices/CDeviceProfile.h"
-#include "foundation/CLogger.h"
 #include "settingsui/tests/DownloadDialogTestSupport.h"
+#include "testing/firebird/CServerStopper.h"
 #include "testing/firebird/OwnLoopbackServer.h"
 
 #include <QPushButton>
@@ -55,14 +55,7 @@ protected:
     {
     }
 
-    void TearDown() override
-    {
-        m_stopped.reset();
-        CServerDownloadFixture::TearDown();
-    }
-
     static std::unique_ptr<OwnLoopbackServer> s_server;
-    std::optional<OwnLoopbackServer::Stopped> m_stopped;
 };
 
 std::unique_ptr<OwnLoopbackServer> DownloadDialogServerHangTest::s_server;
@@ -148,7 +141,7 @@ TEST_F(DownloadDialogServerHangTest, AServerThatStopsAnsweringDuringTheSaveEndsO
         std::optional<Clock::time_point> abortAt;
         // The status shown last before the dialog said that the database does not answer.
         QString before;
-        std::string stopError;
+        CServerStopper stopper(*s_server);
         HeldReadDialog dialog(m_device.get());
         dialog.SetSaveOutageLimit(c.act == Act::LeaveAlone ? 4s : 1h);
         dialog.show();
@@ -157,15 +150,13 @@ TEST_F(DownloadDialogServerHangTest, AServerThatStopsAnsweringDuringTheSaveEndsO
             const Clock::time_point now = Clock::now();
             if (!stoppedAt) {
                 const bool stopNow = c.duringRead ? status == downloading && bar >= 1 : status == kSaving && bar >= 10;
-                if (stopNow && stopError.empty()) {
+                if (stopNow && stopper.StopError().empty()) {
                     dialog.held = c.duringRead;
-                    try {
-                        m_stopped.emplace(*s_server);
+                    stopper.StopNow();
+                    if (stopper.IsStopped())
                         stoppedAt = now;
-                    } catch (const std::exception& error) {
-                        stopError = error.what();
+                    else
                         dialog.Release();
-                    }
                 }
                 return;
             }
@@ -182,17 +173,17 @@ TEST_F(DownloadDialogServerHangTest, AServerThatStopsAnsweringDuringTheSaveEndsO
                 abortAt = now;
                 dialog.PressAbort();
             }
-            if (c.act == Act::ContinueWhenTold && toldAt && m_stopped)
-                m_stopped.reset();
+            if (c.act == Act::ContinueWhenTold && toldAt)
+                stopper.Continue();
         };
         TimedBoxes boxes;
         CShellHooks::Install(&boxes);
         QTest::mouseClick(FindByNumber<QPushButton>(dialog, Dialog::kDownload), Qt::LeftButton);
         CShellHooks::Install(&Hooks());
         dialog.watch = {};
-        const bool stillStopped = m_stopped.has_value();
-        m_stopped.reset();
-        ASSERT_EQ("", stopError);
+        const bool stillStopped = stopper.IsStopped();
+        stopper.Continue();
+        ASSERT_EQ("", stopper.StopError());
         ASSERT_TRUE(stoppedAt.has_value()) << "the save was never seen running";
         ASSERT_EQ(1u, boxes.boxes.size());
         const auto& [text, at] = boxes.boxes[0];
@@ -254,30 +245,17 @@ TEST_F(DownloadDialogServerHangTest, TheEventSaveOnTheWindowsThreadEndsAsForALos
 {
     const CTime from = m_device->GetProfile()->Header.LoggingStartTime;
     ASSERT_GT(from, 0);
-    int inserts = 0;
-    std::string stopError;
-    CLogger& statements = App().GetDatabase()->GetConnection().GetLogger();
-    statements.SetMinLevel(0);
-    statements.SetCallback([&](const std::wstring& text) {
-        if (m_stopped || !stopError.empty() || text.find(L"insert into DEVICEHISTORY") == std::wstring::npos
-            || ++inserts <= 4)
-            return;
-        try {
-            m_stopped.emplace(*s_server);
-        } catch (const std::exception& error) {
-            stopError = error.what();
-        }
-    });
+    CServerStopper stopper(*s_server);
+    stopper.StopAtStatement(App().GetDatabase()->GetConnection().GetLogger(), L"insert into DEVICEHISTORY", 5);
     Dialog dialog(m_device.get());
     dialog.show();
     SetDownloadPeriod(dialog, from, from + 12 * 3600);
     Hooks().ExpectBox(QStringLiteral("Error while saving device event log to the database.\nThe database does not answer."),
                       QMessageBox::Critical);
     QTest::mouseClick(FindByNumber<QPushButton>(dialog, Dialog::kDownload), Qt::LeftButton);
-    statements.SetCallback({});
-    ASSERT_EQ("", stopError);
-    ASSERT_TRUE(m_stopped.has_value()) << "the save sent " << inserts << " events and the server kept answering";
-    m_stopped.reset();
+    ASSERT_EQ("", stopper.StopError());
+    ASSERT_TRUE(stopper.IsStopped()) << "the save sent fewer than five events";
+    stopper.Continue();
 
     EXPECT_EQ(1u, CountLogFile("Saving device event log interrupted because of an error connection to the database."));
     EXPECT_TRUE(dialog.isVisible());
@@ -305,8 +283,6 @@ TEST_F(DownloadDialogServerHangTest, TheSaveErrorOfLogicalParametersNotLoadedSay
     };
     const QString noAnswer = QStringLiteral("\nThe database does not answer.");
     const QString notLoaded = QStringLiteral("Error while loading the list of variables");
-    CLogger& statements = App().GetDatabase()->GetConnection().GetLogger();
-    statements.SetMinLevel(0);
     const CTime from = FirstRecordTime(*m_device);
     ASSERT_GT(from, 0);
     for (const auto& c : cases) {
@@ -318,16 +294,9 @@ TEST_F(DownloadDialogServerHangTest, TheSaveErrorOfLogicalParametersNotLoadedSay
             m_database->Execute("alter table DEVVAR alter column DEVTYPE_ID to REFUSED_BY_THE_TEST");
         }
         m_device->m_device->ClearLogic();
-        std::string stopError;
-        statements.SetCallback([&](const std::wstring& text) {
-            if (!c.stopped || m_stopped || !stopError.empty() || text.find(L"from DEVVAR") == std::wstring::npos)
-                return;
-            try {
-                m_stopped.emplace(*s_server);
-            } catch (const std::exception& error) {
-                stopError = error.what();
-            }
-        });
+        CServerStopper stopper(*s_server);
+        if (c.stopped)
+            stopper.StopAtStatement(App().GetDatabase()->GetConnection().GetLogger(), L"from DEVVAR");
         const QString reason = c.stopped ? noAnswer : QString();
         Hooks().ExpectBox(notLoaded + reason, QMessageBox::Critical);
         Hooks().ExpectBox(QStringLiteral("Error while saving archive: ") + notLoaded + QStringLiteral(".") + reason,
@@ -336,11 +305,10 @@ TEST_F(DownloadDialogServerHangTest, TheSaveErrorOfLogicalParametersNotLoadedSay
         dialog.show();
         SetDownloadPeriod(dialog, from, from + 3600);
         QTest::mouseClick(FindByNumber<QPushButton>(dialog, Dialog::kDownload), Qt::LeftButton);
-        statements.SetCallback({});
         Hooks().VerifyAllUsed();
-        ASSERT_EQ("", stopError);
-        EXPECT_EQ(c.stopped, m_stopped.has_value());
-        m_stopped.reset();
+        ASSERT_EQ("", stopper.StopError());
+        EXPECT_EQ(c.stopped, stopper.IsStopped());
+        stopper.Continue();
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(0, m_database->CommittedRows("ARCHDATA"));
         // The program reaches its database again, as its reporter does at the next failure.

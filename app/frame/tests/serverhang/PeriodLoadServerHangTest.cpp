@@ -8,6 +8,7 @@
 #include "app/shell/DisplayDates.h"
 #include "foundation/CLogger.h"
 #include "grid/CDGGrid.h"
+#include "testing/firebird/CServerStopper.h"
 #include "testing/firebird/OwnLoopbackServer.h"
 #include "testing/screenshot/SaveScreenshot.h"
 
@@ -19,7 +20,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,28 +30,21 @@ class ServerStopFrame : public CMainFrame
 {
 public:
     ServerStopFrame(CKelvaroApp& application, const OwnLoopbackServer& server)
-        : CMainFrame(application), m_server(server)
+        : CMainFrame(application), stopper(server)
     {
     }
 
-    std::optional<OwnLoopbackServer::Stopped> stopped;
-    std::string stopError;
+    CServerStopper stopper;
 
 protected:
     bool ReadArchSlice(std::int32_t paramId, CTime from, CTime to, CDBArchRecordList& records) override
     {
-        if (++m_reads == 3) {
-            try {
-                stopped.emplace(m_server);
-            } catch (const std::exception& error) {
-                stopError = error.what();
-            }
-        }
+        if (++m_reads == 3)
+            stopper.StopNow();
         return CMainFrame::ReadArchSlice(paramId, from, to, records);
     }
 
 private:
-    const OwnLoopbackServer& m_server;
     int m_reads = 0;
 };
 
@@ -113,9 +106,9 @@ TEST_F(PeriodLoadServerHangTest, APeriodLoadWhoseServerStopsAnsweringEndsAsForAL
     ASSERT_NO_FATAL_FAILURE(StartWithALogger(L"SN-HUNG"));
     auto frame = std::make_unique<ServerStopFrame>(App(), *s_server);
     ASSERT_NO_FATAL_FAILURE(LoadThirtyDays(*frame));
-    EXPECT_EQ("", frame->stopError);
-    EXPECT_TRUE(frame->stopped.has_value()) << "the load never came to its third read";
-    frame->stopped.reset();
+    EXPECT_EQ("", frame->stopper.StopError());
+    EXPECT_TRUE(frame->stopper.IsStopped()) << "the load never came to its third read";
+    frame->stopper.Continue();
     ExpectTheServerLost(*frame);
     frame.reset();
 }
