@@ -6,7 +6,6 @@
 
 #include "app/shell/CShellHooks.h"
 #include "database/CdbLoggers.h"
-#include "devices/CDevArchDataSaveTool.h"
 #include "devices/CDevice.h"
 #include "devices/CDeviceProfile.h"
 #include "settingsui/tests/DownloadDialogTestSupport.h"
@@ -27,6 +26,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -60,11 +61,35 @@ protected:
 
 std::unique_ptr<OwnLoopbackServer> DownloadDialogServerHangTest::s_server;
 
-// The records a box says were stored and were not: the interruption's lines, or the save error's count.
+// The records a box says were stored, were not, and were sent without the database confirming them: the
+// interruption's lines, or the save error's counts.
 struct Counted {
     std::uint32_t stored = 0;
     std::uint32_t notStored = 0;
+    std::uint32_t unconfirmed = 0;
 };
+
+// The integers of the first `columns` columns of every row `select` gives, as another user of the database finds
+// them.
+std::vector<std::vector<std::int64_t>> IntegerRows(const ProgramServerDatabase& database, const std::string& select,
+                                                   int columns)
+{
+    FBC::Database connection = database.NewConnection();
+    connection->Connect();
+    FBC::Transaction transaction = FBC::TransactionFactory(connection, 0, 0, 1, 0);
+    transaction->Start();
+    FBC::Statement statement = FBC::StatementFactory(connection, transaction);
+    statement->Execute(select);
+    std::vector<std::vector<std::int64_t>> rows;
+    for (FBC::Row row; statement->Fetch(row);) {
+        std::vector<std::int64_t>& values = rows.emplace_back(static_cast<std::size_t>(columns));
+        for (int column = 0; column < columns; ++column)
+            row->Get(column + 1, values[static_cast<std::size_t>(column)]);
+    }
+    transaction->Commit();
+    connection->Disconnect();
+    return rows;
+}
 
 Counted CountsOf(const QString& box)
 {
@@ -76,6 +101,8 @@ Counted CountsOf(const QString& box)
     counted.stored = number(QStringLiteral("(\\d+) records up to .* were stored in the database"));
     counted.notStored = number(QStringLiteral("(\\d+) records (?:read from the data logger )?were not stored in the "
                                               "database"));
+    counted.unconfirmed = number(QStringLiteral("(\\d+) records (?:read from the data logger )?were sent to the "
+                                                "database, which did not confirm that they were stored"));
     return counted;
 }
 
@@ -121,9 +148,6 @@ TEST_F(DownloadDialogServerHangTest, AServerThatStopsAnsweringDuringTheSaveEndsO
         }
         std::atomic<bool> held{false};
     };
-    // A commit cancelled after it was sent may still be carried out by the continued server: its records are counted
-    // as not stored, and the database may hold them. At most the save's commit batch, four values a record.
-    constexpr std::size_t kBatchRecords = CDevArchDataSaveTool::kCommitValues / 4;
     // The save lags behind the read, as over a slow network, so the read ends long before the save.
     m_database->SlowDownArchiveInserts();
     const CTime start = FirstRecordTime(*m_device);
@@ -223,18 +247,115 @@ TEST_F(DownloadDialogServerHangTest, AServerThatStopsAnsweringDuringTheSaveEndsO
             }
         }
         if (c.act != Act::ContinueWhenTold) {
-            // The box never counts more than the database holds, and at most a commit batch fewer; the records
-            // read are the whole period, the stored and the not stored ones.
+            // The database holds the records the box says were stored, and may hold those of a commit the continued
+            // server carried out after its answer was lost; the records read are the whole period, the stored, the
+            // not stored and the unconfirmed ones.
             EXPECT_LE(counted.stored, stored.size()) << text.toStdString();
-            EXPECT_LE(stored.size(), counted.stored + kBatchRecords) << text.toStdString();
+            EXPECT_LE(stored.size(), counted.stored + counted.unconfirmed) << text.toStdString();
             EXPECT_GT(counted.notStored, 0u) << text.toStdString();
             ExpectDownloadSucceeds(Hooks(), *m_device, from, to);
             ExpectWholePeriod(StoredMinutes(from, to), from, to);
-            EXPECT_EQ(StoredMinutes(from, to).size(), counted.stored + counted.notStored) << text.toStdString();
+            EXPECT_EQ(StoredMinutes(from, to).size(), counted.stored + counted.notStored + counted.unconfirmed)
+                << text.toStdString();
         } else {
             ExpectWholePeriod(StoredMinutes(from, to), from, to);
         }
     }
+}
+
+// Reproduces the box of an Abort pressed while the server was stopped just after a commit of the save went out: it
+// counted that commit's records as not stored, though the server, once continued, may carry the commit out. The
+// server holds the first commit of archive values after the read has ended, until the test releases it, and the
+// test stops it there and presses Abort. The box counts the held commit's records apart, as records the database did
+// not confirm; the database then holds them or not, and the next download of the period completes it with nothing
+// doubled.
+TEST_F(DownloadDialogServerHangTest, AbortWithACommitSentAndUnansweredCountsItsRecordsAsUnconfirmed)
+{
+    m_database->SlowDownArchiveInserts();
+    m_database->Execute("create table HOLD_ARMED (ARMED integer)");
+    m_database->Execute("create table HOLD_RELEASED (RELEASED integer)");
+    m_database->Execute("create table HELD_COMMIT (VALUES_IN_COMMIT bigint, ATTACHMENT_ID bigint)");
+    for (const char* table : {"HOLD_ARMED", "HOLD_RELEASED", "HELD_COMMIT"})
+        m_database->Execute(std::string("grant all on ") + table + " to public");
+    m_database->Execute("create trigger COUNT_ARCHIVE_VALUES for ARCHDATA after insert as begin "
+                        "rdb$set_context('USER_TRANSACTION', 'ARCHIVE_VALUES', "
+                        "coalesce(cast(rdb$get_context('USER_TRANSACTION', 'ARCHIVE_VALUES') as integer), 0) + 1); "
+                        "end");
+    // Held until released, and at most a minute should the test never release it.
+    m_database->Execute("create trigger HOLD_AN_ARCHIVE_COMMIT on transaction commit as "
+                        "declare variable archiveValues integer; declare variable since timestamp; begin "
+                        "archiveValues = rdb$get_context('USER_TRANSACTION', 'ARCHIVE_VALUES'); "
+                        "if (archiveValues is not null and exists (select 1 from HOLD_ARMED) "
+                        "and not exists (select 1 from HELD_COMMIT)) then begin "
+                        "in autonomous transaction do "
+                        "insert into HELD_COMMIT values (:archiveValues, current_connection); "
+                        "since = cast('NOW' as timestamp); "
+                        "while (not exists (select 1 from HOLD_RELEASED) "
+                        "and datediff(second from since to cast('NOW' as timestamp)) < 60) do since = since; "
+                        "end end");
+    // The values of the held commit and its attachment, once the server holds it.
+    const auto heldCommit = [this]() -> std::optional<std::vector<std::int64_t>> {
+        const auto rows = IntegerRows(*m_database, "select VALUES_IN_COMMIT, ATTACHMENT_ID from HELD_COMMIT", 2);
+        return rows.empty() ? std::nullopt : std::optional(rows.front());
+    };
+    const CTime from = FirstRecordTime(*m_device);
+    ASSERT_GT(from, 0);
+    const CTime to = from + 6 * 3600;
+
+    CServerStopper stopper(*s_server);
+    std::optional<std::vector<std::int64_t>> held;
+    bool armed = false;
+    WatchedDialog dialog(m_device.get());
+    dialog.show();
+    SetDownloadPeriod(dialog, from, to);
+    dialog.watch = [&](const QString& status, int bar) {
+        if (held)
+            return;
+        // The read has ended and the save lags behind it: more commits are to come.
+        if (!armed) {
+            armed = status == kSaving && bar >= 10;
+            if (armed)
+                m_database->Execute("insert into HOLD_ARMED values (1)");
+            return;
+        }
+        held = heldCommit();
+        if (!held)
+            return;
+        stopper.StopNow();
+        if (stopper.IsStopped())
+            dialog.PressAbort();
+        else
+            m_database->Execute("insert into HOLD_RELEASED values (1)");
+    };
+    TimedBoxes boxes;
+    CShellHooks::Install(&boxes);
+    QTest::mouseClick(FindByNumber<QPushButton>(dialog, Dialog::kDownload), Qt::LeftButton);
+    CShellHooks::Install(&Hooks());
+    dialog.watch = {};
+    stopper.Continue();
+    ASSERT_EQ("", stopper.StopError());
+    ASSERT_TRUE(held.has_value()) << "no commit of archive values came once the read had ended";
+    m_database->Execute("insert into HOLD_RELEASED values (1)");
+
+    ASSERT_EQ(1u, boxes.boxes.size());
+    const QString& text = boxes.boxes[0].text;
+    EXPECT_TRUE(text.startsWith(kInterrupted)) << text.toStdString();
+    const Counted counted = CountsOf(text);
+    const auto [values, attachment] = std::pair((*held)[0], (*held)[1]);
+    ASSERT_GT(values, 0);
+    EXPECT_EQ(static_cast<std::uint32_t>(values / 4), counted.unconfirmed) << text.toStdString();
+
+    // Once the server is done with the held commit's attachment, it holds its records or none of them.
+    const std::string heldAttachment =
+        "select MON$ATTACHMENT_ID from MON$ATTACHMENTS where MON$ATTACHMENT_ID = " + std::to_string(attachment);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return IntegerRows(*m_database, heldAttachment, 1).empty(); }, 30000));
+    const std::size_t stored = StoredMinutes(from, to).size();
+    EXPECT_TRUE(stored == counted.stored || stored == counted.stored + counted.unconfirmed)
+        << stored << " records stored; " << text.toStdString();
+    ExpectDownloadSucceeds(Hooks(), *m_device, from, to);
+    ExpectWholePeriod(StoredMinutes(from, to), from, to);
+    EXPECT_EQ(StoredMinutes(from, to).size(), counted.stored + counted.notStored + counted.unconfirmed)
+        << text.toStdString();
 }
 
 // Reproduces a window frozen on the user-interface thread for as long as the server was stopped: the event log is
