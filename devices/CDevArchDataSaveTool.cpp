@@ -32,6 +32,7 @@ constexpr std::uint32_t IDS_RECORDS_NOT_STORED = 45615;
 constexpr std::uint32_t IDS_NO_VALUE_MATCHED = 45616;
 constexpr std::uint32_t IDS_VALUES_UNMATCHED = 45617;
 constexpr std::uint32_t IDS_SAVE_STOPPED = 45618;
+constexpr std::uint32_t IDS_RECORDS_UNCONFIRMED = 45619;
 
 constexpr int kDebug = 0;
 constexpr int kInformation = 1;
@@ -114,6 +115,8 @@ std::wstring CDevArchDataSaveTool::GetResultText() const
     }
     if (const std::uint32_t notStored = GetNotStoredRecordCount(); notStored != 0)
         text += L". " + FormatResourceString(IDS_RECORDS_NOT_STORED, notStored);
+    if (const std::uint32_t unconfirmed = GetUnconfirmedRecordCount(); unconfirmed != 0)
+        text += L". " + FormatResourceString(IDS_RECORDS_UNCONFIRMED, unconfirmed);
     if (m_unmatched != 0)
         text += L". " + FormatResourceString(IDS_VALUES_UNMATCHED, m_unmatched.load());
     return text;
@@ -151,9 +154,14 @@ void CDevArchDataSaveTool::Run(void*)
     // The record in hand is whole: a stop comes between records.
     if (m_resultCode == kResultSuccess && !m_pending.empty())
         Commit();
-    // Values inserted but never committed are lost with the transaction.
-    for (const CDBArchRecord& value : m_pending)
-        NoteNotStored(value.m_dateTime);
+    // Values inserted but never committed are lost with the transaction; those of a commit the lost connection left
+    // unanswered may have been stored.
+    for (const CDBArchRecord& value : m_pending) {
+        if (m_commitUnanswered)
+            NoteUnconfirmed(value.m_dateTime);
+        else
+            NoteNotStored(value.m_dateTime);
+    }
     m_pending.clear();
     if (m_notStoredRecords != 0 && m_resultCode == kResultSuccess)
         m_resultCode = kResultDatabaseError;
@@ -349,7 +357,17 @@ bool CDevArchDataSaveTool::Reinsert()
     std::deque<CDBArchRecord> committed;
     bool connected = true;
     for (std::size_t i = 0; connected && i < lost.size(); ++i) {
-        switch (InsertValue(lost[i])) {
+        const Insert inserted = InsertValue(lost[i]);
+        // The first value found in ARCHDATA or not tells the fate of a commit left unanswered: it stored all of
+        // its values or none.
+        if (m_commitUnanswered && inserted != Insert::Lost) {
+            m_commitUnanswered = false;
+            if (inserted == Insert::Present) {
+                NoteStored(lost);
+                return true;
+            }
+        }
+        switch (inserted) {
         case Insert::Pending:
             break;
         case Insert::Present:
@@ -399,10 +417,15 @@ bool CDevArchDataSaveTool::Commit()
     int refusals = 0;
     for (;;) {
         // A commit of a transaction that lost its values would report them stored: commit only a whole one.
-        if (m_inTransaction && connection.Commit()) {
-            NoteStored(m_pending);
-            m_pending.clear();
-            return true;
+        if (m_inTransaction) {
+            if (connection.Commit()) {
+                NoteStored(m_pending);
+                m_pending.clear();
+                return true;
+            }
+            // Sent, and the connection lost before its answer came: the server may have carried it out.
+            if (!connection.IsConnected(false))
+                m_commitUnanswered = true;
         }
         // A refused commit rolls its transaction back: insert the values again, on a new connection if the old
         // one is lost. A live database that refuses the commit three times keeps refusing it.
@@ -433,4 +456,11 @@ void CDevArchDataSaveTool::NoteNotStored(CTime time)
 {
     if (m_notStoredTimes.insert(time).second)
         ++m_notStoredRecords;
+}
+
+void CDevArchDataSaveTool::NoteUnconfirmed(CTime time)
+{
+    // A record with a value known to be lost or refused is not stored, whatever became of the rest.
+    if (!m_notStoredTimes.contains(time) && m_unconfirmedTimes.insert(time).second)
+        ++m_unconfirmedRecords;
 }

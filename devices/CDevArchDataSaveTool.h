@@ -65,8 +65,11 @@ public:
     // kResultStopped.
     std::int32_t GetResultCode() const;
     // Once the worker has ended: the records of which a value was refused by the database (not already
-    // present) or lost with a failed connection or commit, and the records still in the list.
+    // present) or lost with a failed connection or a refused commit, and the records still in the list.
     std::uint32_t GetNotStoredRecordCount() const;
+    // Once the worker has ended: the records of a commit that was sent and whose answer the lost connection did not
+    // bring, which no new connection told the fate of. The database may hold them or not.
+    std::uint32_t GetUnconfirmedRecordCount() const { return m_unconfirmedRecords; }
     // Values whose point and channel matched no logical parameter of the logger.
     std::uint32_t GetUnmatchedCount() const { return m_unmatched; }
     // Values that were already in ARCHDATA.
@@ -132,6 +135,8 @@ private:
     void NoteStored(const std::deque<CDBArchRecord>& values);
     // Counts the record of that time as not stored.
     void NoteNotStored(CTime time);
+    // Counts the record of that time as one whose storing a lost connection left unconfirmed.
+    void NoteUnconfirmed(CTime time);
     void Fail(std::uint32_t messageId, std::int32_t resultCode);
     // The end of a run that cannot store the rest: kResultStopped when the owner gave up waiting, else a database
     // error with the message.
@@ -150,10 +155,15 @@ private:
     std::deque<CDBArchRecord> m_pending;
     // Whether every pending value is in the connection's open transaction.
     bool m_inTransaction = true;
+    // Whether the pending values are those of a commit that was sent and whose answer the lost connection did not
+    // bring.
+    bool m_commitUnanswered = false;
     std::atomic<CLogger*> m_sharedLogger{nullptr};
-    // The times of the records not stored, and their number.
+    // The times of the records not stored, and their number; likewise those whose storing was left unconfirmed.
     std::set<CTime> m_notStoredTimes;
     std::atomic<std::uint32_t> m_notStoredRecords{0};
+    std::set<CTime> m_unconfirmedTimes;
+    std::atomic<std::uint32_t> m_unconfirmedRecords{0};
     std::atomic<std::uint32_t> m_alreadyPresent{0};
     std::atomic<std::uint32_t> m_stored{0};
     std::atomic<std::uint32_t> m_storedRecords{0};

@@ -146,7 +146,7 @@ bool CDeviceSynchronizeTool::SyncTypeInfo(CDeviceType& type)
     return true;
 }
 
-std::int32_t CDeviceSynchronizeTool::ReadLoggingPeriod(const CDevice& device, CTime time)
+std::optional<std::int32_t> CDeviceSynchronizeTool::ReadLoggingPeriod(const CDevice& device, CTime time)
 {
     if (!HaveDatabase())
         return 0;
@@ -154,7 +154,7 @@ std::int32_t CDeviceSynchronizeTool::ReadLoggingPeriod(const CDevice& device, CT
     if (!m_database->GetArchPeriodAt(device.m_id, time, period)) {
         FailWithBox(FormatResourceString(45326, device.m_serialNo), FormatResourceString(41304, device.m_serialNo),
                     true);
-        return 0;
+        return std::nullopt;
     }
     if (period.m_period != 0)
         return period.m_period;
@@ -162,7 +162,7 @@ std::int32_t CDeviceSynchronizeTool::ReadLoggingPeriod(const CDevice& device, CT
     if (!m_database->GetFirstArchPeriod(device.m_id, first)) {
         FailWithBox(FormatResourceString(45326, device.m_serialNo), FormatResourceString(41304, device.m_serialNo),
                     true);
-        return 0;
+        return std::nullopt;
     }
     return first.m_period;
 }

@@ -135,9 +135,9 @@ public:
     // texts of `device` (null: none selected), the data sections and the placeholders. The channels, rows, events,
     // graph points and page parameters stay; the pages are to be laid out again.
     void ReloadTexts(const CDevice* device);
-    // The start of a period load: the period, the logging period of the current logger (may be null) at its
-    // start, and ReloadData.
-    void BeginPeriod(CDevice* current, CTime start, CTime end);
+    // The start of a period load: the period, the logging period not known until the load gives it
+    // (SetLoggingPeriod, then ReloadData), and ReloadData.
+    void BeginPeriod(CTime start, CTime end);
 
     // Drops the pages and puts the placeholders back into the value texts.
     void ResetValues();

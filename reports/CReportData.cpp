@@ -133,7 +133,8 @@ void CReport::ReloadForDevice(CDevice* device)
                 AddChannel(logic);
         }
         SetDeviceTexts(*device);
-        m_loggingPeriod = tool.ReadLoggingPeriod(*device, std::time(nullptr));
+        // Not known when it cannot be read (the box has told it).
+        m_loggingPeriod = tool.ReadLoggingPeriod(*device, std::time(nullptr)).value_or(0);
     }
     BuildDataSections();
     ReloadData();
@@ -166,11 +167,10 @@ void CReport::ReloadTexts(const CDevice* device)
         m_graphItem->GetGraphWnd().setTitle(QString::fromStdWString(m_graphItem->m_caption));
 }
 
-void CReport::BeginPeriod(CDevice* current, CTime start, CTime end)
+void CReport::BeginPeriod(CTime start, CTime end)
 {
     SetPeriod(start, end);
-    if (current != nullptr)
-        m_loggingPeriod = CDeviceSynchronizeTool().ReadLoggingPeriod(*current, start);
+    m_loggingPeriod = 0;
     ReloadData();
 }
 

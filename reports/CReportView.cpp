@@ -100,7 +100,16 @@ void CReportView::ReloadForDevice(CDevice* device)
 void CReportView::BeginPeriod(CTime from, CTime to)
 {
     if (CReport* report = Report())
-        report->BeginPeriod(m_document->GetCurrentDevice(), from, to);
+        report->BeginPeriod(from, to);
+    UpdateLayout();
+}
+
+void CReportView::SetLoggingPeriod(std::int32_t halfSeconds)
+{
+    if (CReport* report = Report()) {
+        report->SetLoggingPeriod(halfSeconds);
+        report->ReloadData();
+    }
 }
 
 void CReportView::AddEvent(const CDBDeviceEventRecord& event)

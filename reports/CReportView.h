@@ -59,7 +59,10 @@ public:
     double Scale() const;
 
     void InitialUpdate() override;
+    // The report emptied for the period and laid out at once: no page of the load before stays.
     void BeginPeriod(CTime from, CTime to) override;
+    // Into the header and the graph's step.
+    void SetLoggingPeriod(std::int32_t halfSeconds) override;
     void AddEvent(const CDBDeviceEventRecord& event) override;
     void EndPeriod() override;
     void PageSetup() override { OnPageSetup(); }

@@ -79,6 +79,7 @@ constexpr std::uint32_t IDS_EVENTS_CANCELLED = 40586;
 constexpr std::uint32_t IDS_SAVING = 40587;
 constexpr std::uint32_t IDS_PREPARING = 40588;
 constexpr std::uint32_t IDS_NOT_STORED_SUMMARY = 40589;
+constexpr std::uint32_t IDS_UNCONFIRMED_SUMMARY = 40566;
 constexpr std::uint32_t IDS_LOG_READ_PERCENT = 45130;
 constexpr std::uint32_t IDS_LOG_USER_ABORT = 45131;
 constexpr std::uint32_t IDS_LOG_SAVE_EVENTS = 45140;
@@ -432,6 +433,10 @@ QString CDialogLoggerReadArchive::StoredSummary(const CDevArchDataSaveTool& save
     }
     if (withNotStored && saver.GetNotStoredRecordCount() != 0)
         summary += QStringLiteral("\n") + settingsui::Format(IDS_NOT_STORED_SUMMARY, saver.GetNotStoredRecordCount());
+    // A commit whose answer a lost connection did not bring may have stored its records.
+    if (withNotStored && saver.GetUnconfirmedRecordCount() != 0)
+        summary += QStringLiteral("\n")
+                   + settingsui::Format(IDS_UNCONFIRMED_SUMMARY, saver.GetUnconfirmedRecordCount());
     return summary;
 }
 

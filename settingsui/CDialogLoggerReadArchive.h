@@ -113,8 +113,9 @@ private:
     bool DatabaseAnswers() const;
     // Asks the user-interface thread to show what the worker stored.
     void QueueWorkerProgress();
-    // What the save worker stored and, with `withNotStored`, what it did not, for the end of a step that did not
-    // store everything; with `evenNothing` a step that stored nothing new says so, else it has nothing to tell.
+    // What the save worker stored and, with `withNotStored`, what it did not and what the database did not confirm,
+    // for the end of a step that did not store everything; with `evenNothing` a step that stored nothing new says
+    // so, else it has nothing to tell.
     QString StoredSummary(const CDevArchDataSaveTool& saver, bool withNotStored, bool evenNothing) const;
     void EnterBusy();
     void EnterIdle();

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimeEdit>
 #include <QTimer>
@@ -258,6 +259,18 @@ void CDialogUserLogBrowse::OnKickIdle()
     m_changingBoxes = false;
     m_setUp = true;
     OnLoad();
+    OpenWideEnough();
+}
+
+void CDialogUserLogBrowse::OpenWideEnough()
+{
+    // Where the window system has not maximized it (or cannot, on a small screen), the dialog takes the room its side
+    // panel and every column of the first rows need, as far as the screen has it.
+    const QSize frame = frameGeometry().size() - size();
+    const QSize room = screen()->availableGeometry().size() - frame;
+    const QSize wanted = sizeHint().boundedTo(room);
+    if (wanted.width() > width() || wanted.height() > height())
+        resize(size().expandedTo(wanted));
 }
 
 CTime CDialogUserLogBrowse::GetStartTime() const

@@ -27,10 +27,11 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 // Dialog 336. Opens on the local date at 00:00 for one day; at the first idle moment every offered action is
-// ticked and that day is loaded. Owns the loaded records; the grid borrows those shown. Names are looked up by id
-// in maps read when the dialog opens; a filter change moves all rows of one action in one pass and never reads
-// the database. A load reads on a worker thread while the window repaints, with its progress and a Cancel button
-// beside "Load". User-interface thread only.
+// ticked and that day is loaded, and the dialog grows, as far as the screen allows, to where every column of the
+// grid shows whole (a window system may have maximized it already). Owns the loaded records; the grid borrows those
+// shown. Names are looked up by id in maps read when the dialog opens; a filter change moves all rows of one action
+// in one pass and never reads the database. A load reads on a worker thread while the window repaints, with its
+// progress and a Cancel button beside "Load". User-interface thread only.
 class CDialogUserLogBrowse : public QDialog
 {
     Q_OBJECT
@@ -89,7 +90,10 @@ protected:
 
 private:
     void ReadNames();
+    // The first idle moment: the filter filled, the first load, then OpenWideEnough.
     void OnKickIdle();
+    // Grows the window to its size hint, which has every column whole, within the screen's free room.
+    void OpenWideEnough();
     void UpdatePeriodTexts();
     void OnFilterItemChanged(QTreeWidgetItem* item);
     // Ticks or clears every box without reaching the filter handler.

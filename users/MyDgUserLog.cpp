@@ -294,7 +294,7 @@ void MyDgUserLog::SetOpeningTexts(const QStringList& users, const QStringList& c
     m_openingUsers = users;
     m_openingComputers = computers;
     m_openingActions = actions;
-    m_needsMeasured = false;
+    MeasureNeeds();
 }
 
 void MyDgUserLog::resizeEvent(QResizeEvent* event)
@@ -347,6 +347,16 @@ void MyDgUserLog::MeasureNeeds()
     m_needs[ColumnAction] = NeededWidth(ColumnAction, m_openingActions, longest[2]);
     m_needs[ColumnDescription] = NeededWidth(ColumnDescription, {}, longest[3]);
     m_needsMeasured = true;
+    // The room a layout gives the grid follows its needs.
+    updateGeometry();
+}
+
+QSize MyDgUserLog::sizeHint() const
+{
+    int width = GetSideHeadingWidth() + GetVScrollWidth();
+    for (const int need : m_needs)
+        width += need;
+    return {width, CDGResizingCtrl::sizeHint().height()};
 }
 
 void MyDgUserLog::FitColumns()

@@ -4,6 +4,7 @@
 #include "app/grids/CDGResizingCtrl.h"
 #include "users/MyDgUserLogRecord.h"
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -72,8 +73,11 @@ public:
     static QString DateTimeText(CTime time);
 
     // The texts the user, computer and action columns are to show whole besides those of the rows: the names known
-    // when the browser opens, so that these columns keep their widths from one load to the next.
+    // when the browser opens, so that these columns keep their widths from one load to the next. Measured at once.
     void SetOpeningTexts(const QStringList& users, const QStringList& computers, const QStringList& actions);
+    // As wide as every column's need beside a vertical scroll bar, as last measured, so that a window laid out by it
+    // shows every column whole.
+    QSize sizeHint() const override;
 
     // Each column as wide as its heading (with either sort mark) and its texts need; the room of the cell area beside
     // a vertical scroll bar beyond that goes to the description. A cell area too narrow for every need scrolls.

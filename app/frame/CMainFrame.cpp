@@ -70,6 +70,7 @@ constexpr std::uint32_t IDS_DATABASE_CONNECTED = 40291;
 constexpr std::uint32_t IDS_PASSWORD_NOT_CHANGED = 40301;
 constexpr std::uint32_t IDS_PASSWORD_CHANGED = 40302;
 constexpr std::uint32_t IDS_LOAD_ABORTED = 40340;
+constexpr std::uint32_t IDS_PERIOD_NOT_LOADED = 40341;
 constexpr std::uint32_t IDS_NO_DATA_LOGGER = 40046;
 constexpr std::uint32_t IDS_BAD_PERIOD = 40350;
 constexpr std::uint32_t IDS_LOADING_ARCHIVE = 40351;
@@ -740,11 +741,24 @@ void CMainFrame::LoadPeriod(CTime from, CTime to)
     m_progress->setValue(0);
     m_progress->repaint();
     m_switchPane->BeginPeriod(from, to);
-    LoadArchivePeriod(from, to);
-    LoadEventPeriod(from, to);
+    // A logging period that could not be read ends the load with the read's box: the views stay empty rather than
+    // draw the values with a step of their own, as if values were missing.
+    if (const std::optional<std::int32_t> loggingPeriod = ReadLoggingPeriod(*document->GetCurrentDevice(), from)) {
+        m_switchPane->SetLoggingPeriod(*loggingPeriod);
+        LoadArchivePeriod(from, to);
+        LoadEventPeriod(from, to);
+    } else {
+        StatusPane(0).setText(Text(IDS_PERIOD_NOT_LOADED));
+    }
     m_switchPane->EndPeriod();
     if (!m_shortfall.parameters.empty() || m_shortfall.events)
         ShowLoadShortfall();
+}
+
+std::optional<std::int32_t> CMainFrame::ReadLoggingPeriod(const CDevice& device, CTime time)
+{
+    const CWaitCursor wait;
+    return CDeviceSynchronizeTool().ReadLoggingPeriod(device, time);
 }
 
 bool CMainFrame::ReadArchSlice(std::int32_t paramId, CTime from, CTime to, CDBArchRecordList& records)

@@ -28,6 +28,7 @@
 
 class CArchSliceReader;
 class CDetectedDevice;
+class CDevice;
 class CKelvaroApp;
 class CKelvaroDoc;
 class CLabelView;
@@ -148,8 +149,10 @@ public:
     // the event loop between its slices), the period waits and is loaded after it, never into it.
     bool OnLoadArchData(std::unique_ptr<MsgParamLoadArchData> param);
     // The whole load: checks (a box and nothing else without a current data logger, or when from is not before
-    // to), the views' period start, the archive, the events, the views' period end; the program is busy
-    // throughout, with "Abort" taking input. What could not be read is logged, and named in one warning box.
+    // to), the views' period start (emptied and painted before any read), the logger's logging period, the archive,
+    // the events, the views' period end; the program is busy throughout, with "Abort" taking input. A logging period
+    // that cannot be read ends the load with its box and the views empty. What else could not be read is logged,
+    // and named in one warning box.
     void LoadPeriod(CTime from, CTime to);
     // The archive of each archival parameter in slices of two hours, from one second before `from`, each slice
     // tried up to five times; one slice per pass of the event loop.
@@ -279,6 +282,9 @@ private:
     enum class LoadPhase { None, Archive, Events };
     // Runs `step` once per pass of a nested event loop until it answers false.
     void RunStepwise(const std::function<bool()>& step);
+    // The logging period of `device` in force at `time`, under the wait cursor; nothing when it could not be read
+    // (its box has told it).
+    std::optional<std::int32_t> ReadLoggingPeriod(const CDevice& device, CTime time);
     bool IsDatabaseAlive();
     // The connection check before a phase: the reporter runs when it is down; true when it is up (again).
     bool CheckDatabaseBeforePhase();

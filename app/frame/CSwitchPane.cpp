@@ -262,11 +262,20 @@ CPaneChild* CSwitchPane::ChildAt(Place place) const
 
 void CSwitchPane::BeginPeriod(CTime from, CTime to)
 {
-    // The strip empties before the graph and the report read the logging period: while the database is waited for,
-    // or its failure told, it shows no value of the previous load beside the emptied graph.
     for (Place place : {kSummaryStrip, kGraphView, kTableView, kDeviceLogView, kReportView}) {
         if (CPaneChild* child = ChildAt(place))
             child->BeginPeriod(from, to);
+    }
+    // The load's reads wait on this thread, which paints nothing meanwhile: while the database is waited for, or
+    // its failure told, the shown children must already show the new load, not the one before.
+    repaint();
+}
+
+void CSwitchPane::SetLoggingPeriod(std::int32_t halfSeconds)
+{
+    for (Place place : {kSummaryStrip, kGraphView, kTableView, kDeviceLogView, kReportView}) {
+        if (CPaneChild* child = ChildAt(place))
+            child->SetLoggingPeriod(halfSeconds);
     }
 }
 

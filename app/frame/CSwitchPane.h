@@ -90,8 +90,10 @@ public:
 
     void RecalcLayout();
 
-    // A period load: its start, each event, its end; each goes to the windows that exist.
+    // A period load: its start, the logging period, each event, its end; each goes to the windows that exist.
+    // The start paints the emptied windows before it returns.
     void BeginPeriod(CTime from, CTime to);
+    void SetLoggingPeriod(std::int32_t halfSeconds);
     void EndPeriod();
     void AddEvent(const CDBDeviceEventRecord& event);
 

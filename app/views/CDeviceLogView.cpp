@@ -44,11 +44,12 @@ void CDeviceLogView::RemoveRows()
 
 void CDeviceLogView::BeginPeriod(CTime, CTime)
 {
+    // Emptied before repainting is suspended, so the events of the load before go at once.
+    RemoveRows();
     if (!m_suspended) {
         m_grid->EnableUpdate(false);
         m_suspended = true;
     }
-    RemoveRows();
 }
 
 void CDeviceLogView::AddEvent(const CDBDeviceEventRecord& event)

@@ -118,17 +118,15 @@ void CGraphicView::BeginPeriod(CTime from, CTime to)
     m_graph->setShowTimeInterval(CTimeSpan{length});
     m_graph->setStartShowTime(from);
     m_graph->setTimeFormat(length / 3600 > kLongestTimeLabelHours ? kTimeFormatDayTime : kTimeFormatTime);
+    m_graph->prepareData();
+}
 
-    float step = 1.0f;
-    CDevice* device = m_document != nullptr ? m_document->GetCurrentDevice() : nullptr;
-    if (device != nullptr) {
-        const std::int32_t halfSeconds = CDeviceSynchronizeTool().ReadLoggingPeriod(*device, from);
-        if (halfSeconds != 0)
-            step = static_cast<float>(halfSeconds) * 0.5f;
-    }
+void CGraphicView::SetLoggingPeriod(std::int32_t halfSeconds)
+{
+    // A logger whose period is not recorded keeps the step of 1 s.
+    const float step = halfSeconds > 0 ? static_cast<float>(halfSeconds) * 0.5f : 1.0f;
     for (const auto& [paramId, channel] : m_channelMap)
         m_graph->setChannelStepTimeInterval(channel, step);
-    m_graph->prepareData();
 }
 
 void CGraphicView::EndPeriod()

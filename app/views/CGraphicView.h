@@ -44,7 +44,9 @@ public:
     void BuildChannels(CDevice* device);
 
     void InitialUpdate() override;
+    // The period's time window, emptied; each channel's step follows the logging period.
     void BeginPeriod(CTime from, CTime to) override;
+    void SetLoggingPeriod(std::int32_t halfSeconds) override;
     void EndPeriod() override;
 
     // The print dialog, then the page on the printer it chose.

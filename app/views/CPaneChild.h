@@ -34,8 +34,11 @@ public:
 
     // Right after the pane made the child: it shows the document's current data logger.
     virtual void InitialUpdate() {}
-    // Around a period load, and each event of it.
+    // A period load: its start empties what the child shows of the load before and reads nothing, since the pane
+    // paints the emptied children before the load's first read; then the logger's logging period (half-seconds, 0
+    // when none is recorded; never given when it could not be read), each event, and its end.
     virtual void BeginPeriod(CTime /*from*/, CTime /*to*/) {}
+    virtual void SetLoggingPeriod(std::int32_t /*halfSeconds*/) {}
     virtual void EndPeriod() {}
     virtual void AddEvent(const CDBDeviceEventRecord& /*event*/) {}
     // The report toolbar's requests, forwarded to the shown view: page set-up, and a rebuild of the report

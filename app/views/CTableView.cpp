@@ -142,7 +142,9 @@ void CTableView::FillGrid()
 
 void CTableView::BeginPeriod(CTime, CTime)
 {
+    // The rows of the load before go at once: an empty gathering is shown.
     ClearTable();
+    FillGrid();
 }
 
 void CTableView::EndPeriod()

@@ -38,9 +38,9 @@ private:
 };
 
 // Its grid (number 322) fills the view. Columns follow the document's current data logger (hint 10111); rows
-// follow period loads: values gathered between the period's start and end, shown at the end. A language change
-// (hint 10002) sets the headings and state texts again and keeps the rows. Prints all rows with the headings on
-// every page. User-interface thread only.
+// follow period loads: emptied at the period's start, values gathered until its end and shown then. A language
+// change (hint 10002) sets the headings and state texts again and keeps the rows. Prints all rows with the headings
+// on every page. User-interface thread only.
 class CTableView : public QWidget, public CPaneChild
 {
     Q_OBJECT

@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -886,6 +887,15 @@ TEST_F(CDeviceSynchronizeToolTest, LoggingPeriodInForceAtATime)
     const CDevice unknown(CDBDeviceDescr(4242, 1, L"NONE", 0, 0));
     EXPECT_EQ(0, Tool()->ReadLoggingPeriod(unknown, m_now));
     EXPECT_TRUE(m_ui.messageBoxes.Boxes().empty());
+
+    // A read the database refuses gives no period at all, never one of 0, once its box has told it.
+    RunElsewhere("alter table ARCHPERIOD drop constraint PK_ARCHPERIOD");
+    RunElsewhere("alter table ARCHPERIOD alter column DATETIME to REFUSED_BY_THE_TEST");
+    EXPECT_EQ(std::nullopt, Tool()->ReadLoggingPeriod(device, m_now));
+    const auto boxes = m_ui.messageBoxes.Boxes();
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(FormatResourceString(41304, L"KX-0015"), boxes[0].text);
+    EXPECT_EQ(1, m_ui.application.DatabaseErrorReports());
 }
 
 TEST_F(CDeviceSynchronizeToolTest, StepsOnALoggerThatIsNotSynchronizedShowTheirBox)

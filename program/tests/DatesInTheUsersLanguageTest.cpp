@@ -199,7 +199,7 @@ TEST_F(DatesInTheUsersLanguageTest, EveryPlaceShowsDatesAsTheLanguageWritesThem)
         {"report header",
          [](const QString&) {
              const std::unique_ptr<CReport> report = MakeDefaultReport();
-             report->BeginPeriod(nullptr, kMoment, kMoment + 3600);
+             report->BeginPeriod(kMoment, kMoment + 3600);
              QStringList texts;
              for (const auto& item : report->GetBand(CReport::kReportHeader).GetItems())
                  texts << QString::fromStdWString(item->m_caption);

@@ -282,7 +282,7 @@ TEST(ReportPagination, ReloadForDeviceTakesTheArchivalParametersInTheLoggersOrde
     EXPECT_EQ(L"Store 2", caption(L"Memo_LabelItem"));
     device.m_labelLink = nullptr;
 
-    report->BeginPeriod(nullptr, kStart, kStart + 3600);
+    report->BeginPeriod(kStart, kStart + 3600);
     EXPECT_EQ(L"01.06.2026", caption(L"Memo_FromDateItem"));
     EXPECT_EQ(L"01:00:00", caption(L"Memo_ToTimeItem"));
 

@@ -15,6 +15,7 @@
 #include "users/PasswordCode.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QCalendarWidget>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -281,6 +283,47 @@ TEST_F(UserLogBrowseTest, EveryColumnAndActionNameShowsWholeInEachLanguageAndExt
         EXPECT_EQ(wide[MyDgUserLog::ColumnDescription] - narrow[MyDgUserLog::ColumnDescription], 300);
         Screenshot(dialog, name + QStringLiteral("-wide"));
         EXPECT_TRUE(TextsFit(dialog));
+    }
+    ASSERT_TRUE(App().BuildActionCatalogue());
+}
+
+// Reproduces the browser where the window system had not maximized it: at its opening width of 750 pixels the grid
+// cut the action column and hid the description behind its horizontal scroll bar. Once the opening day is loaded it
+// grows to its size hint, as far as the screen's free room allows, and at that size every column shows whole beside
+// the side panel, with nothing to scroll, in each language.
+TEST_F(UserLogBrowseTest, OpensWideEnoughForEveryColumnInEachLanguage)
+{
+    Start();
+    const CTime now = static_cast<CTime>(std::time(nullptr));
+    const std::int32_t root = App().GetCurrentUser()->m_id;
+    AddEvent(now, root, ActionId(L"USER_CONFIG"), L"Group 'Night shift' changed");
+    AddEvent(now, root, ActionId(L"ATTESTAT_INFO"), L"Data Logger #100234: N-78");
+    for (const char* file : kEveryLanguageFile) {
+        SCOPED_TRACE(LanguageName(file));
+        const ScopedLanguage language(file);
+        ASSERT_TRUE(language.Loaded());
+        ASSERT_TRUE(App().BuildActionCatalogue());
+        CDialogUserLogBrowse dialog(App());
+        dialog.setWindowState(Qt::WindowNoState);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }, 30000));
+        QApplication::processEvents();
+        MyDgUserLog& grid = dialog.Grid();
+        ASSERT_GE(grid.GetRowCount(), 3);
+        const QSize room =
+            dialog.screen()->availableGeometry().size() - (dialog.frameGeometry().size() - dialog.size());
+        EXPECT_EQ(std::min(dialog.sizeHint().width(), room.width()), dialog.width());
+
+        // As it opens on a screen with the room.
+        dialog.resize(dialog.sizeHint());
+        QApplication::processEvents();
+        int shown = 0;
+        for (int col = 0; col < MyDgUserLog::ColumnCount; ++col)
+            shown += grid.GetColumnWidth(col);
+        EXPECT_LE(shown, grid.GetGridInfo()->m_gridWidth) << "every column in the cell area, without scrolling";
+        EXPECT_TRUE(TextsFit(dialog));
+        Screenshot(dialog, QStringLiteral("users/user-event-log-opening-%1")
+                               .arg(QString::fromLatin1(LanguageName(file)).left(10)));
     }
     ASSERT_TRUE(App().BuildActionCatalogue());
 }

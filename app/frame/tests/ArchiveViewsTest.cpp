@@ -218,9 +218,9 @@ TEST_F(ArchiveViewsTest, TableRowsJoinValuesByTimeAndShowStatesAsTexts)
         for (int col = -1; col < 3; ++col)
             EXPECT_EQ(expected[row][col + 1], Text(grid, col, row)) << "row " << row << " col " << col;
 
-    // The rows stay until the next period's end; a period without values empties them.
+    // The next period's start empties the rows, and a period without values leaves them empty.
     view.BeginPeriod(kStart, kStart + 60);
-    EXPECT_EQ(2, grid.GetRowCount());
+    EXPECT_EQ(0, grid.GetRowCount());
     view.EndPeriod();
     EXPECT_EQ(0, grid.GetRowCount());
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // A fresh program database on the test server, named in "settings.ini", and a logger with two parameters, T1 and T2,
 // whose period load loses the server.
@@ -42,9 +43,11 @@ protected:
         m_logger = CDBDeviceDescr(0, 1, serial, 0, 1);
         m_logger.m_id = db.AddDevice(m_logger);
         ASSERT_NE(0, m_logger.m_id);
+        m_parameters.clear();
         for (const wchar_t* name : {L"T1", L"T2"}) {
             const std::int32_t id = db.AddDevLogic(CDBDevLogicDescr(0, m_logger.m_id, 0, 0, name, 1, 0), true);
             ASSERT_NE(0, id);
+            m_parameters.push_back(id);
             CDBArchRecord value;
             value.m_paramId = id;
             value.m_state = 0;
@@ -65,14 +68,16 @@ protected:
         document.UpdateAllViews(CUpdateHint(CDocumentServices::kHintCurrentDataReset, device));
     }
 
-    // Loads thirty days from kFrom on `frame`: more slices than are read ahead of the third.
-    static void LoadThirtyDaysOn(CMainFrame& frame)
+    static void LoadOn(CMainFrame& frame, CTime from, CTime to)
     {
         auto param = std::make_unique<MsgParamLoadArchData>();
-        param->m_from = kFrom;
-        param->m_to = kFrom + 30 * 86400;
+        param->m_from = from;
+        param->m_to = to;
         ASSERT_TRUE(frame.OnLoadArchData(std::move(param)));
     }
+
+    // Loads thirty days from kFrom on `frame`: more slices than are read ahead of the third.
+    static void LoadThirtyDaysOn(CMainFrame& frame) { LoadOn(frame, kFrom, kFrom + 30 * 86400); }
 
     // The line a box of a failed database call ends with when the database does not answer.
     static QString NoAnswerLine() { return QStringLiteral("\n") + QString::fromStdWString(LoadResourceString(41308)); }
@@ -107,4 +112,6 @@ protected:
 
     std::optional<ProgramServerDatabase> m_database;
     CDBDeviceDescr m_logger;
+    // The ids of T1 and T2.
+    std::vector<std::int32_t> m_parameters;
 };

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,11 @@ public:
     void BeginPeriod(CTime from, CTime to) override
     {
         Record("begin " + std::to_string(to - from));
+        paintsAtBegin = paints;
+    }
+    void SetLoggingPeriod(std::int32_t halfSeconds) override
+    {
+        Record("logging period " + std::to_string(halfSeconds));
     }
     void EndPeriod() override { Record("end"); }
     void AddEvent(const CDBDeviceEventRecord& event) override { Record("event " + std::to_string(event.m_number)); }
@@ -49,6 +55,13 @@ public:
     }
     std::optional<CArchivePeriodValues> PeriodValues() const override { return m_period; }
     void SetPeriodValues(const CArchivePeriodValues& values) override { m_period = values; }
+
+    // How often it was painted, and how often by its last period start.
+    int paints = 0;
+    int paintsAtBegin = -1;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
 
 private:
     void Record(const std::string& call) { g_calls.push_back(m_name + ": " + call); }
@@ -225,13 +238,16 @@ TEST_F(SwitchPaneTest, PeriodLoadsReachEveryChildAndRequestsOnlyTheShownView)
 {
     auto pane = MakePane(AllFakes());
     pane->BeginPeriod(1000, 4600);
+    pane->SetLoggingPeriod(20);
     CDBDeviceEventRecord event;
     event.m_number = 5;
     pane->AddEvent(event);
     pane->EndPeriod();
     EXPECT_EQ((std::vector<std::string>{"strip: begin 3600", "table: begin 3600", "device log: begin 3600",
-                                        "report: begin 3600", "device log: event 5", "report: event 5", "table: end",
-                                        "device log: end", "report: end", "strip: end"}),
+                                        "report: begin 3600", "strip: logging period 20", "table: logging period 20",
+                                        "device log: logging period 20", "report: logging period 20",
+                                        "device log: event 5", "report: event 5", "table: end", "device log: end",
+                                        "report: end", "strip: end"}),
               g_calls);
     EXPECT_EQ(3600, pane->GraphView()->ShowInterval());
 
@@ -310,4 +326,19 @@ TEST_F(SwitchPaneTest, LanguageChangeRemakesOnlyTheArchiveToolbarAndKeepsTheLoad
     EXPECT_EQ((std::vector<int>{324, 192, 302}), Shown(*pane));
     EXPECT_EQ(QRect(0, 0, 1000, 90), Rect(pane->ArchiveToolbar()));
     EXPECT_EQ(QRect(0, 90, 1000, 500), Rect(pane->TableView()));
+}
+
+// Reproduces a period load whose views and summary strip kept showing the load before it while the load's first read
+// waited on the window's thread, which paints nothing meanwhile: the period start paints the shown children, emptied,
+// before it returns.
+TEST_F(SwitchPaneTest, ThePeriodStartPaintsTheShownChildrenBeforeItReturns)
+{
+    auto pane = MakePane(AllFakes());
+    ASSERT_NE(nullptr, pane->ShowTable());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+    pane->BeginPeriod(1000, 4600);
+    for (QWidget* shown : {pane->SummaryStrip(), pane->TableView()}) {
+        const auto& child = dynamic_cast<const FakeChild&>(*shown);
+        EXPECT_GT(child.paints, child.paintsAtBegin) << shown->objectName().toStdString();
+    }
 }

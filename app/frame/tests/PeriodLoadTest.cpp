@@ -17,6 +17,7 @@
 #include "app/shell/ShellLocale.h"
 #include "database/CDBArchPeriodDescr.h"
 #include "database/CDBArchRecord.h"
+#include "database/CdbAPIBase.h"
 #include "database/CdbLoggers.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CDevice.h"
@@ -44,6 +45,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -285,6 +287,51 @@ TEST_F(PeriodLoadTest, ValueAtTheStartReachesTableSummaryAndGraph)
     CShellGraphWnd& graph = Frame().SwitchPane().GraphView()->Graph();
     EXPECT_EQ(kFrom, graph.getStartDataTime());
     EXPECT_EQ(kFrom + 7200, graph.getEndDataTime());
+}
+
+// Reproduces a load whose logging period could not be read: it went on with a period of 0, and the graph drew the
+// values logged every 10 s with a step of 1 s, as if values were missing. The read's box ends the load before any
+// archive or event read, and the views, which showed the load before, stay empty. A period that is read gives the
+// graph the step in force at the period's start.
+TEST_F(PeriodLoadTest, ALoggingPeriodThatCannotBeReadEndsTheLoadWithNothingDrawn)
+{
+    CDevice* logger = AddLogger(L"SN-20", 1);
+    CDBArchPeriodDescr later;
+    later.m_deviceId = logger->m_id;
+    later.m_dateTime = kFrom + 3600;
+    later.m_period = 60;
+    ASSERT_TRUE(Db().AddArchPeriod(later));
+    for (CTime t = kFrom + 5; t < kFrom + 7200; t += 10)
+        AddValue(m_params[0], t, 20.0 + static_cast<double>(t % 60) / 10.0);
+    Commit();
+    CShellGraphWnd& graph = Frame().SwitchPane().GraphView()->Graph();
+    const int channel = Frame().SwitchPane().GraphView()->ChannelOf(m_params[0]);
+    for (const auto& [from, step] : {std::pair{kFrom, 10.0f}, std::pair{kFrom + 3600, 30.0f}}) {
+        ASSERT_TRUE(Load(from, from + 3600));
+        EXPECT_FLOAT_EQ(step, graph.getChannelStepTimeInterval(channel));
+        EXPECT_EQ(360, Table().Grid().GetRowCount());
+    }
+
+    {
+        // The program's own account may not change the schema: the administrator does, on a connection of its own.
+        CdbAPIBase admin("", Db().GetDatabase());
+        ASSERT_TRUE(admin.Connect());
+        // The read names a column the table no longer has (its key, which names the column, goes first).
+        ASSERT_TRUE(admin.ExecuteSql(L"alter table ARCHPERIOD drop constraint PK_ARCHPERIOD", true));
+        ASSERT_TRUE(admin.ExecuteSql(L"alter table ARCHPERIOD alter column DATETIME to REFUSED_BY_THE_TEST", true));
+    }
+    Frame().archiveReads.clear();
+    Frame().eventReads.clear();
+    Hooks().ExpectBox(QString::fromStdWString(FormatResourceString(41304, L"SN-20")), QMessageBox::Critical);
+    ASSERT_TRUE(Load(kFrom, kFrom + 3600));
+    EXPECT_TRUE(Frame().archiveReads.empty());
+    EXPECT_TRUE(Frame().eventReads.empty());
+    EXPECT_EQ(0, graph.getStoredTimeInterval());
+    EXPECT_EQ(0, Table().Grid().GetRowCount());
+    EXPECT_EQ(0, Summary().Rows()[0]->m_count);
+    EXPECT_EQ(Text(40341), Frame().StatusPane(0).text());
+    EXPECT_FALSE(Frame().ProgressBar().isEnabled());
+    EXPECT_TRUE(Toolbar().LoadButton().isEnabled());
 }
 
 TEST_F(PeriodLoadTest, RefusedPeriodsLeaveTheViewsAlone)

@@ -3,7 +3,6 @@
 
 #include "app/document/CKelvaroDoc.h"
 #include "app/views/CShellGraphWnd.h"
-#include "database/CDBArchPeriodDescr.h"
 #include "database/CdbLoggers.h"
 #include "devices/CDevice.h"
 #include "testing/appfixture/CApplicationFixture.h"
@@ -89,22 +88,11 @@ protected:
         Document().UpdateAllViews(CUpdateHint(CDocumentServices::kHintCurrentDataReset, device));
     }
 
-    void RecordLoggingPeriod(const CDevice& device, CTime from, std::int32_t halfSeconds)
-    {
-        CDBArchPeriodDescr row;
-        row.m_deviceId = device.m_id;
-        row.m_dateTime = from;
-        row.m_period = halfSeconds;
-        ASSERT_TRUE(Database().AddArchPeriod(row));
-    }
-
-    // Three archival parameters and one that is not archived; logging every 30 s since the day before kFrom.
+    // Three archival parameters and one that is not archived.
     Logger ThreeChannelLogger()
     {
-        Logger logger = AddLogger(L"SN-301", {{L"T1", 1, kCelsius}, {L"Battery", 0, kVolt}, {L"T2", 1, kCelsius},
-                                              {L"H", 1, kPercent}});
-        RecordLoggingPeriod(*logger.device, kFrom - 86400, 60);
-        return logger;
+        return AddLogger(L"SN-301", {{L"T1", 1, kCelsius}, {L"Battery", 0, kVolt}, {L"T2", 1, kCelsius},
+                                     {L"H", 1, kPercent}});
     }
 
     CShellGraphWnd& Graph() { return m_view->Graph(); }
@@ -126,10 +114,11 @@ protected:
         return names;
     }
 
-    // A period of an hour with a different wave on each channel of the map.
+    // A period of an hour logged every 30 s, with a different wave on each channel of the map.
     void FeedHour()
     {
         m_view->BeginPeriod(kFrom, kFrom + 3600);
+        m_view->SetLoggingPeriod(60);
         int wave = 0;
         for (const auto& [paramId, channel] : m_view->ChannelMap()) {
             for (CTime t = kFrom; t <= kFrom + 3600; t += 30) {
@@ -259,27 +248,27 @@ TEST_F(GraphicViewTest, LoggerWhoseParametersCannotBeLoadedLeavesNoChannel)
     EXPECT_FALSE(device.m_logicLoaded);
 }
 
-TEST_F(GraphicViewTest, PeriodSetsTimeLabelsAndTheChannelStep)
+TEST_F(GraphicViewTest, PeriodSetsTimeLabelsAndTheChannelStepFollowsTheLoggingPeriod)
 {
-    const Logger logger = ThreeChannelLogger();
-    RecordLoggingPeriod(*logger.device, kFrom + 86400, 7200);
-    MakeCurrent(logger.device);
+    MakeCurrent(ThreeChannelLogger().device);
 
     const struct {
         CTime from;
         std::int64_t length;
         int timeFormat;
+        std::int32_t loggingPeriod;
         float step;
     } cases[] = {
-        {kFrom, 11 * 3600 + 59 * 60, 1, 30.0f},
-        {kFrom, 12 * 3600, 4, 30.0f},
-        {kFrom, 3600, 1, 30.0f},
-        // The period in force at the start counts.
-        {kFrom + 2 * 86400, 86400, 4, 3600.0f},
+        {kFrom, 11 * 3600 + 59 * 60, 1, 60, 30.0f},
+        {kFrom, 12 * 3600, 4, 60, 30.0f},
+        {kFrom + 2 * 86400, 86400, 4, 7200, 3600.0f},
+        // A logger without a recorded logging period: one second.
+        {kFrom, 3600, 1, 0, 1.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
         m_view->BeginPeriod(c.from, c.from + c.length);
+        m_view->SetLoggingPeriod(c.loggingPeriod);
         m_view->EndPeriod();
         EXPECT_EQ(c.timeFormat, Graph().getTimeFormat());
         EXPECT_EQ(c.length, m_view->ShowInterval());
@@ -288,17 +277,6 @@ TEST_F(GraphicViewTest, PeriodSetsTimeLabelsAndTheChannelStep)
         EXPECT_EQ(c.from, Graph().getStartShowTime());
         for (const auto& [paramId, channel] : m_view->ChannelMap())
             EXPECT_FLOAT_EQ(c.step, Graph().getChannelStepTimeInterval(channel));
-    }
-
-    // A logger without a recorded logging period, and no current logger: one second.
-    MakeCurrent(AddLogger(L"SN-304", {{L"T", 1, kCelsius}}).device);
-    for (bool current : {true, false}) {
-        if (!current) {
-            ASSERT_TRUE(Document().SetCurrentDevice(nullptr));
-        }
-        m_view->BeginPeriod(kFrom, kFrom + 600);
-        ASSERT_EQ(1u, m_view->ChannelMap().size());
-        EXPECT_FLOAT_EQ(1.0f, Graph().getChannelStepTimeInterval(m_view->ChannelMap().begin()->second));
     }
 }
 

@@ -7,9 +7,9 @@
 #include "dbclient/FBCStatementFactory.h"
 #include "dbclient/FBCTransactionFactory.h"
 #include "devices/CDevice.h"
-#include "foundation/CLogger.h"
 #include "foundation/ResourceStrings.h"
 #include "settingsui/CDialogDeviceTypeManager.h"
+#include "testing/firebird/CServerStopper.h"
 #include "testing/firebird/OwnLoopbackServer.h"
 
 #include <QTest>
@@ -18,7 +18,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace {
@@ -31,12 +30,6 @@ public:
 
 protected:
     DeviceTypeManagerServerHangTest() : CServerDownloadFixture("server_answer_seconds=2\n") {}
-
-    void TearDown() override
-    {
-        m_stopped.reset();
-        CServerDownloadFixture::TearDown();
-    }
 
     // "HAS_VARS HAS_TEMPLATE" of the type as another user of the database finds them.
     std::string CommittedFlags(std::int32_t typeId)
@@ -57,7 +50,6 @@ protected:
     }
 
     static std::unique_ptr<OwnLoopbackServer> s_server;
-    std::optional<OwnLoopbackServer::Stopped> m_stopped;
 };
 
 std::unique_ptr<OwnLoopbackServer> DeviceTypeManagerServerHangTest::s_server;
@@ -90,8 +82,6 @@ TEST_F(DeviceTypeManagerServerHangTest, AListThatCannotBeMadeSaysWhetherTheDatab
         {"template, change refused", &CDialogDeviceTypeManager::OnTemplate, 40651, 1, false, 45297},
     };
     const std::int32_t typeId = m_device->m_device->m_devTypeId;
-    CLogger& statements = App().GetDatabase()->GetConnection().GetLogger();
-    statements.SetMinLevel(0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string flags = std::to_string(c.hasVars) + " 0";
@@ -112,27 +102,18 @@ TEST_F(DeviceTypeManagerServerHangTest, AListThatCannotBeMadeSaysWhetherTheDatab
             ++row;
         const CDBDeviceTypeDescr type = manager.Grid().GetDeviceType(row);
 
-        std::string stopError;
-        statements.SetCallback([&](const std::wstring& text) {
-            if (!c.stopped || m_stopped || !stopError.empty() ||
-                text.find(L"from SUPDEVTYPE where ID") == std::wstring::npos)
-                return;
-            try {
-                m_stopped.emplace(*s_server);
-            } catch (const std::exception& error) {
-                stopError = error.what();
-            }
-        });
+        CServerStopper stopper(*s_server);
+        if (c.stopped)
+            stopper.StopAtStatement(App().GetDatabase()->GetConnection().GetLogger(), L"from SUPDEVTYPE where ID");
         Hooks().ExpectBox(TypeBox(c.question, type), QMessageBox::Question, QMessageBox::Yes);
         Hooks().ExpectBox(TypeBox(c.failure, type) +
                               (c.stopped ? QStringLiteral("\nThe database does not answer.") : QString()),
                           QMessageBox::Critical);
         EXPECT_EQ(CDGResizingCtrl::kHostFailed, (manager.*c.handler)(row));
-        statements.SetCallback({});
         Hooks().VerifyAllUsed();
-        ASSERT_EQ("", stopError);
-        EXPECT_EQ(c.stopped, m_stopped.has_value());
-        m_stopped.reset();
+        ASSERT_EQ("", stopper.StopError());
+        EXPECT_EQ(c.stopped, stopper.IsStopped());
+        stopper.Continue();
         // The program reaches its database again, as its reporter does at the next failure.
         App().ReportDatabaseError(true);
         ASSERT_TRUE(App().IsConnected());

@@ -6,11 +6,10 @@
 
 #include "app/shell/CShellHooks.h"
 #include "database/CdbLoggers.h"
-#include "devices/CDevArchDataSaveTool.h"
 #include "devices/CDevice.h"
 #include "devices/CDeviceProfile.h"
-#include "foundation/CLogger.h"
 #include "settingsui/tests/DownloadDialogTestSupport.h"
+#include "testing/firebird/CServerStopper.h"
 #include "testing/firebird/OwnLoopbackServer.h"
 
 #include <QPushButton>
@@ -27,6 +26,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -55,23 +56,40 @@ protected:
     {
     }
 
-    void TearDown() override
-    {
-        m_stopped.reset();
-        CServerDownloadFixture::TearDown();
-    }
-
     static std::unique_ptr<OwnLoopbackServer> s_server;
-    std::optional<OwnLoopbackServer::Stopped> m_stopped;
 };
 
 std::unique_ptr<OwnLoopbackServer> DownloadDialogServerHangTest::s_server;
 
-// The records a box says were stored and were not: the interruption's lines, or the save error's count.
+// The records a box says were stored, were not, and were sent without the database confirming them: the
+// interruption's lines, or the save error's counts.
 struct Counted {
     std::uint32_t stored = 0;
     std::uint32_t notStored = 0;
+    std::uint32_t unconfirmed = 0;
 };
+
+// The integers of the first `columns` columns of every row `select` gives, as another user of the database finds
+// them.
+std::vector<std::vector<std::int64_t>> IntegerRows(const ProgramServerDatabase& database, const std::string& select,
+                                                   int columns)
+{
+    FBC::Database connection = database.NewConnection();
+    connection->Connect();
+    FBC::Transaction transaction = FBC::TransactionFactory(connection, 0, 0, 1, 0);
+    transaction->Start();
+    FBC::Statement statement = FBC::StatementFactory(connection, transaction);
+    statement->Execute(select);
+    std::vector<std::vector<std::int64_t>> rows;
+    for (FBC::Row row; statement->Fetch(row);) {
+        std::vector<std::int64_t>& values = rows.emplace_back(static_cast<std::size_t>(columns));
+        for (int column = 0; column < columns; ++column)
+            row->Get(column + 1, values[static_cast<std::size_t>(column)]);
+    }
+    transaction->Commit();
+    connection->Disconnect();
+    return rows;
+}
 
 Counted CountsOf(const QString& box)
 {
@@ -83,6 +101,8 @@ Counted CountsOf(const QString& box)
     counted.stored = number(QStringLiteral("(\\d+) records up to .* were stored in the database"));
     counted.notStored = number(QStringLiteral("(\\d+) records (?:read from the data logger )?were not stored in the "
                                               "database"));
+    counted.unconfirmed = number(QStringLiteral("(\\d+) records (?:read from the data logger )?were sent to the "
+                                                "database, which did not confirm that they were stored"));
     return counted;
 }
 
@@ -128,9 +148,6 @@ TEST_F(DownloadDialogServerHangTest, AServerThatStopsAnsweringDuringTheSaveEndsO
         }
         std::atomic<bool> held{false};
     };
-    // A commit cancelled after it was sent may still be carried out by the continued server: its records are counted
-    // as not stored, and the database may hold them. At most the save's commit batch, four values a record.
-    constexpr std::size_t kBatchRecords = CDevArchDataSaveTool::kCommitValues / 4;
     // The save lags behind the read, as over a slow network, so the read ends long before the save.
     m_database->SlowDownArchiveInserts();
     const CTime start = FirstRecordTime(*m_device);
@@ -148,7 +165,7 @@ TEST_F(DownloadDialogServerHangTest, AServerThatStopsAnsweringDuringTheSaveEndsO
         std::optional<Clock::time_point> abortAt;
         // The status shown last before the dialog said that the database does not answer.
         QString before;
-        std::string stopError;
+        CServerStopper stopper(*s_server);
         HeldReadDialog dialog(m_device.get());
         dialog.SetSaveOutageLimit(c.act == Act::LeaveAlone ? 4s : 1h);
         dialog.show();
@@ -157,15 +174,13 @@ TEST_F(DownloadDialogServerHangTest, AServerThatStopsAnsweringDuringTheSaveEndsO
             const Clock::time_point now = Clock::now();
             if (!stoppedAt) {
                 const bool stopNow = c.duringRead ? status == downloading && bar >= 1 : status == kSaving && bar >= 10;
-                if (stopNow && stopError.empty()) {
+                if (stopNow && stopper.StopError().empty()) {
                     dialog.held = c.duringRead;
-                    try {
-                        m_stopped.emplace(*s_server);
+                    stopper.StopNow();
+                    if (stopper.IsStopped())
                         stoppedAt = now;
-                    } catch (const std::exception& error) {
-                        stopError = error.what();
+                    else
                         dialog.Release();
-                    }
                 }
                 return;
             }
@@ -182,17 +197,17 @@ TEST_F(DownloadDialogServerHangTest, AServerThatStopsAnsweringDuringTheSaveEndsO
                 abortAt = now;
                 dialog.PressAbort();
             }
-            if (c.act == Act::ContinueWhenTold && toldAt && m_stopped)
-                m_stopped.reset();
+            if (c.act == Act::ContinueWhenTold && toldAt)
+                stopper.Continue();
         };
         TimedBoxes boxes;
         CShellHooks::Install(&boxes);
         QTest::mouseClick(FindByNumber<QPushButton>(dialog, Dialog::kDownload), Qt::LeftButton);
         CShellHooks::Install(&Hooks());
         dialog.watch = {};
-        const bool stillStopped = m_stopped.has_value();
-        m_stopped.reset();
-        ASSERT_EQ("", stopError);
+        const bool stillStopped = stopper.IsStopped();
+        stopper.Continue();
+        ASSERT_EQ("", stopper.StopError());
         ASSERT_TRUE(stoppedAt.has_value()) << "the save was never seen running";
         ASSERT_EQ(1u, boxes.boxes.size());
         const auto& [text, at] = boxes.boxes[0];
@@ -232,18 +247,115 @@ TEST_F(DownloadDialogServerHangTest, AServerThatStopsAnsweringDuringTheSaveEndsO
             }
         }
         if (c.act != Act::ContinueWhenTold) {
-            // The box never counts more than the database holds, and at most a commit batch fewer; the records
-            // read are the whole period, the stored and the not stored ones.
+            // The database holds the records the box says were stored, and may hold those of a commit the continued
+            // server carried out after its answer was lost; the records read are the whole period, the stored, the
+            // not stored and the unconfirmed ones.
             EXPECT_LE(counted.stored, stored.size()) << text.toStdString();
-            EXPECT_LE(stored.size(), counted.stored + kBatchRecords) << text.toStdString();
+            EXPECT_LE(stored.size(), counted.stored + counted.unconfirmed) << text.toStdString();
             EXPECT_GT(counted.notStored, 0u) << text.toStdString();
             ExpectDownloadSucceeds(Hooks(), *m_device, from, to);
             ExpectWholePeriod(StoredMinutes(from, to), from, to);
-            EXPECT_EQ(StoredMinutes(from, to).size(), counted.stored + counted.notStored) << text.toStdString();
+            EXPECT_EQ(StoredMinutes(from, to).size(), counted.stored + counted.notStored + counted.unconfirmed)
+                << text.toStdString();
         } else {
             ExpectWholePeriod(StoredMinutes(from, to), from, to);
         }
     }
+}
+
+// Reproduces the box of an Abort pressed while the server was stopped just after a commit of the save went out: it
+// counted that commit's records as not stored, though the server, once continued, may carry the commit out. The
+// server holds the first commit of archive values after the read has ended, until the test releases it, and the
+// test stops it there and presses Abort. The box counts the held commit's records apart, as records the database did
+// not confirm; the database then holds them or not, and the next download of the period completes it with nothing
+// doubled.
+TEST_F(DownloadDialogServerHangTest, AbortWithACommitSentAndUnansweredCountsItsRecordsAsUnconfirmed)
+{
+    m_database->SlowDownArchiveInserts();
+    m_database->Execute("create table HOLD_ARMED (ARMED integer)");
+    m_database->Execute("create table HOLD_RELEASED (RELEASED integer)");
+    m_database->Execute("create table HELD_COMMIT (VALUES_IN_COMMIT bigint, ATTACHMENT_ID bigint)");
+    for (const char* table : {"HOLD_ARMED", "HOLD_RELEASED", "HELD_COMMIT"})
+        m_database->Execute(std::string("grant all on ") + table + " to public");
+    m_database->Execute("create trigger COUNT_ARCHIVE_VALUES for ARCHDATA after insert as begin "
+                        "rdb$set_context('USER_TRANSACTION', 'ARCHIVE_VALUES', "
+                        "coalesce(cast(rdb$get_context('USER_TRANSACTION', 'ARCHIVE_VALUES') as integer), 0) + 1); "
+                        "end");
+    // Held until released, and at most a minute should the test never release it.
+    m_database->Execute("create trigger HOLD_AN_ARCHIVE_COMMIT on transaction commit as "
+                        "declare variable archiveValues integer; declare variable since timestamp; begin "
+                        "archiveValues = rdb$get_context('USER_TRANSACTION', 'ARCHIVE_VALUES'); "
+                        "if (archiveValues is not null and exists (select 1 from HOLD_ARMED) "
+                        "and not exists (select 1 from HELD_COMMIT)) then begin "
+                        "in autonomous transaction do "
+                        "insert into HELD_COMMIT values (:archiveValues, current_connection); "
+                        "since = cast('NOW' as timestamp); "
+                        "while (not exists (select 1 from HOLD_RELEASED) "
+                        "and datediff(second from since to cast('NOW' as timestamp)) < 60) do since = since; "
+                        "end end");
+    // The values of the held commit and its attachment, once the server holds it.
+    const auto heldCommit = [this]() -> std::optional<std::vector<std::int64_t>> {
+        const auto rows = IntegerRows(*m_database, "select VALUES_IN_COMMIT, ATTACHMENT_ID from HELD_COMMIT", 2);
+        return rows.empty() ? std::nullopt : std::optional(rows.front());
+    };
+    const CTime from = FirstRecordTime(*m_device);
+    ASSERT_GT(from, 0);
+    const CTime to = from + 6 * 3600;
+
+    CServerStopper stopper(*s_server);
+    std::optional<std::vector<std::int64_t>> held;
+    bool armed = false;
+    WatchedDialog dialog(m_device.get());
+    dialog.show();
+    SetDownloadPeriod(dialog, from, to);
+    dialog.watch = [&](const QString& status, int bar) {
+        if (held)
+            return;
+        // The read has ended and the save lags behind it: more commits are to come.
+        if (!armed) {
+            armed = status == kSaving && bar >= 10;
+            if (armed)
+                m_database->Execute("insert into HOLD_ARMED values (1)");
+            return;
+        }
+        held = heldCommit();
+        if (!held)
+            return;
+        stopper.StopNow();
+        if (stopper.IsStopped())
+            dialog.PressAbort();
+        else
+            m_database->Execute("insert into HOLD_RELEASED values (1)");
+    };
+    TimedBoxes boxes;
+    CShellHooks::Install(&boxes);
+    QTest::mouseClick(FindByNumber<QPushButton>(dialog, Dialog::kDownload), Qt::LeftButton);
+    CShellHooks::Install(&Hooks());
+    dialog.watch = {};
+    stopper.Continue();
+    ASSERT_EQ("", stopper.StopError());
+    ASSERT_TRUE(held.has_value()) << "no commit of archive values came once the read had ended";
+    m_database->Execute("insert into HOLD_RELEASED values (1)");
+
+    ASSERT_EQ(1u, boxes.boxes.size());
+    const QString& text = boxes.boxes[0].text;
+    EXPECT_TRUE(text.startsWith(kInterrupted)) << text.toStdString();
+    const Counted counted = CountsOf(text);
+    const auto [values, attachment] = std::pair((*held)[0], (*held)[1]);
+    ASSERT_GT(values, 0);
+    EXPECT_EQ(static_cast<std::uint32_t>(values / 4), counted.unconfirmed) << text.toStdString();
+
+    // Once the server is done with the held commit's attachment, it holds its records or none of them.
+    const std::string heldAttachment =
+        "select MON$ATTACHMENT_ID from MON$ATTACHMENTS where MON$ATTACHMENT_ID = " + std::to_string(attachment);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return IntegerRows(*m_database, heldAttachment, 1).empty(); }, 30000));
+    const std::size_t stored = StoredMinutes(from, to).size();
+    EXPECT_TRUE(stored == counted.stored || stored == counted.stored + counted.unconfirmed)
+        << stored << " records stored; " << text.toStdString();
+    ExpectDownloadSucceeds(Hooks(), *m_device, from, to);
+    ExpectWholePeriod(StoredMinutes(from, to), from, to);
+    EXPECT_EQ(StoredMinutes(from, to).size(), counted.stored + counted.notStored + counted.unconfirmed)
+        << text.toStdString();
 }
 
 // Reproduces a window frozen on the user-interface thread for as long as the server was stopped: the event log is
@@ -254,30 +366,17 @@ TEST_F(DownloadDialogServerHangTest, TheEventSaveOnTheWindowsThreadEndsAsForALos
 {
     const CTime from = m_device->GetProfile()->Header.LoggingStartTime;
     ASSERT_GT(from, 0);
-    int inserts = 0;
-    std::string stopError;
-    CLogger& statements = App().GetDatabase()->GetConnection().GetLogger();
-    statements.SetMinLevel(0);
-    statements.SetCallback([&](const std::wstring& text) {
-        if (m_stopped || !stopError.empty() || text.find(L"insert into DEVICEHISTORY") == std::wstring::npos
-            || ++inserts <= 4)
-            return;
-        try {
-            m_stopped.emplace(*s_server);
-        } catch (const std::exception& error) {
-            stopError = error.what();
-        }
-    });
+    CServerStopper stopper(*s_server);
+    stopper.StopAtStatement(App().GetDatabase()->GetConnection().GetLogger(), L"insert into DEVICEHISTORY", 5);
     Dialog dialog(m_device.get());
     dialog.show();
     SetDownloadPeriod(dialog, from, from + 12 * 3600);
     Hooks().ExpectBox(QStringLiteral("Error while saving device event log to the database.\nThe database does not answer."),
                       QMessageBox::Critical);
     QTest::mouseClick(FindByNumber<QPushButton>(dialog, Dialog::kDownload), Qt::LeftButton);
-    statements.SetCallback({});
-    ASSERT_EQ("", stopError);
-    ASSERT_TRUE(m_stopped.has_value()) << "the save sent " << inserts << " events and the server kept answering";
-    m_stopped.reset();
+    ASSERT_EQ("", stopper.StopError());
+    ASSERT_TRUE(stopper.IsStopped()) << "the save sent fewer than five events";
+    stopper.Continue();
 
     EXPECT_EQ(1u, CountLogFile("Saving device event log interrupted because of an error connection to the database."));
     EXPECT_TRUE(dialog.isVisible());
@@ -305,8 +404,6 @@ TEST_F(DownloadDialogServerHangTest, TheSaveErrorOfLogicalParametersNotLoadedSay
     };
     const QString noAnswer = QStringLiteral("\nThe database does not answer.");
     const QString notLoaded = QStringLiteral("Error while loading the list of variables");
-    CLogger& statements = App().GetDatabase()->GetConnection().GetLogger();
-    statements.SetMinLevel(0);
     const CTime from = FirstRecordTime(*m_device);
     ASSERT_GT(from, 0);
     for (const auto& c : cases) {
@@ -318,16 +415,9 @@ TEST_F(DownloadDialogServerHangTest, TheSaveErrorOfLogicalParametersNotLoadedSay
             m_database->Execute("alter table DEVVAR alter column DEVTYPE_ID to REFUSED_BY_THE_TEST");
         }
         m_device->m_device->ClearLogic();
-        std::string stopError;
-        statements.SetCallback([&](const std::wstring& text) {
-            if (!c.stopped || m_stopped || !stopError.empty() || text.find(L"from DEVVAR") == std::wstring::npos)
-                return;
-            try {
-                m_stopped.emplace(*s_server);
-            } catch (const std::exception& error) {
-                stopError = error.what();
-            }
-        });
+        CServerStopper stopper(*s_server);
+        if (c.stopped)
+            stopper.StopAtStatement(App().GetDatabase()->GetConnection().GetLogger(), L"from DEVVAR");
         const QString reason = c.stopped ? noAnswer : QString();
         Hooks().ExpectBox(notLoaded + reason, QMessageBox::Critical);
         Hooks().ExpectBox(QStringLiteral("Error while saving archive: ") + notLoaded + QStringLiteral(".") + reason,
@@ -336,11 +426,10 @@ TEST_F(DownloadDialogServerHangTest, TheSaveErrorOfLogicalParametersNotLoadedSay
         dialog.show();
         SetDownloadPeriod(dialog, from, from + 3600);
         QTest::mouseClick(FindByNumber<QPushButton>(dialog, Dialog::kDownload), Qt::LeftButton);
-        statements.SetCallback({});
         Hooks().VerifyAllUsed();
-        ASSERT_EQ("", stopError);
-        EXPECT_EQ(c.stopped, m_stopped.has_value());
-        m_stopped.reset();
+        ASSERT_EQ("", stopper.StopError());
+        EXPECT_EQ(c.stopped, stopper.IsStopped());
+        stopper.Continue();
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(0, m_database->CommittedRows("ARCHDATA"));
         // The program reaches its database again, as its reporter does at the next failure.

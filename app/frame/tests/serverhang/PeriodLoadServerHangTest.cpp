@@ -6,20 +6,30 @@
 #include "app/frame/CSwitchPane.h"
 #include "app/frame/CToolbarMinmaxView.h"
 #include "app/shell/DisplayDates.h"
+#include "app/views/CGraphicView.h"
+#include "app/views/CShellGraphWnd.h"
+#include "app/views/CTableView.h"
+#include "database/CDBArchPeriodDescr.h"
+#include "database/CdbLoggers.h"
 #include "foundation/CLogger.h"
 #include "grid/CDGGrid.h"
+#include "testing/firebird/CServerStopper.h"
 #include "testing/firebird/OwnLoopbackServer.h"
 #include "testing/screenshot/SaveScreenshot.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStringList>
+#include <QTest>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,28 +40,21 @@ class ServerStopFrame : public CMainFrame
 {
 public:
     ServerStopFrame(CKelvaroApp& application, const OwnLoopbackServer& server)
-        : CMainFrame(application), m_server(server)
+        : CMainFrame(application), stopper(server)
     {
     }
 
-    std::optional<OwnLoopbackServer::Stopped> stopped;
-    std::string stopError;
+    CServerStopper stopper;
 
 protected:
     bool ReadArchSlice(std::int32_t paramId, CTime from, CTime to, CDBArchRecordList& records) override
     {
-        if (++m_reads == 3) {
-            try {
-                stopped.emplace(m_server);
-            } catch (const std::exception& error) {
-                stopError = error.what();
-            }
-        }
+        if (++m_reads == 3)
+            stopper.StopNow();
         return CMainFrame::ReadArchSlice(paramId, from, to, records);
     }
 
 private:
-    const OwnLoopbackServer& m_server;
     int m_reads = 0;
 };
 
@@ -85,6 +88,22 @@ std::string SummaryValues(CMainFrame& frame)
     return values.join(QLatin1Char(' ')).toStdString();
 }
 
+// What the screen shows of `widget`'s window where the widget lies: the picture last painted there.
+QImage Shown(QWidget& widget)
+{
+    QWidget& window = *widget.window();
+    const QRect area(widget.mapTo(&window, QPoint(0, 0)), widget.size());
+    return window.screen()->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+// Saves what the screen shows of `window` as "<name>.png" among the test's artefacts.
+void SaveShown(QWidget& window, const QString& name)
+{
+    const QString path = ArtifactPath(name + QStringLiteral(".png"));
+    if (path.isEmpty() || !Shown(window).save(path))
+        ADD_FAILURE() << "Cannot save the screenshot " << name.toStdString();
+}
+
 class PeriodLoadServerHangTest : public CPeriodLoadServerFixture
 {
 protected:
@@ -97,6 +116,29 @@ protected:
     {
         StopApplication();
         m_database.reset();
+    }
+
+    // T1 a slope and T2 a wave, logged every minute for two hours from the value ten seconds after kFrom, with the
+    // logging period of a minute recorded the day before.
+    void AddTwoHoursLoggedEveryMinute()
+    {
+        CdbLoggers& db = *App().GetDatabase();
+        CDBArchPeriodDescr period;
+        period.m_deviceId = m_logger.m_id;
+        period.m_dateTime = kFrom - 86400;
+        period.m_period = 120;
+        ASSERT_TRUE(db.AddArchPeriod(period));
+        for (int minute = 1; minute < 120; ++minute) {
+            for (std::size_t i = 0; i < m_parameters.size(); ++i) {
+                CDBArchRecord value;
+                value.m_paramId = m_parameters[i];
+                value.m_state = 0;
+                value.m_dateTime = kFrom + 10 + 60 * minute;
+                value.m_data = i == 0 ? 20.0 + 0.05 * minute : 20.0 + 5.0 * std::sin(minute / 10.0);
+                ASSERT_TRUE(db.AddArchRecord(value));
+            }
+        }
+        ASSERT_TRUE(db.GetConnection().Commit());
     }
 
     static std::unique_ptr<OwnLoopbackServer> s_server;
@@ -113,17 +155,17 @@ TEST_F(PeriodLoadServerHangTest, APeriodLoadWhoseServerStopsAnsweringEndsAsForAL
     ASSERT_NO_FATAL_FAILURE(StartWithALogger(L"SN-HUNG"));
     auto frame = std::make_unique<ServerStopFrame>(App(), *s_server);
     ASSERT_NO_FATAL_FAILURE(LoadThirtyDays(*frame));
-    EXPECT_EQ("", frame->stopError);
-    EXPECT_TRUE(frame->stopped.has_value()) << "the load never came to its third read";
-    frame->stopped.reset();
+    EXPECT_EQ("", frame->stopper.StopError());
+    EXPECT_TRUE(frame->stopper.IsStopped()) << "the load never came to its third read";
+    frame->stopper.Continue();
     ExpectTheServerLost(*frame);
     frame.reset();
 }
 
 // Reproduces a period load on a server stopped before it began: the window's thread waited in the logging period's
 // read with the status "Ready", and the box that followed gave no reason. While the window's thread waits on the
-// server the wait cursor is shown and the status tells the load; the read's box and the load's say that the database
-// does not answer, and the cursor is gone after.
+// server the wait cursor is shown and the status tells the load; the read's box, which ends the load, says that the
+// database does not answer, and the cursor is gone after.
 TEST_F(PeriodLoadServerHangTest, APeriodLoadOnAStoppedServerSaysTheDatabaseDoesNotAnswer)
 {
     ASSERT_NO_FATAL_FAILURE(StartWithALogger(L"SN-STOP"));
@@ -145,7 +187,6 @@ TEST_F(PeriodLoadServerHangTest, APeriodLoadOnAStoppedServerSaysTheDatabaseDoesN
     });
     Hooks().ExpectBox(QString::fromStdWString(FormatResourceString(41304, L"SN-STOP")) + NoAnswerLine(),
                       QMessageBox::Critical);
-    Hooks().ExpectBox(NothingReadBox(), QMessageBox::Warning);
     {
         const OwnLoopbackServer::Stopped stopped(*s_server);
         ASSERT_NO_FATAL_FAILURE(LoadThirtyDaysOn(*frame));
@@ -165,45 +206,83 @@ TEST_F(PeriodLoadServerHangTest, APeriodLoadOnAStoppedServerSaysTheDatabaseDoesN
     frame.reset();
 }
 
-// Reproduces a load on a stopped server whose boxes came up over an emptied graph while the summary strip still gave
-// the previous load's minimum, maximum and average and the progress bar its "100%". At each box the strip shows
-// nothing and the bar starts from 0%.
-TEST_F(PeriodLoadServerHangTest, ALoadOnAStoppedServerShowsNothingOfTheLoadBeforeIt)
+// Reproduces a load on a stopped server that showed the load before it while the window's thread waited on the
+// logging period's read (the graph's curves, the summary strip's values and the table's rows beside the new period's
+// status) and, with the server back once that read had failed, went on with a period of 0: the graph drew the values
+// with a step of 1 s, as if values were missing. Inside the read the graph, the strip and the table are empty and
+// painted so, in graph and in table mode, and the bar starts from 0%; the failed read ends the load with its box, and
+// nothing is drawn.
+TEST_F(PeriodLoadServerHangTest, ALoadShowsNothingOfTheLoadBeforeWhileItWaitsAndAFailedPeriodReadDrawsNothing)
 {
+    const struct {
+        const char* name;
+        CMainFrame::ViewMode mode;
+    } cases[] = {{"graph", CMainFrame::ModeGraph}, {"table", CMainFrame::ModeTable}};
     ASSERT_NO_FATAL_FAILURE(StartWithALogger(L"SN-AGAIN"));
+    ASSERT_NO_FATAL_FAILURE(AddTwoHoursLoggedEveryMinute());
     auto frame = std::make_unique<CMainFrame>(App());
     frame->resize(1280, 800);
     ASSERT_NO_FATAL_FAILURE(ShowWithTheLogger(*frame));
-    ASSERT_NO_FATAL_FAILURE(LoadThirtyDaysOn(*frame));
-    ASSERT_EQ("20 20 20 20 20 20", SummaryValues(*frame));
-    ASSERT_EQ("100%", frame->ProgressBar().text().toStdString());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    CSwitchPane& pane = frame->SwitchPane();
+    CShellGraphWnd& graph = pane.GraphView()->Graph();
+    auto& table = *qobject_cast<CTableView*>(pane.TableView());
+    const std::string nothing = "--- --- --- --- --- ---";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->OnViewMode(c.mode);
+        ASSERT_NO_FATAL_FAILURE(LoadOn(*frame, kFrom, kFrom + 7200));
+        ASSERT_EQ(120, table.Grid().GetRowCount());
+        ASSERT_NE(nothing, SummaryValues(*frame));
+        ASSERT_GT(graph.getStoredTimeInterval(), 0);
+        // What the screen shows of the load, once the window has painted it.
+        QCoreApplication::processEvents();
+        QWidget& view = *pane.CurrentView();
+        QWidget& strip = *pane.SummaryStrip();
+        const QImage viewLoaded = Shown(view);
+        const QImage stripLoaded = Shown(strip);
 
-    struct Seen {
-        std::string summary;
-        std::string progress;
-    };
-    std::vector<Seen> seen;
-    WatchedBoxes boxes;
-    boxes.onBox = [&] {
-        if (seen.empty())
-            SaveScreenshot(*frame, QStringLiteral("period-load-on-a-stopped-server"));
-        seen.push_back({SummaryValues(*frame), frame->ProgressBar().text().toStdString()});
-    };
-    boxes.ExpectBox(QString::fromStdWString(FormatResourceString(41304, L"SN-AGAIN")) + NoAnswerLine(),
-                    QMessageBox::Critical);
-    boxes.ExpectBox(NothingReadBox(), QMessageBox::Warning);
-    CShellHooks::Install(&boxes);
-    {
-        const OwnLoopbackServer::Stopped stopped(*s_server);
-        LoadThirtyDaysOn(*frame);
-    }
-    CShellHooks::Install(&Hooks());
-    boxes.VerifyAllUsed();
+        struct {
+            std::string summary;
+            std::int32_t rows = -1;
+            int graphInterval = -1;
+            std::string progress;
+            bool viewRepainted = false;
+            bool stripRepainted = false;
+        } waiting;
+        CServerStopper stopper(*s_server);
+        stopper.StopAtStatement(App().GetDatabase()->GetConnection().GetLogger(), L"from ARCHPERIOD", 1, [&] {
+            waiting = {SummaryValues(*frame), table.Grid().GetRowCount(), graph.getStoredTimeInterval(),
+                       frame->ProgressBar().text().toStdString(), Shown(view) != viewLoaded,
+                       Shown(strip) != stripLoaded};
+            SaveShown(*frame, QStringLiteral("app/period-load-waiting-in-%1-mode").arg(QLatin1String(c.name)));
+        });
+        // The server answers again once the read has failed, before the program reconnects.
+        WatchedBoxes boxes;
+        boxes.onBox = [&] { stopper.Continue(); };
+        boxes.ExpectBox(QString::fromStdWString(FormatResourceString(41304, L"SN-AGAIN")) + NoAnswerLine(),
+                        QMessageBox::Critical);
+        CShellHooks::Install(&boxes);
+        LoadOn(*frame, kFrom + 3600, kFrom + 7200);
+        CShellHooks::Install(&Hooks());
+        boxes.VerifyAllUsed();
+        ASSERT_EQ("", stopper.StopError());
+        ASSERT_TRUE(stopper.HasStopped()) << "the load never read the logging period";
 
-    ASSERT_EQ(2u, seen.size());
-    for (const Seen& moment : seen) {
-        EXPECT_EQ("--- --- --- --- --- ---", moment.summary);
-        EXPECT_EQ("0%", moment.progress);
+        EXPECT_EQ(nothing, waiting.summary);
+        EXPECT_EQ(0, waiting.rows);
+        EXPECT_EQ(0, waiting.graphInterval);
+        EXPECT_EQ("0%", waiting.progress);
+        EXPECT_TRUE(waiting.viewRepainted) << "the screen shows the view as the load before left it";
+        EXPECT_TRUE(waiting.stripRepainted) << "the screen shows the summary strip as the load before left it";
+
+        EXPECT_EQ(0, graph.getStoredTimeInterval());
+        EXPECT_EQ(0, table.Grid().GetRowCount());
+        EXPECT_EQ(nothing, SummaryValues(*frame));
+        EXPECT_EQ(QString::fromStdWString(LoadResourceString(40341)), frame->StatusPane(0).text());
+        EXPECT_TRUE(App().IsConnected());
+        QCoreApplication::processEvents();
+        SaveScreenshot(*frame, QStringLiteral("app/period-load-failed-in-%1-mode").arg(QLatin1String(c.name)));
     }
     frame.reset();
 }
