@@ -418,13 +418,14 @@ bool CDevArchDataSaveTool::Commit()
     for (;;) {
         // A commit of a transaction that lost its values would report them stored: commit only a whole one.
         if (m_inTransaction) {
+            const std::uint64_t unanswered = connection.GetUnconfirmedCommitCount();
             if (connection.Commit()) {
                 NoteStored(m_pending);
                 m_pending.clear();
                 return true;
             }
             // Sent, and the connection lost before its answer came: the server may have carried it out.
-            if (!connection.IsConnected(false))
+            if (connection.GetUnconfirmedCommitCount() != unanswered)
                 m_commitUnanswered = true;
         }
         // A refused commit rolls its transaction back: insert the values again, on a new connection if the old
