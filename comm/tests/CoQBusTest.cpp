@@ -924,6 +924,30 @@ private:
     bool m_holding = false;
 };
 
+// A pseudo-terminal line with a port whose I/O thread can be held, and a bus awaiting an identification reply on it
+// through a UART on a test clock. The port is let go before the UART closes it: its I/O thread must not be held then.
+struct HeldReplyLine {
+    HeldReplyLine()
+    {
+        port.OpenByName(pair.SlavePathWide(), 9600, SerialParity::None, 8, SerialStopBits::One,
+                        SerialFlowControl::None);
+        uart.SetClock(clock);
+        uart.AttachPort(&port);
+        AwaitIdentityReply(bus, clock, uart);
+    }
+    ~HeldReplyLine()
+    {
+        port.Release();
+        bus.SetConnection(nullptr);
+    }
+
+    CPseudoTerminalPair pair;
+    CHeldPort port;
+    CFakeTickClock clock{5000};
+    CoUART uart;
+    CoQBus bus;
+};
+
 // Waits until the port's ring holds `count` bytes.
 bool WaitForRing(CoSerialPort& port, std::size_t count)
 {
@@ -967,21 +991,8 @@ TEST(CoQBusReplyLoop, BytesTheDriverStillHoldsWhenTheReaderLooksLateAreRead)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CPseudoTerminalPair pair;
-        CHeldPort port;
-        port.OpenByName(pair.SlavePathWide(), 9600, SerialParity::None, 8, SerialStopBits::One,
-                        SerialFlowControl::None);
-        CFakeTickClock clock(5000);
-        CoUART uart;
-        uart.SetClock(clock);
-        uart.AttachPort(&port);
-        CoQBus bus;
-        AwaitIdentityReply(bus, clock, uart);
-        // The UART closes the port first when the case ends: the I/O thread must not be held then.
-        const struct ReleaseAtEnd {
-            CHeldPort& port;
-            ~ReleaseAtEnd() { port.Release(); }
-        } releaseAtEnd{port};
+        HeldReplyLine held;
+        auto& [pair, port, clock, uart, bus] = held;
 
         const auto at = reply.begin() + static_cast<std::ptrdiff_t>(c.handedOver);
         if (c.handedOver > 0) {
@@ -1007,7 +1018,6 @@ TEST(CoQBusReplyLoop, BytesTheDriverStillHoldsWhenTheReaderLooksLateAreRead)
         EXPECT_EQ(RES_OK, bus.ReceivePacket(nullptr));
         EXPECT_GE(sleeps, 2);
         EXPECT_EQ(0x20, bus.GetQuery().m_reply.m_function);
-        bus.SetConnection(nullptr);
     }
 }
 
@@ -1054,20 +1064,8 @@ TEST(CoQBusReplyLoop, BytesTheDriverHoldsWhileTheEchoIsAwaitedAreToldFromTheEcho
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CPseudoTerminalPair pair;
-        CHeldPort port;
-        port.OpenByName(pair.SlavePathWide(), 9600, SerialParity::None, 8, SerialStopBits::One,
-                        SerialFlowControl::None);
-        CFakeTickClock clock(5000);
-        CoUART uart;
-        uart.SetClock(clock);
-        uart.AttachPort(&port);
-        CoQBus bus;
-        AwaitIdentityReply(bus, clock, uart);
-        const struct ReleaseAtEnd {
-            CHeldPort& port;
-            ~ReleaseAtEnd() { port.Release(); }
-        } releaseAtEnd{port};
+        HeldReplyLine held;
+        auto& [pair, port, clock, uart, bus] = held;
 
         // Held before the request goes out, the I/O thread sees no byte after it.
         port.Hold();
@@ -1096,6 +1094,5 @@ TEST(CoQBusReplyLoop, BytesTheDriverHoldsWhileTheEchoIsAwaitedAreToldFromTheEcho
             EXPECT_EQ(kAddress, bus.GetQuery().m_reply.m_address);
             EXPECT_EQ(0x20, bus.GetQuery().m_reply.m_function);
         }
-        bus.SetConnection(nullptr);
     }
 }

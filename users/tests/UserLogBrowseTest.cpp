@@ -54,6 +54,26 @@ protected:
 
     std::int32_t ActionId(const wchar_t* key) { return App().FindActionDescr(key).m_id; }
 
+    // `count` (up to 40,000) LOGIN events of 13 June 2026, one a second from 08:00:00, stored in one statement.
+    void AddLoginEvents(int count)
+    {
+        ASSERT_TRUE(App().GetDatabase()->GetConnection().Execute(
+            L"insert into EVENTLOG (DATETIME, USER_ID, HOST_ID, ACTION_ID, TEXT) "
+            L"with recursive R (N) as (select 0 from RDB$DATABASE union all select N + 1 from R where N < 199) "
+            L"select dateadd(second, A.N * 200 + B.N, timestamp '2026-06-13 08:00:00'), 1, 1, " +
+                std::to_wstring(ActionId(L"LOGIN")) + L", 'event' from R A cross join R B where A.N * 200 + B.N < " +
+                std::to_wstring(count),
+            true));
+    }
+
+    // Shows `dialog`, waits for its opening load, and chooses the day of AddLoginEvents.
+    static void ShowOnTheEventsDay(CDialogUserLogBrowse& dialog)
+    {
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }));
+        FindByNumber<QCalendarWidget>(dialog, CDialogUserLogBrowse::kCalendar)->setSelectedDate(QDate(2026, 6, 13));
+    }
+
     void AddEvent(CTime time, std::int32_t userId, std::int32_t actionId, const std::wstring& text)
     {
         CDBEventRecord event(time, userId, App().GetCurrentHost()->m_id, actionId);
@@ -416,16 +436,9 @@ TEST_F(UserLogBrowseTest, LoadShowsItsProgressAndCancelLeavesTheGridEmpty)
     Start();
     // Many events of the day, so the load is still reading when the Cancel click comes.
     constexpr int kEvents = 20000;
-    ASSERT_TRUE(App().GetDatabase()->GetConnection().Execute(
-        L"insert into EVENTLOG (DATETIME, USER_ID, HOST_ID, ACTION_ID, TEXT) "
-        L"with recursive R (N) as (select 0 from RDB$DATABASE union all select N + 1 from R where N < 199) "
-        L"select dateadd(second, A.N * 200 + B.N, timestamp '2026-06-13 08:00:00'), 1, 1, " +
-            std::to_wstring(ActionId(L"LOGIN")) + L", 'event' from R A cross join R B where A.N < 100",
-        true));
+    ASSERT_NO_FATAL_FAILURE(AddLoginEvents(kEvents));
     CDialogUserLogBrowse dialog(App());
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }));
-    FindByNumber<QCalendarWidget>(dialog, CDialogUserLogBrowse::kCalendar)->setSelectedDate(QDate(2026, 6, 13));
+    ASSERT_NO_FATAL_FAILURE(ShowOnTheEventsDay(dialog));
     auto* progress = FindByNumber<QWidget>(dialog, CDialogUserLogBrowse::kLoadProgress);
     auto* cancel = FindByNumber<QPushButton>(dialog, CDialogUserLogBrowse::kCancelLoad);
     EXPECT_FALSE(progress->isVisible());
@@ -461,23 +474,15 @@ TEST_F(UserLogBrowseTest, LoadWithoutTheDatabaseShowsItsBoxAndTheGridStaysEmpty)
     EXPECT_TRUE(App().IsConnected());
 }
 
-
 // A load whose rows the database breaks off, at the first row or midway, shows nothing of what it read: the grid
 // stays empty and the box says the events could not be loaded; once the rows come whole, the load shows them all.
 TEST_F(UserLogBrowseTest, LoadWhoseRowsBreakOffShowsNothingAndSaysTheEventsCouldNotBeLoaded)
 {
     Start();
     constexpr int kEvents = 2000;
-    ASSERT_TRUE(App().GetDatabase()->GetConnection().Execute(
-        L"insert into EVENTLOG (DATETIME, USER_ID, HOST_ID, ACTION_ID, TEXT) "
-        L"with recursive R (N) as (select 0 from RDB$DATABASE union all select N + 1 from R where N < 49) "
-        L"select dateadd(second, A.N * 40 + B.N, timestamp '2026-06-13 08:00:00'), 1, 1, " +
-            std::to_wstring(ActionId(L"LOGIN")) + L", 'event' from R A cross join R B where B.N < 40",
-        true));
+    ASSERT_NO_FATAL_FAILURE(AddLoginEvents(kEvents));
     CDialogUserLogBrowse dialog(App());
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }));
-    FindByNumber<QCalendarWidget>(dialog, CDialogUserLogBrowse::kCalendar)->setSelectedDate(QDate(2026, 6, 13));
+    ASSERT_NO_FATAL_FAILURE(ShowOnTheEventsDay(dialog));
     FBC::Database admin = FBC::DatabaseFactory("", DatabasePath().string(), "SYSDBA", "pondlarix", "", "WIN1251", "");
     admin->Connect();
     {
