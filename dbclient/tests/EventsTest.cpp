@@ -508,12 +508,13 @@ TEST(Events, FactoryAndDatabaseLinkRefuseWhatIsMissing) {
   FBC::Events events = FBC::EventsFactory(db);
   EXPECT_EQ(events->DatabasePtr().get(), db.get());
   RecordingHandler handler;
-  // Not attached yet: the entry stays and is queued by a later Dispatch.
+  // Not attached yet: the entry stays and is queued by a later Dispatch. The engine's first answer may come before
+  // the look, and ends the request it answers.
   EXPECT_EQ(ErrorOf([&] { events->Add("A", &handler); }),
             LogicText("EventsImpl::Queue", "Database is not connected"));
   db->Connect();
   events->Dispatch();
-  EXPECT_TRUE(Impl(events)->IsQueued());
+  EXPECT_TRUE(Impl(events)->IsQueued() || Impl(events)->IsTrapped());
 }
 
 TEST_F(EventsOnEngine, FirstAnswerFiresNothingAndAPostFiresOnceWithItsCount) {
