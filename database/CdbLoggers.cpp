@@ -150,7 +150,15 @@ bool CdbLoggers::ExecuteRetried(const std::wstring& sql)
 
 bool CdbLoggers::CommitBatch()
 {
-    return m_unitDepth > 0 || (m_fbc.IsConnected(false) && m_fbc.Commit());
+    return m_unitDepth > 0 || CommitUnit();
+}
+
+bool CdbLoggers::CommitUnit()
+{
+    if (m_fbc.IsConnected(false))
+        return m_fbc.Commit();
+    m_fbc.Rollback();
+    return false;
 }
 
 bool CdbLoggers::QueryRows(const RowReader& readRow, bool firstRowOnly, const std::function<void()>& discard)

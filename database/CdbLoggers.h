@@ -340,6 +340,10 @@ private:
     bool Committing(bool commit) const { return commit && m_unitDepth == 0; }
     // Commits a batch unless it runs inside ChangeDeviceTypeParts.
     bool CommitBatch();
+    // The end of a unit: its commit. When the check before it finds the attachment gone, the unit's changes went
+    // with it: they are ended here (Rollback), so no later commit of another caller is told they were lost, and
+    // the connection may attach anew.
+    bool CommitUnit();
 
     static CDBLabelDescr ReadLabelRow(const FBC::Row& row);
     static CDBDeviceTypeDescr ReadDeviceTypeRow(const FBC::Row& row);

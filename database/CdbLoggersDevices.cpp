@@ -466,6 +466,6 @@ bool CdbLoggers::ChangeDeviceTypeParts(std::int32_t typeId, const std::function<
             return false;
         }
         // A refused commit has rolled the unit back already.
-        return m_fbc.IsConnected(false) && m_fbc.Commit();
+        return CommitUnit();
     });
 }

@@ -118,6 +118,7 @@ void CoFBC::Init(const std::string& server, const std::string& database, const s
         m_database->SetProbeInterval(*m_probeInterval);
     m_hasDatabase = true;
     m_writeLost = false;
+    m_lastFailedTry.reset();
 }
 
 void CoFBC::SetReattachLost(bool reattach)
@@ -145,6 +146,17 @@ bool CoFBC::Open()
     if (!m_hasDatabase)
         return false;
     CThreadSafeAccessor guard(m_lock);
+    // This try is the one an action asked for, and the last try of a lost connection.
+    m_attachRequested = false;
+    const auto now = std::chrono::steady_clock::now();
+    m_goneSince = now;
+    const bool attached = Attach();
+    m_lastFailedTry = attached ? std::nullopt : std::optional(now);
+    return attached;
+}
+
+bool CoFBC::Attach()
+{
     m_lastOpenFailure = CheckEngineFileSizeLimit(m_database->GetServer());
     if (m_lastOpenFailure.kind != DatabaseOpenFailure::Kind::None) {
         LogError(m_lastOpenFailure.engineMessage);
@@ -216,12 +228,35 @@ bool CoFBC::IsConnected(bool reopen)
                            : L"The connection to the database was lost while idle; attaching anew");
         return (!pending || reopen) && Open();
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (!reopen && m_reattachLost && m_gone && !m_writeLost && now - m_goneSince >= ProbeInterval()) {
-        m_goneSince = now;
-        return Open();
+    // A connection a call lost attaches anew by itself (SetReattachLost) when an action asks for it, or once a probe
+    // interval has passed since the loss or the last try; never while changes that went with it wait for their
+    // caller's commit or rollback.
+    if (!reopen) {
+        return m_reattachLost && m_gone && !m_writeLost
+               && (m_attachRequested || std::chrono::steady_clock::now() - m_goneSince >= ProbeInterval()) && Open();
     }
-    return reopen && Open();
+    return MayTryAgain() && Open();
+}
+
+bool CoFBC::MayTryAgain() const
+{
+    return !m_reattachLost || m_attachRequested || !m_lastFailedTry
+           || std::chrono::steady_clock::now() - *m_lastFailedTry >= ProbeInterval();
+}
+
+bool CoFBC::IsAttached()
+{
+    CThreadSafeAccessor guard(m_lock);
+    return m_open;
+}
+
+bool CoFBC::Reattach()
+{
+    if (!m_hasDatabase)
+        return false;
+    CThreadSafeAccessor guard(m_lock);
+    CloseGone();
+    return MayTryAgain() && Open();
 }
 
 FBC::Statement CoFBC::NewStatement()

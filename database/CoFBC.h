@@ -57,15 +57,28 @@ public:
     // dead there (the server restarted, the link broke while the connection was idle) is dropped and, when no
     // change waits uncommitted in it, opened again at once (Open, bounded as any attach), so the caller's call runs
     // on the new one; one holding uncommitted changes stays dropped, and the caller's unit fails. With `reopen`, a
-    // connection that is not open is opened again. False before the first Init.
+    // connection that is not open is opened again; for the connection of the user's actions (SetReattachLost) not
+    // within a probe interval of a try that failed, unless an action asked for one (RequestAttach). False before the
+    // first Init.
     bool IsConnected(bool reopen);
     // The time within which IsConnected answers without asking the server: 2 s unless set. Kept across Init.
     void SetProbeInterval(std::chrono::milliseconds interval);
     // From now on, IsConnected(false) also attaches anew a connection that a call closed because its attachment
-    // was lost, once a probe interval has passed since the loss or the last try: a server that came back costs the
-    // next call nothing. Not while changes that went with the lost attachment wait for their caller's Commit or
-    // Rollback, and never after Close. For the connection of the user's own actions; kept across Init.
+    // was lost (or Reattach could not attach again), once a probe interval has passed since the loss or the last try,
+    // or at once after RequestAttach: a server that came back costs the next call nothing. Not while changes that
+    // went with the lost attachment wait for their caller's Commit or Rollback, and never after Close. For the
+    // connection of the user's own actions; kept across Init.
     void SetReattachLost(bool reattach);
+    // The user asked for an action: the next check of a lost connection that SetReattachLost lets attach anew tries
+    // at once, whatever the probe interval. Every try to attach (Open) uses the request up, so an action costs at most
+    // one try however many checks it makes; the probe interval only spaces the tries of checks nobody asked for.
+    // Any thread, without the connection's lock.
+    void RequestAttach() { m_attachRequested = true; }
+    // Whether an attachment is held, as the last call left it; nobody is asked.
+    bool IsAttached();
+    // Drops the attachment as one found lost and attaches anew, as IsConnected(true) would. One that cannot be made
+    // leaves the connection lost, to be attached anew as SetReattachLost says. Whether it attached.
+    bool Reattach();
     // From now on, for the rest of this object's life, a call (the one waiting now too) that a server leaves
     // unanswered is cancelled after a moment instead of after the answer bound: a server that does not answer
     // at once no longer holds its caller. A server that answers is waited for as before. Any thread, without the
@@ -164,6 +177,10 @@ private:
     void RecoverQuery(const FBC::Statement& statement);
     // Inside a catch block of a failed fetch: logs the failure and recovers as after a failed query.
     FetchResult FetchFailed(const FBC::Statement& statement);
+    // Open's attach, with the failure kept for GetLastOpenFailure.
+    bool Attach();
+    // Whether a reopen may try to attach now (see IsConnected).
+    bool MayTryAgain() const;
     // Closes the connection whose attachment a call lost, counting the loss.
     void CloseLost();
     // Closes a connection whose attachment is gone, leaving it to be attached anew (SetReattachLost).
@@ -220,6 +237,10 @@ private:
     // attach anew).
     bool m_gone = false;
     std::chrono::steady_clock::time_point m_goneSince;
+    // When the last try to attach failed; none after one that attached, and after Init.
+    std::optional<std::chrono::steady_clock::time_point> m_lastFailedTry;
+    // See RequestAttach.
+    std::atomic<bool> m_attachRequested{false};
     std::atomic<std::uint64_t> m_lostAttachments{0};
     std::atomic<std::uint64_t> m_unconfirmedCommits{0};
     // Set once Init has made a database object; read without the lock by the fast paths.

@@ -116,8 +116,10 @@ public:
     // synchronised with a logger.
     bool IsTypeInfoMissing() const { return m_typeInfoMissing; }
     // The logging period (half-seconds) in force at `time`: the newest one recorded not later, else the first
-    // recorded; 0 when none is recorded. Nothing on a database error, which the error box has told.
-    std::optional<std::int32_t> ReadLoggingPeriod(const CDevice& device, CTime time);
+    // recorded; 0 when none is recorded. Nothing on a database error, which the error box has told; `onFailed`
+    // (when given) runs before that box.
+    std::optional<std::int32_t> ReadLoggingPeriod(const CDevice& device, CTime time,
+                                                  const std::function<void()>& onFailed = {});
 
     const std::wstring& GetErrorText() const { return m_errorText; }
     // Replaces the computer's clock (tests); null restores it.

@@ -146,23 +146,18 @@ bool CDeviceSynchronizeTool::SyncTypeInfo(CDeviceType& type)
     return true;
 }
 
-std::optional<std::int32_t> CDeviceSynchronizeTool::ReadLoggingPeriod(const CDevice& device, CTime time)
+std::optional<std::int32_t> CDeviceSynchronizeTool::ReadLoggingPeriod(const CDevice& device, CTime time,
+                                                                      const std::function<void()>& onFailed)
 {
     if (!HaveDatabase())
         return 0;
     CDBArchPeriodDescr period;
-    if (!m_database->GetArchPeriodAt(device.m_id, time, period)) {
-        FailWithBox(FormatResourceString(45326, device.m_serialNo), FormatResourceString(41304, device.m_serialNo),
-                    true);
-        return std::nullopt;
-    }
-    if (period.m_period != 0)
-        return period.m_period;
     CDBArchPeriodDescr first;
-    if (!m_database->GetFirstArchPeriod(device.m_id, first)) {
-        FailWithBox(FormatResourceString(45326, device.m_serialNo), FormatResourceString(41304, device.m_serialNo),
-                    true);
-        return std::nullopt;
-    }
-    return first.m_period;
+    if (m_database->GetArchPeriodAt(device.m_id, time, period)
+        && (period.m_period != 0 || m_database->GetFirstArchPeriod(device.m_id, first)))
+        return period.m_period != 0 ? period.m_period : first.m_period;
+    if (onFailed)
+        onFailed();
+    FailWithBox(FormatResourceString(45326, device.m_serialNo), FormatResourceString(41304, device.m_serialNo), true);
+    return std::nullopt;
 }

@@ -51,6 +51,7 @@
 #include <algorithm>
 #include <iterator>
 #include <list>
+#include <utility>
 
 namespace {
 
@@ -223,6 +224,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     const std::unique_ptr<QSettings> profile = OpenUserProfile();
     profile->setValue(kGeometryKey, saveGeometry());
     profile->setValue(kLayoutKey, saveState(kLayoutVersion));
+    if (m_closingWork)
+        std::exchange(m_closingWork, {})();
     QMainWindow::closeEvent(event);
 }
 
@@ -550,7 +553,9 @@ void CMainFrame::ShowDatabaseDisconnected()
 
 void CMainFrame::ShowReady()
 {
-    ShowStatusText(Text(IDS_READY));
+    // What a period load says of itself (its end too) stays while the load holds the pane.
+    if (!m_loadHoldsStatus)
+        ShowStatusText(Text(IDS_READY));
 }
 
 void CMainFrame::BeginWaitText(const std::wstring& text)
@@ -748,7 +753,7 @@ void CMainFrame::LoadPeriod(CTime from, CTime to)
         LoadArchivePeriod(from, to);
         LoadEventPeriod(from, to);
     } else {
-        StatusPane(0).setText(Text(IDS_PERIOD_NOT_LOADED));
+        ShowLoadEnd(IDS_PERIOD_NOT_LOADED);
     }
     m_switchPane->EndPeriod();
     if (!m_shortfall.parameters.empty() || m_shortfall.events)
@@ -758,7 +763,16 @@ void CMainFrame::LoadPeriod(CTime from, CTime to)
 std::optional<std::int32_t> CMainFrame::ReadLoggingPeriod(const CDevice& device, CTime time)
 {
     const CWaitCursor wait;
-    return CDeviceSynchronizeTool().ReadLoggingPeriod(device, time);
+    // The load has ended when the read fails: the status says so before the read's box and the reporter's retest.
+    return CDeviceSynchronizeTool().ReadLoggingPeriod(device, time, [this] { ShowLoadEnd(IDS_PERIOD_NOT_LOADED); });
+}
+
+void CMainFrame::ShowLoadEnd(std::uint32_t textId)
+{
+    QLabel& pane = StatusPane(0);
+    pane.setText(Text(textId));
+    // The thread may go on waiting on the database without handling events: the text must be on the screen before.
+    pane.repaint();
 }
 
 bool CMainFrame::ReadArchSlice(std::int32_t paramId, CTime from, CTime to, CDBArchRecordList& records)
@@ -829,18 +843,18 @@ void CMainFrame::BeginLoadPhase(LoadPhase phase, std::uint32_t textId, const std
 void CMainFrame::EndLoadPhase()
 {
     m_progress->setEnabled(false);
+    // What the load leaves behind is said as soon as it ends, also while the reporter below waits on the database.
+    if (!m_shortfall.parameters.empty() || m_shortfall.events)
+        ShowLoadEnd(IDS_LOADED_INCOMPLETELY);
+    else if (m_shortfall.eventsAborted)
+        ShowLoadEnd(IDS_EVENT_LOAD_ABORTED);
+    else if (m_shortfall.archiveAborted)
+        ShowLoadEnd(IDS_LOAD_ABORTED);
+    else
+        ShowLoadEnd(IDS_READY);
     // A slice given up on is a failed database call: the reporter retests the connection and shows its state.
     if (!IsDatabaseAlive() || m_phaseAbandoned)
         m_app.ReportDatabaseError(true);
-    // The reporter may have shown "Ready": what the load leaves behind is said last.
-    if (!m_shortfall.parameters.empty() || m_shortfall.events)
-        StatusPane(0).setText(Text(IDS_LOADED_INCOMPLETELY));
-    else if (m_shortfall.eventsAborted)
-        StatusPane(0).setText(Text(IDS_EVENT_LOAD_ABORTED));
-    else if (m_shortfall.archiveAborted)
-        StatusPane(0).setText(Text(IDS_LOAD_ABORTED));
-    else
-        ShowReady();
     m_periodLoading = 0;
     m_loadPhase = LoadPhase::None;
     if (CToolbarView* toolbar = ArchiveToolbar())

@@ -124,6 +124,9 @@ public:
 
     // Start-up, once the application object has its document: the frame and its panes receive its hints.
     void AttachPaneViews();
+    // The program's closing work, which the window's close runs while the window still stands, so a box it asks
+    // for comes over the window. None unless set.
+    void SetClosingWork(std::function<void()> work) { m_closingWork = std::move(work); }
 
     // CStatusView
     void ShowDatabaseConnected() override;
@@ -285,6 +288,8 @@ private:
     // The logging period of `device` in force at `time`, under the wait cursor; nothing when it could not be read
     // (its box has told it).
     std::optional<std::int32_t> ReadLoggingPeriod(const CDevice& device, CTime time);
+    // The text of how a period load ended, in the status pane, painted at once.
+    void ShowLoadEnd(std::uint32_t textId);
     bool IsDatabaseAlive();
     // The connection check before a phase: the reporter runs when it is down; true when it is up (again).
     bool CheckDatabaseBeforePhase();
@@ -334,6 +339,7 @@ private:
     std::atomic<std::int32_t> m_searching{0};
     std::chrono::milliseconds m_searchLimit;
     std::function<void(std::vector<std::wstring>& ports)> m_portLister;
+    std::function<void()> m_closingWork;
     // Counts the times the document dropped its connected loggers, so a command knows its saved logger is gone.
     std::uint64_t m_connectedClears = 0;
     // True while hint 10110 is delivered: the listed loggers are on their way out.

@@ -206,6 +206,8 @@ private:
             m_retry.start();
             return false;
         }
+        // The main window's closing work (the logout's record) may still ask a box: it is closed as the others.
+        m_retry.start();
         QApplication::closeAllWindows();
         QCoreApplication::exit(0);
         return true;
@@ -294,19 +296,30 @@ int RunShell(CKelvaroApp& application)
     application.InitDocument();
     std::unique_ptr<QMainWindow> mainWindow = StartShell(application);
     int code = 0;
+    // Whether the closing work has begun, and with it the end of every server wait.
+    bool closing = false;
     {
         // Before the database client's first attachment: a termination request during start-up waits for its end,
         // never reaching the database engine nor closing windows before the main loop that would see them closed.
         CTerminationSignals terminationSignals(application.GetProgramLog());
         application.InitInstance();
-        if (auto* frame = qobject_cast<CMainFrame*>(mainWindow.get()))
+        if (auto* frame = qobject_cast<CMainFrame*>(mainWindow.get())) {
             frame->AttachPaneViews();
+            // The logout is recorded while the window stands: a box saying it could not be comes over the window,
+            // and the program ends once it is answered.
+            frame->SetClosingWork([&application, &closing] {
+                closing = true;
+                FBC::ServerWait::EndAllWaitsWithin(kClosingWork);
+                application.OnUserLogout();
+            });
+        }
         QTimer::singleShot(0, [&terminationSignals] { terminationSignals.MainLoopRuns(); });
         code = QApplication::exec();
     }
     // A server that does not answer would hold the program's end: past the closing work's time every call on a
     // server attachment is cancelled.
-    FBC::ServerWait::EndAllWaitsWithin(kClosingWork);
+    if (!closing)
+        FBC::ServerWait::EndAllWaitsWithin(kClosingWork);
     application.ExitInstance();
     ShutdownShell(std::move(mainWindow));
     return code;

@@ -4,6 +4,7 @@
 #include "app/shell/CAboutDlg.h"
 #include "app/shell/CKelvaroAppSettings.h"
 #include "app/shell/CStatusView.h"
+#include "app/shell/CUserActionWatch.h"
 #include "app/shell/DisplayDates.h"
 #include "devices/CUserInterface.h"
 #include "foundation/FileVersion.h"
@@ -34,6 +35,7 @@ CKelvaroApp::CKelvaroApp()
     CUserInterface::SetApplication(this);
     // The user's next action after a lost connection finds a server that came back meanwhile.
     m_db.GetConnection().SetReattachLost(true);
+    m_userActions = std::make_unique<CUserActionWatch>(m_db.GetConnection());
 }
 
 CKelvaroApp::~CKelvaroApp()

@@ -22,6 +22,7 @@
 
 class CDBUpdateTool;
 class CStatusView;
+class CUserActionWatch;
 
 // The keys of the actions that rights are granted for; callers pass them to IsActionAllowed and LogUserEvent.
 namespace ActionKey {
@@ -113,6 +114,8 @@ public:
     std::wstring FormatDisplayDateTime(CTime time) override;
 
     CDBActionDescr FindActionDescr(const std::wstring& actionKey) const;
+    // The action's text in the user's language, as the user event log shows it; without a catalogue too.
+    std::wstring ActionText(const std::wstring& actionKey) const;
     bool RegisterCurrentHost();
     bool BuildCurrentHost();
     bool BuildActionCatalogue();
@@ -121,7 +124,8 @@ public:
     bool InsertMissingAction(CDBActionDescr& action);
     static std::wstring GetDataTypeText(int code);
 
-    // Commands 32773 and 32774.
+    // Commands 32773 and 32774. The logout waits on the database as the login does, and says so in the status pane;
+    // a logout that could not be recorded is told once the user is shown logged out.
     void OnUserLogin();
     void OnUserLogout();
     // Whether command 32773 is enabled: only while nobody is logged in.
@@ -149,6 +153,10 @@ public:
 private:
     // SyncActionCatalogue's reading and completing of the lists, which it empties again on failure.
     bool ReadActionCatalogue();
+    // Writes the user event of the current user: empty when it was written, or when it is only logged (nobody logged
+    // in, an action no catalogue knows). Otherwise the text of the box that tells it was not written, with the
+    // reason, which is logged too.
+    std::wstring WriteUserEvent(const std::wstring& actionKey, const std::wstring& text);
     // Runs the login dialog through the shell's opener; true with the user it accepted.
     bool RunLoginDialog(CDBUserDescr& user);
 
@@ -183,6 +191,8 @@ private:
     QObject m_uiContext;
     std::wstring m_programFolder;
     CdbLoggers m_db;
+    // Lets each action the user asks for attach m_db's lost connection anew.
+    std::unique_ptr<CUserActionWatch> m_userActions;
     // The settings values of the connection (code page 1251), as the data-access object was given them.
     std::string m_server;
     std::string m_database;

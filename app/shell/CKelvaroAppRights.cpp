@@ -1,6 +1,7 @@
 // The application object's login state, rights check, user events, action catalogue and database-error reporter.
 #include "app/shell/CKelvaroApp.h"
 
+#include "app/shell/CDatabaseWait.h"
 #include "app/shell/CDialogOpeners.h"
 #include "app/shell/CStatusView.h"
 #include "app/shell/CWaitCursor.h"
@@ -43,6 +44,7 @@ CDBActionDescr* FindByName(CDBActionDescrList& list, const std::wstring& name)
 constexpr std::uint32_t kEventRefused = 46613;
 constexpr std::uint32_t kEventConnectionLost = 46616;
 constexpr std::uint32_t kEventUnconfirmed = 46617;
+constexpr std::uint32_t IDS_RECORDING_LOGOUT = 46619;
 
 bool InActionTable(const std::wstring& key)
 {
@@ -66,7 +68,7 @@ bool CKelvaroApp::IsActionAllowed(const std::wstring& actionKey, bool silent)
     if (!CallReconnecting(*this, [&] { return m_db.IsActionAllowed(m_currentUser->m_id, actionKey, allowed); })) {
         if (!silent) {
             CUserInterface::MessageBoxes().ShowMessage(
-                WithDatabaseAnswer(FormatResourceString(46618, FindActionDescr(actionKey).m_text), &m_db),
+                WithDatabaseAnswer(FormatResourceString(46618, ActionText(actionKey)), &m_db),
                 MessageBoxIcon::Warning);
         }
         return false;
@@ -74,7 +76,7 @@ bool CKelvaroApp::IsActionAllowed(const std::wstring& actionKey, bool silent)
     if (allowed)
         return true;
     if (!silent) {
-        CUserInterface::MessageBoxes().ShowMessage(FormatResourceString(40002, FindActionDescr(actionKey).m_text),
+        CUserInterface::MessageBoxes().ShowMessage(FormatResourceString(40002, ActionText(actionKey)),
                                                    MessageBoxIcon::Information);
     }
     return false;
@@ -82,44 +84,54 @@ bool CKelvaroApp::IsActionAllowed(const std::wstring& actionKey, bool silent)
 
 void CKelvaroApp::LogUserEvent(const std::wstring& actionKey, const std::wstring& text)
 {
+    const std::wstring failure = WriteUserEvent(actionKey, text);
+    // The user event log is the lab's record of who did what: a record missing from it is told at once.
+    if (!failure.empty())
+        CUserInterface::MessageBoxes().ShowMessage(failure, MessageBoxIcon::Warning);
+}
+
+std::wstring CKelvaroApp::WriteUserEvent(const std::wstring& actionKey, const std::wstring& text)
+{
     if (!m_currentUser) {
         LogText(2, FormatResourceString(46611, actionKey));
-        return;
+        return {};
     }
     CDBActionDescr action = FindActionDescr(actionKey);
-    if (action.m_id == 0 && InActionTable(actionKey) && IsConnected()) {
-        // The lists were emptied (a language change while disconnected): rebuild them once.
-        BuildActionCatalogue();
-        action = FindActionDescr(actionKey);
-    }
-    if (action.m_id == 0) {
+    if (action.m_id == 0 && !InActionTable(actionKey)) {
         LogText(2, FormatResourceString(46612, actionKey));
-        return;
+        return {};
     }
     const CTime time = static_cast<CTime>(std::time(nullptr));
-    const std::uint64_t unconfirmed = m_db.GetConnection().GetUnconfirmedCommitCount();
+    CoFBC& connection = m_db.GetConnection();
+    // The connection's count of unanswered commits before the event's own commit, or after a failure before it.
+    std::uint64_t unconfirmed = 0;
     const auto write = [&] {
-        if (!RegisterCurrentHost())
+        // The lists were emptied (a language change while the database did not answer): they are read anew.
+        if (action.m_id == 0 && BuildActionCatalogue())
+            action = FindActionDescr(actionKey);
+        if (action.m_id == 0 || !RegisterCurrentHost()) {
+            unconfirmed = connection.GetUnconfirmedCommitCount();
             return false;
+        }
         CDBEventRecord event(time, m_currentUser->m_id, m_currentHost->m_id, action.m_id);
         event.SetText(text);
+        unconfirmed = connection.GetUnconfirmedCommitCount();
         return m_db.AddEvent(event);
     };
     if (write())
-        return;
+        return {};
     std::uint32_t reason = UserEventFailure(unconfirmed);
     ReportDatabaseError(true);
     // A write that met a lost connection left nothing in the database: once the reporter has reconnected, it is
     // made there. One the database refused, or whose commit it left unanswered, is not made again.
-    if (reason == kEventConnectionLost && m_db.GetConnection().IsConnected(false)) {
+    if (reason == kEventConnectionLost && connection.IsConnected(false)) {
         if (write())
-            return;
+            return {};
         reason = UserEventFailure(unconfirmed);
     }
-    const std::wstring failure = FormatResourceString(reason, actionKey);
+    const std::wstring failure = FormatResourceString(reason, ActionText(actionKey));
     LogText(3, failure);
-    // The user event log is the lab's record of who did what: a record missing from it is told at once.
-    CUserInterface::MessageBoxes().ShowMessage(WithDatabaseAnswer(failure, &m_db), MessageBoxIcon::Warning);
+    return WithDatabaseAnswer(failure, &m_db);
 }
 
 std::uint32_t CKelvaroApp::UserEventFailure(std::uint64_t unconfirmedBefore)
@@ -128,6 +140,16 @@ std::uint32_t CKelvaroApp::UserEventFailure(std::uint64_t unconfirmedBefore)
         return kEventUnconfirmed;
     // A call that lost its connection closed it; one still open means the database refused the event.
     return m_db.GetConnection().IsConnected(false) ? kEventRefused : kEventConnectionLost;
+}
+
+std::wstring CKelvaroApp::ActionText(const std::wstring& actionKey) const
+{
+    for (const ActionRightDescr& record : ActionRightsTable) {
+        if (actionKey == record.key)
+            return LoadResourceString(record.textId);
+    }
+    const CDBActionDescr action = FindActionDescr(actionKey);
+    return action.m_id != 0 ? action.m_text : actionKey;
 }
 
 CDBActionDescr CKelvaroApp::FindActionDescr(const std::wstring& actionKey) const
@@ -185,14 +207,17 @@ bool CKelvaroApp::BuildCurrentHost()
 void CKelvaroApp::ReportDatabaseError(bool retest)
 {
     LogText(3, LoadResourceString(45005));
-    if (m_connected == 0) {
-        if (!ConnectDatabase())
-            return;
-    } else if (retest && m_db.GetConnection().IsConnected(false)) {
-        m_db.GetConnection().Close();
-    }
+    CoFBC& connection = m_db.GetConnection();
+    const bool reconnected = m_connected == 0;
+    if (reconnected && !ConnectDatabase())
+        return;
     CWaitCursor wait;
-    if (m_db.GetConnection().IsConnected(retest)) {
+    // An attachment that still looks alive is made anew: the failed call may have met a server that went away
+    // meanwhile. One whose try failed is not tried again within a probe interval unless the user's next action asks,
+    // so a server that stays down costs an action one try at most.
+    const bool connected =
+        retest && !reconnected && connection.IsAttached() ? connection.Reattach() : connection.IsConnected(retest);
+    if (connected) {
         if (m_statusView != nullptr) {
             m_statusView->ShowDatabaseConnected();
             m_statusView->ShowReady();
@@ -223,10 +248,16 @@ void CKelvaroApp::OnUserLogout()
 {
     if (!m_currentUser)
         return;
-    LogUserEvent(ActionKey::kLogout, L"");
+    std::wstring failure;
+    {
+        const CDatabaseWait wait(m_statusView, LoadResourceString(IDS_RECORDING_LOGOUT));
+        failure = WriteUserEvent(ActionKey::kLogout, L"");
+    }
     LogText(1, FormatResourceString(45006, m_currentUser->GetFullName()));
     m_currentUser.reset();
     ShowLoginState();
+    if (!failure.empty())
+        CUserInterface::MessageBoxes().ShowMessage(failure, MessageBoxIcon::Warning);
 }
 
 void CKelvaroApp::ShowLoginState()

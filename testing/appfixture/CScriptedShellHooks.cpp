@@ -29,6 +29,11 @@ void CScriptedShellHooks::ExpectBox(const QString& text, QMessageBox::Icon icon,
     m_boxAnswers.push_back({text, icon, answer});
 }
 
+void CScriptedShellHooks::ExpectBoxAndLook(const QString& text, QMessageBox::Icon icon, std::function<void()> look)
+{
+    m_boxAnswers.push_back({text, icon, QMessageBox::Ok, true, std::move(look)});
+}
+
 void CScriptedShellHooks::ExpectBoxBeginning(const QString& beginning, QMessageBox::Icon icon,
                                              QMessageBox::StandardButton answer)
 {
@@ -115,7 +120,10 @@ QMessageBox::StandardButton CScriptedShellHooks::ShowMessageBox(QWidget*, const 
         return defaultButton;
     }
     const QMessageBox::StandardButton answer = m_boxAnswers.front().answer;
+    const std::function<void()> look = std::move(m_boxAnswers.front().look);
     m_boxAnswers.pop_front();
+    if (look)
+        look();
     if (!buttons.testFlag(answer)) {
         ADD_FAILURE() << "Scripted answer " << answer << " is not a button of the box " << Quoted(text);
         return defaultButton;

@@ -34,6 +34,9 @@ public:
 
     // A box with exactly this text and icon, answered by `answer`.
     void ExpectBox(const QString& text, QMessageBox::Icon icon, QMessageBox::StandardButton answer = QMessageBox::Ok);
+    // A box with exactly this text and icon, answered with OK once `look` has looked at the program as the box
+    // finds it (the windows, the status, what the database holds).
+    void ExpectBoxAndLook(const QString& text, QMessageBox::Icon icon, std::function<void()> look);
     // A box whose text begins with `beginning` (the rest counts what only the run knows), answered by `answer`.
     void ExpectBoxBeginning(const QString& beginning, QMessageBox::Icon icon,
                             QMessageBox::StandardButton answer = QMessageBox::Ok);
@@ -79,6 +82,8 @@ private:
         QMessageBox::StandardButton answer;
         // False: `text` is the beginning of the box's text.
         bool wholeText = true;
+        // Runs when the box opens, before it is answered.
+        std::function<void()> look;
     };
     struct DialogAnswer {
         int number;

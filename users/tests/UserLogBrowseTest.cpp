@@ -13,6 +13,7 @@
 #include "testing/language/ScopedLanguage.h"
 #include "testing/timezone/ScopedTimeZone.h"
 #include "users/PasswordCode.h"
+#include "users/tests/UserLogEvents.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -53,26 +54,6 @@ protected:
     }
 
     std::int32_t ActionId(const wchar_t* key) { return App().FindActionDescr(key).m_id; }
-
-    // `count` (up to 40,000) LOGIN events of 13 June 2026, one a second from 08:00:00, stored in one statement.
-    void AddLoginEvents(int count)
-    {
-        ASSERT_TRUE(App().GetDatabase()->GetConnection().Execute(
-            L"insert into EVENTLOG (DATETIME, USER_ID, HOST_ID, ACTION_ID, TEXT) "
-            L"with recursive R (N) as (select 0 from RDB$DATABASE union all select N + 1 from R where N < 199) "
-            L"select dateadd(second, A.N * 200 + B.N, timestamp '2026-06-13 08:00:00'), 1, 1, " +
-                std::to_wstring(ActionId(L"LOGIN")) + L", 'event' from R A cross join R B where A.N * 200 + B.N < " +
-                std::to_wstring(count),
-            true));
-    }
-
-    // Shows `dialog`, waits for its opening load, and chooses the day of AddLoginEvents.
-    static void ShowOnTheEventsDay(CDialogUserLogBrowse& dialog)
-    {
-        dialog.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsSetUp(); }));
-        FindByNumber<QCalendarWidget>(dialog, CDialogUserLogBrowse::kCalendar)->setSelectedDate(QDate(2026, 6, 13));
-    }
 
     void AddEvent(CTime time, std::int32_t userId, std::int32_t actionId, const std::wstring& text)
     {
@@ -436,7 +417,7 @@ TEST_F(UserLogBrowseTest, LoadShowsItsProgressAndCancelLeavesTheGridEmpty)
     Start();
     // Many events of the day, so the load is still reading when the Cancel click comes.
     constexpr int kEvents = 20000;
-    ASSERT_NO_FATAL_FAILURE(AddLoginEvents(kEvents));
+    ASSERT_NO_FATAL_FAILURE(AddLoginEvents(App(), kEvents));
     CDialogUserLogBrowse dialog(App());
     ASSERT_NO_FATAL_FAILURE(ShowOnTheEventsDay(dialog));
     auto* progress = FindByNumber<QWidget>(dialog, CDialogUserLogBrowse::kLoadProgress);
@@ -480,7 +461,7 @@ TEST_F(UserLogBrowseTest, LoadWhoseRowsBreakOffShowsNothingAndSaysTheEventsCould
 {
     Start();
     constexpr int kEvents = 2000;
-    ASSERT_NO_FATAL_FAILURE(AddLoginEvents(kEvents));
+    ASSERT_NO_FATAL_FAILURE(AddLoginEvents(App(), kEvents));
     CDialogUserLogBrowse dialog(App());
     ASSERT_NO_FATAL_FAILURE(ShowOnTheEventsDay(dialog));
     FBC::Database admin = FBC::DatabaseFactory("", DatabasePath().string(), "SYSDBA", "pondlarix", "", "WIN1251", "");

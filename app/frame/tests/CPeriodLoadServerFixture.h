@@ -5,12 +5,17 @@
 
 #include "app/document/CKelvaroDoc.h"
 #include "app/frame/CMainFrame.h"
+#include "app/frame/CToolbarView.h"
 #include "database/CDBArchRecord.h"
 #include "devices/CDevice.h"
 #include "foundation/ResourceStrings.h"
 #include "testing/programdatabase/ProgramServerDatabase.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
 #include <cstdint>
 #include <memory>
@@ -74,6 +79,17 @@ protected:
         param->m_from = from;
         param->m_to = to;
         ASSERT_TRUE(frame.OnLoadArchData(std::move(param)));
+    }
+
+    // Sets the period of the archive toolbar, presses its "Load" as the user does, and lets the load it posts run to
+    // its end.
+    static void PressLoad(CMainFrame& frame, CTime from, CTime to)
+    {
+        CToolbarView* toolbar = frame.ArchiveToolbar();
+        ASSERT_NE(nullptr, toolbar);
+        toolbar->SetPeriod(from, to);
+        QTest::mouseClick(&toolbar->LoadButton(), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(&frame, QEvent::MetaCall);
     }
 
     // Loads thirty days from kFrom on `frame`: more slices than are read ahead of the third.

@@ -5,10 +5,12 @@
 #include "database/CoFBC.h"
 #include "foundation/MD5Tool.h"
 #include "foundation/ResourceStrings.h"
+#include "testing/language/ScopedLanguage.h"
 
 #include <QDialog>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -274,10 +276,10 @@ TEST_F(AppRightsTest, EventsThatCannotBeWrittenSayWhy)
         ASSERT_TRUE(
             owner.Execute(L"alter table EVENTLOG add constraint CHK_TEST_NO_EVENTS check (ACTION_ID < 0)", true));
     }
-    Hooks().ExpectBox(QStringLiteral("User event 'LABEL' not written: the database refused it."),
+    Hooks().ExpectBox(QStringLiteral("User event 'Change label' not written: the database refused it."),
                       QMessageBox::Warning);
     App().LogUserEvent(L"LABEL", L"refused");
-    EXPECT_EQ(CountLogFile("  ERROR: User event 'LABEL' not written: the database refused it."), 1u);
+    EXPECT_EQ(CountLogFile("  ERROR: User event 'Change label' not written: the database refused it."), 1u);
     EXPECT_EQ(CountLogFile("  ERROR: An error occurred while the database operation"), 1u);
     EXPECT_TRUE(App().IsConnected());
     EXPECT_EQ(Events(), (std::vector<std::wstring>{L"LOGIN:"}));
@@ -293,6 +295,44 @@ TEST_F(AppRightsTest, EventOnAConnectionAnEarlierCallLostIsWrittenOnceTheReporte
     EXPECT_EQ(CountLogFile("  ERROR: An error occurred while the database operation"), 1u);
     EXPECT_EQ(CountLogFile("not written"), 0u);
     EXPECT_EQ(Events(), (std::vector<std::wstring>{L"LOGIN:", L"LABEL:after the loss"}));
+}
+
+// Reproduces a user event only logged, as of an unknown action, when the action catalogue that a language change
+// emptied while the database could not be reached could not be read anew: it is told in a box with its reason, as
+// every event not written is, and every such box names the action as the user event log shows it, in the user's
+// language. The logout's box comes once its wait has ended and the user is shown logged out.
+TEST_F(AppRightsTest, EventsNotWrittenAreToldByTheirActionTextsAlsoWithoutACatalogue)
+{
+    for (const char* file : kEveryLanguageFile) {
+        SCOPED_TRACE(LanguageName(file));
+        const ScopedLanguage language(file);
+        ASSERT_TRUE(language.Loaded());
+        ASSERT_TRUE(App().ConnectDatabase());
+        ASSERT_TRUE(LogInAs(L"root"));
+        // The connection now leads to a database file that is not there.
+        Db().GetConnection().Init("", (DatabasePath().parent_path() / "gone" / "Kelvaro.fdb").string(), "SYSDBA",
+                                  "pondlarix");
+        EXPECT_FALSE(App().BuildActionCatalogue());
+        ASSERT_TRUE(App().GetActions().IsEmpty());
+
+        const auto lost = [](std::uint32_t actionText) {
+            return QString::fromStdWString(FormatResourceString(46616, LoadResourceString(actionText)));
+        };
+        Hooks().ExpectBox(lost(41017), QMessageBox::Warning);
+        App().LogUserEvent(L"LABEL", L"");
+        StatusView().Clear();
+        Hooks().ExpectBoxAndLook(lost(41014), QMessageBox::Warning, [&] {
+            const std::vector<std::wstring> states = StatusView().States();
+            ASSERT_GE(states.size(), 3u);
+            EXPECT_EQ(states.front(), L"wait:" + LoadResourceString(46619));
+            EXPECT_EQ(states[states.size() - 2], L"wait-end");
+            EXPECT_EQ(states.back(), L"login:-");
+        });
+        App().OnUserLogout();
+        Hooks().VerifyAllUsed();
+        EXPECT_EQ(App().GetCurrentUser(), nullptr);
+        EXPECT_EQ(CountLogFile("the action is unknown"), 0u);
+    }
 }
 
 TEST_F(AppRightsTest, DataTypeTexts)

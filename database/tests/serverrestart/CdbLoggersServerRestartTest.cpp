@@ -120,4 +120,34 @@ TEST_F(CdbLoggersServerRestartTest, AChangeAfterUncommittedWorkTheRestartTookIsN
     EXPECT_EQ(1, m_file.CommittedRows("T"));
 }
 
+// Reproduces a label not stored and a device type reported as not saved though it was, after a unit whose check
+// before its commit found the attachment gone: the changes that went with it kept the connection from attaching anew
+// and failed the next commit of another caller. The failed unit ends them, so the next calls are stored once and say
+// so.
+TEST_F(CdbLoggersServerRestartTest, AUnitWhoseAttachmentWentBeforeItsCommitLeavesNothingBehind)
+{
+    m_db.GetConnection().SetReattachLost(true);
+    CDBDeviceTypeDescr type(0, 4, L"KT-100", L"1.01", 1, 0);
+    const std::int32_t typeId = m_db.SaveDeviceType(type);
+    ASSERT_NE(0, typeId);
+    // The check before the unit's commit asks the server.
+    m_db.GetConnection().SetProbeInterval(std::chrono::milliseconds(0));
+    EXPECT_FALSE(m_db.ChangeDeviceTypeParts(typeId, [&] {
+        if (!m_db.ExecuteSql(L"update SUPDEVTYPE set HAS_TEMPLATE = 1 where ID = " + std::to_wstring(typeId), false))
+            return false;
+        RestartServer();
+        return true;
+    }));
+    EXPECT_EQ(0, m_file.CommittedRows("SUPDEVTYPE where HAS_TEMPLATE = 1"));
+    EXPECT_FALSE(m_db.GetConnection().HasPendingChanges());
+
+    EXPECT_NE(0, m_db.AddLabel(CDBLabelDescr(0, L"after the unit")));
+    EXPECT_EQ(1, m_file.CommittedRows("LABEL where LABEL = 'after the unit'"));
+    CDBDeviceTypeDescr second(0, 4, L"KT-200", L"2.10", 1, 0);
+    EXPECT_NE(0, m_db.SaveDeviceType(second));
+    EXPECT_EQ(1, m_file.CommittedRows("SUPDEVTYPE where DEV_NAME = 'KT-200'"));
+    EXPECT_TRUE(m_db.AddEvent(CDBEventRecord(1'772'316'000, 1, 1, 1)));
+    EXPECT_EQ(1, m_file.CommittedRows("EVENTLOG"));
+}
+
 }  // namespace

@@ -635,6 +635,14 @@ TEST_F(ExecutableServerHangTest, TheProgramEndsOnTimeWhileItsServerDoesNotAnswer
         EXPECT_EQ(QProcess::NormalExit, m_program.exitStatus());
         EXPECT_EQ(0, m_program.exitCode()) << m_program.readAllStandardError().toStdString();
         EXPECT_EQ(stops + 1, Count(Log(), "   INFO: Stop\r\n")) << Log();
+        // The logout that File > Exit could not record is told over the main window, which goes once it is answered.
+        if (c.end == End::FileExit) {
+            EXPECT_NE(ReadFile(m_folder / "driver.txt")
+                          .find("box: User event 'User logout' not written: the connection to the database was lost. | "
+                                "The database does not answer.\nbox over: the main window\n"),
+                      std::string::npos)
+                << ReadFile(m_folder / "driver.txt");
+        }
     }
 
     // The continued server holds whole records only, and the next start uses it as before.

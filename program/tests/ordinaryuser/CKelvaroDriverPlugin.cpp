@@ -136,6 +136,8 @@ private:
             if (box->isVisible() && m_answered != box) {
                 m_answered = box;
                 Write(QStringLiteral("box"), box->text());
+                Write(QStringLiteral("box over"),
+                      MainWindow() != nullptr ? QStringLiteral("the main window") : QStringLiteral("nothing"));
                 QAbstractButton* answer = box->button(QMessageBox::No);
                 if (answer == nullptr)
                     answer = box->defaultButton();

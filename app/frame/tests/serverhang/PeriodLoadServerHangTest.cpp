@@ -231,7 +231,8 @@ TEST_F(PeriodLoadServerHangTest, ALoadShowsNothingOfTheLoadBeforeWhileItWaitsAnd
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         frame->OnViewMode(c.mode);
-        ASSERT_NO_FATAL_FAILURE(LoadOn(*frame, kFrom, kFrom + 7200));
+        // Pressed as the user does: the load after a failed one attaches anew.
+        ASSERT_NO_FATAL_FAILURE(PressLoad(*frame, kFrom, kFrom + 7200));
         ASSERT_EQ(120, table.Grid().GetRowCount());
         ASSERT_NE(nothing, SummaryValues(*frame));
         ASSERT_GT(graph.getStoredTimeInterval(), 0);

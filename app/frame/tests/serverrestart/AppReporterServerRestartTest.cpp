@@ -18,6 +18,9 @@
 
 namespace {
 
+// The line of a try to attach that a server which is down refused.
+const std::string kRefusedAttach = "Failed to establish a connection";
+
 class AppReporterServerRestartTest : public CPeriodLoadServerFixture
 {
 protected:
@@ -191,6 +194,44 @@ TEST_F(AppReporterServerRestartTest, PeriodLoadLosingTheServerNamesWhatItCouldNo
     EXPECT_EQ("", frame->EndOutage());
     frame.reset();
     ASSERT_TRUE(m_database->WaitForServer()) << "the server did not take attachments again within 60 s";
+}
+
+// Reproduces a Load pressed after a period load that lost the server, with the server answering again, that ended with
+// 41304 and "The database does not answer." without trying to attach: the reporter had closed the connection and
+// could not open it again, and a connection closed so was never attached anew. Now each press makes its own try:
+// while the server stays down one try a press, the status saying the load ended as its box comes; once the server
+// is back the load is whole.
+TEST_F(AppReporterServerRestartTest, LoadPressedAfterALoadThatLostTheServerTriesOnceAndLoadsOnceItIsBack)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithALogger(L"SN-AGAIN"));
+    // Only a press lets the connection try to attach.
+    App().GetDatabase()->GetConnection().SetProbeInterval(std::chrono::hours(1));
+    auto frame = std::make_unique<ServerLossFrame>(App());
+    ASSERT_NO_FATAL_FAILURE(LoadThirtyDays(*frame));
+
+    const QString notLoaded = QString::fromStdWString(LoadResourceString(40341));
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE("press " + std::to_string(press) + " while the server is down");
+        const std::size_t refused = CountLogFile(kRefusedAttach);
+        Hooks().ExpectBoxAndLook(QString::fromStdWString(FormatResourceString(41304, std::wstring(L"SN-AGAIN")))
+                                     + NoAnswerLine(),
+                                 QMessageBox::Critical,
+                                 [&] { EXPECT_EQ(notLoaded, frame->StatusPane(0).text()); });
+        ASSERT_NO_FATAL_FAILURE(PressLoad(*frame, kFrom, kFrom + 30 * 86400));
+        Hooks().VerifyAllUsed();
+        EXPECT_EQ(refused + 1, CountLogFile(kRefusedAttach));
+        EXPECT_EQ(notLoaded, frame->StatusPane(0).text());
+    }
+
+    EXPECT_EQ("", frame->EndOutage());
+    ASSERT_TRUE(m_database->WaitForServer()) << "the server did not take attachments again within 60 s";
+    ASSERT_NO_FATAL_FAILURE(PressLoad(*frame, kFrom, kFrom + 30 * 86400));
+    const auto* summary = qobject_cast<CToolbarMinmaxView*>(frame->SwitchPane().SummaryStrip());
+    ASSERT_NE(nullptr, summary);
+    ASSERT_EQ(2u, summary->Rows().size());
+    for (const auto& row : summary->Rows())
+        EXPECT_EQ(1, row->m_count);
+    EXPECT_EQ(QString::fromStdWString(LoadResourceString(57345)), frame->StatusPane(0).text());
 }
 
 TEST_F(AppReporterServerRestartTest, RetestReopensTheConnectionWithoutABox)
