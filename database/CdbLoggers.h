@@ -201,7 +201,8 @@ public:
     // so that two programs never change the same type's parts at once: while another transaction holds the row,
     // the whole unit is undone and tried again as a change is. The methods' own commits wait for the end of the
     // unit, which commits when `work` answers true; otherwise nothing of the unit stays, and work that earlier
-    // calls left uncommitted stays pending. `work` may run more than once and must read what it depends on.
+    // calls left uncommitted stays pending (but for an attachment found gone before the commit, which took that
+    // work too: CommitUnit). `work` may run more than once and must read what it depends on.
     bool ChangeDeviceTypeParts(std::int32_t typeId, const std::function<bool()>& work);
 
     // A type's part goes with its flag in one transaction, committed: HAS_TEMPLATE 0 and every template row of

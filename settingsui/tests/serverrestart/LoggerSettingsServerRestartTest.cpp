@@ -123,9 +123,9 @@ TEST_F(LoggerSettingsServerRestartTest, SettingsWrittenWhileTheServerIsDownSayWh
     const QString noAnswer = QStringLiteral("\n") + QString::fromStdWString(LoadResourceString(41308));
     const std::vector<std::pair<QString, QMessageBox::Icon>> expected = {
         {kWriteDone, QMessageBox::Information},
-        {Text(46616, L"ARCH_PERIOD") + noAnswer, QMessageBox::Warning},
+        {Text(46616, LoadResourceString(41018)) + noAnswer, QMessageBox::Warning},
         {Text(41302, serial) + noAnswer, QMessageBox::Critical},
-        {Text(46616, L"LOGGER_CONFIG") + noAnswer, QMessageBox::Warning},
+        {Text(46616, LoadResourceString(41019)) + noAnswer, QMessageBox::Warning},
     };
     EXPECT_EQ(expected, boxes.boxes);
 

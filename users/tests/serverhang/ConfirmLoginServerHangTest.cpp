@@ -70,4 +70,7 @@ TEST_F(ConfirmLoginServerHangTest, APasswordCheckTheServerLeavesUnansweredIsNoWr
         EXPECT_FALSE(text.contains(QStringLiteral("Wrong password"))) << text.toStdString();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(0, dialog.GetConfirmed());
+    // The user cancels the dialog once the server answers again: the logout at the end reaches it.
+    QTest::mouseClick(FindByNumber<QPushButton>(dialog, 2), Qt::LeftButton);
+    EXPECT_FALSE(dialog.isVisible());
 }

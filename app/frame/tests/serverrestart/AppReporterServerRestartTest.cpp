@@ -126,7 +126,7 @@ TEST_F(IdleServerRestartTest, LogoutAndALabelWhileTheServerIsDownSayTheyWereNotS
     Hooks().ExpectBox(QString::fromStdWString(LoadResourceString(40003)) + NoAnswerLine(), QMessageBox::Critical);
     EXPECT_FALSE(CLabelManagerTool(*App().GetCurrentDocument(), nullptr).CreateLabel());
     ASSERT_NE(nullptr, outage);
-    Hooks().ExpectBox(Format(46616, L"LOGOUT") + NoAnswerLine(), QMessageBox::Warning);
+    Hooks().ExpectBox(Format(46616, LoadResourceString(41014)) + NoAnswerLine(), QMessageBox::Warning);
     App().OnUserLogout();
     Hooks().VerifyAllUsed();
     outage->Restore();
