@@ -26,21 +26,26 @@
 #include <QStringList>
 #include <QTest>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
-// A main frame whose third archive read of a period load first stops the server, until the test continues it.
+// A main frame whose third archive read of a period load first stops the server, until the test continues it. The stop
+// waits until the database holds the program's attachments and both of the load's readers': a server stopped in the
+// middle of an attach leaves it waiting with nothing to cancel, and a reader still attaching on a busy machine would
+// hold the load until the server goes on.
 class ServerStopFrame : public CMainFrame
 {
 public:
-    ServerStopFrame(CKelvaroApp& application, const OwnLoopbackServer& server)
-        : CMainFrame(application), stopper(server)
+    ServerStopFrame(CKelvaroApp& application, const OwnLoopbackServer& server, const ProgramServerDatabase& database)
+        : CMainFrame(application), stopper(server), m_database(database)
     {
     }
 
@@ -49,12 +54,24 @@ public:
 protected:
     bool ReadArchSlice(std::int32_t paramId, CTime from, CTime to, CDBArchRecordList& records) override
     {
-        if (++m_reads == 3)
+        if (++m_reads == 3) {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (OtherAttachments() < 3 && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             stopper.StopNow();
+        }
         return CMainFrame::ReadArchSlice(paramId, from, to, records);
     }
 
 private:
+    // The attachments to the database other than the one that counts them.
+    std::int64_t OtherAttachments() const
+    {
+        return m_database.CommittedRows("MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 and "
+                                        "MON$ATTACHMENT_ID <> current_connection");
+    }
+
+    const ProgramServerDatabase& m_database;
     int m_reads = 0;
 };
 
@@ -153,7 +170,7 @@ std::unique_ptr<OwnLoopbackServer> PeriodLoadServerHangTest::s_server;
 TEST_F(PeriodLoadServerHangTest, APeriodLoadWhoseServerStopsAnsweringEndsAsForALostServer)
 {
     ASSERT_NO_FATAL_FAILURE(StartWithALogger(L"SN-HUNG"));
-    auto frame = std::make_unique<ServerStopFrame>(App(), *s_server);
+    auto frame = std::make_unique<ServerStopFrame>(App(), *s_server, *m_database);
     ASSERT_NO_FATAL_FAILURE(LoadThirtyDays(*frame));
     EXPECT_EQ("", frame->stopper.StopError());
     EXPECT_TRUE(frame->stopper.IsStopped()) << "the load never came to its third read";
