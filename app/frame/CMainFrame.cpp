@@ -756,8 +756,11 @@ void CMainFrame::LoadPeriod(CTime from, CTime to)
         ShowLoadEnd(IDS_PERIOD_NOT_LOADED);
     }
     m_switchPane->EndPeriod();
-    if (!m_shortfall.parameters.empty() || m_shortfall.events)
+    // A phase that could not begin left the status of the one before: the load's end is said before its box.
+    if (!m_shortfall.parameters.empty() || m_shortfall.events) {
+        ShowLoadEnd(IDS_LOADED_INCOMPLETELY);
         ShowLoadShortfall();
+    }
 }
 
 std::optional<std::int32_t> CMainFrame::ReadLoggingPeriod(const CDevice& device, CTime time)

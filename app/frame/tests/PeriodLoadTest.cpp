@@ -504,6 +504,29 @@ TEST_F(PeriodLoadTest, AbandonedReadsAreLoggedNamedInOneBoxAndLeaveTheStatusInco
     EXPECT_EQ(2, Table().Grid().GetRowCount());
 }
 
+// Reproduces "Ready" under the box of a load whose event log could not begin: the database went after the archive
+// was read whole. The status says the load was incomplete before its box comes.
+TEST_F(PeriodLoadTest, ALoadWhoseEventLogCouldNotBeginSaysItIsIncompleteBeforeItsBox)
+{
+    AddLogger(L"SN-13", 1);
+    AddValue(m_params[0], kFrom + 10, 20.0);
+    Commit();
+    // The archive's reader has attachments of its own; the program's connection now leads to a file that is not there.
+    Frame().beforeArchiveRead = [&] {
+        Db().GetConnection().Init("", (DatabasePath().parent_path() / "gone" / "Kelvaro.fdb").string(), "SYSDBA",
+                                  "pondlarix");
+    };
+    Hooks().ExpectBoxAndLook(Text(46557).replace(QStringLiteral("%1"), QStringLiteral("\n") + Text(46558)),
+                             QMessageBox::Warning, [&] { EXPECT_EQ(Text(46559), Frame().StatusPane(0).text()); });
+
+    ASSERT_TRUE(Load(kFrom, kFrom + 3600));
+    Hooks().VerifyAllUsed();
+    EXPECT_EQ(1u, Frame().archiveReads.size());
+    EXPECT_EQ(0u, Frame().eventReads.size());
+    EXPECT_EQ(1, Table().Grid().GetRowCount());
+    EXPECT_EQ(Text(46559), Frame().StatusPane(0).text());
+}
+
 TEST_F(PeriodLoadTest, AbortAfterTheLastArchiveSliceLeavesACompleteLoad)
 {
     AddLogger(L"SN-14", 1);
