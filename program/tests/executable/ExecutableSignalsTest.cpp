@@ -327,6 +327,8 @@ protected:
                 environment.insert(QStringLiteral("KELVARO_DRIVER_DOWNLOAD"), QStringLiteral("1"));
             else
                 environment.insert(QStringLiteral("KELVARO_DRIVER_EXIT_WHEN"), QString::fromStdString(m_exitWhen));
+            if (m_leaveBoxes)
+                environment.insert(QStringLiteral("KELVARO_DRIVER_LEAVE_BOXES"), QStringLiteral("1"));
         }
         m_program.setProcessEnvironment(environment);
         m_program.setChildProcessModifier([fileSizeLimit] {
@@ -362,6 +364,8 @@ protected:
     std::filesystem::path m_folder;
     // For a driven start: the file on whose appearance the driver chooses File > Exit instead of downloading.
     std::string m_exitWhen;
+    // For a driven start that waits to exit: the boxes that come meanwhile are left open.
+    bool m_leaveBoxes = false;
     QProcess m_program;
     CDisplay m_display;
 };
@@ -567,9 +571,10 @@ TEST_F(ExecutableSignalsTest, SigtermDuringAStartOnAServerThatNeverAnswersEndsTh
 
 // Reproduces a program whose window went while the process stayed, blocked in a rollback on its stopped server until
 // the server answered again, with Ctrl+C and kill doing nothing. With the server stopped, SIGTERM while idle, SIGTERM
-// during a download and File > Exit each end the program within 10 s with status 0 (the closing work gets 3 s, a
-// download's save is given up within about a second and a half); the next start on the continued server finds the
-// archive whole.
+// while logged in, SIGTERM during a download and File > Exit each end the program within 10 s with status 0 (the
+// closing work gets 3 s, a download's save is given up within about a second and a half); the logout that could not
+// be recorded is told over the main window, and the termination closes that box when nobody answers it. The next
+// start on the continued server finds the archive whole.
 TEST_F(ExecutableServerHangTest, TheProgramEndsOnTimeWhileItsServerDoesNotAnswer)
 {
     ASSERT_TRUE(m_database.Create());
@@ -582,19 +587,23 @@ TEST_F(ExecutableServerHangTest, TheProgramEndsOnTimeWhileItsServerDoesNotAnswer
                   + std::string(port.begin(), port.end()) + "\r\n[Log]\r\nlevel=0\r\n");
     CEmulatedLoggers::WriteDevMaps(m_folder / "DevMaps");
 
-    enum class End { SigtermIdle, SigtermDownloading, FileExit };
+    enum class End { SigtermIdle, SigtermLoggedIn, SigtermDownloading, FileExit };
     const struct {
         const char* name;
         End end;
     } cases[] = {
         {"SIGTERM while idle", End::SigtermIdle},
+        {"SIGTERM while logged in, nobody answering the boxes", End::SigtermLoggedIn},
         {"SIGTERM during a download", End::SigtermDownloading},
         {"File > Exit", End::FileExit},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(m_folder / "exit-now");
-        m_exitWhen = c.end == End::FileExit ? (m_folder / "exit-now").string() : std::string();
+        m_exitWhen = c.end == End::FileExit        ? (m_folder / "exit-now").string()
+                     : c.end == End::SigtermLoggedIn ? (m_folder / "never").string()
+                                                     : std::string();
+        m_leaveBoxes = c.end == End::SigtermLoggedIn;
         // The save lags behind the read, as over a slow network: the server stops in the middle of the save. The
         // first start has made the table.
         if (c.end == End::SigtermDownloading)
@@ -610,6 +619,7 @@ TEST_F(ExecutableServerHangTest, TheProgramEndsOnTimeWhileItsServerDoesNotAnswer
             ASSERT_TRUE(WaitFor([&] { return !ArchiveTimes().empty() || !Running(); }, 5min))
                 << "the download never stored a record; the driver saw: " << ReadFile(m_folder / "driver.txt");
             break;
+        case End::SigtermLoggedIn:
         case End::FileExit:
             ASSERT_TRUE(WaitFor(
                 [&] {
@@ -635,8 +645,9 @@ TEST_F(ExecutableServerHangTest, TheProgramEndsOnTimeWhileItsServerDoesNotAnswer
         EXPECT_EQ(QProcess::NormalExit, m_program.exitStatus());
         EXPECT_EQ(0, m_program.exitCode()) << m_program.readAllStandardError().toStdString();
         EXPECT_EQ(stops + 1, Count(Log(), "   INFO: Stop\r\n")) << Log();
-        // The logout that File > Exit could not record is told over the main window, which goes once it is answered.
-        if (c.end == End::FileExit) {
+        // The logout that the close could not record is told over the main window, which goes once the box is
+        // answered, by the user or by the termination.
+        if (c.end == End::FileExit || c.end == End::SigtermLoggedIn) {
             EXPECT_NE(ReadFile(m_folder / "driver.txt")
                           .find("box: User event 'User logout' not written: the connection to the database was lost. | "
                                 "The database does not answer.\nbox over: the main window\n"),

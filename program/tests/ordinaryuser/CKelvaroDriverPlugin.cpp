@@ -2,7 +2,8 @@
 // logs in as root with the password of settings.ini, searches for loggers, reads the Output pane and closes the
 // window, answering every box on the way. With KELVARO_DRIVER_DOWNLOAD set it downloads the first logger found
 // instead, pressing Download in the download dialog, and leaves the program running for whoever ends it. With
-// KELVARO_DRIVER_EXIT_WHEN naming a file it only logs in, then chooses File > Exit once that file exists. Loaded into
+// KELVARO_DRIVER_EXIT_WHEN naming a file it only logs in, then chooses File > Exit once that file exists; with
+// KELVARO_DRIVER_LEAVE_BOXES set as well, the boxes that come meanwhile are written down and left open. Loaded into
 // the unchanged program by QT_QPA_GENERIC_PLUGINS=kelvarodriver (with its folder in QT_PLUGIN_PATH); it writes what
 // it saw, line by line, to the file KELVARO_DRIVER_REPORT. It knows the program only by the numbers its windows and
 // commands carry.
@@ -138,6 +139,9 @@ private:
                 Write(QStringLiteral("box"), box->text());
                 Write(QStringLiteral("box over"),
                       MainWindow() != nullptr ? QStringLiteral("the main window") : QStringLiteral("nothing"));
+                // Left for whoever ends the program.
+                if (m_step == Step::WaitToExit && qEnvironmentVariableIsSet("KELVARO_DRIVER_LEAVE_BOXES"))
+                    return true;
                 QAbstractButton* answer = box->button(QMessageBox::No);
                 if (answer == nullptr)
                     answer = box->defaultButton();
