@@ -222,6 +222,12 @@ void CSerialPort::PurgeTx() { Flush(TCOFLUSH, "tcflush TCOFLUSH"); }
 
 std::uint32_t CSerialPort::GetRxCount()
 {
+    // The terminal layer hands received bytes to the reading side from a kernel worker, which a loaded machine may run
+    // long after they came, and FIONREAD counts only what was handed over. A poll of the descriptor finishes the
+    // hand-over first; its own failure is left to FIONREAD to report.
+    pollfd p{m_fd, POLLIN, 0};
+    while (::poll(&p, 1, 0) < 0 && errno == EINTR) {
+    }
     int count = 0;
     if (Ioctl(m_fd, FIONREAD, &count) != 0)
         ThrowSerialException("ioctl FIONREAD", errno);

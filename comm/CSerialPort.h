@@ -63,7 +63,8 @@ public:
     virtual void PurgeRx();
     void PurgeTx();
 
-    // Bytes in the driver's input and output queues.
+    // Bytes in the driver's input and output queues. The input count includes bytes the driver has received and not
+    // yet handed to the terminal's reading side: it waits for that hand-over, which a loaded machine may delay.
     virtual std::uint32_t GetRxCount();
     virtual std::uint32_t GetTxCount();
 

@@ -171,15 +171,15 @@ std::uint32_t CoSerialPort::GetRxCount()
 
 std::uint32_t CoSerialPort::GetRxWaiting()
 {
+    // Bytes the I/O thread has read from the driver and not yet put into the ring are in neither count: a move under
+    // way is waited for, and none starts while the count is taken.
+    std::lock_guard handOver(m_handOverLock);
     // On a line without echo the reply ends the wait for the echo only once the echo check has seen it, which the
     // I/O thread of a frozen program has not done yet: the reader does it.
-    if (!IsTransmissionDone()) {
-        std::lock_guard handOver(m_handOverLock);
+    if (!IsTransmissionDone())
         MoveFromDriver(CSerialPort::GetRxCount());
-    }
     if (!IsTransmissionDone())
         return 0;
-    // The driver first: bytes the I/O thread moves meanwhile are counted twice rather than not at all.
     const std::uint32_t inDriver = CSerialPort::GetRxCount();
     std::lock_guard lock(m_rxLock);
     return static_cast<std::uint32_t>(m_rx.Count()) + inDriver;

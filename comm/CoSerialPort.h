@@ -108,7 +108,8 @@ private:
     TxRing m_tx;
     std::array<std::uint8_t, RxRing::kCapacity> m_readBuffer{};
     // One move from the driver to the ring at a time (the I/O thread's, or a late reader's), so the ring keeps the
-    // line's order; guards m_readBuffer. Taken before the Rx and Tx locks.
+    // line's order; guards m_readBuffer. GetRxWaiting holds it while it counts, so no bytes are in the middle of a
+    // move then. Taken before the Rx and Tx locks.
     std::mutex m_handOverLock;
     // Lock order: Rx before Tx.
     mutable std::recursive_mutex m_rxLock;

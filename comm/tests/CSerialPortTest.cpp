@@ -324,6 +324,22 @@ TEST(CSerialPort, BytesCountsPurgeAndWaiting)
     ::close(wake);
 }
 
+// Reproduces a reply loop that took a line for quiet while bytes had come: the count was taken before the terminal
+// layer had handed them to the reading side, which it does later (on a loaded machine, long after they came).
+TEST(CSerialPort, BytesThatCameAreCountedBeforeTheDriverHandsThemOn)
+{
+    CPseudoTerminalPair pair;
+    CSerialPort port;
+    port.Open(pair.SlavePathWide(), 9600, SerialParity::None, 8, SerialStopBits::One, SerialFlowControl::None);
+    const std::vector<std::uint8_t> bytes(20, 0x5A);
+    for (int round = 0; round < 200; ++round) {
+        pair.WriteMaster(bytes);
+        ASSERT_EQ(port.GetRxCount(), bytes.size()) << "round " << round;
+        std::uint8_t buffer[32] = {};
+        ASSERT_EQ(port.Read(buffer, sizeof buffer), bytes.size());
+    }
+}
+
 TEST(CSerialPort, HangUpOfTheOtherSideIsReported)
 {
     CPseudoTerminalPair pair;

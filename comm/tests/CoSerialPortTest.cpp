@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <future>
 #include <iterator>
@@ -205,6 +206,67 @@ TEST(CoSerialPort, ReaderCopiesOnlyWhatTheRingStillHolds)
     std::future<Bytes> read = std::async(std::launch::async, [&] { return ReadAll(port, 2); });
     ASSERT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "GetRx hangs";
     EXPECT_EQ(read.get(), Bytes{kReply[0]});
+}
+
+// Reproduces a read-away that took a line for quiet while bytes had come: the I/O thread had read them from the
+// driver and not yet put them into the ring (a loaded machine had stopped it there), so they were in neither count.
+TEST(CoSerialPort, BytesInTheMiddleOfAMoveToTheRingCountAsWaiting)
+{
+    // Holds the I/O thread between its read from the driver and the ring until the test lets it go on.
+    class CHeldMovePort : public CoSerialPort
+    {
+    public:
+        // The I/O thread calls this object's virtuals: it ends before this part is gone.
+        ~CHeldMovePort() override
+        {
+            LetGoOn();
+            Close();
+        }
+        void OnRxData(const std::uint8_t* bytes, std::uint32_t count) override
+        {
+            {
+                std::unique_lock lock(m_mutex);
+                m_held = true;
+                m_changed.notify_all();
+                m_changed.wait(lock, [this] { return m_goOn; });
+            }
+            CoSerialPort::OnRxData(bytes, count);
+        }
+        void WaitUntilHeld()
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_held; });
+        }
+        // Waits for the count to end or `limit` to pass first, then lets the move go on.
+        void LetGoOnOnceCountedOr(const std::future<std::uint32_t>& count, std::chrono::milliseconds limit)
+        {
+            count.wait_for(limit);
+            LetGoOn();
+        }
+        void LetGoOn()
+        {
+            std::lock_guard lock(m_mutex);
+            m_goOn = true;
+            m_changed.notify_all();
+        }
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_changed;
+        bool m_held = false;
+        bool m_goOn = false;
+    };
+
+    CPseudoTerminalPair pair;
+    CHeldMovePort port;
+    Open(port, pair);
+    pair.WriteMaster(kReply);
+    port.WaitUntilHeld();
+    std::future<std::uint32_t> count = std::async(std::launch::async, [&] { return port.GetRxWaiting(); });
+    // A count that misses the bytes ends at once, before the move goes on.
+    port.LetGoOnOnceCountedOr(count, std::chrono::milliseconds(200));
+    EXPECT_EQ(count.get(), kReply.size());
+    EXPECT_EQ(ReadAll(port, static_cast<std::uint32_t>(kReply.size())), kReply);
 }
 
 TEST(CoSerialPort, RingsStopAtTheirLimitsAndLogTheOverflow)

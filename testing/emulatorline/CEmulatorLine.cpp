@@ -2,6 +2,7 @@
 #include "testing/emulatorline/CEmulatorLine.h"
 
 #include "testing/emulator/CLoggerEmulator.h"
+#include "testing/pty/FarEndScheduling.h"
 
 #include <cerrno>
 #include <chrono>
@@ -22,6 +23,17 @@ namespace {
 constexpr std::chrono::microseconds kByteTime9600{1042};
 // How long a cut line waits for the port to read what went out before it.
 constexpr std::chrono::seconds kCutDrainLimit{2};
+
+// Bytes written to the line that the port has not read yet, also those the terminal layer has not yet handed to the
+// port's side (a poll of the slave finishes that hand-over first).
+int Unread(int slaveFd)
+{
+    pollfd p{slaveFd, POLLIN, 0};
+    while (::poll(&p, 1, 0) < 0 && errno == EINTR) {
+    }
+    int waiting = 0;
+    return ::ioctl(slaveFd, FIONREAD, &waiting) == 0 ? waiting : 0;
+}
 
 }  // namespace
 
@@ -75,9 +87,7 @@ void CEmulatorLine::HangUpAfterCut()
 {
     // The pair's own hold on the slave sees the bytes still waiting for the port's reader.
     const auto deadline = std::chrono::steady_clock::now() + kCutDrainLimit;
-    int waiting = 0;
-    while (m_pair.SlaveFd() >= 0 && ::ioctl(m_pair.SlaveFd(), FIONREAD, &waiting) == 0 && waiting > 0
-           && std::chrono::steady_clock::now() < deadline)
+    while (m_pair.SlaveFd() >= 0 && Unread(m_pair.SlaveFd()) > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // Set before the line closes, as HangUp does.
     m_hungUp = true;
@@ -134,6 +144,7 @@ bool CEmulatorLine::Hold()
 
 void CEmulatorLine::Serve()
 {
+    ScheduleAheadOfOrdinaryThreads();
     std::uint8_t buffer[512];
     for (;;) {
         pollfd p[2] = {{m_wakeFd, POLLIN, 0}, {m_pair.MasterFd(), POLLIN, 0}};

@@ -13,13 +13,14 @@
 
 class CLoggerEmulator;
 
-// The port under test opens SlavePath(); a thread of this object reads what the port sends from the master
-// end, echoes it when asked (a two-wire line), hands it to the emulator and writes the replies back,
-// optionally paced like a 9600 bit/s line (about 1.04 ms a byte). The emulator's hold pauses a reply inside it until
-// the test releases the line. Once the emulator's line cut hits a reply, the line hangs up, or, with a stream after
-// the cut, carries that stream from then on (the logger's line taken over by a GPS receiver, a console or a noisy
-// adapter). The emulator belongs to the test and must outlive the line; the test may configure it while the line
-// runs. Stops and joins its thread in the destructor.
+// The port under test opens SlavePath(); a thread of this object reads what the port sends from the master end, echoes
+// it when asked (a two-wire line), hands it to the emulator and writes the replies back, optionally paced like a 9600
+// bit/s line (about 1.04 ms a byte); the thread is scheduled as the far end of a line (ScheduleAheadOfOrdinaryThreads),
+// so a loaded machine does not pause a reply. The emulator's hold pauses a reply inside it until the test releases
+// the line. Once the emulator's line cut hits a reply, the line hangs up, or, with a stream after the cut, carries that
+// stream from then on (the logger's line taken over by a GPS receiver, a console or a noisy adapter). The emulator
+// belongs to the test and must outlive the line; the test may configure it while the line runs. Stops and joins its
+// thread in the destructor.
 class CEmulatorLine
 {
 public:

@@ -3,7 +3,10 @@
 
 #include "dbclient/FBCServiceFactory.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -128,6 +131,47 @@ void WaitForNewServer(const std::string& pidFile, pid_t old) {
   }
 }
 
+// Starts a process of its own session that continues the guardian should the calling process end while the
+// returned socket is open: the socket's end then closes with no word on it. A word first (ReleaseGuardianWatcher)
+// sends the watcher away without a signal, so that it cannot continue a guardian that a later outage stopped. Only
+// the caller holds that end (it is closed in every program the process starts). Throws std::runtime_error when the
+// socket pair or the watcher cannot be had.
+int StartGuardianWatcher(pid_t guardian) {
+  int ends[2] = {-1, -1};
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    throw std::runtime_error(std::string("a socket pair for the guardian's watcher: ") + std::strerror(errno));
+  }
+  const auto fail = [&ends](const std::string& what) {
+    close(ends[0]);
+    close(ends[1]);
+    return std::runtime_error(what);
+  };
+  // The watcher's end goes to it alone, as its standard input. Other children that inherit a copy meanwhile hold
+  // none of the caller's end, so that end still closes with this process.
+  if (fcntl(ends[0], F_SETFD, 0) != 0) {
+    throw fail(std::string("the guardian watcher's socket: ") + std::strerror(errno));
+  }
+  const std::string watch = "setsid sh -c 'read -r word || kill -CONT " + std::to_string(guardian) + "' <&" +
+                            std::to_string(ends[0]) + " >/dev/null 2>&1 &";
+  if (const int status = std::system(watch.c_str()); status != 0) {
+    throw fail("starting the guardian's watcher (" + watch + ") gave status " + std::to_string(status));
+  }
+  close(ends[0]);
+  return ends[1];
+}
+
+// Sends the watcher away with a word and closes the socket; a watcher already gone costs nothing (no SIGPIPE).
+void ReleaseGuardianWatcher(int& socket) {
+  if (socket < 0) {
+    return;
+  }
+  static constexpr char kWord[] = "restored\n";
+  while (send(socket, kWord, sizeof kWord - 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+  }
+  close(socket);
+  socket = -1;
+}
+
 }  // namespace
 
 std::string LoopbackServer::Host() {
@@ -172,8 +216,9 @@ ServerOutage::ServerOutage() : m_pidFile(InstancePidFile()) {
     throw std::runtime_error("the parent " + std::to_string(m_guardian) + " of the server process " +
                              std::to_string(m_server) + " is no Firebird guardian");
   }
-  Signal(m_guardian, SIGSTOP, "stopping the guardian ");
+  m_watcher = StartGuardianWatcher(m_guardian);
   try {
+    Signal(m_guardian, SIGSTOP, "stopping the guardian ");
     Signal(m_server, SIGKILL, "killing the server process ");
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!Gone(m_server)) {
@@ -184,6 +229,7 @@ ServerOutage::ServerOutage() : m_pidFile(InstancePidFile()) {
     }
   } catch (...) {
     kill(m_guardian, SIGCONT);
+    ReleaseGuardianWatcher(m_watcher);
     throw;
   }
 }
@@ -194,6 +240,7 @@ ServerOutage::~ServerOutage() {
   } catch (const std::exception&) {
     // The test has failed already or fails on the server it cannot reach.
   }
+  ReleaseGuardianWatcher(m_watcher);
 }
 
 void ServerOutage::Restore() {
@@ -202,6 +249,7 @@ void ServerOutage::Restore() {
   }
   m_restored = true;
   Signal(m_guardian, SIGCONT, "continuing the guardian ");
+  ReleaseGuardianWatcher(m_watcher);
   WaitForNewServer(m_pidFile, m_server);
 }
 

@@ -42,10 +42,13 @@ class LoopbackServer {
 
 // The test server down for as long as this object says: its process killed as a crash would, gone once the
 // constructor returns, and its guardian held stopped, so that no new server starts until Restore (or the
-// destructor) lets the guardian go on. Runs only on test.sh's instance, as KillServerProcess.
+// destructor) lets the guardian go on. A watcher process of its own continues the guardian should the test program
+// die during the outage without its destructors (a crash, a time-out's kill), so no later test meets a dead server.
+// Runs only on test.sh's instance, as KillServerProcess.
 class ServerOutage {
  public:
-  // Throws std::runtime_error as KillServerProcess does, or when the killed process is still there after 10 s.
+  // Throws std::runtime_error as KillServerProcess does, when the watcher cannot be started, or when the killed
+  // process is still there after 10 s.
   ServerOutage();
   // Restores the server when Restore did not; a failure is then ignored.
   ~ServerOutage();
@@ -60,5 +63,8 @@ class ServerOutage {
   std::string m_pidFile;
   pid_t m_server = 0;
   pid_t m_guardian = 0;
+  // This end of the watcher's socket: closed without a word (the process ended), it has the watcher continue the
+  // guardian.
+  int m_watcher = -1;
   bool m_restored = false;
 };

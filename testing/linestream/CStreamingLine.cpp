@@ -1,6 +1,8 @@
 // A pseudo-terminal fed by a foreign stream.
 #include "testing/linestream/CStreamingLine.h"
 
+#include "testing/pty/FarEndScheduling.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <sys/eventfd.h>
@@ -12,7 +14,10 @@ CStreamingLine::CStreamingLine(CLineStream::Options options) : m_stream(options)
     m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wakeFd < 0)
         throw std::system_error(errno, std::generic_category(), "eventfd for the streaming line");
-    m_thread = std::thread([this] { m_stream.Run(m_pair.MasterFd(), m_wakeFd); });
+    m_thread = std::thread([this] {
+        ScheduleAheadOfOrdinaryThreads();
+        m_stream.Run(m_pair.MasterFd(), m_wakeFd);
+    });
 }
 
 CStreamingLine::~CStreamingLine()
