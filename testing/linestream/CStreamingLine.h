@@ -8,9 +8,10 @@
 #include <string>
 #include <thread>
 
-// The port under test opens SlavePath(); a thread of this object, scheduled as the far end of a line
-// (ScheduleAheadOfOrdinaryThreads), writes the stream into the master end from construction on, and reads and drops
-// what the port sends, until Quiet or the destructor stops and joins it. One thread makes, quiets and destroys it.
+// The port under test opens SlavePath(); a thread of this object, scheduled as the far end of a line when the stream
+// has a pace (ScheduleAheadOfOrdinaryThreads), writes the stream into the master end from construction on, and reads
+// and drops what the port sends, until Quiet or the destructor stops and joins it. One thread makes, quiets and
+// destroys it.
 class CStreamingLine
 {
 public:
