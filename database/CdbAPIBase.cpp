@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -88,6 +90,21 @@ void CdbAPIBase::InitConnection(CoFBC& connection) const
     connection.Init(m_server, m_database, m_account, m_password);
 }
 
+void CdbAPIBase::SetConflictPause(ConflictPause pause)
+{
+    m_conflictPause = std::move(pause);
+}
+
+void CdbAPIBase::PauseBeforeTry(int attempt)
+{
+    // The other program's transaction is short: a growing pause lets it end without a stream of tries.
+    const std::chrono::milliseconds pause = kFirstConflictPause * (1 << std::clamp(attempt - 2, 0, 16));
+    if (m_conflictPause)
+        m_conflictPause(pause);
+    else
+        std::this_thread::sleep_for(pause);
+}
+
 bool CdbAPIBase::RepeatOnNewAttachment(const std::function<bool()>& call, const std::function<bool()>& repeatable)
 {
     if (m_repeatDepth > 0)
@@ -109,7 +126,17 @@ bool CdbAPIBase::RepeatOnNewAttachment(const std::function<bool()>& call, const 
     if ((repeatable && !repeatable()) || !m_fbc.IsConnected(true))
         return false;
     LogBoth(2, L"The connection to the database was lost during the call; it is made once more on a new attachment");
-    return call();
+    for (int attempt = 1;; ++attempt) {
+        const std::uint64_t duplicates = m_fbc.GetDuplicateKeyCount();
+        const std::uint64_t conflicts = m_fbc.GetConflictCount();
+        if (call())
+            return true;
+        // A key or row that the lost attachment's work still holds, or another program's.
+        const bool held = m_fbc.GetDuplicateKeyCount() != duplicates || m_fbc.GetConflictCount() != conflicts;
+        if (!held || attempt == kConflictAttempts || !m_fbc.IsConnected(false))
+            return false;
+        PauseBeforeTry(attempt + 1);
+    }
 }
 
 bool CdbAPIBase::ExecuteSql(const std::wstring& sql, bool commit)

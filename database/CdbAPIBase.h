@@ -4,6 +4,7 @@
 #include "database/CoFBC.h"
 #include "foundation/CLoggable.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -83,6 +84,18 @@ public:
     const std::wstring& GetQueryText() const { return m_query; }
     CoFBC& GetConnection() { return m_fbc; }
 
+    // Tries of a change that another transaction keeps refusing.
+    static constexpr int kConflictAttempts = 5;
+    // The pause before the second try; each further one doubles it.
+    static constexpr std::chrono::milliseconds kFirstConflictPause{100};
+    using ConflictPause = std::function<void(std::chrono::milliseconds)>;
+    // Replaces the sleep between tries (tests); null restores it.
+    void SetConflictPause(ConflictPause pause);
+    // The pause before try `attempt` (2 or more) of a change that another transaction refused, for callers that
+    // try again themselves: a key that another transaction has written and not committed yet refuses an insert as
+    // a duplicate at once.
+    void PauseBeforeTry(int attempt);
+
 protected:
     // Runs `call` (an operation of this object). When it fails because the attachment it ran on was lost, it is
     // made once more on a new attachment (bounded as any attach) when `repeatable` (may be null) answers true - it
@@ -90,7 +103,10 @@ protected:
     // what can be, so a run that is not made again (no new attachment) leaves it as it was - unless changes that
     // earlier calls left uncommitted went with the old attachment (their unit fails as a whole), or a commit it sent
     // was left unanswered (it may have been carried out, and its changes are never made twice). Inside another such
-    // call it runs once: the outermost is made again as a whole. Whether a run succeeded.
+    // call it runs once: the outermost is made again as a whole. The server may not have ended the old attachment's
+    // work yet, whose keys and rows refuse the run made again as a duplicate key or a conflict until it has been
+    // rolled back: such a run is made again after PauseBeforeTry, up to kConflictAttempts runs. Whether a run
+    // succeeded.
     bool RepeatOnNewAttachment(const std::function<bool()>& call, const std::function<bool()>& repeatable = {});
 
     std::string m_server;
@@ -113,5 +129,6 @@ private:
     bool ReadOption(std::wstring& value);
     bool StoreOption(const std::wstring& name, const std::wstring& value);
 
+    ConflictPause m_conflictPause;
     int m_repeatDepth = 0;
 };

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <thread>
 
 namespace cdbloggers {
 
@@ -94,11 +93,6 @@ CdbLoggers::CdbLoggers()
 
 CdbLoggers::~CdbLoggers() = default;
 
-void CdbLoggers::SetConflictPause(ConflictPause pause)
-{
-    m_conflictPause = std::move(pause);
-}
-
 bool CdbLoggers::RetryOnConflict(const std::function<bool()>& write)
 {
     if (m_retryDepth > 0)
@@ -121,16 +115,6 @@ bool CdbLoggers::RetryOnConflict(const std::function<bool()>& write)
         }
         PauseBeforeTry(attempt + 1);
     }
-}
-
-void CdbLoggers::PauseBeforeTry(int attempt)
-{
-    // The other program's transaction is short: a growing pause lets it end without a stream of tries.
-    const std::chrono::milliseconds pause = kFirstConflictPause * (1 << std::clamp(attempt - 2, 0, 16));
-    if (m_conflictPause)
-        m_conflictPause(pause);
-    else
-        std::this_thread::sleep_for(pause);
 }
 
 std::int32_t CdbLoggers::RetryOnConflictId(const std::function<std::int32_t()>& write)

@@ -62,18 +62,6 @@ public:
     CdbLoggers();
     ~CdbLoggers() override;
 
-    // Tries of a change that another transaction keeps refusing.
-    static constexpr int kConflictAttempts = 5;
-    // The pause before the second try; each further one doubles it.
-    static constexpr std::chrono::milliseconds kFirstConflictPause{100};
-    using ConflictPause = std::function<void(std::chrono::milliseconds)>;
-    // Replaces the sleep between tries (tests); null restores it.
-    void SetConflictPause(ConflictPause pause);
-    // The pause before try `attempt` (2 or more) of a change that another transaction refused, for callers that
-    // try again themselves: a key that another transaction has written and not committed yet refuses an insert as
-    // a duplicate at once.
-    void PauseBeforeTry(int attempt);
-
     // Users, groups and rights.
 
     bool GetActions(CDBActionDescrList& actions);
@@ -384,7 +372,6 @@ private:
     // DATETIME, DEVICE_ID, NUMBER, BIT_INDEX, BIT_ACTIVE and the TEXT columns, in this order.
     CDBDeviceEventRecord ReadDeviceEventRow(FBC::IStatement& statement);
 
-    ConflictPause m_conflictPause;
     int m_retryDepth = 0;
     int m_unitDepth = 0;
 };

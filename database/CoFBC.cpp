@@ -637,6 +637,7 @@ void CoFBC::FinishChange(const FBC::Transaction& transaction, bool commit, bool&
 void CoFBC::NoteChangeError(const FBC::SQLException& error)
 {
     if (IsDuplicateKey(error)) {
+        ++m_duplicateKeys;
         m_lastDuplicateKey = error.what();
     } else if (IsConflict(error)) {
         // The caller may try again once the other transaction has ended; a final failure is its to report.

@@ -153,6 +153,11 @@ public:
     // or update conflict). Such a refusal is logged as a warning only; the engine has undone the statement, and
     // the caller may try again once the other transaction has ended.
     std::uint64_t GetConflictCount() const { return m_conflicts; }
+    // How many changes were refused as a duplicate key. The key may be committed, or written by a transaction that
+    // has not ended yet (another program's, or the work of a lost attachment that the server has not ended): the
+    // engine refuses such a key at once whatever that transaction does later, so only a look at the committed
+    // rows tells the two apart.
+    std::uint64_t GetDuplicateKeyCount() const { return m_duplicateKeys; }
 
     // Whether the write transaction holds changes that their callers left uncommitted.
     bool HasPendingChanges();
@@ -226,6 +231,7 @@ private:
     std::string m_lastDuplicateKey;
     DatabaseOpenFailure m_lastOpenFailure;
     std::atomic<std::uint64_t> m_conflicts{0};
+    std::atomic<std::uint64_t> m_duplicateKeys{0};
     // Whether the write transaction holds changes that their callers left uncommitted.
     bool m_writePending = false;
     // Whether uncommitted changes were dropped with the attachment since the last commit or rollback.

@@ -36,6 +36,7 @@ constexpr std::uint32_t IDS_RECORDS_UNCONFIRMED = 45619;
 
 constexpr int kDebug = 0;
 constexpr int kInformation = 1;
+constexpr int kWarning = 2;
 constexpr int kError = 3;
 
 constexpr double kMissingValue = -999.0;
@@ -45,6 +46,9 @@ constexpr auto kIdleWait = std::chrono::milliseconds(50);
 // The pause before the first reconnection of an outage, doubled after each failed one up to the longest.
 constexpr auto kFirstReconnectPause = std::chrono::milliseconds(250);
 constexpr auto kLongestReconnectPause = std::chrono::milliseconds(8000);
+// The pause before a value held by another transaction is tried again, doubled after each try up to the longest.
+constexpr auto kFirstHoldPause = std::chrono::milliseconds(50);
+constexpr auto kLongestHoldPause = std::chrono::milliseconds(1000);
 
 // Powers of ten of the KX5 multiplier codes 0-5, exact as decimals; codes 6 and 7 leave values unscaled.
 constexpr std::array<double, 6> kMultiplierFactors = {1e-9, 1e-6, 1e-3, 1.0, 1e3, 1e6};
@@ -265,21 +269,61 @@ bool CDevArchDataSaveTool::SaveRecord(const std::vector<CoDevArchRecord>& values
 
 CDevArchDataSaveTool::Insert CDevArchDataSaveTool::InsertValue(const CDBArchRecord& value)
 {
+    CoFBC& connection = m_database.GetConnection();
+    const std::uint64_t duplicates = connection.GetDuplicateKeyCount();
+    const std::uint64_t conflicts = connection.GetConflictCount();
     if (m_database.AddArchRecord(value)) {
         m_pending.push_back(value);
         return Insert::Pending;
     }
-    CoFBC& connection = m_database.GetConnection();
     if (connection.IsConnected(false)) {
+        const bool clashed =
+            connection.GetDuplicateKeyCount() != duplicates || connection.GetConflictCount() != conflicts;
         const Presence presence = FindStored(value);
         if (presence == Presence::Stored)
             return Insert::Present;
-        // A lookup that failed too may have found the connection lost meanwhile.
+        // A clashing key that no committed row shows is another transaction's, still open: dropping the value would
+        // leave its record without it if that transaction rolls back. A lookup that failed too may have found the
+        // connection lost meanwhile.
         if (presence == Presence::Absent || connection.IsConnected(false))
-            return Insert::Refused;
+            return clashed ? Insert::Held : Insert::Refused;
     }
     m_inTransaction = false;
     return Insert::Lost;
+}
+
+CDevArchDataSaveTool::Insert CDevArchDataSaveTool::InsertWhenFree(const CDBArchRecord& value,
+                                                                  std::chrono::steady_clock::time_point waitStart)
+{
+    Insert inserted = InsertValue(value);
+    if (inserted != Insert::Held)
+        return inserted;
+    const std::wstring what = L"the archive value of parameter " + std::to_wstring(value.m_paramId) + L" at " +
+                              FormatDbTimestamp(value.m_dateTime, true);
+    LogBoth(kWarning, L"Another transaction holds " + what + L" uncommitted; it is inserted once that transaction "
+                                                          L"has ended");
+    // The engine refuses a held key at once, so the end of the other transaction is looked for by trying again.
+    auto pause = std::chrono::duration_cast<std::chrono::milliseconds>(kFirstHoldPause);
+    for (;;) {
+        const auto elapsed = std::chrono::steady_clock::now() - waitStart;
+        if (elapsed >= m_outageLimit)
+            break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_outageLimit - elapsed);
+        if (!PauseUnlessGivenUp(std::min(pause, left)))
+            break;
+        inserted = InsertValue(value);
+        if (inserted != Insert::Held)
+            return inserted;
+        pause = std::min(pause * 2, std::chrono::duration_cast<std::chrono::milliseconds>(kLongestHoldPause));
+    }
+    LogBoth(kError, L"Another transaction kept holding " + what + L"; its record was not stored");
+    return Insert::Held;
+}
+
+bool CDevArchDataSaveTool::PauseUnlessGivenUp(std::chrono::milliseconds pause)
+{
+    std::unique_lock lock(m_giveUpMutex);
+    return !m_giveUpAsked.wait_for(lock, pause, [this] { return m_waitingGivenUp.load(); });
 }
 
 CDevArchDataSaveTool::Presence CDevArchDataSaveTool::FindStored(const CDBArchRecord& value)
@@ -310,11 +354,8 @@ bool CDevArchDataSaveTool::RestoreConnection(std::chrono::steady_clock::time_poi
         if (elapsed >= m_outageLimit)
             break;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_outageLimit - elapsed);
-        {
-            std::unique_lock lock(m_giveUpMutex);
-            if (m_giveUpAsked.wait_for(lock, std::min(pause, left), [this] { return m_waitingGivenUp.load(); }))
-                break;
-        }
+        if (!PauseUnlessGivenUp(std::min(pause, left)))
+            break;
         if (m_database.Attach()) {
             restored = true;
             break;
@@ -348,51 +389,49 @@ void CDevArchDataSaveTool::GiveUp(std::uint32_t messageId)
     Fail(messageId, kResultDatabaseError);
 }
 
-bool CDevArchDataSaveTool::Reinsert()
+CDevArchDataSaveTool::Insert CDevArchDataSaveTool::Reinsert(std::chrono::steady_clock::time_point waitStart)
 {
-    // A new connection has dropped the old transaction with every value inserted since the last commit.
+    // A new connection has dropped the old transaction with every value inserted since the last commit. The server
+    // may not have ended the old attachment's work yet: its keys are held until it commits or rolls back, and
+    // InsertWhenFree waits for that.
     std::deque<CDBArchRecord> lost;
     lost.swap(m_pending);
     m_inTransaction = true;
     std::deque<CDBArchRecord> committed;
-    bool connected = true;
-    for (std::size_t i = 0; connected && i < lost.size(); ++i) {
-        const Insert inserted = InsertValue(lost[i]);
-        // The first value found in ARCHDATA or not tells the fate of a commit left unanswered: it stored all of
-        // its values or none.
-        if (m_commitUnanswered && inserted != Insert::Lost) {
+    for (std::size_t i = 0; i < lost.size(); ++i) {
+        const Insert inserted = InsertWhenFree(lost[i], waitStart);
+        if (inserted == Insert::Lost || inserted == Insert::Held) {
+            m_pending.insert(m_pending.end(), lost.begin() + static_cast<std::ptrdiff_t>(i), lost.end());
+            m_inTransaction = false;
+            NoteStored(committed);
+            return inserted;
+        }
+        // The first value found in ARCHDATA or not, once no transaction holds it, tells the fate of a commit left
+        // unanswered: it stored all of its values or none.
+        if (m_commitUnanswered) {
             m_commitUnanswered = false;
             if (inserted == Insert::Present) {
                 NoteStored(lost);
-                return true;
+                return Insert::Pending;
             }
         }
-        switch (inserted) {
-        case Insert::Pending:
-            break;
-        case Insert::Present:
+        if (inserted == Insert::Present)
             committed.push_back(lost[i]);
-            break;
-        case Insert::Refused:
+        else if (inserted == Insert::Refused)
             NoteNotStored(lost[i].m_dateTime);
-            break;
-        case Insert::Lost:
-            m_pending.insert(m_pending.end(), lost.begin() + static_cast<std::ptrdiff_t>(i), lost.end());
-            connected = false;
-            break;
-        }
     }
     NoteStored(committed);
-    return connected;
+    return Insert::Pending;
 }
 
 bool CDevArchDataSaveTool::WriteRecord(const CDBArchRecord& value)
 {
-    Insert inserted = InsertValue(value);
     const auto outageStart = std::chrono::steady_clock::now();
+    Insert inserted = InsertWhenFree(value, outageStart);
     while (inserted == Insert::Lost && RestoreConnection(outageStart)) {
-        if (Reinsert())
-            inserted = InsertValue(value);
+        inserted = Reinsert(outageStart);
+        if (inserted == Insert::Pending)
+            inserted = InsertWhenFree(value, outageStart);
     }
     switch (inserted) {
     case Insert::Pending:
@@ -403,6 +442,9 @@ bool CDevArchDataSaveTool::WriteRecord(const CDBArchRecord& value)
     case Insert::Refused:
         NoteNotStored(value.m_dateTime);
         return true;
+    case Insert::Held:
+        GiveUp(IDS_SAVE_DATABASE_ERROR);
+        return false;
     case Insert::Lost:
         break;
     }
@@ -436,7 +478,10 @@ bool CDevArchDataSaveTool::Commit()
         } else if (++refusals == kAttempts) {
             break;
         }
-        Reinsert();
+        if (Reinsert(outageStart) == Insert::Held) {
+            GiveUp(IDS_SAVE_DATABASE_ERROR);
+            return false;
+        }
     }
     GiveUp(IDS_COMMIT_FAILED);
     return false;

@@ -35,8 +35,12 @@ class CoDevArchRecord;
 // owner has asked for the stop, unless the owner has given up waiting, which ends such a wait at once and the run
 // with it (result kResultStopped). A server that leaves a call unanswered past the answer bound (FBC::ServerWait) is
 // lost as one that went away; once the owner has given up waiting, one that does not answer at once. A value
-// already in ARCHDATA (same parameter and time) counts as present; any
-// other refused value makes the run a failure. The result text counts the records not stored, those left in
+// already in ARCHDATA (same parameter and time) counts as present. A value whose key another transaction holds
+// uncommitted (the work of the worker's own lost attachment that the server has not ended yet, or another
+// program's) is neither: it is inserted once that transaction has ended, waited for within the outage limit and
+// as long as the owner has not given up waiting; a hold that outlasts the wait ends the run, the record in hand
+// and the uncommitted ones counted as not stored. Any other refused value is dropped alone and makes the run a
+// failure. The result text counts the records not stored, those left in
 // the list when the worker ended included. Values that match no logical parameter of the logger are counted and
 // named in the result text; when values came and none matched, the run fails.
 class CDevArchDataSaveTool : public CLoggable, public CVThread
@@ -94,7 +98,8 @@ public:
     // Whether the run failed because its server went away or did not answer for the whole outage limit. Any
     // thread.
     bool HasLostDatabase() const { return m_databaseLost.load(); }
-    // How long a lost connection is sought again before the run fails; set before Start.
+    // How long a lost connection is sought again, or a value waits for another transaction that holds its key,
+    // before the run fails; set before Start.
     void SetOutageLimit(std::chrono::milliseconds limit) { m_outageLimit = limit; }
 
     CDevArchRecordList RecordList;
@@ -107,6 +112,7 @@ private:
         Pending,    // in the open transaction
         Present,    // already in ARCHDATA
         Refused,    // refused by a live database
+        Held,       // another transaction holds the key uncommitted
         Lost,       // the connection is lost
     };
 
@@ -117,8 +123,15 @@ private:
     bool SaveRecord(const std::vector<CoDevArchRecord>& values);
     // Inserts the value, riding out a lost connection; false when the connection is lost for good.
     bool WriteRecord(const CDBArchRecord& value);
-    // Inserts the value and keeps it pending; a value already stored (pending or in ARCHDATA) is Present.
+    // Inserts the value and keeps it pending; a value already stored (pending or in ARCHDATA) is Present. A
+    // duplicate key or a lock conflict with no such value committed is Held, whether the other transaction
+    // commits it later or not.
     Insert InsertValue(const CDBArchRecord& value);
+    // InsertValue, made again after a growing pause while the value is Held; Held when the owner gave up waiting or
+    // the outage limit has passed since `waitStart` first.
+    Insert InsertWhenFree(const CDBArchRecord& value, std::chrono::steady_clock::time_point waitStart);
+    // Waits `pause`, less when the owner gives up waiting meanwhile; false when the owner has given up.
+    bool PauseUnlessGivenUp(std::chrono::milliseconds pause);
     enum class Presence { Stored, Absent, Unknown };
     // Whether the same parameter and time is pending or in ARCHDATA; Unknown when the lookup failed.
     Presence FindStored(const CDBArchRecord& value);
@@ -127,9 +140,11 @@ private:
     bool RestoreConnection(std::chrono::steady_clock::time_point outageStart);
     // Records left in the list once the worker has ended.
     std::uint32_t LeftCount() const;
-    // Inserts the pending values again into the transaction of a new connection. Values found in ARCHDATA then
-    // were committed by a commit whose answer the lost connection did not bring, and count as stored.
-    bool Reinsert();
+    // Inserts the pending values again into the transaction of a new connection (InsertWhenFree, waiting from
+    // `waitStart`). Values found in ARCHDATA then were committed by a commit whose answer the lost connection did
+    // not bring, and count as stored. Pending when every value is back or counted; Lost or Held when a value was
+    // lost again or stayed held, that value and the rest then left pending outside the transaction.
+    Insert Reinsert(std::chrono::steady_clock::time_point waitStart);
     bool Commit();
     // Counts values as stored once their commit succeeded.
     void NoteStored(const std::deque<CDBArchRecord>& values);

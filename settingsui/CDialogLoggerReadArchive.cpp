@@ -10,6 +10,7 @@
 #include "app/shell/ShellText.h"
 #include "database/CDBDeviceEventRecord.h"
 #include "database/CdbLoggers.h"
+#include "dbclient/values/TimestampConversions.h"
 #include "devices/CApplicationServices.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CDevArchDataSaveTool.h"
@@ -48,8 +49,11 @@
 #include <QVBoxLayout>
 
 #include <ctime>
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
+#include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -102,6 +106,7 @@ constexpr std::uint8_t kTaskReadArchive = 6;
 constexpr std::uint8_t kTaskReadEventLog = 7;
 constexpr int kDebug = 0;
 constexpr int kInformation = 1;
+constexpr int kWarning = 2;
 constexpr int kError = 3;
 // How often the save phase looks at the record list's counter.
 constexpr int kSaveFollowMs = 50;
@@ -112,6 +117,17 @@ void Log(int level, const std::wstring& text)
 {
     if (CLogger* log = CUserInterface::Application().GetProgramLog())
         log->Log(level, text);
+}
+
+// Whether an event of the logger with the number and time of `event` is committed; none when the look-up failed.
+std::optional<bool> IsEventCommitted(CdbLoggers& database, const CDBDeviceEventRecord& event)
+{
+    CDBRowList<CDBDeviceEventRecord> stored;
+    if (!database.GetDeviceEvents(event.m_deviceId, event.m_dateTime - 1, event.m_dateTime, stored))
+        return std::nullopt;
+    return std::any_of(stored.begin(), stored.end(), [&event](const CDBDeviceEventRecord& row) {
+        return row.m_number == event.m_number && row.m_dateTime == event.m_dateTime;
+    });
 }
 
 template <typename Widget>
@@ -673,17 +689,39 @@ bool CDialogLoggerReadArchive::SaveEventLog(const CDeviceHistory& history)
     CoFBC& connection = database->GetConnection();
     const std::lock_guard lock(connection.GetLock());
     bool connectionLost = false;
-    for (int attempt = 0; attempt < kEventSaveAttempts; ++attempt) {
+    // A try that met another transaction's hold is made again after a pause, as a change refused by another
+    // transaction's lock is, and costs no try until the hold has lasted through kConflictAttempts of them.
+    int holds = 0;
+    for (int attempt = 0; attempt < kEventSaveAttempts + holds; ++attempt) {
         connectionLost = !connection.IsConnected(true);
         if (connectionLost)
             continue;
         bool inserted = true;
+        bool held = false;
+        // (number, time) of the events this try inserted: a log that holds an event twice clashes with itself.
+        std::set<std::pair<std::int32_t, CTime>> insertedKeys;
         for (const CDBDeviceEventRecord& record : records) {
-            if (database->AddDeviceEvent(record))
+            const std::pair key(record.m_number, record.m_dateTime);
+            const std::uint64_t duplicates = connection.GetDuplicateKeyCount();
+            if (database->AddDeviceEvent(record)) {
+                insertedKeys.insert(key);
                 continue;
-            // An event stored by an earlier download of the same period is there already.
-            if (!connection.GetLastDuplicateKey().empty())
-                continue;
+            }
+            // An event stored by an earlier download of the same period is there already. A key that no committed
+            // row shows is another transaction's, not ended yet: the work of an attachment an earlier try lost, which
+            // the server ends in its own time, or another program's. It may still be rolled back, so the try ends.
+            if (connection.GetDuplicateKeyCount() != duplicates) {
+                if (insertedKeys.contains(key))
+                    continue;
+                const std::optional<bool> committed = IsEventCommitted(*database, record);
+                if (committed.value_or(false))
+                    continue;
+                held = committed.has_value();
+                if (held)
+                    Log(kWarning, L"Another transaction holds the device event " + std::to_wstring(record.m_number) +
+                                      L" at " + FormatDbTimestamp(record.m_dateTime, true) +
+                                      L" uncommitted; the event log is saved again once it may have ended");
+            }
             inserted = false;
             break;
         }
@@ -696,6 +734,10 @@ bool CDialogLoggerReadArchive::SaveEventLog(const CDeviceHistory& history)
         }
         connection.Rollback();
         connectionLost = !connection.IsConnected(false);
+        if (held && holds + 1 < CdbLoggers::kConflictAttempts) {
+            ++holds;
+            database->PauseBeforeTry(holds + 1);
+        }
     }
     Log(kError, LoadResourceString(connectionLost ? IDS_LOG_EVENTS_CONNECTION : IDS_LOG_EVENTS_COMMIT));
     return false;

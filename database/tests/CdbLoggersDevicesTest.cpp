@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -432,6 +433,65 @@ TEST_F(CdbLoggersDevicesTest, SaveAfterARefusedBatchAndAReconnectionIsStored)
         CDBDeviceTypeDescr read(id, 0, L"", L"", 0, 0);
         ASSERT_TRUE(m_db.LoadDeviceTypeData(read));
         EXPECT_EQ(Bytes(read), (std::vector<unsigned char>{1, 2}));
+    }
+}
+
+// Reproduces a logging period, a label and a setting that failed to be stored after their attachment was lost: the
+// write made once more on a new attachment met the key that the lost attachment's work still held, as a server that
+// has not ended that work yet holds it, and the engine refused it at once as a duplicate. The write is made again
+// after the conflict pause, by which the other transaction has been rolled back. Another attachment of the test holds
+// the key, and the object's attachment is ended before the write, which then loses it.
+TEST_F(CdbLoggersDevicesTest, AWriteMadeAgainOnANewAttachmentWaitsForTheKeyTheLostOneHeld)
+{
+    const std::int32_t deviceId = AddDevice(L"000123");
+    const std::string device = std::to_string(deviceId);
+    // The database file's own table, which the schema scripts leave out.
+    RunElsewhere("create table OPTIONS (NAME varchar(64) character set WIN1251 not null primary key, "
+                 "DATA varchar(255) character set WIN1251)");
+    RunElsewhere("grant all on OPTIONS to public");
+    const struct {
+        const char* name;
+        std::string hold;
+        std::function<bool()> write;
+        std::string stored;
+    } cases[] = {
+        {"logging period",
+         "insert into ARCHPERIOD (DEVICE_ID, DATETIME, PERIOD) values (" + device + ", '2026-12-01 10:00:00', 30)",
+         [&] {
+             CDBArchPeriodDescr period;
+             period.m_deviceId = deviceId;
+             period.m_dateTime = Utc(2026, 12, 1, 10, 0);
+             period.m_period = 60;
+             return m_db.AddArchPeriod(period);
+         },
+         "select count(*) from ARCHPERIOD where DEVICE_ID = " + device + " and PERIOD = 60"},
+        {"label", "insert into LABEL (ID, LABEL) values (999, 'held')",
+         [&] { return m_db.AddLabel(CDBLabelDescr(0, L"held")) != 0; },
+         "select count(*) from LABEL where LABEL = 'held' and ID <> 999"},
+        {"setting", "insert into OPTIONS (NAME, DATA) values ('HELD', 'old')",
+         [&] { return m_db.SetOption(L"HELD", L"new"); },
+         "select count(*) from OPTIONS where NAME = 'HELD' and DATA = 'new'"},
+    };
+    m_db.GetConnection().SetProbeInterval(std::chrono::hours(1));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FBC::Transaction holder = FBC::TransactionFactory(m_temp.Database(), 0, 1, 1, 0);
+        holder->Start();
+        FBC::StatementFactory(m_temp.Database(), holder)->Execute(c.hold);
+        int pauses = 0;
+        m_db.SetConflictPause([&](std::chrono::milliseconds) {
+            ++pauses;
+            holder->Rollback();
+        });
+        ASSERT_TRUE(m_db.GetConnection().IsConnected(false));
+        const std::uint64_t lost = m_db.GetConnection().GetLostAttachmentCount();
+        KillOtherAttachments(m_temp.Database());
+
+        EXPECT_TRUE(c.write());
+        EXPECT_EQ(lost + 1, m_db.GetConnection().GetLostAttachmentCount());
+        EXPECT_EQ(1, pauses);
+        EXPECT_EQ(1, CommittedCount(c.stored));
+        m_db.SetConflictPause({});
     }
 }
 

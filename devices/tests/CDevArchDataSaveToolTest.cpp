@@ -3,6 +3,8 @@
 #include "comm/CoDevArchRecord.h"
 #include "database/CDBArchRecordList.h"
 #include "database/tests/CdbLoggersFixture.h"
+#include "dbclient/FBCStatementFactory.h"
+#include "dbclient/FBCTransactionFactory.h"
 #include "dbclient/values/TimestampConversions.h"
 #include "devices/CDetectedDevice.h"
 #include "devices/CDevice.h"
@@ -367,6 +369,94 @@ TEST_F(CDevArchDataSaveToolTest, GivingTheWaitsUpWithTheDatabaseThereStoresEvery
     EXPECT_EQ(tool.GetStoredRecordCount(), kRecords);
     EXPECT_EQ(tool.GetNotStoredRecordCount(), 0u);
     EXPECT_EQ(CommittedCount("select count(*) from ARCHDATA"), static_cast<std::int32_t>(2 * kRecords));
+}
+
+// Reproduces a record stored with a value missing: a value whose key another transaction held uncommitted (in the
+// field, the work of the worker's own lost attachment that a continued server had not ended yet) was refused as a
+// duplicate, dropped alone, and the rest of its record committed. The worker waits for the other transaction instead:
+// the record is stored whole once it has rolled back or committed, or not at all when the wait is given up or
+// outlasts the outage limit. The test acts once the worker has said that it waits.
+TEST_F(CDevArchDataSaveToolTest, AValueAnotherTransactionHoldsWaitsForItsEndAndItsRecordStaysWhole)
+{
+    enum class Act { RollBack, Commit, GiveUpWaiting, OutlastTheLimit };
+    const struct {
+        const char* name;
+        Act act;
+    } cases[] = {
+        {"the other transaction rolls back", Act::RollBack},
+        {"the other transaction commits", Act::Commit},
+        {"the owner gives up waiting", Act::GiveUpWaiting},
+        {"the hold outlasts the outage limit", Act::OutlastTheLimit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunElsewhere("delete from ARCHDATA");
+        ClearLines();
+        // The third value of the second record.
+        FBC::Transaction holder = FBC::TransactionFactory(m_temp.Database(), 0, 1, 1, 0);
+        holder->Start();
+        FBC::StatementFactory(m_temp.Database(), holder)
+            ->Execute("insert into ARCHDATA (PARAM_ID, DATETIME, STATE, DATA) values "
+                      "(13, '2013-05-14 10:01:00', 0, 99)");
+
+        CDevArchDataSaveTool tool(m_device.get(), "", m_temp.Path());
+        tool.SetSharedLogger(&m_shared);
+        if (c.act == Act::OutlastTheLimit)
+            tool.SetOutageLimit(std::chrono::milliseconds(300));
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            const CTime time = kT0 + CTime{i} * 60;
+            tool.RecordList.PushWholeRecord({Record(1, 0, "T", time, i), Record(2, 1, "T", time, i + 0.25),
+                                             Record(3, 3, "Hum", time, i + 0.5), Record(4, 2, "t", time, i + 0.75)});
+        }
+        const std::wstring waits = L"Another transaction holds the archive value of parameter 13";
+        ASSERT_TRUE(tool.Start());
+        ASSERT_TRUE(WaitUntil([&] { return LinesContaining(waits) != 0 || tool.RecordList.GetCount() == 0; },
+                              std::chrono::minutes(2)));
+        EXPECT_EQ(LinesContaining(waits), 1u) << "the worker took every record without waiting for the holder";
+        switch (c.act) {
+        case Act::RollBack:
+            holder->Rollback();
+            break;
+        case Act::Commit:
+            holder->Commit();
+            break;
+        case Act::GiveUpWaiting:
+            tool.GiveUpWaiting();
+            break;
+        case Act::OutlastTheLimit:
+            break;
+        }
+        ASSERT_TRUE(WaitUntil([&] { return tool.RecordList.GetCount() == 0 || !tool.IsRunning(); },
+                              std::chrono::minutes(2)));
+        tool.StopAndWait();
+        holder->Rollback();
+
+        EXPECT_EQ(CommittedCount("select count(*) from (select DATETIME from ARCHDATA group by DATETIME having "
+                                 "count(*) <> 4)"),
+                  0);
+        const std::int32_t times = CommittedCount("select count(distinct DATETIME) from ARCHDATA");
+        EXPECT_EQ(static_cast<std::uint32_t>(times), tool.GetStoredRecordCount());
+        EXPECT_EQ(tool.GetStoredRecordCount() + tool.GetNotStoredRecordCount(), 3u);
+        switch (c.act) {
+        case Act::RollBack:
+        case Act::Commit:
+            EXPECT_EQ(tool.GetResultCode(), CDevArchDataSaveTool::kResultSuccess) << tool.GetResultText();
+            EXPECT_EQ(times, 3);
+            EXPECT_EQ(tool.GetAlreadyPresentCount(), c.act == Act::Commit ? 1u : 0u);
+            EXPECT_EQ(Stored(13).at(1), (Row{13, kT0 + 60, 0, c.act == Act::Commit ? 99 : 1.5}));
+            break;
+        case Act::GiveUpWaiting:
+            EXPECT_EQ(tool.GetResultCode(), CDevArchDataSaveTool::kResultStopped) << tool.GetResultText();
+            break;
+        case Act::OutlastTheLimit:
+            EXPECT_EQ(tool.GetResultCode(), CDevArchDataSaveTool::kResultDatabaseError) << tool.GetResultText();
+            EXPECT_EQ(LinesContaining(L"Another transaction kept holding the archive value of parameter 13"), 1u);
+            break;
+        }
+        if (c.act == Act::GiveUpWaiting || c.act == Act::OutlastTheLimit) {
+            EXPECT_GT(tool.GetNotStoredRecordCount(), 0u);
+        }
+    }
 }
 
 TEST_F(CDevArchDataSaveToolTest, EmptyRunEndsWithSuccess)

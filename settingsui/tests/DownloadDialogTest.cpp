@@ -6,6 +6,7 @@
 #include "app/document/CKelvaroDoc.h"
 #include "app/frame/CMainFrame.h"
 #include "database/CdbLoggers.h"
+#include "dbclient/values/TimestampConversions.h"
 #include "foundation/CLogger.h"
 #include "foundation/ResourceStrings.h"
 #include "devices/CDevice.h"
@@ -452,6 +453,53 @@ TEST_F(DownloadDialogTest, ARefusedEventRollsTheWholeSaveBackAfterThreeTries)
     EXPECT_EQ(1u, CountLogFile("Error when saving device event log. Failed to commit the transaction."));
     QCoreApplication::processEvents();
     EXPECT_TRUE(m_handedOver.empty());
+}
+
+// Reproduces an event log reported stored with an event missing: an event whose key another transaction held
+// uncommitted (in the field, the insert of an attachment that an earlier try had lost, not yet ended by the server)
+// was taken for one stored by an earlier download, and was gone once that transaction rolled back. The save tries
+// again after its pause, when the other transaction has ended with a rollback or a commit: every event is stored
+// once.
+TEST_F(DownloadDialogTest, AnEventKeyAnotherTransactionHoldsIsStoredOnceThatTransactionHasEnded)
+{
+    const CTime from = m_device->GetProfile()->Header.LoggingStartTime;
+    ASSERT_GT(from, 0);
+    const std::int32_t deviceId = m_device->m_device->m_id;
+    CdbAPIBase holder("", Database().GetDatabase());
+    ASSERT_TRUE(holder.Connect());
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "the holder commits" : "the holder rolls back");
+        ExpectDownloadSucceeds(Hooks(), *m_device, from, from + 3600);
+        CDBRowList<CDBDeviceEventRecord> events;
+        ASSERT_TRUE(Database().GetDeviceEvents(deviceId, 0, Now() + 86400, events));
+        ASSERT_GT(events.GetCount(), 1u);
+        const CDBDeviceEventRecord held = *std::next(events.begin());
+        ASSERT_TRUE(holder.ExecuteSql(L"delete from DEVICEHISTORY", true));
+        ASSERT_TRUE(holder.GetConnection().ExecuteWithParameters(
+            L"insert into DEVICEHISTORY (DEVICE_ID, DATETIME, NUMBER) values (?, ?, ?)",
+            [&held](FBC::IStatement& statement) {
+                statement.Set(1, held.m_deviceId);
+                statement.Set(2, CTimeToTimestamp(held.m_dateTime));
+                statement.Set(3, held.m_number);
+            },
+            false));
+        const std::string waited = "Another transaction holds the device event " + std::to_string(held.m_number);
+        const std::size_t waitedBefore = CountLogFile(waited);
+        int pauses = 0;
+        Database().SetConflictPause([&](std::chrono::milliseconds) {
+            if (pauses++ == 0) {
+                ASSERT_TRUE(commit ? holder.GetConnection().Commit() : holder.GetConnection().Rollback());
+            }
+        });
+        ExpectDownloadSucceeds(Hooks(), *m_device, from, from + 3600);
+        Database().SetConflictPause({});
+        holder.GetConnection().Rollback();
+
+        EXPECT_EQ(1, pauses);
+        EXPECT_EQ(events.GetCount(), EventRows(Database(), *m_device));
+        EXPECT_EQ(events.GetCount(), m_device->m_eventRecords.size());
+        EXPECT_EQ(waitedBefore + 1, CountLogFile(waited));
+    }
 }
 
 TEST_F(DownloadDialogTest, ASwappedLoggerEndsTheDialogAndTellsTheCaller)

@@ -114,6 +114,8 @@ TEST_F(DeviceTypeManagerServerHangTest, AListThatCannotBeMadeSaysWhetherTheDatab
         ASSERT_EQ("", stopper.StopError());
         EXPECT_EQ(c.stopped, stopper.IsStopped());
         stopper.Continue();
+        // A server continued on a busy machine may take a while before it takes connections again.
+        ASSERT_TRUE(m_database->WaitForServer()) << "the continued server takes no connection";
         // The program reaches its database again, as its reporter does at the next failure.
         App().ReportDatabaseError(true);
         ASSERT_TRUE(App().IsConnected());

@@ -207,6 +207,8 @@ TEST_F(DownloadDialogServerHangTest, AServerThatStopsAnsweringDuringTheSaveEndsO
         dialog.watch = {};
         const bool stillStopped = stopper.IsStopped();
         stopper.Continue();
+        // A server continued on a busy machine may take a while before it takes connections again.
+        ASSERT_TRUE(m_database->WaitForServer()) << "the continued server takes no connection";
         ASSERT_EQ("", stopper.StopError());
         ASSERT_TRUE(stoppedAt.has_value()) << "the save was never seen running";
         ASSERT_EQ(1u, boxes.boxes.size());
@@ -333,6 +335,8 @@ TEST_F(DownloadDialogServerHangTest, AbortWithACommitSentAndUnansweredCountsItsR
     CShellHooks::Install(&Hooks());
     dialog.watch = {};
     stopper.Continue();
+    // A server continued on a busy machine may take a while before it takes connections again.
+    ASSERT_TRUE(m_database->WaitForServer()) << "the continued server takes no connection";
     ASSERT_EQ("", stopper.StopError());
     ASSERT_TRUE(held.has_value()) << "no commit of archive values came once the read had ended";
     m_database->Execute("insert into HOLD_RELEASED values (1)");
@@ -377,6 +381,8 @@ TEST_F(DownloadDialogServerHangTest, TheEventSaveOnTheWindowsThreadEndsAsForALos
     ASSERT_EQ("", stopper.StopError());
     ASSERT_TRUE(stopper.IsStopped()) << "the save sent fewer than five events";
     stopper.Continue();
+    // A server continued on a busy machine may take a while before it takes connections again.
+    ASSERT_TRUE(m_database->WaitForServer()) << "the continued server takes no connection";
 
     EXPECT_EQ(1u, CountLogFile("Saving device event log interrupted because of an error connection to the database."));
     EXPECT_TRUE(dialog.isVisible());
@@ -430,6 +436,8 @@ TEST_F(DownloadDialogServerHangTest, TheSaveErrorOfLogicalParametersNotLoadedSay
         ASSERT_EQ("", stopper.StopError());
         EXPECT_EQ(c.stopped, stopper.IsStopped());
         stopper.Continue();
+        // A server continued on a busy machine may take a while before it takes connections again.
+        ASSERT_TRUE(m_database->WaitForServer()) << "the continued server takes no connection";
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(0, m_database->CommittedRows("ARCHDATA"));
         // The program reaches its database again, as its reporter does at the next failure.
