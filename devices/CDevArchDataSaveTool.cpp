@@ -304,13 +304,7 @@ CDevArchDataSaveTool::Insert CDevArchDataSaveTool::InsertWhenFree(const CDBArchR
                                                           L"has ended");
     // The engine refuses a held key at once, so the end of the other transaction is looked for by trying again.
     auto pause = std::chrono::duration_cast<std::chrono::milliseconds>(kFirstHoldPause);
-    for (;;) {
-        const auto elapsed = std::chrono::steady_clock::now() - waitStart;
-        if (elapsed >= m_outageLimit)
-            break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_outageLimit - elapsed);
-        if (!PauseUnlessGivenUp(std::min(pause, left)))
-            break;
+    while (PauseWithinLimit(waitStart, pause)) {
         inserted = InsertValue(value);
         if (inserted != Insert::Held)
             return inserted;
@@ -320,10 +314,15 @@ CDevArchDataSaveTool::Insert CDevArchDataSaveTool::InsertWhenFree(const CDBArchR
     return Insert::Held;
 }
 
-bool CDevArchDataSaveTool::PauseUnlessGivenUp(std::chrono::milliseconds pause)
+bool CDevArchDataSaveTool::PauseWithinLimit(std::chrono::steady_clock::time_point start,
+                                            std::chrono::milliseconds pause)
 {
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (elapsed >= m_outageLimit)
+        return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_outageLimit - elapsed);
     std::unique_lock lock(m_giveUpMutex);
-    return !m_giveUpAsked.wait_for(lock, pause, [this] { return m_waitingGivenUp.load(); });
+    return !m_giveUpAsked.wait_for(lock, std::min(pause, left), [this] { return m_waitingGivenUp.load(); });
 }
 
 CDevArchDataSaveTool::Presence CDevArchDataSaveTool::FindStored(const CDBArchRecord& value)
@@ -349,13 +348,7 @@ bool CDevArchDataSaveTool::RestoreConnection(std::chrono::steady_clock::time_poi
     m_waitingForDatabase = true;
     auto pause = std::chrono::duration_cast<std::chrono::milliseconds>(kFirstReconnectPause);
     bool restored = false;
-    for (;;) {
-        const auto elapsed = std::chrono::steady_clock::now() - outageStart;
-        if (elapsed >= m_outageLimit)
-            break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_outageLimit - elapsed);
-        if (!PauseUnlessGivenUp(std::min(pause, left)))
-            break;
+    while (PauseWithinLimit(outageStart, pause)) {
         if (m_database.Attach()) {
             restored = true;
             break;

@@ -130,8 +130,9 @@ private:
     // InsertValue, made again after a growing pause while the value is Held; Held when the owner gave up waiting or
     // the outage limit has passed since `waitStart` first.
     Insert InsertWhenFree(const CDBArchRecord& value, std::chrono::steady_clock::time_point waitStart);
-    // Waits `pause`, less when the owner gives up waiting meanwhile; false when the owner has given up.
-    bool PauseUnlessGivenUp(std::chrono::milliseconds pause);
+    // Waits `pause`, no longer than the outage limit since `start` leaves and less when the owner gives up waiting
+    // meanwhile; false when the limit has passed or the owner has given up.
+    bool PauseWithinLimit(std::chrono::steady_clock::time_point start, std::chrono::milliseconds pause);
     enum class Presence { Stored, Absent, Unknown };
     // Whether the same parameter and time is pending or in ARCHDATA; Unknown when the lookup failed.
     Presence FindStored(const CDBArchRecord& value);

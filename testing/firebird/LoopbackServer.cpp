@@ -208,14 +208,20 @@ void LoopbackServer::KillServerProcess(std::chrono::seconds downtime) {
   WaitForNewServer(pidFile, old);
 }
 
-ServerOutage::ServerOutage() : m_pidFile(InstancePidFile()) {
-  m_server = RunningServer(m_pidFile);
-  // The guardian is the server's parent; held stopped, it starts no new server until it is continued.
-  m_guardian = ParentPid(m_server);
-  if (m_guardian <= 1 || CommandName(m_guardian) != "fbguard") {
-    throw std::runtime_error("the parent " + std::to_string(m_guardian) + " of the server process " +
-                             std::to_string(m_server) + " is no Firebird guardian");
+pid_t LoopbackServer::Guardian() {
+  const pid_t server = RunningServer(InstancePidFile());
+  const pid_t guardian = ParentPid(server);
+  if (guardian <= 1 || CommandName(guardian) != "fbguard") {
+    throw std::runtime_error("the parent " + std::to_string(guardian) + " of the server process " +
+                             std::to_string(server) + " is no Firebird guardian");
   }
+  return guardian;
+}
+
+ServerOutage::ServerOutage() : m_pidFile(InstancePidFile()) {
+  // Held stopped, the guardian starts no new server until it is continued.
+  m_guardian = LoopbackServer::Guardian();
+  m_server = RunningServer(m_pidFile);
   m_watcher = StartGuardianWatcher(m_guardian);
   try {
     Signal(m_guardian, SIGSTOP, "stopping the guardian ");

@@ -35,6 +35,9 @@ class LoopbackServer {
   // KELVARO_FB_INSTANCE names one: the machine's own server is never killed), or when no new process appears
   // within 30 s.
   static void KillServerProcess(std::chrono::seconds downtime = std::chrono::seconds(0));
+  // The guardian of the instance's server process now: that process's parent, checked to be a Firebird guardian.
+  // Throws std::runtime_error as KillServerProcess does, and when the parent is no guardian.
+  static pid_t Guardian();
 
   // The message of a test whose first contact with the server failed with `error`.
   static std::string Unreachable(const std::exception& error);

@@ -9,36 +9,10 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <exception>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
-
-// The parent of the instance's server process now: its guardian; 0 when it cannot be read.
-pid_t Guardian() {
-  const char* instance = std::getenv("KELVARO_FB_INSTANCE");
-  if (instance == nullptr) {
-    return 0;
-  }
-  std::ifstream pidFile(std::string(instance) + "/firebird.pid");
-  long server = 0;
-  pidFile >> server;
-  std::ifstream stat("/proc/" + std::to_string(server) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const std::size_t close = line.rfind(')');
-  if (!pidFile || close == std::string::npos) {
-    return 0;
-  }
-  std::istringstream fields(line.substr(close + 1));
-  char state = 0;
-  long parent = 0;
-  fields >> state >> parent;
-  return fields ? static_cast<pid_t>(parent) : 0;
-}
 
 bool ServerTakesConnections() {
   try {
@@ -56,8 +30,7 @@ bool ServerTakesConnections() {
 TEST(ServerOutageDeathTest, AProgramThatDiesDuringTheOutageLeavesTheServerRunning) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ASSERT_TRUE(ServerTakesConnections()) << "test.sh starts the test server (scripts/firebird-server.sh)";
-  const pid_t guardian = Guardian();
-  ASSERT_GT(guardian, 1) << "KELVARO_FB_INSTANCE names no running instance";
+  const pid_t guardian = LoopbackServer::Guardian();
 
   EXPECT_EXIT(
       {
