@@ -838,9 +838,12 @@ bool CScenarioDriver::ChangeLoggingPeriod()
     const std::uint16_t oldPeriod = loggerPeriod();
     std::uint16_t chosenPeriod = oldPeriod;
     bool applied = false;
+    bool sheetOpened = false;
+    bool periodsOpened = false;
     const CTime stepBegan = static_cast<CTime>(std::time(nullptr));
 
     m_setup.hooks->ExpectDialog(CDialogLoggerSettings::kDialogId, [&](QDialog& dialog) {
+        sheetOpened = true;
         auto* sheet = dynamic_cast<CDialogLoggerSettings*>(&dialog);
         auto* tabs = dialog.findChild<QTabWidget*>(QString::number(CDialogLoggerSettings::kTabs));
         auto* periodButton = dialog.findChild<QPushButton*>(QStringLiteral("1089"));
@@ -852,7 +855,8 @@ bool CScenarioDriver::ChangeLoggingPeriod()
         }
         tabs->setCurrentIndex(0);
         // The period dialog: the next period of its list, OK.
-        m_setup.hooks->ExpectDialog(CDialogInputArchPeriod::kDialogId, [](QDialog& periods) {
+        m_setup.hooks->ExpectDialog(CDialogInputArchPeriod::kDialogId, [&periodsOpened](QDialog& periods) {
+            periodsOpened = true;
             auto* list = periods.findChild<QComboBox*>(QString::number(CDialogInputArchPeriod::kPeriodList));
             auto* ok = periods.findChild<QAbstractButton*>(QStringLiteral("1"));
             if (list == nullptr || ok == nullptr)
@@ -874,6 +878,10 @@ bool CScenarioDriver::ChangeLoggingPeriod()
     });
     if (!Trigger(CMainFrame::kCommandLoggerSettings))
         return false;
+    if (!sheetOpened)
+        return Fail(QStringLiteral("the settings command opened no sheet"));
+    if (!periodsOpened)
+        return Fail(QStringLiteral("the sheet's period button opened no period dialog"));
     if (chosenPeriod == oldPeriod)
         return Fail(QStringLiteral("choosing the next period left the sheet's period at %1 s").arg(oldPeriod / 2));
     if (!applied)
