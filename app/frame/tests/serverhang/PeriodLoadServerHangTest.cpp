@@ -11,6 +11,7 @@
 #include "app/views/CTableView.h"
 #include "database/CDBArchPeriodDescr.h"
 #include "database/CdbLoggers.h"
+#include "database/CoFBC.h"
 #include "foundation/CLogger.h"
 #include "grid/CDGGrid.h"
 #include "testing/firebird/CServerStopper.h"
@@ -182,45 +183,62 @@ TEST_F(PeriodLoadServerHangTest, APeriodLoadWhoseServerStopsAnsweringEndsAsForAL
 // Reproduces a period load on a server stopped before it began: the window's thread waited in the logging period's
 // read with the status "Ready", and the box that followed gave no reason. While the window's thread waits on the
 // server the wait cursor is shown and the status tells the load; the read's box, which ends the load, says that the
-// database does not answer, and the cursor is gone after.
+// database does not answer, and the cursor is gone after. The server is first met by the load's first statement when
+// the connection was used a moment before, and by the connection's check when it has been idle for a while.
 TEST_F(PeriodLoadServerHangTest, APeriodLoadOnAStoppedServerSaysTheDatabaseDoesNotAnswer)
 {
-    ASSERT_NO_FATAL_FAILURE(StartWithALogger(L"SN-STOP"));
-    auto frame = std::make_unique<CMainFrame>(App());
-    ASSERT_NO_FATAL_FAILURE(ShowWithTheLogger(*frame));
+    const struct {
+        const char* name;
+        std::chrono::milliseconds probeInterval;
+        const wchar_t* firstLine;
+    } cases[] = {{"used a moment before", std::chrono::hours(1), L"from ARCHPERIOD"},
+                 {"idle for a while", std::chrono::milliseconds(0), L"lost while idle"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != cases) {
+            StopApplication();
+            ASSERT_NO_FATAL_FAILURE(UseNewServerDatabase("server_answer_seconds=2\n"));
+        }
+        ASSERT_NO_FATAL_FAILURE(StartWithALogger(L"SN-STOP"));
+        auto frame = std::make_unique<CMainFrame>(App());
+        ASSERT_NO_FATAL_FAILURE(ShowWithTheLogger(*frame));
 
-    // What the window shows as each statement goes to the stopped server, and as each failure is logged.
-    struct Shown {
-        std::wstring line;
-        Qt::CursorShape cursor;
-        QString status;
-    };
-    std::vector<Shown> shown;
-    CLogger& statements = App().GetDatabase()->GetConnection().GetLogger();
-    statements.SetMinLevel(0);
-    statements.SetCallback([&](const std::wstring& line) {
-        const QCursor* cursor = QGuiApplication::overrideCursor();
-        shown.push_back({line, cursor != nullptr ? cursor->shape() : Qt::ArrowCursor, frame->StatusPane(0).text()});
-    });
-    Hooks().ExpectBox(QString::fromStdWString(FormatResourceString(41304, L"SN-STOP")) + NoAnswerLine(),
-                      QMessageBox::Critical);
-    {
-        const OwnLoopbackServer::Stopped stopped(*s_server);
-        ASSERT_NO_FATAL_FAILURE(LoadThirtyDaysOn(*frame));
+        // What the window shows as each statement goes to the stopped server, and as each failure is logged.
+        struct Shown {
+            std::wstring line;
+            Qt::CursorShape cursor;
+            QString status;
+        };
+        std::vector<Shown> shown;
+        CoFBC& connection = App().GetDatabase()->GetConnection();
+        connection.SetProbeInterval(c.probeInterval);
+        CLogger& statements = connection.GetLogger();
+        statements.SetMinLevel(0);
+        statements.SetCallback([&](const std::wstring& line) {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            shown.push_back(
+                {line, cursor != nullptr ? cursor->shape() : Qt::ArrowCursor, frame->StatusPane(0).text()});
+        });
+        Hooks().ExpectBox(QString::fromStdWString(FormatResourceString(41304, L"SN-STOP")) + NoAnswerLine(),
+                          QMessageBox::Critical);
+        {
+            const OwnLoopbackServer::Stopped stopped(*s_server);
+            ASSERT_NO_FATAL_FAILURE(LoadThirtyDaysOn(*frame));
+        }
+        statements.SetCallback({});
+
+        ASSERT_FALSE(shown.empty());
+        EXPECT_NE(std::wstring::npos, shown.front().line.find(c.firstLine)) << shown.front().line;
+        EXPECT_EQ(QString::fromStdWString(FormatResourceString(40351, L"SN-STOP",
+                                                               FormatDisplayDateTime(kFrom - 1).toStdWString(),
+                                                               FormatDisplayDateTime(kFrom + 30 * 86400).toStdWString())),
+                  shown.front().status);
+        for (const Shown& moment : shown)
+            EXPECT_EQ(Qt::WaitCursor, moment.cursor) << moment.line;
+        EXPECT_EQ(nullptr, QGuiApplication::overrideCursor());
+        EXPECT_FALSE(frame->StatusPane(3).property("connected").toBool());
+        frame.reset();
     }
-    statements.SetCallback({});
-
-    ASSERT_FALSE(shown.empty());
-    EXPECT_NE(std::wstring::npos, shown.front().line.find(L"from ARCHPERIOD")) << shown.front().line;
-    EXPECT_EQ(QString::fromStdWString(FormatResourceString(40351, L"SN-STOP",
-                                                           FormatDisplayDateTime(kFrom - 1).toStdWString(),
-                                                           FormatDisplayDateTime(kFrom + 30 * 86400).toStdWString())),
-              shown.front().status);
-    for (const Shown& moment : shown)
-        EXPECT_EQ(Qt::WaitCursor, moment.cursor) << moment.line;
-    EXPECT_EQ(nullptr, QGuiApplication::overrideCursor());
-    EXPECT_FALSE(frame->StatusPane(3).property("connected").toBool());
-    frame.reset();
 }
 
 // Reproduces a load on a stopped server that showed the load before it while the window's thread waited on the
