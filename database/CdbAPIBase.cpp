@@ -20,14 +20,16 @@ const wchar_t* const kUnknownException = L"Unknown exception has been caught..."
 // The largest segment a blob reads or writes at once.
 constexpr std::int32_t kMaxSegmentBytes = 65535;
 
-// Logs the exception being handled at level 3: its text, or `unknown` for one that is no std::exception. Called
-// only inside a catch block.
-void LogCaught(CLoggable& log, const std::wstring& unknown = kUnknownException)
+// Logs the exception being handled at level 3: its text, or `unknown` for one that is no std::exception. A failed
+// call on `connection`'s objects is noted there (an attachment gone closes it). Called only inside a catch block.
+void LogCaught(CLoggable& log, CoFBC* connection, const std::wstring& unknown = kUnknownException)
 {
     try {
         throw;
     } catch (const std::exception& error) {
         log.LogBoth(3, CharacterSetConvertTool::ToWide(error.what()));
+        if (connection != nullptr)
+            connection->NoteCallFailure(error);
     } catch (...) {
         log.LogBoth(3, unknown);
     }
@@ -80,7 +82,7 @@ bool CdbAPIBase::Open(bool ensureAccount, const wchar_t* context)
         m_fbc.Init(m_server, m_database, m_account, m_password);
         return m_fbc.Open();
     } catch (...) {
-        LogCaught(*this, context + std::wstring(kUnknownException));
+        LogCaught(*this, nullptr, context + std::wstring(kUnknownException));
     }
     return false;
 }
@@ -191,7 +193,7 @@ std::int32_t CdbAPIBase::InsertUnderNewId(const std::string& procedure, const st
                            CharacterSetConvertTool::ToWide(m_fbc.GetLastDuplicateKey()));
         return 0;
     } catch (...) {
-        LogCaught(*this);
+        LogCaught(*this, &m_fbc);
     }
     return 0;
 }
@@ -245,7 +247,7 @@ bool CdbAPIBase::StoreBlobFromFile(CFile& file, const std::wstring& sql, std::in
         blob->Close();
         return m_fbc.ExecuteWithBlob(sql, blob, commit);
     } catch (...) {
-        LogCaught(*this);
+        LogCaught(*this, &m_fbc);
     }
     return false;
 }
@@ -300,7 +302,7 @@ bool CdbAPIBase::LoadBlobToFile(const std::wstring& sql, CFile& file, std::int32
         }
         return true;
     } catch (...) {
-        LogCaught(*this);
+        LogCaught(*this, &m_fbc);
     }
     return false;
 }
@@ -326,7 +328,7 @@ bool CdbAPIBase::ReadOption(std::wstring& value)
         value = CharacterSetConvertTool::ToWide(data);
         return true;
     } catch (...) {
-        LogCaught(*this);
+        LogCaught(*this, &m_fbc);
     }
     return false;
 }
@@ -354,7 +356,7 @@ bool CdbAPIBase::StoreOption(const std::wstring& name, const std::wstring& value
             return false;
         found = fetched == CoFBC::FetchResult::Row;
     } catch (...) {
-        LogCaught(*this);
+        LogCaught(*this, &m_fbc);
         return false;
     }
     if (found)

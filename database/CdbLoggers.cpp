@@ -249,4 +249,5 @@ bool CdbLoggers::Require(bool condition, const wchar_t* message)
 void CdbLoggers::LogException(const std::exception& error)
 {
     LogBoth(3, CharacterSetConvertTool::ToWide(error.what()));
+    m_fbc.NoteCallFailure(error);
 }

@@ -430,6 +430,7 @@ FBC::Blob CoFBC::CreateBlob(bool write)
         return FBC::BlobFactory(m_database, transaction);
     } catch (const std::exception& error) {
         LogError(error.what());
+        NoteCallFailure(error);
     } catch (...) {
         LogError(kUnknownException);
     }
@@ -544,6 +545,16 @@ FBC::Statement CoFBC::MakeStatement(const FBC::Transaction& transaction)
         LogError(error.what());
     }
     return FBC::Statement();
+}
+
+void CoFBC::NoteCallFailure(const std::exception& error)
+{
+    const auto* engineError = dynamic_cast<const FBC::SQLException*>(&error);
+    if (engineError == nullptr || !IsLostAttachment(*engineError))
+        return;
+    CThreadSafeAccessor guard(m_lock);
+    if (m_open)
+        CloseLost();
 }
 
 bool CoFBC::RunQuery(const FBC::Statement& statement, const std::string& sql)

@@ -79,6 +79,10 @@ public:
     // Drops the attachment as one found lost and attaches anew, as IsConnected(true) would. One that cannot be made
     // leaves the connection lost, to be attached anew as SetReattachLost says. Whether it attached.
     bool Reattach();
+    // For a call on this connection's objects (a blob, a row, a statement) made outside it that failed with
+    // `error`: when the attachment is gone the connection closes as lost, as after a failed change or query, so
+    // IsConnected tells at once and the caller's repeat attaches anew. Anything else is left as it is.
+    void NoteCallFailure(const std::exception& error);
     // From now on, for the rest of this object's life, a call (the one waiting now too) that a server leaves
     // unanswered is cancelled after a moment instead of after the answer bound: a server that does not answer
     // at once no longer holds its caller. A server that answers is waited for as before. Any thread, without the

@@ -280,7 +280,8 @@ TEST_F(CdbAPIBaseTest, UnreadableBlobLeavesTheHolderAsItWas)
     }
 }
 
-// A read that fails after the first segment leaves the file with its old bytes, not half a blob.
+// A read whose link fails after the first segment, and again in the read made once more on a new attachment,
+// leaves the file with its old bytes, not half a blob.
 TEST_F(CdbAPIBaseTest, BlobReadFailingPartwayLeavesTheFileAsItWas)
 {
     ASSERT_TRUE(m_db.ExecuteSql(L"insert into BLOBS (ID) values (1)", true));
@@ -295,14 +296,14 @@ TEST_F(CdbAPIBaseTest, BlobReadFailingPartwayLeavesTheFileAsItWas)
     segments = 0;
     EntryPointHook hook(fbc_internals::GDS::Call().isc_get_segment,
         +[](ISC_STATUS* status, isc_blob_handle* blob, unsigned short* got, unsigned short size, ISC_SCHAR* buffer) {
-            if (++segments == 2)
+            if (++segments >= 2)
                 return FailAsNetworkError(status);
             return realGetSegment(status, blob, got, size, buffer);
         });
     CMemFile file;
     file.Write("keep", 4);
     EXPECT_FALSE(m_db.ReadBlobToFile(L"select * from BLOBS where ID = 1", &file, 256, "DATA"));
-    EXPECT_EQ(segments, 2);
+    EXPECT_EQ(segments, 3);
     EXPECT_EQ(Contents(file), "keep");
     EXPECT_FALSE(m_log.SharedLines().empty());
 }

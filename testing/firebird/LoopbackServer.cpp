@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -134,28 +135,67 @@ void WaitForNewServer(const std::string& pidFile, pid_t old) {
 // Starts a process of its own session that continues the guardian should the calling process end while the
 // returned socket is open: the socket's end then closes with no word on it. A word first (ReleaseGuardianWatcher)
 // sends the watcher away without a signal, so that it cannot continue a guardian that a later outage stopped. Only
-// the caller holds that end (it is closed in every program the process starts). Throws std::runtime_error when the
-// socket pair or the watcher cannot be had.
+// the caller holds that end (it is closed in every program the process starts). Started without a shell's
+// redirection, which takes no descriptor above 9. Throws std::runtime_error when the socket pair or the watcher
+// cannot be had.
 int StartGuardianWatcher(pid_t guardian) {
   int ends[2] = {-1, -1};
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
     throw std::runtime_error(std::string("a socket pair for the guardian's watcher: ") + std::strerror(errno));
   }
-  const auto fail = [&ends](const std::string& what) {
-    close(ends[0]);
-    close(ends[1]);
+  // The watcher's failure to start, as an errno; end of file once it runs.
+  int report[2] = {-1, -1};
+  const auto fail = [&ends, &report](const std::string& what) {
+    for (const int fd : {ends[0], ends[1], report[0], report[1]}) {
+      if (fd >= 0) {
+        close(fd);
+      }
+    }
     return std::runtime_error(what);
   };
-  // The watcher's end goes to it alone, as its standard input. Other children that inherit a copy meanwhile hold
-  // none of the caller's end, so that end still closes with this process.
-  if (fcntl(ends[0], F_SETFD, 0) != 0) {
-    throw fail(std::string("the guardian watcher's socket: ") + std::strerror(errno));
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    throw fail(std::string("a pipe for the guardian's watcher: ") + std::strerror(errno));
   }
-  const std::string watch = "setsid sh -c 'read -r word || kill -CONT " + std::to_string(guardian) + "' <&" +
-                            std::to_string(ends[0]) + " >/dev/null 2>&1 &";
-  if (const int status = std::system(watch.c_str()); status != 0) {
-    throw fail("starting the guardian's watcher (" + watch + ") gave status " + std::to_string(status));
+  const std::string command = "read -r word || kill -CONT " + std::to_string(guardian);
+  const pid_t child = fork();
+  if (child < 0) {
+    throw fail(std::string("forking the guardian's watcher: ") + std::strerror(errno));
   }
+  if (child == 0) {
+    // Only calls safe after a fork until exec. The watcher's parent ends at once, so nobody waits for the watcher,
+    // and the watcher gets the socket's end as its standard input, the one descriptor of it that outlives exec.
+    const auto abandon = [&report] {
+      const int error = errno;
+      (void)!write(report[1], &error, sizeof error);
+      _exit(127);
+    };
+    const pid_t watcher = fork();
+    if (watcher < 0) {
+      abandon();
+    }
+    if (watcher > 0) {
+      _exit(0);
+    }
+    const int null = open("/dev/null", O_WRONLY);
+    if (setsid() < 0 || dup2(ends[0], STDIN_FILENO) < 0 || null < 0 || dup2(null, STDOUT_FILENO) < 0 ||
+        dup2(null, STDERR_FILENO) < 0) {
+      abandon();
+    }
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    abandon();
+  }
+  close(report[1]);
+  report[1] = -1;
+  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  int error = 0;
+  ssize_t got = 0;
+  while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  if (got != 0) {
+    throw fail(std::string("starting the guardian's watcher: ") + std::strerror(got > 0 ? error : errno));
+  }
+  close(report[0]);
   close(ends[0]);
   return ends[1];
 }

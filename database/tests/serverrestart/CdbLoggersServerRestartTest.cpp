@@ -2,6 +2,8 @@
 // kills the instance's server process, so it lives in a test program of its own that runs alone.
 #include "database/CdbLoggers.h"
 
+#include "database/CBinaryData.h"
+#include "database/CMemFile.h"
 #include "database/tests/CdbLoggersFixture.h"
 #include "testing/firebird/LoopbackServer.h"
 #include "testing/programdatabase/ProgramServerDatabase.h"
@@ -10,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,6 +88,45 @@ TEST_F(CdbLoggersServerRestartTest, CallsWhoseAttachmentTheRestartEndedAreMadeOn
     EXPECT_TRUE(m_db.AddEvent(CDBEventRecord(1'772'316'000, 1, 1, 1)));
     EXPECT_EQ(1, m_file.CommittedRows("EVENTLOG"));
     EXPECT_EQ(3u, m_db.GetConnection().GetLostAttachmentCount());
+}
+
+// Reproduces a device event log not saved after a restart, on a connection used a moment before: the restart was met
+// first by the start of a blob's transaction, whose failure left the lost attachment taken for a live one, so no try
+// attached anew. A call that meets the restart first in a blob is made once more on a new attachment, and stores
+// its row once.
+TEST_F(CdbLoggersServerRestartTest, ACallThatMeetsTheRestartInItsBlobIsMadeOnceMoreOnANewAttachment)
+{
+    m_file.Execute("create table B (ID integer not null primary key, DATA blob)");
+    m_file.Execute("insert into B (ID) values (1)");
+    const std::int32_t deviceId = m_db.AddDevice(CDBDeviceDescr(0, 1, L"SN-BLOB", 0, 1));
+    ASSERT_NE(0, deviceId);
+    const struct {
+        const char* name;
+        std::function<bool()> call;
+        const char* stored;  // counts what the call stores
+    } cases[] = {
+        {"device event with its text",
+         [&] {
+             return m_db.AddDeviceEvent(CDBDeviceEventRecord(deviceId, 1'772'316'000, 3, 0, 1, L"Battery low")) &&
+                    m_db.GetConnection().Commit();
+         },
+         "DEVICEHISTORY where DEVICE_ID > 0"},
+        {"blob written",
+         [&] {
+             CBinaryData data;
+             data.GetMemFile().Write("abc", 3);
+             return m_db.WriteBlob(L"update B set DATA = ? where ID = 1", data, true);
+         },
+         "B where DATA is not null"},
+    };
+    std::uint64_t lost = m_db.GetConnection().GetLostAttachmentCount();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(RestartServer());
+        EXPECT_TRUE(c.call());
+        EXPECT_EQ(1, m_file.CommittedRows(c.stored));
+        EXPECT_EQ(++lost, m_db.GetConnection().GetLostAttachmentCount());
+    }
 }
 
 TEST_F(CdbLoggersServerRestartTest, ACommitLeftUnansweredIsNeverSentAgain)
