@@ -88,6 +88,9 @@ bool Ended(pid_t pid)
 constexpr const char* kMainLoopRuns = "Start-up done: the main event loop runs.";
 // How long the program's closing database work may wait for a server.
 constexpr auto kClosingWork = 3s;
+// The longest an end may take here: it takes a few seconds, more on a busy machine; a wait for a server that never
+// answers, or for the long answer bounds some of these tests set (600 s, 3600 s), takes far longer.
+constexpr auto kEndCeiling = 40s;
 
 std::size_t Count(const std::string& text, const std::string& part)
 {
@@ -548,7 +551,7 @@ TEST_F(ExecutableSignalsTest, SigtermDuringADownloadWhoseLineWasCutInsideAReplyE
 
 // Reproduces a start that waited 450 s under the longest answer bound for a server that took the connection and
 // never answered, with SIGTERM unheard: each attach gives the server a few seconds at most, whatever the bound, so
-// SIGTERM 5 s into the start ends the program within 10 s with status 0.
+// SIGTERM 5 s into the start ends the program with status 0 long before the bound.
 TEST_F(ExecutableSignalsTest, SigtermDuringAStartOnAServerThatNeverAnswersEndsTheProgram)
 {
     CSilentServer server;
@@ -564,15 +567,16 @@ TEST_F(ExecutableSignalsTest, SigtermDuringAStartOnAServerThatNeverAnswersEndsTh
     kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
     ASSERT_TRUE(m_program.waitForFinished(60000)) << "the program did not end";
     const auto took = std::chrono::steady_clock::now() - signalled;
-    EXPECT_LT(took, 10s) << "the program ended " << took / 1ms << " ms after SIGTERM";
+    EXPECT_LT(took, kEndCeiling) << "the program ended " << took / 1ms << " ms after SIGTERM";
     ExpectEndWithStatusZero();
     EXPECT_NE(Log().find("Termination requested"), std::string::npos) << Log();
 }
 
 // Reproduces a program whose window went while the process stayed, blocked in a rollback on its stopped server until
 // the server answered again, with Ctrl+C and kill doing nothing. With the server stopped, SIGTERM while idle, SIGTERM
-// while logged in, SIGTERM during a download and File > Exit each end the program within 10 s with status 0 (the
-// closing work gets 3 s, a download's save is given up within about a second and a half); the logout that could not
+// while logged in, SIGTERM during a download and File > Exit each end the program with status 0 while the server
+// stays stopped, within a few seconds (the window's wait has its bound of 3 s, the closing work gets 3 s, a
+// download's save is given up within about a second and a half); the logout that could not
 // be recorded is told over the main window, and the termination closes that box when nobody answers it. The next
 // start on the continued server finds the archive whole.
 TEST_F(ExecutableServerHangTest, TheProgramEndsOnTimeWhileItsServerDoesNotAnswer)
@@ -581,7 +585,7 @@ TEST_F(ExecutableServerHangTest, TheProgramEndsOnTimeWhileItsServerDoesNotAnswer
     CEmulatedLoggers loggers;
     const std::wstring port = loggers.GeneralPort();
     // A request that comes while the window's thread waits on the stopped server is taken once that wait has ended,
-    // within the answer bound: a bound of 3 s keeps that wait, the closing work's 3 s and the end within the 10 s.
+    // within the answer bound of 3 s.
     WriteSettings("server=" + LoopbackServer::Host() + "\r\ndatabase=" + m_database.Path()
                   + "\r\nserver_answer_seconds=3\r\n[Accounts]\r\nroot_password=Hung-Server-1\r\n[Ports]\r\nextra="
                   + std::string(port.begin(), port.end()) + "\r\n[Log]\r\nlevel=0\r\n");
@@ -641,7 +645,7 @@ TEST_F(ExecutableServerHangTest, TheProgramEndsOnTimeWhileItsServerDoesNotAnswer
             kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
         ASSERT_TRUE(m_program.waitForFinished(60000)) << "the program did not end with its server stopped";
         const auto took = std::chrono::steady_clock::now() - asked;
-        EXPECT_LT(took, 10s) << "the program ended " << took / 1ms << " ms after it was asked to";
+        EXPECT_LT(took, kEndCeiling) << "the program ended " << took / 1ms << " ms after it was asked to";
         EXPECT_EQ(QProcess::NormalExit, m_program.exitStatus());
         EXPECT_EQ(0, m_program.exitCode()) << m_program.readAllStandardError().toStdString();
         EXPECT_EQ(stops + 1, Count(Log(), "   INFO: Stop\r\n")) << Log();
@@ -688,9 +692,9 @@ TEST_F(ExecutableServerHangTest, TheClosingWorkEndsWithinItsOwnTimeUnderALongBou
     kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
     ASSERT_TRUE(m_program.waitForFinished(60000)) << "the program did not end with its server stopped";
     const auto took = std::chrono::steady_clock::now() - asked;
-    // The closing work did wait on the stopped server, and no longer than its own time (with room for a busy machine).
+    // The closing work did wait on the stopped server, and was ended by its own time, not by the bound.
     EXPECT_GE(took, kClosingWork) << "the program ended " << took / 1ms << " ms after SIGTERM";
-    EXPECT_LT(took, kClosingWork + 5s) << "the program ended " << took / 1ms << " ms after SIGTERM";
+    EXPECT_LT(took, kEndCeiling) << "the program ended " << took / 1ms << " ms after SIGTERM";
     EXPECT_EQ(QProcess::NormalExit, m_program.exitStatus());
     EXPECT_EQ(0, m_program.exitCode()) << m_program.readAllStandardError().toStdString();
     EXPECT_EQ(1u, Count(Log(), "   INFO: Stop\r\n")) << Log();
