@@ -105,15 +105,20 @@ private:
         return nullptr;
     }
 
-    // Triggers the command once the event loop runs again, as a click on its menu entry would.
-    bool Trigger(QMainWindow& window, int number)
+    // Triggers the command once the event loop runs again, as a click on its menu entry would; `ended`, when given,
+    // is set once the command's handling has returned, whatever its outcome.
+    bool Trigger(QMainWindow& window, int number, bool* ended = nullptr)
     {
         QAction* action = Command(window, number);
         if (action == nullptr || !action->isEnabled()) {
             Write(QStringLiteral("driver"), QStringLiteral("command %1 is missing or disabled").arg(number));
             return false;
         }
-        QTimer::singleShot(0, action, &QAction::trigger);
+        QTimer::singleShot(0, action, [action, ended] {
+            action->trigger();
+            if (ended != nullptr)
+                *ended = true;
+        });
         return true;
     }
 
@@ -174,7 +179,6 @@ private:
                 user->lineEdit()->setText(QStringLiteral("root"));
                 password->setText(RootPassword());
                 Write(QStringLiteral("driver"), QStringLiteral("logging in as root"));
-                m_loginAnswered = true;
                 QTimer::singleShot(0, login, &QAbstractButton::click);
                 return true;
             }
@@ -209,10 +213,11 @@ private:
             break;
         }
         case Step::Login:
-            m_step = Trigger(*window, kCommandLogin) ? Step::LoggingIn : Step::Report;
+            m_step = Trigger(*window, kCommandLogin, &m_loginEnded) ? Step::LoggingIn : Step::Report;
             break;
         case Step::LoggingIn:
-            if (m_loginAnswered) {
+            // The login's work on the database (its rights check, its record) has ended too.
+            if (m_loginEnded) {
                 WriteStatusBar(*window);
                 m_step = Step::Search;
                 if (qEnvironmentVariableIsSet("KELVARO_DRIVER_EXIT_WHEN")) {
@@ -269,7 +274,7 @@ private:
     Step m_step = Step::Start;
     int m_quiet = 0;
     qsizetype m_logSize = -1;
-    bool m_loginAnswered = false;
+    bool m_loginEnded = false;
     bool m_downloadPressed = false;
     // The modal window answered last, so that each is answered once.
     QPointer<QWidget> m_answered;
