@@ -18,6 +18,7 @@
 #include <exception>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -121,6 +122,18 @@ void CoFBC::Init(const std::string& server, const std::string& database, const s
     m_lastFailedTry.reset();
 }
 
+void CoFBC::SetAttachmentHandler(std::function<void(bool attached)> handler)
+{
+    CThreadSafeAccessor guard(m_lock);
+    m_attachmentHandler = std::move(handler);
+}
+
+void CoFBC::SetOpen(bool open)
+{
+    if (std::exchange(m_open, open) != open && m_attachmentHandler)
+        m_attachmentHandler(open);
+}
+
 void CoFBC::SetReattachLost(bool reattach)
 {
     CThreadSafeAccessor guard(m_lock);
@@ -146,12 +159,16 @@ bool CoFBC::Open()
     if (!m_hasDatabase)
         return false;
     CThreadSafeAccessor guard(m_lock);
-    // This try is the one an action asked for, and the last try of a lost connection.
+    // This try is the one an action asked for, and the last try of a lost connection. The probe interval counts
+    // from its end: a try at a server that does not answer lasts the connect time.
     m_attachRequested = false;
-    const auto now = std::chrono::steady_clock::now();
-    m_goneSince = now;
+    const bool again = m_gone;
     const bool attached = Attach();
-    m_lastFailedTry = attached ? std::nullopt : std::optional(now);
+    const auto end = std::chrono::steady_clock::now();
+    m_goneSince = end;
+    m_lastFailedTry = attached ? std::nullopt : std::optional(end);
+    if (attached && again)
+        LogBoth(1, L"The connection to the database was lost; a new attachment was made");
     return attached;
 }
 
@@ -167,7 +184,7 @@ bool CoFBC::Attach()
         const bool attached = m_database->Connected();
         m_parameterChange.clear();
         m_preparedQueries.clear();
-        m_open = attached;
+        SetOpen(attached);
         if (attached) {
             m_gone = false;
             NoteWriteLost();
@@ -207,7 +224,7 @@ bool CoFBC::Close()
     m_readTransaction.clear();
     m_writeTransaction.clear();
     m_writePending = false;
-    m_open = false;
+    SetOpen(false);
     m_gone = false;
     return true;
 }
@@ -224,9 +241,11 @@ bool CoFBC::IsConnected(bool reopen)
         // left uncommitted went with the old one, and their unit must fail rather than go on without them.
         const bool pending = m_writePending;
         CloseGone();
-        LogBoth(2, pending ? L"The connection to the database was lost with changes not yet committed"
-                           : L"The connection to the database was lost while idle; attaching anew");
-        return (!pending || reopen) && Open();
+        const bool attachNow = (!pending || reopen) && MayTryAgain();
+        LogBoth(2, pending     ? L"The connection to the database was lost with changes not yet committed"
+                   : attachNow ? L"The connection to the database was lost while idle; attaching anew"
+                               : L"The connection to the database was lost while idle");
+        return attachNow && Open();
     }
     // A connection a call lost attaches anew by itself (SetReattachLost) when an action asks for it, or once a probe
     // interval has passed since the loss or the last try; never while changes that went with it wait for their
@@ -607,6 +626,11 @@ void CoFBC::CloseGone()
     Close();
     m_gone = true;
     m_goneSince = std::chrono::steady_clock::now();
+    if (const std::uint64_t unanswered = m_serverWait->UnansweredCalls(); unanswered != m_unansweredSeen) {
+        m_unansweredSeen = unanswered;
+        m_lastFailedTry = m_goneSince;
+        m_attachRequested = false;
+    }
 }
 
 bool CoFBC::RunUpdate(const FBC::Statement& statement, const std::string& sql, bool commit)

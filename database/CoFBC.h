@@ -56,7 +56,8 @@ public:
     // Whether the attachment is alive; the server is asked at most once per probe interval. An attachment found
     // dead there (the server restarted, the link broke while the connection was idle) is dropped and, when no
     // change waits uncommitted in it, opened again at once (Open, bounded as any attach), so the caller's call runs
-    // on the new one; one holding uncommitted changes stays dropped, and the caller's unit fails. With `reopen`, a
+    // on the new one; one holding uncommitted changes stays dropped, and the caller's unit fails. A connection of
+    // the user's actions whose server left a call unanswered counts that call's failed probe as its try. With `reopen`, a
     // connection that is not open is opened again; for the connection of the user's actions (SetReattachLost) not
     // within a probe interval of a try that failed, unless an action asked for one (RequestAttach). False before the
     // first Init.
@@ -74,6 +75,10 @@ public:
     // one try however many checks it makes; the probe interval only spaces the tries of checks nobody asked for.
     // Any thread, without the connection's lock.
     void RequestAttach() { m_attachRequested = true; }
+    // Told on the calling thread, under the connection's lock, whenever an attachment is held where none was (any
+    // attach that succeeded) and whenever one is no longer held (found lost, or closed): true and false. Kept across
+    // Init; an empty function tells nobody.
+    void SetAttachmentHandler(std::function<void(bool attached)> handler);
     // Whether an attachment is held, as the last call left it; nobody is asked.
     bool IsAttached();
     // Drops the attachment as one found lost and attaches anew, as IsConnected(true) would. One that cannot be made
@@ -190,9 +195,12 @@ private:
     bool Attach();
     // Whether a reopen may try to attach now (see IsConnected).
     bool MayTryAgain() const;
+    // Notes whether an attachment is held, telling the attachment handler of a change.
+    void SetOpen(bool open);
     // Closes the connection whose attachment a call lost, counting the loss.
     void CloseLost();
-    // Closes a connection whose attachment is gone, leaving it to be attached anew (SetReattachLost).
+    // Closes a connection whose attachment is gone, leaving it to be attached anew (SetReattachLost). A loss that a
+    // server left unanswered followed a probe the server did not take: that was the try to attach, and it failed.
     void CloseGone();
     // The time IsConnected answers from memory, as the database object counts it.
     std::chrono::milliseconds ProbeInterval() const;
@@ -247,8 +255,11 @@ private:
     // attach anew).
     bool m_gone = false;
     std::chrono::steady_clock::time_point m_goneSince;
-    // When the last try to attach failed; none after one that attached, and after Init.
+    // When the last try to attach ended in failure; none after one that attached, and after Init.
     std::optional<std::chrono::steady_clock::time_point> m_lastFailedTry;
+    // The server wait's count of unanswered calls at the last loss.
+    std::uint64_t m_unansweredSeen = 0;
+    std::function<void(bool attached)> m_attachmentHandler;
     // See RequestAttach.
     std::atomic<bool> m_attachRequested{false};
     std::atomic<std::uint64_t> m_lostAttachments{0};

@@ -247,6 +247,7 @@ void CallWatchdog::Judge(Entry& entry, Clock::time_point now, Clock::time_point&
     const long seconds = WholeSeconds(givenUp ? FBC::ServerWait::kGivenUpLook + probeTime : wait.Bound());
     Cancel(entry, "the database " + entry.target.database + " did not answer for " + std::to_string(seconds) +
                       " s; the call was cancelled");
+    entry.wait->NoteUnansweredCall();
   };
   if (entry.probe) {
     Probe& probe = *entry.probe;

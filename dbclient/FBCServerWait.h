@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 
 namespace FBC {
 
@@ -50,9 +51,15 @@ class ServerWait {
   // The time a server gets to take a connection of this owner: kGivenUpProbe once given up, else the probe time of
   // the bound.
   std::chrono::seconds ConnectTime() const { return IsGivenUp() ? kGivenUpProbe : ProbeTime(Bound()); }
+  // How many calls of this owner were cancelled because the server did not take their probe: each such cancel
+  // followed an attach that the server did not take. Any thread.
+  std::uint64_t UnansweredCalls() const { return m_unanswered.load(); }
+  // Counts one such cancel; the watchdog's.
+  void NoteUnansweredCall() { ++m_unanswered; }
 
  private:
   std::atomic<bool> m_givenUp{false};
+  std::atomic<std::uint64_t> m_unanswered{0};
 };
 
 }  // namespace FBC

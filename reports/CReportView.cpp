@@ -5,6 +5,7 @@
 #include "app/shell/CPrintSetup.h"
 #include "app/shell/CShellHooks.h"
 #include "app/document/CUpdateHint.h"
+#include "app/shell/CDatabaseWaitCursor.h"
 #include "app/shell/CWaitCursor.h"
 #include "foundation/ResourceStrings.h"
 #include "reports/CReport.h"
@@ -92,7 +93,7 @@ void CReportView::ReloadForDevice(CDevice* device)
     CReport* report = Report();
     if (report == nullptr)
         return;
-    const CWaitCursor wait;
+    const CDatabaseWaitCursor wait;
     report->ReloadForDevice(device);
     UpdateLayout();
 }

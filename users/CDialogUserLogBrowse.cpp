@@ -4,6 +4,7 @@
 #include "app/shell/CBusyState.h"
 #include "app/shell/CKelvaroApp.h"
 #include "app/shell/CShellHooks.h"
+#include "app/shell/CDatabaseWaitCursor.h"
 #include "app/shell/CWaitCursor.h"
 #include "app/shell/DatabaseFailureBox.h"
 #include "app/shell/DisplayDates.h"
@@ -328,7 +329,7 @@ void CDialogUserLogBrowse::OnLoad()
         return;
     const CTime start = GetStartTime();
     const CTime end = GetEndTime();
-    CWaitCursor wait;
+    const CDatabaseWaitCursor wait;
     // The grid lets the records go; they are freed by the load that replaces them.
     m_grid.RemoveAllRecords();
     m_shownActions.clear();

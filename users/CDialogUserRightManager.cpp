@@ -2,8 +2,8 @@
 #include "users/CDialogUserRightManager.h"
 
 #include "app/shell/CKelvaroApp.h"
+#include "app/shell/CDatabaseWaitCursor.h"
 #include "app/shell/CShellHooks.h"
-#include "app/shell/CWaitCursor.h"
 #include "app/shell/DatabaseFailureBox.h"
 #include "app/shell/ShellText.h"
 #include "foundation/ResourceStrings.h"
@@ -546,7 +546,7 @@ void CDialogUserRightManager::OnCreateGroup()
     CDialogUsergroup dialog(m_application, nullptr, this);
     if (CShellHooks::Current().ExecDialog(dialog) != QDialog::Accepted)
         return;
-    CWaitCursor wait;
+    const CDatabaseWaitCursor wait;
     CUsergroup& copy = dialog.GetWorkingCopy();
     const std::wstring name = copy.m_name;
     if (HoldsFactory(copy.m_allowedActions) && RefuseFactoryChange(Text(IDS_WHAT_GROUP_RIGHTS, name)))
@@ -592,7 +592,7 @@ void CDialogUserRightManager::OnCreateUser()
     CDialogUser dialog(m_application, nullptr, std::move(known), this);
     if (CShellHooks::Current().ExecDialog(dialog) != QDialog::Accepted)
         return;
-    CWaitCursor wait;
+    const CDatabaseWaitCursor wait;
     CUser& copy = dialog.GetWorkingCopy();
     const std::wstring name = copy.GetFullName();
     if (HoldsFactory(copy.m_allowedActions) && RefuseFactoryChange(Text(IDS_WHAT_USER_RIGHTS, name)))
@@ -712,7 +712,7 @@ void CDialogUserRightManager::OnEditGroup()
     CDialogUsergroup dialog(m_application, source, this);
     if (CShellHooks::Current().ExecDialog(dialog) != QDialog::Accepted)
         return;
-    CWaitCursor wait;
+    const CDatabaseWaitCursor wait;
     CUsergroup& copy = dialog.GetWorkingCopy();
     const ActionSplit split = SplitActions(source->m_allowedActions, copy.m_allowedActions);
     if (ChangesFactory(split) && RefuseFactoryChange(Text(IDS_WHAT_GROUP_RIGHTS, source->m_name)))
@@ -747,7 +747,7 @@ void CDialogUserRightManager::OnEditUser()
     CDialogUser dialog(m_application, source, std::move(known), this);
     if (CShellHooks::Current().ExecDialog(dialog) != QDialog::Accepted)
         return;
-    CWaitCursor wait;
+    const CDatabaseWaitCursor wait;
     CUser& copy = dialog.GetWorkingCopy();
     const ActionSplit split = SplitActions(source->m_allowedActions, copy.m_allowedActions);
     if (ChangesFactory(split) && RefuseFactoryChange(Text(IDS_WHAT_USER_RIGHTS, source->GetFullName())))

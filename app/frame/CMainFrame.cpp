@@ -19,6 +19,7 @@
 #include "app/frame/CToolbarMinmaxView.h"
 #include "app/frame/CToolbarView.h"
 #include "app/document/CUpdateHint.h"
+#include "app/shell/CDatabaseWaitCursor.h"
 #include "app/shell/CWaitCursor.h"
 #include "app/shell/DatabaseFailureBox.h"
 #include "app/shell/DisplayDates.h"
@@ -224,8 +225,12 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     const std::unique_ptr<QSettings> profile = OpenUserProfile();
     profile->setValue(kGeometryKey, saveGeometry());
     profile->setValue(kLayoutKey, saveState(kLayoutVersion));
-    if (m_closingWork)
+    if (m_closingWork) {
+        // The close is the user's (the close box, Alt+F4, File > Exit, a termination request): as after a press, the
+        // closing work's first database check of a lost connection attaches anew.
+        m_app.GetDatabase()->GetConnection().RequestAttach();
         std::exchange(m_closingWork, {})();
+    }
     QMainWindow::closeEvent(event);
 }
 
@@ -765,7 +770,7 @@ void CMainFrame::LoadPeriod(CTime from, CTime to)
 
 std::optional<std::int32_t> CMainFrame::ReadLoggingPeriod(const CDevice& device, CTime time)
 {
-    const CWaitCursor wait;
+    const CDatabaseWaitCursor wait;
     // The load has ended when the read fails: the status says so before the read's box and the reporter's retest.
     return CDeviceSynchronizeTool().ReadLoggingPeriod(device, time, [this] { ShowLoadEnd(IDS_PERIOD_NOT_LOADED); });
 }
@@ -930,7 +935,7 @@ void CMainFrame::LoadArchivePeriod(CTime from, CTime to)
         return;
     }
 
-    const CWaitCursor wait;
+    const CDatabaseWaitCursor wait;
     const int slices = SliceCount(start, to, kArchiveSliceSeconds);
     BeginLoadPhase(LoadPhase::Archive, IDS_LOADING_ARCHIVE, serialNo, start, to,
                    slices * static_cast<int>(parameters.size()));
@@ -1017,7 +1022,7 @@ void CMainFrame::LoadEventPeriod(CTime from, CTime to)
         m_shortfall.events = true;
         return;
     }
-    const CWaitCursor wait;
+    const CDatabaseWaitCursor wait;
     BeginLoadPhase(LoadPhase::Events, IDS_LOADING_EVENTS, serialNo, start, to,
                    SliceCount(start, to, kEventSliceSeconds));
     const std::int32_t deviceId = device->m_id;
@@ -1167,7 +1172,7 @@ void CMainFrame::OnLanguage(int command)
     const int index = command - kCommandFirstLanguage;
     if (index < 0 || static_cast<std::size_t>(index) >= languages.Languages().size())
         return;
-    CWaitCursor wait;
+    const CDatabaseWaitCursor wait;
     CLanguageManager::StoreChoice(languages.Languages()[static_cast<std::size_t>(index)]);
     languages.SelectLanguage();
     m_app.BuildActionCatalogue();
@@ -1225,7 +1230,7 @@ void CMainFrame::LoadDatabaseContent()
     CDBLabelDescrList labels;
     bool read = false;
     {
-        CWaitCursor wait;
+        const CDatabaseWaitCursor wait;
         read = ReadLabels(labels);
     }
     if (!read)
@@ -1235,7 +1240,7 @@ void CMainFrame::LoadDatabaseContent()
 
     CDBRowList<CDBDeviceDescr> devices;
     {
-        CWaitCursor wait;
+        const CDatabaseWaitCursor wait;
         read = db.GetDevices(devices);
     }
     if (!read)
@@ -1243,7 +1248,7 @@ void CMainFrame::LoadDatabaseContent()
 
     CDBRowList<CDBDeviceLabelDescr> links;
     {
-        CWaitCursor wait;
+        const CDatabaseWaitCursor wait;
         read = db.GetDeviceLabelsByState(links);
     }
     if (!read)

@@ -8,8 +8,9 @@
 class CStatusView;
 
 // While it lives: the busy state (the wait cursor, input held) and `text` in the main window's status pane, painted
-// at once; afterwards the pane shows its text again (CStatusView::EndWaitText). A null view shows no text. Made on
-// the user-interface thread for the length of one wait; not nested.
+// at once with every shown window (PaintShownWindows); afterwards the pane shows its text again
+// (CStatusView::EndWaitText). A null view shows no text. Made on the user-interface thread for the length of one
+// wait; not nested.
 class CDatabaseWait
 {
 public:

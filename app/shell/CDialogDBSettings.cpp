@@ -1,7 +1,7 @@
 // The database-settings dialog: names that code page 1251 must hold, and a connection test on an attachment of its own.
 #include "app/shell/CDialogDBSettings.h"
 
-#include "app/shell/CWaitCursor.h"
+#include "app/shell/CDatabaseWaitCursor.h"
 #include "app/shell/DatabaseFailureText.h"
 #include "app/shell/EngineText.h"
 #include "database/CdbAPIBase.h"
@@ -99,7 +99,7 @@ void CDialogDBSettings::OnCheckConnection()
     {
         // The application's own connection is not touched; an embedded database file is never created here.
         CdbAPIBase test(EngineText(m_server), EngineDatabaseName(m_server, m_database));
-        CWaitCursor wait;
+        const CDatabaseWaitCursor wait;
         connected = test.Connect();
         failure = test.GetConnection().GetLastOpenFailure();
         if (test.GetConnection().IsConnected(false))

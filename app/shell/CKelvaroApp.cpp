@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QThread>
 
 #include <cerrno>
 #include <filesystem>
@@ -35,11 +36,13 @@ CKelvaroApp::CKelvaroApp()
     CUserInterface::SetApplication(this);
     // The user's next action after a lost connection finds a server that came back meanwhile.
     m_db.GetConnection().SetReattachLost(true);
+    m_db.GetConnection().SetAttachmentHandler([this](bool attached) { ShowAttachment(attached); });
     m_userActions = std::make_unique<CUserActionWatch>(m_db.GetConnection());
 }
 
 CKelvaroApp::~CKelvaroApp()
 {
+    m_db.GetConnection().SetAttachmentHandler({});
     CUserInterface::SetApplication(nullptr);
     // Waits for a line being handed over by another thread; no line is queued after this.
     m_programLog.SetCallback(nullptr);
@@ -106,6 +109,23 @@ void CKelvaroApp::ForwardLogLine(std::wstring line)
                 m_statusView->ShowLogLine(line);
         },
         Qt::QueuedConnection);
+}
+
+void CKelvaroApp::ShowAttachment(bool attached)
+{
+    const auto show = [this, attached] {
+        if (m_statusView == nullptr)
+            return;
+        if (attached)
+            m_statusView->ShowDatabaseConnected();
+        else
+            m_statusView->ShowDatabaseDisconnected();
+    };
+    // A worker's call on the connection tells the window through the user-interface thread's queue.
+    if (QThread::currentThread() == m_uiContext.thread())
+        show();
+    else
+        QMetaObject::invokeMethod(&m_uiContext, show, Qt::QueuedConnection);
 }
 
 std::wstring CKelvaroApp::GetProgramFolder()

@@ -168,6 +168,9 @@ private:
     // nothing is made, and Settings > Database opens once the current work has returned. The question and the
     // answer go to the program log.
     bool ConfirmDatabaseFile(const std::string& enginePath);
+    // Status pane 3 follows the connection's attachment, whichever path made or lost it; called by whichever thread
+    // made the call.
+    void ShowAttachment(bool attached);
     // Queues one program-log line to the user-interface thread; called by whichever thread writes it.
     void ForwardLogLine(std::wstring line);
     void LogText(int level, const std::wstring& text) { m_programLog.Log(level, text); }

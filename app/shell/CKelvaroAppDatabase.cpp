@@ -5,6 +5,7 @@
 #include "app/shell/CStatusView.h"
 #include "app/shell/DatabaseFailureText.h"
 #include "app/shell/EngineText.h"
+#include "app/shell/PaintShownWindows.h"
 #include "database/AdministratorPassword.h"
 #include "database/CCurrentUpdater.h"
 #include "database/CDBUpdateLock.h"
@@ -124,6 +125,9 @@ bool CKelvaroApp::ConnectDatabase()
         return false;
     }
 
+    // The attaches wait on the database: a dialog or box closed before (the settings, the reporter's) is not left
+    // on the screen meanwhile.
+    PaintShownWindows();
     DisconnectDatabase();
     LogText(1, LoadResourceString(45010));
     LogText(1, FormatResourceString(45011, wideServer, wideDatabase));

@@ -2,9 +2,9 @@
 #include "app/shell/CKelvaroApp.h"
 
 #include "app/shell/CDatabaseWait.h"
+#include "app/shell/CDatabaseWaitCursor.h"
 #include "app/shell/CDialogOpeners.h"
 #include "app/shell/CStatusView.h"
-#include "app/shell/CWaitCursor.h"
 #include "app/shell/ReconnectingCall.h"
 #include "database/CDBEventRecord.h"
 #include "devices/CMessageBoxes.h"
@@ -211,7 +211,7 @@ void CKelvaroApp::ReportDatabaseError(bool retest)
     const bool reconnected = m_connected == 0;
     if (reconnected && !ConnectDatabase())
         return;
-    CWaitCursor wait;
+    const CDatabaseWaitCursor wait;
     // An attachment that still looks alive is made anew: the failed call may have met a server that went away
     // meanwhile. One whose try failed is not tried again within a probe interval unless the user's next action asks,
     // so a server that stays down costs an action one try at most.

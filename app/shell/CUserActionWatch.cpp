@@ -26,6 +26,12 @@ bool CUserActionWatch::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress:
         m_connection.RequestAttach();
         break;
+    case QEvent::Close:
+        // A window closed by the window manager (its close box, Alt+F4) is closed by the user. The platform's window
+        // gets a close of the program's own as spontaneous too; its widget does not.
+        if (event->spontaneous() && watched->isWidgetType())
+            m_connection.RequestAttach();
+        break;
     default:
         break;
     }

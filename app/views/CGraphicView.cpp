@@ -5,6 +5,7 @@
 #include "app/shell/CPrintSetup.h"
 #include "app/views/CShellGraphWnd.h"
 #include "app/shell/CShellHooks.h"
+#include "app/shell/CDatabaseWaitCursor.h"
 #include "app/shell/CWaitCursor.h"
 #include "devices/CDeviceSynchronizeTool.h"
 #include "devices/MeasurementVocabulary.h"
@@ -79,7 +80,7 @@ void CGraphicView::InitialUpdate()
 
 void CGraphicView::BuildChannels(CDevice* device)
 {
-    const CWaitCursor wait;
+    const CDatabaseWaitCursor wait;
     std::vector<unsigned int> ids(static_cast<std::size_t>(m_graph->getChannelsCount()));
     m_graph->getAllChannelsId(ids);
     for (auto id = ids.rbegin(); id != ids.rend(); ++id)

@@ -3,6 +3,7 @@
 
 #include "app/document/CKelvaroDoc.h"
 #include "app/document/CUpdateHint.h"
+#include "app/shell/CDatabaseWaitCursor.h"
 #include "app/shell/CWaitCursor.h"
 #include "app/grids/GridPrinting.h"
 #include "app/shell/ShellText.h"
@@ -94,7 +95,7 @@ int CTableView::ColumnOf(std::int32_t paramId) const
 
 void CTableView::BuildColumns(CDevice* device)
 {
-    const CWaitCursor wait;
+    const CDatabaseWaitCursor wait;
     m_grid->ResetGrid();
     m_grid->Rows().Reset(0);
     m_columnMap.clear();

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cwchar>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -350,6 +351,44 @@ TEST_F(CoFBCTest, ConnectionThatLostItsAttachmentInACallIsAttachedAnewWhenItReat
     ASSERT_TRUE(m_fbc.Close());
     EXPECT_FALSE(m_fbc.IsConnected(false));
     EXPECT_EQ(CommittedIds(), (std::vector<std::int32_t>{1}));
+}
+
+// Whoever shows the connection's state is told of each attach and each loss, whichever path made it: a call that lost
+// its attachment, the check that attaches anew, the probe that finds an idle attachment dead, Close and Open. Each
+// new attachment made after a loss is a line of the shared log; one after Close is not.
+TEST_F(CoFBCTest, TheAttachmentHandlerAndTheSharedLogFollowEveryAttachAndEveryLoss)
+{
+    // Kept by the handler, which the connection calls once more as it closes at the end.
+    const auto told = std::make_shared<std::vector<bool>>();
+    m_fbc.SetAttachmentHandler([told](bool attached) { told->push_back(attached); });
+    m_fbc.SetReattachLost(true);
+    m_fbc.SetProbeInterval(std::chrono::hours(1));
+    const auto madeAgain = [this] {
+        const std::vector<std::wstring> lines = m_log.SharedLines();
+        return std::count_if(lines.begin(), lines.end(), [](const std::wstring& line) {
+            return line.find(L"a new attachment was made") != std::wstring::npos;
+        });
+    };
+
+    KillOtherAttachments(m_file.Database());
+    EXPECT_FALSE(m_fbc.Execute(L"insert into T (ID, NAME) values (10, 'ten')", true));
+    EXPECT_EQ(*told, (std::vector<bool>{false}));
+    EXPECT_FALSE(m_fbc.IsConnected(false));
+    m_fbc.RequestAttach();
+    EXPECT_TRUE(m_fbc.IsConnected(false));
+    EXPECT_EQ(*told, (std::vector<bool>{false, true}));
+    EXPECT_EQ(madeAgain(), 1);
+
+    KillOtherAttachments(m_file.Database());
+    m_fbc.SetProbeInterval(std::chrono::milliseconds(0));
+    EXPECT_TRUE(m_fbc.IsConnected(false));
+    EXPECT_EQ(*told, (std::vector<bool>{false, true, false, true}));
+    EXPECT_EQ(madeAgain(), 2);
+
+    ASSERT_TRUE(m_fbc.Close());
+    ASSERT_TRUE(m_fbc.Open());
+    EXPECT_EQ(*told, (std::vector<bool>{false, true, false, true, false, true}));
+    EXPECT_EQ(madeAgain(), 2);
 }
 
 // A change or a rollback refused because the attachment was killed while the write transaction held changes

@@ -90,7 +90,9 @@ void CheckWidget(QWidget& widget)
 
 CApplicationFixture::CApplicationFixture()
 {
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+    // A test program that looks at the screen as a user sees it chooses the X11 platform of a virtual display itself.
+    const bool chosenDisplay = qgetenv("QT_QPA_PLATFORM") == "xcb" && QGuiApplication::platformName() == "xcb";
+    if (QGuiApplication::platformName() != QLatin1String("offscreen") && !chosenDisplay)
         ADD_FAILURE() << "User-interface tests run on the offscreen platform, not "
                       << QGuiApplication::platformName().toStdString();
 

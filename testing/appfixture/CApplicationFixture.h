@@ -28,7 +28,8 @@ class QWidget;
 // naming a temporary documents folder of its own, and TZ set to "Europe/Kyiv"; the message boxes and the modal wait of the shell installed for the device
 // domain, the application object a recording fake whose program log the test reads; the shell's hooks answered
 // from Hooks()' script. Every expectation of the script must be used by the end of the test. Needs the offscreen
-// platform (the test main of widget tests sets it). Everything is put back when the test ends.
+// platform (the test main of widget tests sets it), or the X11 platform that a test program run on a virtual display
+// chose with QT_QPA_PLATFORM=xcb. Everything is put back when the test ends.
 class CApplicationFixture : public ::testing::Test
 {
 protected:

@@ -131,7 +131,8 @@ TEST_F(DBSettingsTest, ChangedValuesLogOutOfTheOldDatabaseAndConnectToTheNew)
     EXPECT_EQ(App().GetCurrentUser(), nullptr);
     EXPECT_EQ(StatusView().States(),
               (std::vector<std::wstring>{L"wait:" + LoadResourceString(46619), L"wait-end", L"login:-", L"disconnected",
-                                         L"clear", L"disconnected", L"connected", L"ready", L"load"}));
+                                         L"disconnected", L"clear", L"disconnected", L"connected", L"connected",
+                                         L"ready", L"load"}));
     EXPECT_TRUE(App().IsConnected());
     EXPECT_EQ(App().GetDatabaseName(), second.string());
     EXPECT_TRUE(std::filesystem::exists(second));

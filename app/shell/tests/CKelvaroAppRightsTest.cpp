@@ -173,7 +173,9 @@ TEST_F(AppRightsTest, RightsCheckOnALostConnectionIsMadeAgainOnceTheReporterHasR
     Db().GetConnection().Close();
     EXPECT_TRUE(App().IsActionAllowed(L"LABEL", false));
     EXPECT_EQ(CountLogFile("  ERROR: An error occurred while the database operation"), 1u);
-    EXPECT_EQ(StatusView().States(), (std::vector<std::wstring>{L"connected", L"ready"}));
+    // The indicator follows the connection closed and attached anew, then the reporter says it is connected.
+    EXPECT_EQ(StatusView().States(),
+              (std::vector<std::wstring>{L"disconnected", L"connected", L"connected", L"ready"}));
     EXPECT_TRUE(App().IsConnected());
 }
 

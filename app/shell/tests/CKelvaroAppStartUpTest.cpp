@@ -44,7 +44,9 @@ TEST_F(AppStartUpTest, EmptyFolderGetsLogHeaderAndProfileFolder)
 {
     StartApplication();
     EXPECT_TRUE(App().IsConnected());
-    EXPECT_EQ(StatusView().States(), (std::vector<std::wstring>{L"disconnected", L"connected", L"ready", L"load"}));
+    // The indicator shows the attachment as it is made, and the connection once it is ready.
+    EXPECT_EQ(StatusView().States(),
+              (std::vector<std::wstring>{L"disconnected", L"connected", L"connected", L"ready", L"load"}));
     StopApplication();
 
     const std::vector<std::string> lines = ProgramLogFileLines();

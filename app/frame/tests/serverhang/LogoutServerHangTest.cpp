@@ -55,10 +55,13 @@ protected:
 
     // Logs out through `logOut` while the server stops answering at the logout's record: what the window showed
     // inside that wait and when the box saying the record was not written came. The server answers again once the
-    // box is up.
+    // box is up. The record's statement, which the server leaves unanswered, is the logout's one try: nothing
+    // attaches after it.
     void LogOutOnAStoppedServer(CMainFrame& frame, const std::function<void()>& logOut, const QString& shotName,
                                 Seen& waiting, Seen& atBox)
     {
+        const std::size_t unanswered = CountLogFile("s; the call was cancelled");
+        const std::size_t attaches = CountLogFile("connection rejected by remote interface");
         CServerStopper stopper(*s_server);
         stopper.StopAtStatement(App().GetDatabase()->GetConnection().GetLogger(), L"EVENTLOG", 1, [&] {
             waiting = Look(frame);
@@ -74,6 +77,8 @@ protected:
         EXPECT_EQ("", stopper.StopError());
         EXPECT_TRUE(stopper.HasStopped()) << "the logout never wrote its record";
         EXPECT_EQ(nullptr, App().GetCurrentUser());
+        EXPECT_GT(CountLogFile("s; the call was cancelled"), unanswered);
+        EXPECT_EQ(attaches, CountLogFile("connection rejected by remote interface"));
     }
 
     static std::unique_ptr<OwnLoopbackServer> s_server;

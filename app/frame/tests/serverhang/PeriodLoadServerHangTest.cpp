@@ -12,6 +12,7 @@
 #include "database/CDBArchPeriodDescr.h"
 #include "database/CdbLoggers.h"
 #include "database/CoFBC.h"
+#include "dbclient/FBCServerWait.h"
 #include "foundation/CLogger.h"
 #include "grid/CDGGrid.h"
 #include "testing/firebird/CServerStopper.h"
@@ -159,6 +160,15 @@ protected:
         ASSERT_TRUE(db.GetConnection().Commit());
     }
 
+    // The program log, line after line.
+    std::string LogFileText() const
+    {
+        std::string text;
+        for (const std::string& line : ProgramLogFileLines())
+            text += line + "\n";
+        return text;
+    }
+
     static std::unique_ptr<OwnLoopbackServer> s_server;
 };
 
@@ -239,6 +249,55 @@ TEST_F(PeriodLoadServerHangTest, APeriodLoadOnAStoppedServerSaysTheDatabaseDoesN
         EXPECT_FALSE(frame->StatusPane(3).property("connected").toBool());
         frame.reset();
     }
+}
+
+// Reproduces a press of Load on a stopped server that made three attaches, one after another, before its box: each
+// press makes one try, whatever the server does. With the connection attached, the statement the server leaves
+// unanswered is that try (its probe found the server not taking connections), and nothing attaches after it; with
+// the connection lost, the one attach. Then box 41304 says that the database does not answer, and pane 3 shows the
+// connection lost; once the server answers again, the next press attaches anew, pane 3 shows the connection, and
+// the program log says so.
+TEST_F(PeriodLoadServerHangTest, EachPressOnAStoppedServerMakesOneTry)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithALogger(L"SN-PRESS"));
+    auto frame = std::make_unique<CMainFrame>(App());
+    ASSERT_NO_FATAL_FAILURE(ShowWithTheLogger(*frame));
+    CoFBC& connection = App().GetDatabase()->GetConnection();
+    const QString box = QString::fromStdWString(FormatResourceString(41304, L"SN-PRESS")) + NoAnswerLine();
+    const struct {
+        const char* name;
+        // The probe interval: the connection is used a moment before; once it is lost, a try that failed is not made
+        // again within an interval as long as the try itself, unless a press asks (a try at a stopped server lasts
+        // the connect time of the answer bound: 2 s under 9 s).
+        std::chrono::milliseconds probeInterval;
+        bool statementUnanswered;
+        std::size_t attaches;
+    } presses[] = {{"attached", std::chrono::hours(1), true, 0}, {"lost", std::chrono::seconds(2), false, 1}};
+    {
+        OwnLoopbackServer::Stopped stopped(*s_server);
+        FBC::ServerWait::SetProcessBound(std::chrono::seconds(9));
+        for (const auto& press : presses) {
+            SCOPED_TRACE(press.name);
+            connection.SetProbeInterval(press.probeInterval);
+            const std::size_t unanswered = CountLogFile("s; the call was cancelled");
+            const std::size_t attaches = CountLogFile("connection rejected by remote interface");
+            Hooks().ExpectBox(box, QMessageBox::Critical);
+            ASSERT_NO_FATAL_FAILURE(PressLoad(*frame, kFrom, kFrom + 30 * 86400));
+            Hooks().VerifyAllUsed();
+            EXPECT_EQ(press.statementUnanswered, CountLogFile("s; the call was cancelled") > unanswered)
+                << LogFileText();
+            EXPECT_EQ(attaches + press.attaches, CountLogFile("connection rejected by remote interface"))
+                << LogFileText();
+            EXPECT_FALSE(frame->StatusPane(3).property("connected").toBool());
+        }
+    }
+    ASSERT_TRUE(m_database->WaitForServer()) << "the server did not take attachments again within 60 s";
+    connection.SetProbeInterval(std::chrono::hours(1));
+    ASSERT_NO_FATAL_FAILURE(PressLoad(*frame, kFrom, kFrom + 30 * 86400));
+    EXPECT_EQ(QString::fromStdWString(LoadResourceString(57345)), frame->StatusPane(0).text());
+    EXPECT_TRUE(frame->StatusPane(3).property("connected").toBool());
+    EXPECT_EQ(1u, CountLogFile("a new attachment was made"));
+    frame.reset();
 }
 
 // Reproduces a load on a stopped server that showed the load before it while the window's thread waited on the

@@ -9,9 +9,14 @@
 #include "database/CoFBC.h"
 #include "testing/firebird/LoopbackServer.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QWindow>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,6 +148,51 @@ TEST_F(IdleServerRestartTest, LogoutAndALabelWhileTheServerIsDownSayTheyWereNotS
     EXPECT_EQ(1, CountEvents("DB_CONFIG"));
 }
 
+// Reproduces a logout that made no try and said "The database does not answer." to a server answering again, storing
+// nothing, when the main window was closed by its close box (or Alt+F4) soon after a loss: the close is the user's,
+// and its logout attaches anew as a press's action does; so does the close a termination request makes.
+TEST_F(IdleServerRestartTest, ACloseSoonAfterALossStoresTheLogoutOnTheServerThatCameBack)
+{
+    const struct {
+        const char* name;
+        std::function<void(CMainFrame&)> close;
+    } cases[] = {
+        {"the close box or Alt+F4",
+         [](CMainFrame& frame) {
+             // What the platform does when the window manager closes the window.
+             QCloseEvent close;
+             QCoreApplication::sendEvent(frame.windowHandle(), &close);
+         }},
+        // The termination's closing of the windows.
+        {"a termination request", [](CMainFrame&) { QApplication::closeAllWindows(); }},
+    };
+    CoFBC& connection = App().GetDatabase()->GetConnection();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(App().GetCurrentUser() != nullptr || LogInAs(L"root"));
+        const std::int64_t logouts = CountEvents("LOGOUT");
+        // The close comes within the probe interval of the loss: only an action of the user's lets it attach.
+        connection.SetProbeInterval(std::chrono::hours(1));
+        CMainFrame frame(App());
+        frame.SetClosingWork([this] { App().OnUserLogout(); });
+        frame.show();
+        {
+            ServerOutage outage;
+            CDBLabelDescrList labels;
+            EXPECT_FALSE(App().GetDatabase()->GetLabels(labels));
+            outage.Restore();
+        }
+        ASSERT_TRUE(m_database->WaitForServer()) << "the server did not take attachments again within 60 s";
+        ASSERT_FALSE(connection.IsConnected(false)) << "the connection attached anew before the close";
+
+        c.close(frame);
+        EXPECT_FALSE(frame.isVisible());
+        EXPECT_EQ(nullptr, App().GetCurrentUser());
+        EXPECT_EQ(logouts + 1, CountEvents("LOGOUT"));
+        EXPECT_TRUE(frame.StatusPane(3).property("connected").toBool());
+    }
+}
+
 // A main frame whose third archive read of a period load first takes the server down, until the test ends the
 // outage.
 class ServerLossFrame : public CMainFrame
@@ -200,7 +250,8 @@ TEST_F(AppReporterServerRestartTest, PeriodLoadLosingTheServerNamesWhatItCouldNo
 // 41304 and "The database does not answer." without trying to attach: the reporter had closed the connection and
 // could not open it again, and a connection closed so was never attached anew. Now each press makes its own try:
 // while the server stays down one try a press, the status saying the load ended as its box comes; once the server
-// is back the load is whole.
+// is back the load is whole. Reproduces too the database indicator that went on showing no connection after that
+// load: it shows the connection lost while the server is down, and the new attachment once it is made.
 TEST_F(AppReporterServerRestartTest, LoadPressedAfterALoadThatLostTheServerTriesOnceAndLoadsOnceItIsBack)
 {
     ASSERT_NO_FATAL_FAILURE(StartWithALogger(L"SN-AGAIN"));
@@ -221,6 +272,7 @@ TEST_F(AppReporterServerRestartTest, LoadPressedAfterALoadThatLostTheServerTries
         Hooks().VerifyAllUsed();
         EXPECT_EQ(refused + 1, CountLogFile(kRefusedAttach));
         EXPECT_EQ(notLoaded, frame->StatusPane(0).text());
+        EXPECT_FALSE(frame->StatusPane(3).property("connected").toBool());
     }
 
     EXPECT_EQ("", frame->EndOutage());
@@ -232,6 +284,9 @@ TEST_F(AppReporterServerRestartTest, LoadPressedAfterALoadThatLostTheServerTries
     for (const auto& row : summary->Rows())
         EXPECT_EQ(1, row->m_count);
     EXPECT_EQ(QString::fromStdWString(LoadResourceString(57345)), frame->StatusPane(0).text());
+    // The database indicator shows the new attachment, and the program log tells it.
+    EXPECT_TRUE(frame->StatusPane(3).property("connected").toBool());
+    EXPECT_EQ(1u, CountLogFile("a new attachment was made"));
 }
 
 TEST_F(AppReporterServerRestartTest, RetestReopensTheConnectionWithoutABox)
@@ -243,8 +298,11 @@ TEST_F(AppReporterServerRestartTest, RetestReopensTheConnectionWithoutABox)
     ASSERT_NO_THROW(LoopbackServer::KillServerProcess());
     ASSERT_TRUE(m_database->WaitForServer()) << "the server did not take attachments again within 60 s";
 
+    // The pane follows the attachment the retest drops and the one it makes, then the reporter says it is connected.
     App().ReportDatabaseError(true);
-    EXPECT_EQ(StatusView().States(), (std::vector<std::wstring>{L"connected", L"ready"}));
+    EXPECT_EQ(StatusView().States(),
+              (std::vector<std::wstring>{L"disconnected", L"connected", L"connected", L"ready"}));
+    EXPECT_EQ(CountLogFile("a new attachment was made"), 1u);
     EXPECT_TRUE(App().IsConnected());
     EXPECT_EQ(CountLogFile("  ERROR: An error occurred while the database operation"), 1u);
     EXPECT_EQ(CountLogFile("Missing database connection"), 0u);
