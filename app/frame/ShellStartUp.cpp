@@ -22,6 +22,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <pthread.h>
 #include <sys/signalfd.h>
@@ -33,9 +34,51 @@ constexpr std::uint32_t IDS_NO_DISPLAY = 46505;
 constexpr std::uint32_t IDS_TERMINATION_DEFERRED = 46509;
 constexpr std::uint32_t IDS_MAIN_LOOP_RUNS = 46510;
 constexpr std::uint32_t IDS_NO_SIGNAL_DESCRIPTOR = 46511;
+constexpr std::uint32_t IDS_CLOSING_WORK_BEGINS = 46513;
+constexpr std::uint32_t IDS_CLOSING_WORK_ENDED = 46514;
 
 // How long the closing database work (the logout record, the rollbacks, the detaches) may wait for a server.
 constexpr std::chrono::seconds kClosingWork{3};
+
+// The program's closing database work: from its beginning it has kClosingWork, after which every call on a server
+// attachment is cancelled (FBC::ServerWait::EndAllWaitsWithin). Its beginning and its end, with the time it took, go
+// to the program log. User-interface thread only.
+class CClosingWork
+{
+public:
+    // `log` may be null.
+    explicit CClosingWork(CLogger* log) : m_log(log) {}
+
+    // Starts the work's time; nothing once it has begun.
+    void Begin()
+    {
+        if (m_begun)
+            return;
+        m_begun = std::chrono::steady_clock::now();
+        Log(FormatResourceString(IDS_CLOSING_WORK_BEGINS, kClosingWork.count()));
+        FBC::ServerWait::EndAllWaitsWithin(kClosingWork);
+    }
+
+    // Logs the end and the time since the beginning; call once the work has ended.
+    void End()
+    {
+        if (!m_begun)
+            return;
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()
+                                                                                - *m_begun);
+        Log(FormatResourceString(IDS_CLOSING_WORK_ENDED, took.count()));
+    }
+
+private:
+    void Log(const std::wstring& text)
+    {
+        if (m_log != nullptr)
+            m_log->Log(1, text);
+    }
+
+    CLogger* m_log;
+    std::optional<std::chrono::steady_clock::time_point> m_begun;
+};
 
 bool IsSet(const char* name)
 {
@@ -296,8 +339,7 @@ int RunShell(CKelvaroApp& application)
     application.InitDocument();
     std::unique_ptr<QMainWindow> mainWindow = StartShell(application);
     int code = 0;
-    // Whether the closing work has begun, and with it the end of every server wait.
-    bool closing = false;
+    CClosingWork closingWork(application.GetProgramLog());
     {
         // Before the database client's first attachment: a termination request during start-up waits for its end,
         // never reaching the database engine nor closing windows before the main loop that would see them closed.
@@ -307,9 +349,8 @@ int RunShell(CKelvaroApp& application)
             frame->AttachPaneViews();
             // The logout is recorded while the window stands: a box saying it could not be comes over the window,
             // and the program ends once it is answered.
-            frame->SetClosingWork([&application, &closing] {
-                closing = true;
-                FBC::ServerWait::EndAllWaitsWithin(kClosingWork);
+            frame->SetClosingWork([&application, &closingWork] {
+                closingWork.Begin();
                 application.OnUserLogout();
             });
         }
@@ -318,8 +359,12 @@ int RunShell(CKelvaroApp& application)
     }
     // A server that does not answer would hold the program's end: past the closing work's time every call on a
     // server attachment is cancelled.
-    if (!closing)
-        FBC::ServerWait::EndAllWaitsWithin(kClosingWork);
+    closingWork.Begin();
+    // The logout, unless the window's close has recorded it, and the application object's detach end the closing
+    // work, before the program log's last line.
+    application.OnUserLogout();
+    application.CloseDatabase();
+    closingWork.End();
     application.ExitInstance();
     ShutdownShell(std::move(mainWindow));
     return code;

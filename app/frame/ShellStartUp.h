@@ -32,5 +32,7 @@ void ShutdownShell(std::unique_ptr<QMainWindow> mainWindow);
 // application object starts up once the main window shows and shuts down after the loop. Once the loop has ended the
 // signals have their start disposition back and are unblocked in the calling thread (a further request ends the
 // process at once), and the closing database work gets 3 s before every call on a server attachment is cancelled
-// (FBC::ServerWait::EndAllWaitsWithin), so a server that does not answer cannot hold the end.
+// (FBC::ServerWait::EndAllWaitsWithin), so a server that does not answer cannot hold the end. The closing work ends
+// with the application object's detach; its beginning and its end, with the time it took, are program-log lines
+// before the last one.
 int RunShell(CKelvaroApp& application);

@@ -95,6 +95,9 @@ public:
 
     bool ConnectDatabase();
     void DisconnectDatabase();
+    // Detaches the database for the program's end, without the check of the connection that DisconnectDatabase makes
+    // (a question to a server that may not answer).
+    void CloseDatabase();
     // The structure update, the action catalogue and the built-in accounts, all while the program holds the
     // database against other programs; while another one holds it, this one waits modally (3 minutes at most).
     bool BootstrapDatabase();

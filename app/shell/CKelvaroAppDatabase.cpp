@@ -199,6 +199,12 @@ void CKelvaroApp::DisconnectDatabase()
     m_reservedActions.RemoveAll();
 }
 
+void CKelvaroApp::CloseDatabase()
+{
+    m_db.GetConnection().Close();
+    m_connected = 0;
+}
+
 bool CKelvaroApp::BootstrapDatabase()
 {
     // Two programs starting on one new database would each create the structure, the action catalogue and the

@@ -4,6 +4,7 @@
 #include "app/shell/CFileDialogTexts.h"
 #include "app/shell/PrintDialogSetup.h"
 #include "app/shell/ShellText.h"
+#include "toolkit/TkWindowTitle.h"
 
 #include <QAction>
 #include <QDialog>
@@ -46,6 +47,7 @@ QMessageBox::StandardButton CShellHooks::ShowMessageBox(QWidget* parent, const Q
                                                         QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(icon, ShellText(IDS_APPLICATION_TITLE), text, buttons, parent);
+    KeepWindowTitleWhole(box);
     box.setDefaultButton(defaultButton);
     box.setEscapeButton(defaultButton);
     const int answer = box.exec();

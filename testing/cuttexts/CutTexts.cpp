@@ -645,11 +645,9 @@ void CheckItemView(const QAbstractItemView& view, CutTextCollector& collector)
 // The title the window manager draws over a framed window: the window must be as wide as WindowTitleWidth asks.
 void CheckWindowTitle(const QWidget& window, CutTextCollector& collector)
 {
-    const Qt::WindowType type = window.windowType();
-    const QString title = window.windowTitle();
-    if (!window.isWindow() || title.isEmpty() || (type != Qt::Window && type != Qt::Dialog)
-        || window.windowFlags().testFlag(Qt::FramelessWindowHint))
+    if (!HasWindowManagerTitle(window))
         return;
+    const QString title = window.windowTitle();
     const int needed = WindowTitleWidth(title);
     if (needed > window.width())
         collector.Add(CutText{Where(window) + QStringLiteral(" title"), title, needed, window.width(), 0, 0});
@@ -677,6 +675,18 @@ void CheckWidget(QWidget& widget, CutTextCollector& collector)
         CheckTreeCells(*tree, collector);
     else if (const auto* view = qobject_cast<const QAbstractItemView*>(&widget))
         CheckItemView(*view, collector);
+}
+
+// Success when `cuts` is empty, otherwise a failure listing them, one a line.
+::testing::AssertionResult NoCuts(const QWidget& window, const std::vector<CutText>& cuts)
+{
+    if (cuts.empty())
+        return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << cuts.size() << " text(s) cut in " << Where(window).toStdString() << ":";
+    for (const CutText& cut : cuts)
+        failure << "\n  " << DescribeCutText(cut).toStdString();
+    return failure;
 }
 
 } // namespace
@@ -713,12 +723,14 @@ QString DescribeCutText(const CutText& cut)
 {
     if (!window.isVisible())
         return ::testing::AssertionFailure() << Where(window).toStdString() << " is not shown, so none of its texts can be measured";
-    const std::vector<CutText> cuts = FindCutTexts(window);
-    if (cuts.empty())
-        return ::testing::AssertionSuccess();
-    ::testing::AssertionResult failure = ::testing::AssertionFailure();
-    failure << cuts.size() << " text(s) cut in " << Where(window).toStdString() << ":";
-    for (const CutText& cut : cuts)
-        failure << "\n  " << DescribeCutText(cut).toStdString();
-    return failure;
+    return NoCuts(window, FindCutTexts(window));
+}
+
+::testing::AssertionResult TitleFits(const QWidget& window)
+{
+    if (!window.isVisible())
+        return ::testing::AssertionFailure() << Where(window).toStdString() << " is not shown, so its title cannot be measured";
+    CutTextCollector collector(window);
+    CheckWindowTitle(window, collector);
+    return NoCuts(window, collector.TakeCuts());
 }

@@ -41,3 +41,6 @@ QString DescribeCutText(const CutText& cut);
 
 // Success when no text of the window is cut; otherwise a failure that lists every cut text, one a line.
 ::testing::AssertionResult TextsFit(QWidget& window);
+
+// The same for the shown window's title alone.
+::testing::AssertionResult TitleFits(const QWidget& window);

@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -86,8 +87,15 @@ bool Ended(pid_t pid)
 }
 
 constexpr const char* kMainLoopRuns = "Start-up done: the main event loop runs.";
+// The program-log lines that begin and end the closing database work.
+constexpr const char* kClosingWorkBegins = "The program closes: its database work gets ";
+constexpr const char* kClosingWorkEnded = "The closing database work ended after ";
 // How long the program's closing database work may wait for a server.
 constexpr auto kClosingWork = 3s;
+// What the closing work may take past its own time: after the cancel at 3 s only the handles are released, which
+// takes milliseconds, and a busy machine may delay the thread that cancels and the window's thread by a second or
+// so. A closing work whose time were twice as long (6 s) would exceed it.
+constexpr auto kClosingWorkMargin = 2s;
 // The longest an end may take here: it takes a few seconds, more on a busy machine; a wait for a server that never
 // answers, or for the long answer bounds some of these tests set (600 s, 3600 s), takes far longer.
 constexpr auto kEndCeiling = 40s;
@@ -98,6 +106,28 @@ std::size_t Count(const std::string& text, const std::string& part)
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
         ++count;
     return count;
+}
+
+// The time stamp ("[dd.mm.yyyy-hh:mm:ss.mmm] ") of the first program-log line that holds `text`, on a scale whose
+// differences alone mean something; none when no line holds it or its stamp cannot be read.
+std::optional<std::chrono::milliseconds> LogStamp(const std::string& log, const std::string& text)
+{
+    const std::size_t at = log.find(text);
+    if (at == std::string::npos)
+        return std::nullopt;
+    const std::size_t lineEnd = log.rfind('\n', at);
+    const std::size_t lineStart = lineEnd == std::string::npos ? 0 : lineEnd + 1;
+    std::tm fields{};
+    int millisecond = 0;
+    if (std::sscanf(log.c_str() + lineStart, "[%2d.%2d.%4d-%2d:%2d:%2d.%3d]", &fields.tm_mday, &fields.tm_mon,
+                    &fields.tm_year, &fields.tm_hour, &fields.tm_min, &fields.tm_sec, &millisecond)
+        != 7)
+        return std::nullopt;
+    fields.tm_mon -= 1;
+    fields.tm_year -= 1900;
+    // The stamps are local times: read alike as UTC, two of them differ by the time between them unless a change of
+    // the clock lies there.
+    return std::chrono::seconds(timegm(&fields)) + std::chrono::milliseconds(millisecond);
 }
 
 // Polls `condition` until it holds or `limit` (a minute) passed.
@@ -674,8 +704,8 @@ TEST_F(ExecutableServerHangTest, TheProgramEndsOnTimeWhileItsServerDoesNotAnswer
 
 // The closing database work's own time under a long bound: with the server stopped while the program is idle, the
 // window's thread waits on nothing when SIGTERM comes, and what holds the end is the closing work on the stopped
-// server alone (the detach). Its calls are cancelled 3 s after the main loop ended: the program ends a few seconds
-// after the signal, long before the bound.
+// server alone (the detach). Its calls are cancelled 3 s after it began: by the program log it takes its 3 s and
+// little more, and the program ends a few seconds after the signal, long before the bound.
 TEST_F(ExecutableServerHangTest, TheClosingWorkEndsWithinItsOwnTimeUnderALongBound)
 {
     ASSERT_TRUE(m_database.Create());
@@ -692,12 +722,18 @@ TEST_F(ExecutableServerHangTest, TheClosingWorkEndsWithinItsOwnTimeUnderALongBou
     kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
     ASSERT_TRUE(m_program.waitForFinished(60000)) << "the program did not end with its server stopped";
     const auto took = std::chrono::steady_clock::now() - asked;
-    // The closing work did wait on the stopped server, and was ended by its own time, not by the bound.
-    EXPECT_GE(took, kClosingWork) << "the program ended " << took / 1ms << " ms after SIGTERM";
     EXPECT_LT(took, kEndCeiling) << "the program ended " << took / 1ms << " ms after SIGTERM";
     EXPECT_EQ(QProcess::NormalExit, m_program.exitStatus());
     EXPECT_EQ(0, m_program.exitCode()) << m_program.readAllStandardError().toStdString();
-    EXPECT_EQ(1u, Count(Log(), "   INFO: Stop\r\n")) << Log();
+    const std::string log = Log();
+    EXPECT_EQ(1u, Count(log, "   INFO: Stop\r\n")) << log;
+    // The closing work did wait on the stopped server, and was ended by its own time, not by the bound.
+    const std::optional<std::chrono::milliseconds> begins = LogStamp(log, kClosingWorkBegins);
+    const std::optional<std::chrono::milliseconds> ended = LogStamp(log, kClosingWorkEnded);
+    ASSERT_TRUE(begins && ended) << log;
+    const std::chrono::milliseconds closing = *ended - *begins;
+    EXPECT_GE(closing, kClosingWork) << "the closing work took " << closing.count() << " ms";
+    EXPECT_LT(closing, kClosingWork + kClosingWorkMargin) << "the closing work took " << closing.count() << " ms";
 }
 
 int main(int argc, char** argv)

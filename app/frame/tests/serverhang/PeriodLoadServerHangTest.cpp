@@ -42,7 +42,8 @@ namespace {
 // A main frame whose third archive read of a period load first stops the server, until the test continues it. The stop
 // waits until the database holds the program's attachments and both of the load's readers': a server stopped in the
 // middle of an attach leaves it waiting with nothing to cancel, and a reader still attaching on a busy machine would
-// hold the load until the server goes on.
+// hold the load until the server goes on. When they are not all there within a minute the test fails, and the server is
+// not stopped: the load then runs on as on a live server.
 class ServerStopFrame : public CMainFrame
 {
 public:
@@ -57,10 +58,20 @@ protected:
     bool ReadArchSlice(std::int32_t paramId, CTime from, CTime to, CDBArchRecordList& records) override
     {
         if (++m_reads == 3) {
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (OtherAttachments() < 3 && std::chrono::steady_clock::now() < limit)
+            constexpr std::int64_t kExpected = 3;
+            constexpr std::chrono::seconds kLimit{60};
+            const auto limit = std::chrono::steady_clock::now() + kLimit;
+            std::int64_t attachments = OtherAttachments();
+            while (attachments < kExpected && std::chrono::steady_clock::now() < limit) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            stopper.StopNow();
+                attachments = OtherAttachments();
+            }
+            if (attachments < kExpected)
+                ADD_FAILURE() << "the database held " << attachments << " attachments of the program and the load's "
+                              << "readers after " << kLimit.count() << " s, " << kExpected
+                              << " expected; the server was not stopped";
+            else
+                stopper.StopNow();
         }
         return CMainFrame::ReadArchSlice(paramId, from, to, records);
     }
