@@ -53,14 +53,13 @@ public:
     const DatabaseOpenFailure& GetLastOpenFailure() const { return m_lastOpenFailure; }
     // Detaches and drops both transactions; the settings stay, so Open attaches again. True when Init was called.
     bool Close();
-    // Whether the attachment is alive; the server is asked at most once per probe interval. An attachment found
-    // dead there (the server restarted, the link broke while the connection was idle) is dropped and, when no
-    // change waits uncommitted in it, opened again at once (Open, bounded as any attach), so the caller's call runs
-    // on the new one; one holding uncommitted changes stays dropped, and the caller's unit fails. A connection of
-    // the user's actions whose server left a call unanswered counts that call's failed probe as its try. With `reopen`, a
-    // connection that is not open is opened again; for the connection of the user's actions (SetReattachLost) not
-    // within a probe interval of a try that failed, unless an action asked for one (RequestAttach). False before the
-    // first Init.
+    // Whether the attachment is alive; the server is asked at most once per probe interval. An attachment found dead
+    // there (the server restarted, the link broke while the connection was idle) is dropped and, when no change waits
+    // uncommitted in it, opened again at once (Open, bounded as any attach), so the caller's call runs on the new one;
+    // one holding uncommitted changes stays dropped, and the caller's unit fails. A connection of the user's actions
+    // whose server left a call unanswered counts that call's failed probe as its try. With `reopen`, a connection that
+    // is not open is opened again; for the connection of the user's actions (SetReattachLost) not within a probe
+    // interval of a try that failed, unless an action asked for one (RequestAttach). False before the first Init.
     bool IsConnected(bool reopen);
     // The time within which IsConnected answers without asking the server: 2 s unless set. Kept across Init.
     void SetProbeInterval(std::chrono::milliseconds interval);

@@ -5,9 +5,10 @@
 
 class CoFBC;
 
-// While it lives, every mouse press and key press of the application, and every window the window manager closes,
-// lets `connection` attach anew at its next check (CoFBC::RequestAttach): a button, a menu command, a dialog's OK or
-// its close box after a lost connection makes its own try, whatever the probe interval. Made on the user-interface thread; does nothing without a QCoreApplication.
+// While it lives, every mouse press and key press of the application, and every window the window manager closes, lets
+// `connection` attach anew at its next check (CoFBC::RequestAttach): a button, a menu command, a dialog's OK or its
+// close box after a lost connection makes its own try, whatever the probe interval. Made on the user-interface thread;
+// does nothing without a QCoreApplication.
 class CUserActionWatch : public QObject
 {
 public:

@@ -111,7 +111,8 @@ TEST_F(SettingsDialogTitlesTest, EveryDialogShowsItsTitleWholeInEveryLanguage)
          [](QDialog& dialog) { return dynamic_cast<CDialogDeviceLogic&>(dialog).IsLoaded(); }},
         {"device template", [&] { return std::make_unique<CDialogDeviceTemplate>(LoggerType()); }},
         {"device types", [] { return std::make_unique<CDialogDeviceTypeManager>(); }},
-        {"device type settings", [&] { return std::make_unique<CDialogDeviceTypeSettings>(CDeviceType(LoggerType())); }},
+        {"device type settings",
+         [&] { return std::make_unique<CDialogDeviceTypeSettings>(CDeviceType(LoggerType())); }},
         {"device variables", [&] { return std::make_unique<CDialogDeviceVariables>(LoggerType()); }},
         {"logging period",
          [] {

@@ -729,7 +729,8 @@ QString DescribeCutText(const CutText& cut)
 ::testing::AssertionResult TitleFits(const QWidget& window)
 {
     if (!window.isVisible())
-        return ::testing::AssertionFailure() << Where(window).toStdString() << " is not shown, so its title cannot be measured";
+        return ::testing::AssertionFailure() << Where(window).toStdString()
+                                             << " is not shown, so its title cannot be measured";
     CutTextCollector collector(window);
     CheckWindowTitle(window, collector);
     return NoCuts(window, collector.TakeCuts());

@@ -64,7 +64,10 @@ TEST_F(ShellDialogTitlesTest, EveryDialogShowsItsTitleWholeInEveryLanguage)
     } dialogs[] = {
         {"about", [] { ExpectModalTitleFits([] { CAboutDlg().exec(); }); }},
         {"database settings",
-         [] { ExpectModalTitleFits([] { CDialogDBSettings("db.lab/3051", "/var/lib/firebird/3.0/data/kelvaro.fdb").exec(); }); }},
+         [] {
+             ExpectModalTitleFits(
+                 [] { CDialogDBSettings("db.lab/3051", "/var/lib/firebird/3.0/data/kelvaro.fdb").exec(); });
+         }},
         {"box",
          [&] {
              ExpectModalTitleFits([&] {
